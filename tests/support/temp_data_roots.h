@@ -1,0 +1,23 @@
+#pragma once
+// Points the user, shared and home folders at a fresh temporary folder for the
+// life of the object.
+#include <juce_core/juce_core.h>
+
+namespace vlmk::test {
+
+class TempDataRoots
+{
+public:
+    TempDataRoots();
+    ~TempDataRoots();
+
+    juce::File root() const { return folder; }
+    juce::File user() const { return folder.getChildFile ("user"); }
+    juce::File shared() const { return folder.getChildFile ("shared"); }
+    juce::File home() const { return folder.getChildFile ("home"); }
+
+private:
+    juce::File folder;
+};
+
+} // namespace vlmk::test
