@@ -75,7 +75,8 @@ private:
 
     // Weak references to a receiver read null once it is destroyed; posted
     // message-thread callbacks test them before calling.
-    JUCE_DECLARE_WEAK_REFERENCEABLE (Receiver)
+    juce::WeakReference<Receiver>::Master masterReference;
+    friend class juce::WeakReference<Receiver>;
 };
 
 } // namespace vlmk

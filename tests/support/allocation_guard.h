@@ -5,8 +5,10 @@
 //     run_audio_code();
 //     EXPECT_EQ (guard.allocations(), 0);
 //
-// The test program replaces the global operator new/delete; frees are counted
-// too, since the audio thread may neither allocate nor free.
+// The test program replaces the global operator new/delete and, outside the
+// sanitizer builds, malloc/calloc/realloc/free too (the framework's containers
+// use the C allocator). Frees are counted as well: the audio thread may
+// neither allocate nor free.
 
 #include <cstddef>
 

@@ -1,0 +1,85 @@
+#include "state/undo.h"
+
+namespace vlmk {
+
+VlmkUndoManager::VlmkUndoManager (int instance_number)
+    : juce::UndoManager (30000, 500), Logging (instance_number)
+{
+    addChangeListener (this);
+}
+
+VlmkUndoManager::~VlmkUndoManager()
+{
+    removeChangeListener (this);
+}
+
+void VlmkUndoManager::begin_transaction (const juce::String& name)
+{
+    if (tracking)
+    {
+        ++transaction_depth;
+        transaction_name = name;
+        log ("VlmkUndoManager: transaction started: " + name);
+    }
+
+    beginNewTransaction (name);
+
+    if (_on_new_transaction.emit (name))
+        return;
+
+    if (log_new_transactions)
+        log ("New UNDO transaction: " + name);
+}
+
+void VlmkUndoManager::end_transaction()
+{
+    if (! tracking)
+        return;
+
+    --transaction_depth;
+    log ("VlmkUndoManager: transaction ended: " + transaction_name);
+    transaction_name.clear();
+}
+
+void VlmkUndoManager::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    _on_action.emit();
+}
+
+//==============================================================================
+UndoRedoMode::UndoRedoMode (int instance_number) : Logging (instance_number) {}
+
+UndoRedoMode::~UndoRedoMode()
+{
+    masterReference.clear();
+}
+
+void UndoRedoMode::begin_undo_redo_delay()
+{
+    ++undo_redo_delay_count;
+    log ("initiate undo/redo delay with count=" + juce::String (undo_redo_delay_count));
+
+    juce::WeakReference<UndoRedoMode> weak (this);
+    juce::Timer::callAfterDelay (delay_ms, [weak]
+    {
+        if (auto* mode = weak.get())
+            mode->end_one_delay();
+    });
+}
+
+void UndoRedoMode::end_one_delay()
+{
+    --undo_redo_delay_count;
+
+    if (undo_redo_delay_count == 0)
+    {
+        log ("The State: is no longer in undo/redo mode");
+        undo_redo_mode = false;
+    }
+    else
+    {
+        log ("The State: redo/undo-delay finished with count=" + juce::String (undo_redo_delay_count));
+    }
+}
+
+} // namespace vlmk

@@ -1,0 +1,212 @@
+#include "modulation/param_modulation.h"
+
+#include "allocation_guard.h"
+#include "engine/voice.h"
+#include "modulation/mod_src.h"
+#include "plugin/float_value.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+using namespace vlmk;
+
+class FakeSource : public IModSrc
+{
+public:
+    std::array<float, 32> per_voice {};
+    float mono = 0.0f;
+    float display = 0.0f;
+
+    float get_value (Voice* voice) override { return per_voice[(size_t) voice->get_index()]; }
+    float get_mono_value() override { return mono; }
+    float get_display_value() override { return display; }
+};
+
+class FakeDepth : public FloatValue
+{
+public:
+    explicit FakeDepth (float d) : depth (d) {}
+    float depth;
+    juce::NormalisableRange<float> range { -1.0f, 1.0f };
+
+    float get_value() const override { return depth; }
+    float get_default_value01() const override { return 0.5f; }
+    void set_value01_async (float) override {}
+    void begin_gesture() override {}
+    void end_gesture() override {}
+    void set_value01 (float x) override { depth = 2.0f * x - 1.0f; }
+    const juce::NormalisableRange<float>& get_range() const override { return range; }
+};
+
+struct Route
+{
+    std::shared_ptr<FakeSource> source = std::make_shared<FakeSource>();
+    std::shared_ptr<FakeDepth> depth;
+    explicit Route (float d) : depth (std::make_shared<FakeDepth> (d)) {}
+};
+
+ParamModulation::ComputerPtr make_computer (const std::vector<Route*>& routes)
+{
+    ModValueOffsetComputer::Sources sources;
+    ModValueOffsetComputer::Depths depths;
+    for (auto* r : routes)
+    {
+        sources.add (r->source);
+        depths.add (r->depth);
+    }
+    return std::make_shared<const ModValueOffsetComputer> (sources, depths);
+}
+
+class ParamModulationTest : public ::testing::Test
+{
+protected:
+    ParamModulationTest()
+    {
+        for (int i = 0; i < 25; ++i)
+            voices[(size_t) i].set_index (i);
+    }
+
+    juce::SharedResourcePointer<ReleasePool> pool;
+    std::array<Voice, 25> voices;   // 24 of the synth, one past the slots
+    ParamModulation modulation { 24 };
+};
+
+TEST_F (ParamModulationTest, WithoutRoutesEveryOffsetIsZero)
+{
+    modulation.update_global_offsets();
+    modulation.update_voice_offset (&voices[3]);
+    EXPECT_FALSE (modulation.has_sources());
+    EXPECT_EQ (modulation.get_mono_offset(), 0.0f);
+    EXPECT_EQ (modulation.get_display_offset(), 0.0f);
+    for (auto& v : voices)
+        EXPECT_EQ (modulation.get_voice_offset (&v), 0.0f);
+    EXPECT_EQ (modulation.get_voice_offset (nullptr), 0.0f);
+}
+
+TEST_F (ParamModulationTest, VoiceOffsetIsTheSumOfSourceTimesDepth)
+{
+    Route a (0.5f), b (-0.25f);
+    for (size_t i = 0; i < 25; ++i)
+    {
+        a.source->per_voice[i] = 1.0f;
+        b.source->per_voice[i] = 0.1f * (float) i;
+    }
+    modulation.store (make_computer ({ &a, &b }));
+    EXPECT_TRUE (modulation.has_sources());
+
+    // Nothing changes before the voice's refresh.
+    EXPECT_EQ (modulation.get_voice_offset (&voices[3]), 0.0f);
+    for (int i = 0; i < 24; ++i)
+        modulation.update_voice_offset (&voices[(size_t) i]);
+
+    for (int i = 0; i < 24; ++i)
+    {
+        const float expected = 1.0f * 0.5f + (0.1f * (float) i) * -0.25f;
+        EXPECT_FLOAT_EQ (modulation.get_voice_offset (&voices[(size_t) i]), expected) << i;
+    }
+    // The voice whose index equals the slot count reads 0.
+    modulation.update_voice_offset (&voices[24]);
+    EXPECT_EQ (modulation.get_voice_offset (&voices[24]), 0.0f);
+}
+
+TEST_F (ParamModulationTest, OpposedDepthsCancel)
+{
+    Route a (1.0f), b (-1.0f);
+    a.source->per_voice[0] = b.source->per_voice[0] = 0.7f;
+    a.source->mono = b.source->mono = 0.3f;
+    modulation.store (make_computer ({ &a, &b }));
+    modulation.update_voice_offset (&voices[0]);
+    modulation.update_global_offsets();
+    EXPECT_EQ (modulation.get_voice_offset (&voices[0]), 0.0f);
+    EXPECT_EQ (modulation.get_mono_offset(), 0.0f);
+}
+
+TEST_F (ParamModulationTest, GlobalOffsetsUseMonoAndDisplayValues)
+{
+    Route a (0.5f), b (1.0f);
+    a.source->mono = 0.4f;
+    a.source->display = -1.0f;
+    b.source->mono = 0.1f;
+    b.source->display = 0.2f;
+    modulation.store (make_computer ({ &a, &b }));
+    modulation.update_global_offsets();
+    EXPECT_FLOAT_EQ (modulation.get_mono_offset(), 0.4f * 0.5f + 0.1f);
+    EXPECT_FLOAT_EQ (modulation.get_display_offset(), -0.5f + 0.2f);
+
+    // A depth change shows at the next refresh, without a new computer.
+    a.depth->depth = -0.5f;
+    modulation.update_global_offsets();
+    EXPECT_FLOAT_EQ (modulation.get_mono_offset(), 0.4f * -0.5f + 0.1f);
+}
+
+TEST_F (ParamModulationTest, MessageThreadComputesFromTheLatestComputer)
+{
+    Route a (1.0f);
+    a.source->per_voice[5] = 0.25f;
+    a.source->mono = 0.5f;
+    modulation.store (make_computer ({ &a }));
+    modulation.compute_voice_offset_now (&voices[5]);
+    modulation.compute_global_offsets_now();
+    EXPECT_EQ (modulation.get_voice_offset (&voices[5]), 0.25f);
+    EXPECT_EQ (modulation.get_mono_offset(), 0.5f);
+    modulation.compute_voice_offset_now (nullptr);   // nothing happens
+}
+
+TEST_F (ParamModulationTest, ClearingSourcesZeroesReadsAndReleasesTheSources)
+{
+    Route a (1.0f);
+    a.source->per_voice[2] = 0.5f;
+    a.source->mono = 0.5f;
+    std::weak_ptr<FakeSource> watched = a.source;
+
+    modulation.store (make_computer ({ &a }));
+    modulation.update_voice_offset (&voices[2]);
+    modulation.update_global_offsets();
+    ASSERT_EQ (modulation.get_voice_offset (&voices[2]), 0.5f);
+
+    modulation.clear_sources();
+    EXPECT_FALSE (modulation.has_sources());
+    // Reads are 0 at once, even before any recomputation.
+    EXPECT_EQ (modulation.get_voice_offset (&voices[2]), 0.0f);
+    EXPECT_EQ (modulation.get_mono_offset(), 0.0f);
+
+    // Neither slot refers to the old routes: after a sweep the source is gone.
+    a.source.reset();
+    pool->sweep();
+    EXPECT_TRUE (watched.expired());
+
+    // A new first route starts from zero offsets.
+    Route b (1.0f);
+    modulation.store (make_computer ({ &b }));
+    EXPECT_EQ (modulation.get_voice_offset (&voices[2]), 0.0f);
+    EXPECT_EQ (modulation.get_mono_offset(), 0.0f);
+}
+
+TEST_F (ParamModulationTest, AudioThreadRefreshAllocatesAndFreesNothing)
+{
+    Route a (0.5f), b (0.5f);
+    a.source->per_voice.fill (1.0f);
+    modulation.store (make_computer ({ &a, &b }));
+    modulation.update_voice_offset (&voices[0]);
+    modulation.store (make_computer ({ &a }));   // a replaced computer is waiting
+
+    test::AllocationGuard guard;
+    float sum = 0.0f;
+    for (int i = 0; i < 24; ++i)
+    {
+        modulation.update_voice_offset (&voices[(size_t) i]);
+        sum += modulation.get_voice_offset (&voices[(size_t) i]);
+    }
+    modulation.update_global_offsets();
+    sum += modulation.get_mono_offset() + modulation.get_display_offset();
+    guard.disarm();
+
+    EXPECT_EQ (guard.allocations(), 0u);
+    EXPECT_EQ (guard.frees(), 0u);
+    EXPECT_FLOAT_EQ (sum, 12.0f);
+}
+
+} // namespace
