@@ -5,6 +5,7 @@
 //   BM_UnmodulatedReads        the same for parameters without routes
 //   BM_SubBlockWithRefresh     the registry's per-sub-block refreshes
 //                              (global and per voice), then the reads
+#include "bare_processor.h"
 #include "engine/voice.h"
 #include "modulation/mod_src.h"
 #include "plugin/param_registry.h"
@@ -19,32 +20,13 @@
 
 namespace {
 
+using vlmk::test::BareProcessor;
+
 using namespace vlmk;
 
 constexpr int num_params = 500;
 constexpr int num_voices = 24;
 constexpr int sub_block = 32;
-
-class BareProcessor : public juce::AudioProcessor
-{
-public:
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    const juce::String getName() const override { return "bench"; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
 
 class VoiceSource : public IModSrc
 {

@@ -21,14 +21,19 @@ class Voice;
 
 struct IModSys
 {
-    ModSrcRegistry* registry = nullptr;
-    ModulationRegistry* modulation_registry = nullptr;
-    ModSrcProvider* provider = nullptr;
-    ModStripState* mod_strip_state = nullptr;
-    ParamRegistry* param_registry = nullptr;
-    ModulationUpdater* modulation_updater = nullptr;
+    IModSys() = default;
+
+    ModSrcRegistry* registry = nullptr;                  // set and cleared by the registry
+    ModulationRegistry* modulation_registry = nullptr;   // set by the modulation registry
+    ModSrcProvider* provider = nullptr;                  // set by the provider
+    ModStripState* mod_strip_state = nullptr;            // set by the mod strip
+    ParamRegistry* param_registry = nullptr;             // set and cleared by the parameter registry
+    ModulationUpdater* modulation_updater = nullptr;     // set by the updater
     // The synthesiser's voices in voice-index order; entries may be null.
+    // Set by the model root once the synthesiser exists.
     juce::Array<Voice*>* voices = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (IModSys)
 };
 
 } // namespace vlmk

@@ -5,10 +5,25 @@
 #include "plugin/float_value.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vlmk {
 
 //==============================================================================
+namespace {
+
+// Route depths come from presets and host state: a depth outside -1..1 is
+// limited, one that is not a number counts as 0. (A source value that is not
+// finite is left to the parameter's read, which lands it on the range's end.)
+float limit_depth (float depth) noexcept
+{
+    if (std::isnan (depth))
+        return 0.0f;
+    return std::clamp (depth, -1.0f, 1.0f);
+}
+
+} // namespace
+
 ModValueOffsetComputer::ModValueOffsetComputer (const Sources& s, const Depths& d)
     : sources (s), depths (d)
 {
@@ -22,7 +37,7 @@ float ModValueOffsetComputer::get_voice_offset (Voice* voice) const
     for (int i = 0; i < n; ++i)
     {
         const float v = sources.getUnchecked (i)->get_value (voice);
-        sum += v * depths.getUnchecked (i)->get_value();
+        sum += v * limit_depth (depths.getUnchecked (i)->get_value());
     }
     return sum;
 }
@@ -34,7 +49,7 @@ void ModValueOffsetComputer::get_global_offsets (float& mono, float& display) co
     const int n = std::min (sources.size(), depths.size());
     for (int i = 0; i < n; ++i)
     {
-        const float depth = depths.getUnchecked (i)->get_value();
+        const float depth = limit_depth (depths.getUnchecked (i)->get_value());
         auto& source = *sources.getUnchecked (i);
         mono += source.get_mono_value() * depth;
         display += source.get_display_value() * depth;
@@ -42,7 +57,27 @@ void ModValueOffsetComputer::get_global_offsets (float& mono, float& display) co
 }
 
 //==============================================================================
-bool ParamModulation::ComputerSlot::try_refresh (ComputerPtr& out) noexcept
+void ModValueOffsetComputer::get_display_offsets (float& mono, float& display) const
+{
+    display = 0.0f;
+    const int n = std::min (sources.size(), depths.size());
+    for (int i = 0; i < n; ++i)
+        display += sources.getUnchecked (i)->get_display_value() * limit_depth (depths.getUnchecked (i)->get_value());
+    mono = display;
+}
+
+void ParamModulation::ComputerSlot::publish (const ComputerPtr& value)
+{
+    ReleasePool::add (value);
+    auto replaced = value;
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        std::swap (latest, replaced);
+        latest_serial.store (latest_serial.load (std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+}
+
+bool ParamModulation::ComputerSlot::try_refresh (ComputerPtr& out, std::uint32_t& serial) noexcept
 {
     if (! lock.tryEnter())
         return false;
@@ -55,6 +90,7 @@ bool ParamModulation::ComputerSlot::try_refresh (ComputerPtr& out) noexcept
         snapshot = latest;
     }
     out = snapshot;
+    serial = latest_serial.load (std::memory_order_relaxed);
     lock.exit();
     return true;
 }
@@ -81,22 +117,34 @@ ParamModulation::ParamModulation (int voice_count)
 
 ParamModulation::~ParamModulation() = default;
 
+void ParamModulation::zero_offsets() noexcept
+{
+    mono_offset.store (0.0f);
+    display_offset.store (0.0f);
+    for (int i = 0; i < num_voices; ++i)
+        voice_offsets[(size_t) i].store (0.0f);
+}
+
 void ParamModulation::store (const ComputerPtr& next)
 {
     const bool has_routes = next != nullptr && next->has_sources();
 
-    // A parameter that gains its first route starts from zero offsets, not
-    // from whatever was left when its last route went.
-    if (has_routes && ! routed.load())
+    if (! has_routes)
     {
-        mono_offset.store (0.0f);
-        display_offset.store (0.0f);
-        for (int i = 0; i < num_voices; ++i)
-            voice_offsets[(size_t) i].store (0.0f);
+        // Reads give 0 from here on, whatever a refresh still running writes.
+        routed.store (false);
+        computer.publish (next);
+        zero_offsets();
+        return;
     }
 
-    computer.store (next);
-    routed.store (has_routes);
+    // A parameter that gains its first route starts from zero offsets, not
+    // from whatever was left when its last route went.
+    if (! routed.load())
+        zero_offsets();
+
+    computer.publish (next);
+    routed.store (true);
 }
 
 void ParamModulation::clear_sources()
@@ -111,10 +159,18 @@ bool ParamModulation::has_sources() const
     return latest != nullptr && latest->has_sources();
 }
 
-void ParamModulation::store_global_offsets (const ModValueOffsetComputer& c) noexcept
+bool ParamModulation::audio_has_seen_latest() const noexcept
+{
+    return audio_serial.load (std::memory_order_acquire) == computer.get_latest_serial();
+}
+
+void ParamModulation::store_global_offsets (const ModValueOffsetComputer& c, bool from_display) noexcept
 {
     float mono = 0.0f, display = 0.0f;
-    c.get_global_offsets (mono, display);
+    if (from_display)
+        c.get_display_offsets (mono, display);
+    else
+        c.get_global_offsets (mono, display);
     mono_offset.exchange (mono);
     display_offset.exchange (display);
 }
@@ -129,8 +185,12 @@ void ParamModulation::store_voice_offset (const Voice* voice, float offset) noex
 void ParamModulation::update_global_offsets()
 {
     ComputerPtr current;
-    if (computer.try_refresh (current) && current != nullptr)
-        store_global_offsets (*current);
+    std::uint32_t serial = 0;
+    if (! computer.try_refresh (current, serial))
+        return;
+    if (current != nullptr)
+        store_global_offsets (*current, false);
+    audio_serial.store (serial, std::memory_order_release);
 }
 
 void ParamModulation::update_voice_offset (Voice* voice)
@@ -138,14 +198,18 @@ void ParamModulation::update_voice_offset (Voice* voice)
     if (voice == nullptr)
         return;
     ComputerPtr current;
-    if (computer.try_refresh (current) && current != nullptr)
+    std::uint32_t serial = 0;
+    if (! computer.try_refresh (current, serial))
+        return;
+    if (current != nullptr)
         store_voice_offset (voice, current->get_voice_offset (voice));
+    audio_serial.store (serial, std::memory_order_release);
 }
 
 void ParamModulation::compute_global_offsets_now()
 {
     if (const auto latest = computer.load())
-        store_global_offsets (*latest);
+        store_global_offsets (*latest, true);
 }
 
 void ParamModulation::compute_voice_offset_now (Voice* voice)

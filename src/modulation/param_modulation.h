@@ -14,11 +14,17 @@
 // modulation scale). The audio thread only ever tries the computer's lock
 // once and never frees a computer: every stored computer is parked in the
 // ReleasePool, which deletes it on the message thread.
+//
+// A parameter whose last route goes must stay in the modulated list until
+// the audio side has finished with the old computer (a refresh running at
+// that moment may still write an old sum); audio_has_seen_latest() tells when
+// a refresh that began after the last store has completed.
 
 #include "core/release_pool.h"
 #include "engine/voice.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace vlmk {
@@ -40,11 +46,16 @@ public:
     int get_num_routes() const noexcept { return sources.size(); }
 
     // Sum over the routes of the source's value for the voice times the
-    // depth's plain value (-1..1), in route order.
+    // depth's plain value, in route order. Depths are limited to -1..1 (one
+    // that is not a number counts as 0).
     float get_voice_offset (Voice* voice) const;
 
     // The same sums with the voice-less and the display values.
     void get_global_offsets (float& mono, float& display) const;
+
+    // Message thread: both sums from the sources' stored display values, so
+    // that no source runs its audio-thread code off the audio thread.
+    void get_display_offsets (float& mono, float& display) const;
 
 private:
     Sources sources;
@@ -73,6 +84,11 @@ public:
     // Message thread: whether the latest computer has a route.
     bool has_sources() const;
 
+    // Message thread: whether an audio-side refresh that started after the
+    // latest store has completed. From then on no sum of an older computer
+    // can be written any more.
+    bool audio_has_seen_latest() const noexcept;
+
     // Audio thread: one attempt at the lock to take the latest computer,
     // then the sums are stored. While a writer holds the lock the offsets
     // keep the values of the previous refresh.
@@ -80,6 +96,8 @@ public:
     void update_voice_offset (Voice* voice);
 
     // Message thread: the same from the latest computer, waiting for the lock.
+    // The global sums use the sources' display values: no source runs its
+    // audio-thread code here.
     void compute_global_offsets_now();
     void compute_voice_offset_now (Voice* voice);
 
@@ -116,14 +134,23 @@ private:
     public:
         using LockedSharedRef::LockedSharedRef;
 
-        // Audio thread: false when the lock is busy.
-        bool try_refresh (ComputerPtr& out) noexcept;
+        // Message thread: like store(), and counts the publication.
+        void publish (const ComputerPtr& value);
+        // Audio thread: false when the lock is busy; serial is the number of
+        // the publication that out holds.
+        bool try_refresh (ComputerPtr& out, std::uint32_t& serial) noexcept;
         // Message thread: the snapshot becomes the latest computer.
         void sync_snapshot();
+
+        std::uint32_t get_latest_serial() const noexcept { return latest_serial.load (std::memory_order_acquire); }
+
+    private:
+        std::atomic<std::uint32_t> latest_serial { 0 };
     };
 
     void store_voice_offset (const Voice* voice, float offset) noexcept;
-    void store_global_offsets (const ModValueOffsetComputer& computer) noexcept;
+    void store_global_offsets (const ModValueOffsetComputer& computer, bool from_display) noexcept;
+    void zero_offsets() noexcept;
 
     ComputerSlot computer;
     std::atomic<float> mono_offset { 0.0f };
@@ -133,6 +160,8 @@ private:
     // False while the latest computer has no route: the offsets then read 0,
     // whatever a refresh that raced with the removal of the last route wrote.
     std::atomic<bool> routed { false };
+    // The publication serial of the computer of the last completed audio-side refresh.
+    std::atomic<std::uint32_t> audio_serial { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (ParamModulation)
 };

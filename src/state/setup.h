@@ -31,24 +31,9 @@
 #include "core/linkable.h"
 #include "core/signal.h"
 #include "core/value_tree_signals.h"
+#include "state/bounded_reader.h"
 
 namespace vlmk {
-
-// Bounds for reading a binary value-tree stream from outside input.
-struct BoundedTreeLimits
-{
-    int max_depth = 16;              // nesting of nodes
-    int max_nodes = 10000;
-    int max_properties = 1000;       // per node
-    int max_var_depth = 8;           // nesting of arrays in a value
-    int max_array_elements = 100000; // all arrays together
-};
-
-// Reads one tree written by juce::ValueTree::writeToStream. Every count is
-// checked against the bytes left and the limits before anything is made; a
-// double that is not finite, an unknown value marker, bad UTF-8 or a stream
-// that ends early gives an invalid tree. Bytes after the tree are ignored.
-juce::ValueTree read_bounded_value_tree (const void* data, size_t size, const BoundedTreeLimits& limits);
 
 class Setup : public Receiver
 {

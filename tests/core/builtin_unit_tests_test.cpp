@@ -16,6 +16,15 @@ protected:
 
 } // namespace
 
+TEST (BuiltInUnitTests, TheSystemsOwnTestsAreRegistered)
+{
+    juce::StringArray names;
+    for (auto* t : juce::UnitTest::getTestsInCategory ("vlmk"))
+        names.add (t->getName());
+    for (auto* expected : { "LinkableTest", "to_string_Test", "VarConverterTest", "ArrayHelperTest", "SortHelperTest" })
+        EXPECT_TRUE (names.contains (expected)) << expected;
+}
+
 TEST (BuiltInUnitTests, AllPass)
 {
     const auto tests = juce::UnitTest::getTestsInCategory ("vlmk");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -147,11 +148,14 @@ TEST_F (ParamModulationTest, MessageThreadComputesFromTheLatestComputer)
     Route a (1.0f);
     a.source->per_voice[5] = 0.25f;
     a.source->mono = 0.5f;
+    a.source->display = 0.75f;
     modulation.store (make_computer ({ &a }));
     modulation.compute_voice_offset_now (&voices[5]);
     modulation.compute_global_offsets_now();
     EXPECT_EQ (modulation.get_voice_offset (&voices[5]), 0.25f);
-    EXPECT_EQ (modulation.get_mono_offset(), 0.5f);
+    // Off the audio thread the sums come from the stored display values.
+    EXPECT_EQ (modulation.get_mono_offset(), 0.75f);
+    EXPECT_EQ (modulation.get_display_offset(), 0.75f);
     modulation.compute_voice_offset_now (nullptr);   // nothing happens
 }
 
@@ -207,6 +211,63 @@ TEST_F (ParamModulationTest, AudioThreadRefreshAllocatesAndFreesNothing)
     EXPECT_EQ (guard.allocations(), 0u);
     EXPECT_EQ (guard.frees(), 0u);
     EXPECT_FLOAT_EQ (sum, 12.0f);
+}
+
+TEST_F (ParamModulationTest, AudioSideAcknowledgesTheLatestComputer)
+{
+    Route a (1.0f);
+    a.source->per_voice.fill (0.5f);
+    EXPECT_TRUE (modulation.audio_has_seen_latest());   // nothing published since construction
+
+    modulation.store (make_computer ({ &a }));
+    EXPECT_FALSE (modulation.audio_has_seen_latest());
+    modulation.update_voice_offset (nullptr);            // no voice: no refresh
+    EXPECT_FALSE (modulation.audio_has_seen_latest());
+    modulation.update_voice_offset (&voices[0]);
+    EXPECT_TRUE (modulation.audio_has_seen_latest());
+
+    // A store after the refresh needs another one; either kind of refresh counts.
+    modulation.store (make_computer ({}));
+    EXPECT_FALSE (modulation.audio_has_seen_latest());
+    EXPECT_EQ (modulation.get_voice_offset (&voices[0]), 0.0f);
+    modulation.update_global_offsets();
+    EXPECT_TRUE (modulation.audio_has_seen_latest());
+
+    // The message thread's own computations do not count as the audio side.
+    modulation.store (make_computer ({ &a }));
+    modulation.compute_global_offsets_now();
+    modulation.compute_voice_offset_now (&voices[0]);
+    EXPECT_FALSE (modulation.audio_has_seen_latest());
+}
+
+TEST_F (ParamModulationTest, DepthsAreLimited)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float depth;
+        float source_value;
+        float expected;
+    };
+    const Case cases[] = { { 0.5f, 0.8f, 0.4f }, { 3.0f, 0.5f, 0.5f }, { -9.0f, 0.5f, -0.5f },
+                           { nan, 0.5f, 0.0f },  { inf, 0.5f, 0.5f },  { -inf, 0.5f, -0.5f } };
+    for (const auto& c : cases)
+    {
+        Route bad (c.depth), good (0.25f);
+        bad.source->per_voice[1] = c.source_value;
+        bad.source->mono = c.source_value;
+        bad.source->display = c.source_value;
+        good.source->per_voice[1] = 1.0f;
+        good.source->mono = 1.0f;
+        good.source->display = 1.0f;
+        modulation.store (make_computer ({ &bad, &good }));
+        modulation.update_voice_offset (&voices[1]);
+        modulation.update_global_offsets();
+        EXPECT_FLOAT_EQ (modulation.get_voice_offset (&voices[1]), c.expected + 0.25f) << c.depth << " " << c.source_value;
+        EXPECT_FLOAT_EQ (modulation.get_mono_offset(), c.expected + 0.25f);
+        EXPECT_FLOAT_EQ (modulation.get_display_offset(), c.expected + 0.25f);
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "bare_processor.h"
 #include "plugin/float_value.h"
 
 #include "allocation_guard.h"
@@ -34,7 +35,7 @@ struct Recorder : Receiver
     std::vector<bool> gestures;
 };
 
-class TestProcessor : public juce::AudioProcessor
+class TestProcessor : public vlmk::test::BareProcessor
 {
 public:
     TestProcessor()
@@ -48,22 +49,6 @@ public:
     juce::AudioParameterFloat* gain;
     juce::AudioParameterFloat* mode;
 
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    const juce::String getName() const override { return "test"; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 // A value whose range conversions can be counted.

@@ -1,3 +1,4 @@
+#include "bare_processor.h"
 #include "plugin/param_registry.h"
 
 #include "allocation_guard.h"
@@ -15,27 +16,7 @@
 namespace {
 
 using namespace vlmk;
-
-class TestProcessor : public juce::AudioProcessor
-{
-public:
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    const juce::String getName() const override { return "test"; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using TestProcessor = vlmk::test::BareProcessor;
 
 // Counts how often the offsets are recomputed from it.
 class CountingSource : public IModSrc

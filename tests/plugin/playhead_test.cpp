@@ -1,3 +1,4 @@
+#include "bare_processor.h"
 #include "plugin/playhead.h"
 
 #include "fake_play_head.h"
@@ -9,27 +10,7 @@
 
 namespace {
 
-// The smallest processor that can carry a play head.
-class BareProcessor : public juce::AudioProcessor
-{
-public:
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    const juce::String getName() const override { return "bare"; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using vlmk::test::BareProcessor;
 
 class PlayheadTest : public ::testing::Test
 {

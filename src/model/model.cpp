@@ -1,0 +1,190 @@
+#include "model/model.h"
+
+#include "core/product.h"
+#include "modulation/mod_src_provider.h"
+#include "modulation/mod_src_registry.h"
+#include "modulation/modulation_registry.h"
+#include "plugin/host_layout.h"
+#include "plugin/param_registry.h"
+#include "plugin/playhead.h"
+#include "state/ids.h"
+#include "state/mod_strip_state.h"
+#include "state/undo.h"
+
+#include <juce_events/juce_events.h>
+
+namespace vlmk {
+
+namespace {
+
+// Shared by a host thread and the work it posted; outlives whichever ends first.
+struct PostedCall
+{
+    juce::WaitableEvent done { true };
+    std::atomic<bool> ran { false };
+};
+
+} // namespace
+
+Model::Model (juce::AudioProcessor& owner, const ProcessorServices& services)
+    : Logging (services.instance_number),
+      undo_manager (services.undo_manager),
+      processor (owner),
+      settings (services.settings),
+      playhead (services.playhead),
+      user_message (services.user_message),
+      open_editor_count (services.open_editor_count),
+      left_output (juce::jmax (1, services.sub_block_size)),
+      right_output (juce::jmax (1, services.sub_block_size)),
+      output_channels { left_output.data, right_output.data },
+      sub_block_size (juce::jmax (1, services.sub_block_size)),
+      voice_count (juce::jmax (0, services.voice_count)),
+      host_parameters (std::make_shared<juce::AudioProcessorValueTreeState> (
+          owner, undo_manager, state_root_type_id(), build_parameter_layout (this))),
+      fx_registry (std::make_shared<FxRegistry>()),
+      hub (std::make_shared<IModSys>()),
+      mod_src_registry (std::make_shared<ModSrcRegistry> (hub)),
+      mod_src_provider (std::make_shared<ModSrcProvider> (hub)),
+      model_lock (std::make_shared<LockWithCounter>()),
+      param_registry (std::make_shared<ParamRegistry> (*host_parameters, undo_manager, voice_count, hub)),
+      state (make_state (services)),
+      modulation_registry (std::make_shared<ModulationRegistry> (model_lock, undo_manager, hub)),
+      modulation_updater (std::make_shared<ModulationUpdater> (hub)),
+      mod_strip (std::make_shared<ModStripState> (juce::Identifier ("mod_strip"), model_lock, undo_manager, hub))
+{
+}
+
+Model::~Model() = default;
+
+std::shared_ptr<TheState> Model::make_state (const ProcessorServices& services)
+{
+    // The state listens to the host parameter tree and forgets it only when it
+    // is destroyed, so a state that outlives the model keeps that tree alive.
+    return std::shared_ptr<TheState> (new TheState (services.instance_number, model_lock, *host_parameters,
+                                                    undo_manager, param_registry, user_message,
+                                                    services.open_editor_count),
+                                      [host = host_parameters] (TheState* s) { delete s; });
+}
+
+juce::String Model::value_to_string (const juce::String& param_id, float value)
+{
+    const auto found = value_formatters.find (param_id);
+    if (found == value_formatters.end() || ! found->second)
+        return {};
+    return found->second (value);
+}
+
+void Model::process_audio (float*, float*, int) {}
+
+void Model::process (juce::MidiBuffer&, int) {}
+
+bool Model::state_as_xml() { return true; }
+
+void Model::set_state_information (const void* data, int size)
+{
+    if (data == nullptr || size <= 0 || static_cast<size_t> (size) > TheState::max_state_bytes)
+    {
+        log_error ("host state refused: " + juce::String (size) + " bytes");
+        return;
+    }
+
+    // The posted work owns its copy: the host's buffer is only valid during this call.
+    auto blob = std::make_shared<const juce::MemoryBlock> (data, static_cast<size_t> (size));
+    run_on_message_thread ([blob] (Model& model)
+                           { model.apply_host_state (blob->getData(), static_cast<int> (blob->getSize())); },
+                           state_call_wait_ms);
+}
+
+bool Model::apply_host_state (const void* data, int size)
+{
+    if (! state->read_state (data, size, state_as_xml(), {}))
+        return false;
+    // A state that came from the host is not the preset file loaded last.
+    state->last_preset_file = juce::File();
+    return true;
+}
+
+void Model::get_state_information (juce::MemoryBlock& dest)
+{
+    auto written = std::make_shared<juce::MemoryBlock>();
+    const bool ran = run_on_message_thread ([written] (Model& model)
+                                            { model.state->write_state (*written, model.state_as_xml()); },
+                                            state_call_wait_ms);
+    if (ran)
+    {
+        dest = std::move (*written);
+        return;
+    }
+    // The message thread did not answer in time (a host blocking it while it
+    // waits for us): write here, under the model lock, rather than hand the
+    // host nothing.
+    state->write_state (dest, state_as_xml());
+}
+
+bool Model::run_on_message_thread (std::function<void (Model&)> work, int timeout_ms)
+{
+    auto weak = weak_from_this();
+    // A validation host without an editor may run no message loop: the state
+    // tree then does its own waiting and works in place.
+    const bool validation_without_editor = state->is_validation_host
+                                           && (open_editor_count == nullptr || open_editor_count->load() <= 0);
+    if (weak.expired() || juce::MessageManager::getInstanceWithoutCreating() == nullptr
+        || juce::MessageManager::existsAndIsLockedByCurrentThread() || validation_without_editor)
+    {
+        work (*this);
+        return true;
+    }
+
+    auto call = std::make_shared<PostedCall>();
+    auto shared_work = std::make_shared<std::function<void (Model&)>> (std::move (work));
+    const bool posted = juce::MessageManager::callAsync (
+        [weak, call, shared_work]
+        {
+            if (auto model = weak.lock())
+            {
+                (*shared_work) (*model);
+                call->ran.store (true);
+            }
+            call->done.signal();
+        });
+
+    if (! posted)
+    {
+        (*shared_work) (*this);
+        return true;
+    }
+
+    call->done.wait (timeout_ms);
+    return call->ran.load();
+}
+
+void Model::connect_mod_strip (const Synth* owner, ModSrcProvider* provider, ModSrcRegistry* registry,
+                               ModStripState* strip)
+{
+    jassert (owner != nullptr && provider != nullptr && registry != nullptr && strip != nullptr);
+
+    strip->_on_fx_inserted.connect (provider, [owner, provider, registry] (const juce::ValueTree& source_tree, int)
+                                    { provider->add_mod_src (registry->create_mod_src (source_tree, *owner)); });
+    strip->_on_fx_removed.connect (provider, [provider] (const juce::ValueTree& source_tree, int)
+                                   { provider->remove_mod_src (get_object_id (source_tree)); });
+
+    for (int i = 0; i < strip->num_sources(); ++i)
+        provider->add_mod_src (registry->create_mod_src (strip->get_tree().getChild (i), *owner));
+}
+
+std::shared_ptr<PluginParam> Model::get_param (const juce::String& param_id) const
+{
+    return param_registry->get_param (param_id);
+}
+
+bool Model::get_bool_setting (const juce::String& key) const
+{
+    return settings != nullptr && settings->getBoolValue (key, false);
+}
+
+double Model::get_bpm() const
+{
+    return playhead != nullptr ? playhead->bpm.load (std::memory_order_relaxed) : 120.0;
+}
+
+} // namespace vlmk

@@ -1,0 +1,315 @@
+#include "modulation/mod_src_adsr.h"
+
+#include "engine/voice.h"
+#include "model/mod_sys.h"
+#include "modulation/mod_src_registry.h"
+#include "plugin/param_registry.h"
+#include "plugin/param_spec.h"
+#include "plugin/plugin_param.h"
+#include "state/ids.h"
+
+namespace vlmk {
+
+namespace {
+
+// The specifications of the envelopes' DYN_PARAM nodes.
+const ParamSpec adsr_specs[] = {
+    { "A", "A", "Attack", false, 0.0f, 10.0f, 0.15f, 0.8f, {}, {} },
+    { "D", "D", "Decay", false, 0.001f, 10.0f, 0.2f, 1.0f, {}, {} },
+    { "S", "S", "Sustain", false, 0.0f, 1.0f, 0.8f, 0.5f, {}, {} },
+    { "R", "R", "Release", false, 0.01f, 20.0f, 0.4f, 1.0f, {}, {} },
+    { "ratio_a", "SHAPE A", "Slope A", false, 0.0001f, 100.0f, 0.0f, 1.0f, {}, {} },
+    { "ratio_dr", "SHAPE DR", "Slope DR", false, 0.001f, 100.0f, 1.0f, 1.0f, {}, {} },
+    { "adsr_amt", "AMT", "AMT", false, 0.0f, 1.0f, 1.0f, 0.5f, {}, {} },
+};
+
+juce::ValueTree make_envelope_tree (const juce::Identifier& type)
+{
+    auto tree = make_tree_with_object_id (type);
+    for (auto* key : AdsrParams::keys())
+        add_dyn_param_node (tree, key);
+    return tree;
+}
+
+// The voice whose stored entry a read for the voice uses: the phrase voice
+// in mono mode, else the voice itself; -1 for none.
+int read_index (const Synth* synth, const Voice* voice) noexcept
+{
+    if (synth != nullptr && synth->mono.load (std::memory_order_relaxed))
+    {
+        const int phrase = synth->phrase_voice.load (std::memory_order_relaxed);
+        if (phrase != -1)
+            return phrase;
+    }
+    return voice != nullptr ? voice->get_index() : -1;
+}
+
+float modulated (const std::shared_ptr<PluginParam>& param, const Voice* voice) noexcept
+{
+    return param != nullptr ? param->get_modulated_value_for (voice) : 0.0f;
+}
+
+void apply_parameters (AnalogADSR& env, const AdsrParams& p, const Voice* voice, int n, float amount)
+{
+    env.set_parameters (n, modulated (p.attack, voice), modulated (p.decay, voice), modulated (p.sustain, voice),
+                        modulated (p.release, voice), modulated (p.ratio_a, voice), modulated (p.ratio_dr, voice),
+                        amount);
+}
+
+} // namespace
+
+//==============================================================================
+const std::array<const char*, AdsrParams::count>& AdsrParams::keys()
+{
+    static const std::array<const char*, count> k { "A", "D", "S", "R", "ratio_a", "ratio_dr", "adsr_amt" };
+    return k;
+}
+
+void AdsrParams::look_up (const Synth& synth, const std::array<juce::String, count>& ids)
+{
+    std::array<std::shared_ptr<PluginParam>*, count> fields { &attack, &decay, &sustain, &release,
+                                                              &ratio_a, &ratio_dr, &amt };
+    for (size_t i = 0; i < (size_t) count; ++i)
+        *fields[i] = synth.param_registry != nullptr ? synth.param_registry->get_param (ids[i]) : nullptr;
+}
+
+bool AdsrParams::complete() const noexcept
+{
+    return attack && decay && sustain && release && ratio_a && ratio_dr && amt;
+}
+
+//==============================================================================
+ModSrcADSR::ModSrcADSR (juce::ValueTree tree, const juce::String& source_name, const Synth& owner)
+    : IModSrc (source_name, owner)
+{
+    ensure_src_index (tree);
+
+    std::array<juce::String, AdsrParams::count> ids;
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = "z01_" + make_param_id (AdsrParams::keys()[i]);
+    params.look_up (owner, ids);
+
+    const int voices = owner.get_num_voices();
+    levels.resize (voices);
+    envelopes.resize ((size_t) voices);
+    for (int i = 0; i < voices; ++i)
+        envelopes[(size_t) i].voice_index = i;
+    if (owner.sample_rate != -1.0)
+        set_sample_rate (owner.sample_rate);
+}
+
+juce::ValueTree ModSrcADSR::make_default_tree()
+{
+    return make_envelope_tree (ADSR);
+}
+
+AnalogADSR* ModSrcADSR::envelope_of (const Voice* voice) noexcept
+{
+    if (voice == nullptr || ! juce::isPositiveAndBelow (voice->get_index(), (int) envelopes.size()))
+        return nullptr;
+    return &envelopes[(size_t) voice->get_index()];
+}
+
+void ModSrcADSR::store_level (const Voice* voice, const AnalogADSR& env) noexcept
+{
+    levels.set (voice->get_index(), static_cast<float> (env.output));
+}
+
+void ModSrcADSR::note_started (Voice* voice)
+{
+    if (auto* env = envelope_of (voice))
+    {
+        env->note_on();
+        store_level (voice, *env);
+    }
+}
+
+void ModSrcADSR::note_retriggered (Voice* voice)
+{
+    if (auto* env = envelope_of (voice))
+    {
+        env->retrigger();
+        store_level (voice, *env);
+    }
+}
+
+void ModSrcADSR::note_stopped (Voice* voice)
+{
+    if (auto* env = envelope_of (voice))
+        env->note_off();
+}
+
+void ModSrcADSR::voice_ended (Voice* voice)
+{
+    if (auto* env = envelope_of (voice))
+        env->reset();
+}
+
+void ModSrcADSR::before_voice_block (Voice* voice, int n)
+{
+    auto* env = envelope_of (voice);
+    if (env == nullptr || ! params.complete())
+        return;
+    apply_parameters (*env, params, voice, n, amount_for (voice));
+    store_level (voice, *env);
+}
+
+void ModSrcADSR::after_voice_block (Voice* voice, int n)
+{
+    auto* env = envelope_of (voice);
+    if (env == nullptr || ! params.complete())
+        return;
+    env->advance (n);
+    env->amount = amount_for (voice);
+    store_level (voice, *env);
+}
+
+void ModSrcADSR::set_sample_rate (double rate)
+{
+    for (auto& env : envelopes)
+        env.sample_rate = rate;
+}
+
+float ModSrcADSR::amount_for (const Voice* voice) const
+{
+    return modulated (params.amt, voice);
+}
+
+float ModSrcADSR::get_value (Voice* voice)
+{
+    if (voice == nullptr)
+        return get_mono_value();
+    return amount_for (voice) * levels.get (read_index (synth, voice));
+}
+
+float ModSrcADSR::get_mono_value()
+{
+    if (synth == nullptr)
+        return 0.0f;
+    if (synth->mono.load (std::memory_order_relaxed))
+    {
+        const int phrase = synth->phrase_voice.load (std::memory_order_relaxed);
+        if (phrase != -1)
+            return amount_for (synth->get_voice (phrase)) * levels.get (phrase);
+    }
+    return max_over_playing_voices (*synth, [this] (const Voice* v) { return amount_for (v) * levels.get (v->get_index()); });
+}
+
+void ModSrcADSR::refresh_params()
+{
+    for (auto* p : { &params.attack, &params.decay, &params.sustain, &params.release, &params.ratio_a,
+                     &params.ratio_dr, &params.amt })
+        if (*p != nullptr)
+            (*p)->reset_to_default();
+}
+
+//==============================================================================
+ModSrcMainADSR::ModSrcMainADSR (juce::ValueTree, const juce::String& source_name, const Synth& owner)
+    : IModSrc (source_name, owner)
+{
+    std::array<juce::String, AdsrParams::count> ids;
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = juce::String ("z00_main_adsr_") + (i + 1 == ids.size() ? "amt" : AdsrParams::keys()[i]);
+    params.look_up (owner, ids);
+    values.resize (owner.get_num_voices());
+}
+
+juce::ValueTree ModSrcMainADSR::make_default_tree()
+{
+    return make_envelope_tree (MAIN_ADSR);
+}
+
+float ModSrcMainADSR::amount_for (const Voice* voice) const
+{
+    return modulated (params.amt, voice);
+}
+
+void ModSrcMainADSR::store (const Voice* voice, float v) noexcept
+{
+    values.set (voice->get_index(), v);
+}
+
+void ModSrcMainADSR::note_started (Voice* voice)
+{
+    if (voice != nullptr)
+        voice->amp_envelope.note_on();
+}
+
+void ModSrcMainADSR::note_stopped (Voice* voice)
+{
+    if (voice != nullptr)
+        voice->amp_envelope.note_off();
+}
+
+void ModSrcMainADSR::voice_ended (Voice* voice)
+{
+    if (voice != nullptr)
+        voice->amp_envelope.reset();
+}
+
+void ModSrcMainADSR::before_voice_block (Voice* voice, int n)
+{
+    if (voice == nullptr || ! params.complete())
+        return;
+    const float amount = amount_for (voice);
+    apply_parameters (voice->amp_envelope, params, voice, n, amount);
+    store (voice, static_cast<float> (voice->amp_envelope.output) * amount);
+}
+
+void ModSrcMainADSR::after_voice_block (Voice* voice, int)
+{
+    if (voice == nullptr || ! params.complete())
+        return;
+    store (voice, static_cast<float> (voice->amp_envelope.output) * amount_for (voice));
+}
+
+float ModSrcMainADSR::get_value (Voice* voice)
+{
+    if (voice == nullptr)
+        return get_mono_value();
+    return values.get (read_index (synth, voice));
+}
+
+float ModSrcMainADSR::get_mono_value()
+{
+    if (synth != nullptr && synth->mono.load (std::memory_order_relaxed))
+    {
+        const int phrase = synth->phrase_voice.load (std::memory_order_relaxed);
+        if (phrase != -1)
+            return values.get (phrase);
+    }
+    return get_max_voice_value (values);
+}
+
+//==============================================================================
+void MainAdsrSanitizer::sanitize (ModStripState& strip, juce::ValueTree tree)
+{
+    const auto& hub = strip.get_hub();
+    if (hub != nullptr && hub->registry != nullptr)
+        sanitize_tree (*hub->registry, tree);
+}
+
+void MainAdsrSanitizer::sanitize_tree (const ModSrcRegistry& registry, juce::ValueTree tree)
+{
+    for (const auto& child : tree)
+        if (child.hasType (MAIN_ADSR))
+            return;
+    tree.addChild (registry.create_default_tree (MAIN_ADSR.toString()), 0, nullptr);
+}
+
+//==============================================================================
+void register_main_adsr_mod_src (ModSrcRegistry& registry)
+{
+    auto entry = make_mod_src_type_entry<ModSrcMainADSR> (ModSrcMainADSR::make_default_tree(), "MAIN_ADSR", true);
+    entry.numbered = false;
+    registry.register_type (entry);
+}
+
+void register_adsr_mod_src (ModSrcRegistry& registry)
+{
+    auto entry = make_mod_src_type_entry<ModSrcADSR> (ModSrcADSR::make_default_tree(), "ADSR", true);
+    entry.max_index = 2;
+    registry.register_type (entry);
+}
+
+} // namespace vlmk

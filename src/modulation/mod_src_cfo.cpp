@@ -1,0 +1,415 @@
+#include "modulation/mod_src_cfo.h"
+
+#include <cmath>
+
+#include "model/model.h"
+#include "modulation/mod_src_midi.h"
+#include "modulation/mod_src_registry.h"
+#include "plugin/param_registry.h"
+#include "plugin/plugin_param.h"
+#include "state/ids.h"
+
+namespace vlmk {
+
+//==============================================================================
+namespace {
+
+std::shared_ptr<Playhead> playhead_of (const Synth& synth)
+{
+    return synth.model != nullptr ? synth.model->get_playhead() : nullptr;
+}
+
+std::shared_ptr<PluginParam> param_of (const Synth& synth, const juce::String& id)
+{
+    return synth.param_registry != nullptr ? synth.param_registry->get_param (id) : nullptr;
+}
+
+} // namespace
+
+LFOPhasor::LFOPhasor (const Synth& s,
+                      std::shared_ptr<PluginParam> bpm, std::shared_ptr<PluginParam> rate,
+                      std::shared_ptr<PluginParam> sync, std::shared_ptr<PluginParam> poly_param,
+                      std::shared_ptr<PluginParam> retrig_param, std::shared_ptr<PluginParam> loops_param)
+    : synth (s),
+      bpm_sync (std::move (bpm), std::move (rate), std::move (sync), playhead_of (s)),
+      poly (std::move (poly_param)),
+      retrig (std::move (retrig_param)),
+      loops (std::move (loops_param))
+{
+}
+
+bool LFOPhasor::switch_on (const std::shared_ptr<PluginParam>& param, bool fallback)
+{
+    return param != nullptr ? param->is_on() : fallback;
+}
+
+void LFOPhasor::set_sample_rate (double rate) noexcept
+{
+    sample_rate = rate;
+    bpm_sync.set_sample_rate (rate);
+}
+
+bool LFOPhasor::is_per_voice() const
+{
+    return switch_on (poly, false) && ! synth.mono.load (std::memory_order_relaxed);
+}
+
+double LFOPhasor::get_increment (const Voice* voice) const
+{
+    const double increment = bpm_sync.get_rate_per_sample (voice);
+    return std::isfinite (increment) && increment > 0.0 ? increment : 0.0;
+}
+
+double LFOPhasor::get_phase (const Voice* voice) const
+{
+    const int slot = (voice != nullptr && is_per_voice()) ? slot_of (voice) : shared_slot;
+    return slots[(size_t) slot].phase.load (std::memory_order_relaxed);
+}
+
+bool LFOPhasor::is_slot_running (int slot) const
+{
+    slot = clamp_slot (slot);
+    if (slot == shared_slot)
+        return ! is_per_voice();
+    return slots[(size_t) slot].running.load (std::memory_order_relaxed);
+}
+
+Voice* LFOPhasor::get_mono_voice() const
+{
+    if (! synth.mono.load (std::memory_order_relaxed))
+        return nullptr;
+    return synth.get_voice (synth.phrase_voice.load (std::memory_order_relaxed));
+}
+
+void LFOPhasor::advance (int slot, int n) noexcept
+{
+    auto& s = slots[(size_t) clamp_slot (slot)];
+    double phase = s.phase.load (std::memory_order_relaxed);
+
+    if (s.running.load (std::memory_order_relaxed))
+    {
+        const double increment = s.increment.load (std::memory_order_relaxed);
+        if (increment > 0.0 && n > 0)
+            phase += (double) n * increment;
+    }
+
+    if (! (phase >= 0.0))
+        phase = 0.0;   // never NaN or below the cycle
+
+    if (phase >= 1.0)
+    {
+        if (switch_on (loops, true))
+        {
+            phase = std::fmod (phase, 1.0);
+        }
+        else
+        {
+            phase = 1.0;
+            s.running.exchange (false, std::memory_order_relaxed);
+        }
+    }
+    s.phase.exchange (phase, std::memory_order_relaxed);
+}
+
+void LFOPhasor::note_started (Voice* voice)
+{
+    const bool per_voice = voice != nullptr && is_per_voice();
+    const int slot = per_voice ? slot_of (voice) : shared_slot;
+    const Voice* rate_voice = per_voice ? voice : nullptr;
+
+    bool restart = switch_on (retrig, true);
+    if (! restart && ! switch_on (loops, true))
+        restart = get_phase (voice) == 1.0;   // a finished one-shot starts again
+
+    bool reset = restart;
+    if (synth.mono.load (std::memory_order_relaxed) && synth.phrase_voice.load (std::memory_order_relaxed) != -1)
+        reset = restart && voice != nullptr && voice == get_mono_voice();
+
+    auto& s = slots[(size_t) slot];
+    if (reset)
+        s.phase.exchange (0.0, std::memory_order_relaxed);
+    s.running.exchange (true, std::memory_order_relaxed);
+    s.increment.exchange (get_increment (rate_voice), std::memory_order_relaxed);
+}
+
+void LFOPhasor::before_voice_block (Voice* voice, int n)
+{
+    if (voice == nullptr || ! is_per_voice())
+        return;
+    const int slot = slot_of (voice);
+    if (slot == shared_slot)
+        return;   // a voice without a slot of its own
+    slots[(size_t) slot].increment.exchange (get_increment (voice), std::memory_order_relaxed);
+    advance (slot, n);
+}
+
+void LFOPhasor::before_block (int n)
+{
+    auto& s = slots[(size_t) shared_slot];
+    if (is_per_voice())
+    {
+        s.running.exchange (false, std::memory_order_relaxed);
+        return;
+    }
+    s.running.exchange (true, std::memory_order_relaxed);
+    s.increment.exchange (get_increment (nullptr), std::memory_order_relaxed);
+    advance (shared_slot, n);
+}
+
+void LFOPhasor::voice_ended (Voice* voice)
+{
+    if (is_per_voice())
+        slots[(size_t) slot_of (voice)].running.exchange (false, std::memory_order_relaxed);
+}
+
+//==============================================================================
+namespace {
+
+const juce::Identifier cfo_type ("CFO");
+
+} // namespace
+
+ModSrcCFO::ModSrcCFO (juce::ValueTree t, juce::String n, const Synth& s)
+    : IModSrc (n, s),
+      owner (s),
+      tree (t),
+      output (s, *this),
+      signals (tree)
+{
+    const bool loaded = tree.hasProperty (MOD_SRC_INDEX);
+    ensure_src_index (tree);
+
+    if (! get_object_id (tree).startsWith ("CFO_"))
+    {
+        name = "CFO_" + juce::String (src_index);
+        tree.setProperty (object_id, name, nullptr);
+    }
+
+    const juce::String prefix = "cfo" + juce::String (src_index) + "_";
+    static const char* const keys[] = { "BPM", "RATE", "SYNC", "POLY", "RETRIG", "LOOPS", "BIPOLAR" };
+
+    if (! loaded)
+        for (const auto* key : keys)
+            if (auto param = param_of (owner, prefix + key))
+                param->reset_to_default();
+
+    for (int i = 0; i < 6; ++i)
+        param_ids.add (prefix + keys[i]);
+    reload_mseg (true);
+
+    signals._on_same_type_property_changed.connect (this, [this] (juce::ValueTree&, const juce::Identifier& property)
+    {
+        if (property == MSEG)
+            reload_mseg (false);
+    });
+
+    phasor = std::make_shared<LFOPhasor> (owner,
+                                          param_of (owner, prefix + "BPM"), param_of (owner, prefix + "RATE"),
+                                          param_of (owner, prefix + "SYNC"), param_of (owner, prefix + "POLY"),
+                                          param_of (owner, prefix + "RETRIG"), param_of (owner, prefix + "LOOPS"));
+    bipolar_param = param_of (owner, prefix + "BIPOLAR");
+
+    if (src_index >= 1 && src_index <= 3)
+        if (const auto* services = ModSourceServices::of (owner))
+            if (auto strip = services->get_mod_source_strip ("cfo" + juce::String (src_index)))
+                output.set_strip (strip);
+    output.set_bipolar (false);
+
+    // Every block of the strip meets the source; the offset block answers
+    // through set_offset_params.
+    output.attach_source (*this);
+    output.call_block_hook();
+
+    if (owner.sample_rate != -1.0)
+        set_sample_rate (owner.sample_rate);
+}
+
+ModSrcCFO::~ModSrcCFO()
+{
+    disconnect_all();
+}
+
+juce::ValueTree ModSrcCFO::make_mseg_tree()
+{
+    auto t = make_tree_with_object_id (cfo_type);
+    t.setProperty (MSEG, mseg_to_var (mseg_preset_sine()), nullptr);
+    t.setProperty (SNAP, 8, nullptr);
+    return t;
+}
+
+void ModSrcCFO::reload_mseg (bool)
+{
+    // The snapshot follows at the audio thread's next lookup; before the
+    // source runs nobody reads it.
+    const auto points = mseg_from_var (tree.getProperty (MSEG, mseg_to_var (mseg_default())));
+    mseg.store (std::make_shared<const Shape> (points, table_size));
+}
+
+void ModSrcCFO::set_offset_params (std::shared_ptr<const ILfoOffsetBlock> block, std::shared_ptr<PluginParam> mode,
+                                   std::shared_ptr<PluginParam> offset, std::shared_ptr<PluginParam> on_switch)
+{
+    if (block != nullptr && block != offset_block)
+        ++offset_blocks_attached;
+    offset_block = offset_blocks_attached == 1 ? std::move (block) : nullptr;
+    offset_mode = std::move (mode);
+    offset_amount = std::move (offset);
+    offset_on = std::move (on_switch);
+}
+
+void ModSrcCFO::update_mod_strip()
+{
+    output.clear_strip();
+}
+
+void ModSrcCFO::note_started (Voice* voice)
+{
+    phasor->note_started (voice);
+    output.note_started (voice);
+}
+
+void ModSrcCFO::note_stopped (Voice* voice)
+{
+    output.note_stopped (voice);
+}
+
+void ModSrcCFO::voice_ended (Voice* voice)
+{
+    phasor->voice_ended (voice);
+}
+
+void ModSrcCFO::before_voice_block (Voice* voice, int n)
+{
+    phasor->before_voice_block (voice, n);
+    output.set_bipolar (bipolar_on());
+    output.before_voice_block (voice, n);
+}
+
+void ModSrcCFO::after_voice_block (Voice* voice, int n)
+{
+    output.after_voice_block (voice, n);
+}
+
+void ModSrcCFO::before_block (int n)
+{
+    phasor->before_block (n);
+    output.before_block (n);
+}
+
+void ModSrcCFO::after_block (int n)
+{
+    output.after_block (n);
+    display_value.store (get_mono_value(), std::memory_order_relaxed);
+}
+
+void ModSrcCFO::set_sample_rate (double rate)
+{
+    output.set_sample_rate (rate);
+    phasor->set_sample_rate (rate);
+}
+
+bool ModSrcCFO::bipolar_on() const
+{
+    return bipolar_param != nullptr ? bipolar_param->is_on() : true;
+}
+
+bool ModSrcCFO::offset_applies() const
+{
+    if (offset_block == nullptr || ! offset_block->is_in_use() || ! offset_block->is_switched_on())
+        return false;
+    if (offset_mode == nullptr || offset_amount == nullptr || offset_on == nullptr)
+        return false;
+    return offset_on->is_on();
+}
+
+float ModSrcCFO::get_phase_value (const Voice* voice) const
+{
+    const float p = (float) phasor->get_phase (voice);
+    if (! offset_applies())
+        return p;
+
+    const float o = offset_amount->get_modulated_value_for (voice);
+    float q = p + (std::isfinite (o) ? o : 0.0f);
+
+    if (offset_mode->get_value01() <= 0.5f)   // ROTATE
+    {
+        if (q > 1.0f)
+            q -= 1.0f;
+        if (q < 0.0f)
+            q += 1.0f;
+    }
+    else                                      // CLAMP
+    {
+        q = juce::jlimit (0.0f, 1.0f, q);
+    }
+    return q;
+}
+
+float ModSrcCFO::value_from_phase (Voice* voice, float phase)
+{
+    const auto shape = mseg.load_realtime();
+    float v = shape != nullptr ? shape->get_value (phase) : 0.0f;
+    if (bipolar_on())
+        v -= 0.5f;
+    output.set_slot (voice, v);
+    return output.value (voice);
+}
+
+float ModSrcCFO::get_value (Voice* voice)
+{
+    return value_from_phase (voice, get_phase_value (voice));
+}
+
+float ModSrcCFO::get_mono_value()
+{
+    if (auto* mono = phasor->get_mono_voice())
+        return get_value (mono);
+
+    if (! phasor->is_per_voice())
+        return get_value (nullptr);
+
+    float best = 0.0f;
+    int seen = 0;
+    const int playing = owner.playing_voices.load (std::memory_order_relaxed);
+    const bool bipolar = bipolar_on();
+    const int count = owner.get_num_voices();
+
+    for (int i = 0; i < count && seen < playing; ++i)
+    {
+        auto* voice = owner.get_voice (i);
+        if (voice == nullptr || voice->active.load (std::memory_order_relaxed) == Voice::free)
+            continue;
+        const float v = get_value (voice);
+        if (v > best || (bipolar && std::abs (v) > std::abs (best)))
+            best = v;
+        ++seen;
+    }
+    return best;
+}
+
+float ModSrcCFO::get_display_value()
+{
+    return display_value.load (std::memory_order_relaxed);
+}
+
+std::pair<float, float> ModSrcCFO::get_display_point (int slot) const
+{
+    const Voice* voice = (slot >= 0 && slot < LFOPhasor::shared_slot) ? owner.get_voice (slot) : nullptr;
+    const float phase = get_phase_value (voice);
+    const auto shape = mseg.load();
+    return { phase, shape != nullptr ? shape->get_value (phase) : 0.0f };
+}
+
+bool ModSrcCFO::is_slot_running (int slot) const
+{
+    return phasor->is_slot_running (slot);
+}
+
+void register_cfo_mod_src (ModSrcRegistry& registry)
+{
+    auto entry = make_mod_src_type_entry<ModSrcCFO> (ModSrcCFO::make_mseg_tree(), "CFO", true);
+    entry.max_index = 3;
+    entry.id_for_index = [] (int n) { return "CFO_" + juce::String (n); };
+    registry.register_type (entry);
+}
+
+} // namespace vlmk

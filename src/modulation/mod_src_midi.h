@@ -1,0 +1,163 @@
+#pragma once
+// MIDI and expression modulation sources.
+//
+// `ModSrcMidiBase` turns one MIDI or MPE dimension (its `MidiSrcKind`) into a
+// raw value per voice plus a voice-less value, kept in its `ModSrcOutput`,
+// which applies the response curve and the modulation strip on the way out.
+// `ModSrcExp` is the expression source "EXP_1".."EXP_3": it takes its kind,
+// controller and response curve from the user's setup (E1Mode / E1CC /
+// E1Curve for source 1, ...), follows every setup change and runs its value
+// through the strip "exp1".."exp3".
+//
+//     auto exp = std::make_shared<ModSrcExp> (tree, get_object_id (tree), synth);
+//     exp->note_started (voice);              // audio thread
+//     float v = exp->get_value (voice);       // audio thread, no allocation
+//     float shown = exp->get_display_value(); // editor: a stored atomic
+//
+// Threads: construction, setup changes, the menu and the names on the message
+// thread; voice, block and MIDI events and get_value / get_mono_value on the
+// audio thread, which never waits, locks or allocates. Kind and controller are
+// atomics.
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "core/linkable.h"
+#include "engine/voice.h"
+#include "modulation/mod_src.h"
+#include "modulation/mod_src_output.h"
+#include "state/mod_strip_state.h"
+
+namespace vlmk {
+
+class IModStrip;
+class Synth;
+class TheSetup;
+
+// What the model gives the sources that have a modulation strip: the chain
+// of a strip ("exp1".."exp3", "cfo1".."cfo3") and the user's synth setup.
+// The model root implements it; a source whose model does not finds no strip
+// and no setup.
+class ModSourceServices
+{
+public:
+    virtual ~ModSourceServices() = default;
+
+    // Message thread; null when the model has no such strip.
+    virtual std::shared_ptr<IModStrip> get_mod_source_strip (const juce::String& strip_id) const = 0;
+    virtual std::shared_ptr<TheSetup> get_synth_setup() const = 0;
+
+    // The services of a synthesiser's model, or null.
+    static const ModSourceServices* of (const Synth& synth);
+};
+
+//==============================================================================
+namespace MidiSrcKind {
+enum : int
+{
+    PRESSURE = 0,
+    VELOCITY = 1,
+    SLIDE = 2,
+    GLIDE = 3,
+    PITCHBEND = 4,
+    LIFT = 5,
+    CC = 6,
+    PRESSLIDE = 7
+};
+} // namespace MidiSrcKind
+
+// A 7-bit value (clamped to 0..127) as the framework's MPE value, 0..1.
+float midi_unit7 (int value) noexcept;
+
+class ModSrcMidiBase : public IModSrc, public Receiver
+{
+public:
+    ModSrcMidiBase (juce::ValueTree tree, juce::String name, const Synth& synth);
+    ~ModSrcMidiBase() override;
+
+    void update_mod_strip() override {}
+
+    // Audio thread.
+    void note_started (Voice* voice) override;
+    void note_stopped (Voice* voice) override;
+    void note_pressure_changed (Voice* voice) override;
+    void note_pitchbend_changed (Voice* voice) override;
+    void note_timbre_changed (Voice* voice) override;
+    void before_voice_block (Voice* voice, int n) override;
+    void after_voice_block (Voice* voice, int n) override;
+    void before_block (int n) override;
+    // Also records the mono value for get_display_value.
+    void after_block (int n) override;
+    void set_sample_rate (double rate) override;
+    void handle_controller (int channel, int number, int value) override;
+    void handle_pitch_wheel (float position) override;
+
+    float get_value (Voice* voice) override;
+    float get_mono_value() override;
+    // The mono value as the audio thread computed it at the last block's
+    // end; one atomic read, so the editor may call it.
+    float get_display_value() override;
+    bool is_bipolar() override { return get_kind() == MidiSrcKind::GLIDE; }
+
+    int get_kind() const noexcept { return kind.load (std::memory_order_relaxed); }
+    int get_cc() const noexcept { return cc.load (std::memory_order_relaxed); }
+    void set_kind (int k) noexcept { kind.store (k, std::memory_order_relaxed); }
+    void set_cc (int n) noexcept { cc.store (n, std::memory_order_relaxed); }
+
+    ModSrcOutput& get_output() noexcept { return output; }
+
+    // The per-voice inputs; 0 without a voice.
+    float pressure (const Voice* voice) const;
+    float slide (const Voice* voice) const;
+    float presslide (const Voice* voice) const;
+    float bend (const Voice* voice) const;
+
+protected:
+    // The current mono voice when the synth is in mono mode and it exists.
+    Voice* get_mono_voice() const;
+
+    const Synth& owner;
+    std::atomic<int> kind { MidiSrcKind::PRESSURE };
+    std::atomic<int> cc { 1 };
+    juce::ValueTree tree;
+    ModSrcOutput output;
+    std::atomic<float> display_value { 0.0f };
+};
+
+class ModSrcExp : public ModSrcMidiBase
+{
+public:
+    ModSrcExp (juce::ValueTree tree, juce::String name, const Synth& synth);
+    ~ModSrcExp() override;
+
+    juce::String get_type_name() const override { return "EXP"; }
+
+    // Message thread: kind, controller and curve from the setup.
+    void update_from_setup();
+
+private:
+    std::shared_ptr<TheSetup> setup;
+    juce::ValueTree setup_tree;
+};
+
+// Keeps the three expression sources in the mod strip: appends an "EXP"
+// source tree with object_id "EXP_<n>" for every n of 1..3 that no "EXP"
+// child carries (as MOD_SRC_INDEX, or as that object_id while unnumbered).
+class ModSrcExpSanitizer : public ModStripState::ISanitizer
+{
+public:
+    void sanitize (ModStripState& strip, juce::ValueTree tree) override;
+};
+
+//==============================================================================
+// The menu of kinds; choosing an item calls on_pick (kind, controller or -1).
+juce::PopupMenu make_midi_kind_menu (std::function<void (int, int)> on_pick);
+// The name of a kind; kind 6 (and any kind above 7) names the controller.
+juce::String get_midi_kind_name (int kind, int cc);
+
+} // namespace vlmk

@@ -1,0 +1,141 @@
+#include "modulation/mod_src_output.h"
+
+#include "engine/voice.h"
+#include "modulation/linear_curve.h"
+
+#include <cmath>
+
+namespace vlmk {
+
+ModSrcOutput::ModSrcOutput (const Synth& s, IModSrc& o)
+    : synth (s), owner (o), raw (s.get_num_voices() + 1), outputs (s.get_num_voices() + 1)
+{
+}
+
+void ModSrcOutput::set_curve (std::shared_ptr<LinearCurve> new_curve)
+{
+    curve.store (new_curve);
+}
+
+void ModSrcOutput::set_strip (std::shared_ptr<IModStrip> new_strip)
+{
+    if (new_strip == nullptr)
+        return;
+    new_strip->set_bipolar (is_bipolar());
+    if (sample_rate > 0.0)
+        new_strip->set_sample_rate (sample_rate);
+    strip.store (new_strip);
+}
+
+void ModSrcOutput::set_bipolar (bool b)
+{
+    bipolar.store (b, std::memory_order_relaxed);
+    if (auto s = strip.load())
+        s->set_bipolar (b);
+}
+
+void ModSrcOutput::set_sample_rate (double rate)
+{
+    sample_rate = rate;
+    if (auto s = strip.load())
+        s->set_sample_rate (rate);
+}
+
+int ModSrcOutput::slot_of (const Voice* voice) const noexcept
+{
+    const int last = raw.size() - 1;
+    if (voice == nullptr)
+        return last;
+    const int i = voice->get_index();
+    return juce::isPositiveAndBelow (i, last) ? i : last;
+}
+
+float ModSrcOutput::value (Voice* voice)
+{
+    const int slot = slot_of (voice);
+    float v = raw.get (slot);
+
+    if (auto c = curve.load_realtime())
+        v = is_bipolar() ? c->map_bipolar (v) : c->map_unipolar (v);
+
+    if (auto s = strip.load_realtime())
+        v = s->process_mod_value (voice, v);
+
+    outputs.set (slot, v);
+    return v;
+}
+
+float ModSrcOutput::value_at (int voice_index)
+{
+    return value (synth.get_voice (juce::isPositiveAndBelow (voice_index, raw.size() - 1) ? voice_index : -1));
+}
+
+float ModSrcOutput::stored_value_at (int voice_index) const noexcept
+{
+    const int last = raw.size() - 1;
+    return outputs.get (juce::isPositiveAndBelow (voice_index, last) ? voice_index : last);
+}
+
+float ModSrcOutput::max_over_voices()
+{
+    return max_over_playing_voices (synth, [this] (Voice* voice) { return value (voice); }, is_bipolar());
+}
+
+float ModSrcOutput::stored_max_over_voices() const noexcept
+{
+    return max_over_playing_voices (synth, [this] (const Voice* voice) { return stored_value (voice); }, is_bipolar());
+}
+
+void ModSrcOutput::note_started (Voice* voice)
+{
+    if (auto s = strip.load_realtime())
+        s->mod_note_started (voice);
+}
+
+void ModSrcOutput::note_stopped (Voice* voice)
+{
+    if (auto s = strip.load_realtime())
+        s->mod_note_stopped (voice);
+}
+
+void ModSrcOutput::before_voice_block (Voice* voice, int n)
+{
+    if (auto s = strip.load_realtime())
+        s->before_block (voice, n);
+}
+
+void ModSrcOutput::after_voice_block (Voice* voice, int n)
+{
+    if (auto s = strip.load_realtime())
+        s->after_block (voice, n);
+}
+
+void ModSrcOutput::before_block (int n)
+{
+    before_voice_block (nullptr, n);
+}
+
+void ModSrcOutput::after_block (int n)
+{
+    after_voice_block (nullptr, n);
+}
+
+void ModSrcOutput::call_block_hook()
+{
+    if (auto s = strip.load_realtime())
+        s->call_block_hook();
+}
+
+void ModSrcOutput::clear_strip()
+{
+    if (auto s = strip.load())
+        s->remove_all_modules();
+}
+
+void ModSrcOutput::attach_source (IModSrc& source)
+{
+    if (auto s = strip.load())
+        s->attach_mod_src (&source);
+}
+
+} // namespace vlmk

@@ -1,0 +1,131 @@
+#pragma once
+// ModSrcOutput: the output stage of a modulation source with a modulation
+// strip (the MIDI and expression sources, the LFO).
+//
+// It keeps the latest raw value of each voice plus one voice-less slot and
+// turns a raw value into the source's output: through the optional response
+// curve, then through the blocks of the source's strip. It also forwards the
+// owning source's note and block events to the strip.
+//
+//     ModSrcOutput output { synth, *this };
+//     output.set_strip (chain);                     // message thread
+//     output.set_slot (voice, raw);                 // audio thread
+//     float v = output.value (voice);               // audio thread
+//     float shown = output.stored_max_over_voices();   // editor, any thread
+//
+// IModStrip is the strip as the output stage drives it: the source's block
+// chain, whose audio-side operations refresh their block sequence with one
+// try of the chain's lock and never wait.
+//
+// value(), value_at() and max_over_voices() run the strip and belong to the
+// audio thread; each records the output it computed, and the stored_…
+// reads return those records for the editor without running any block.
+
+#include "core/release_pool.h"
+#include "modulation/mod_src.h"
+
+#include <atomic>
+#include <memory>
+
+namespace vlmk {
+
+class LinearCurve;
+class Synth;
+class Voice;
+
+class IModStrip
+{
+public:
+    virtual ~IModStrip() = default;
+
+    // Audio thread: the value through every block of the running sequence
+    // that is on (no on/off parameter, or one reading above 0.5), in order.
+    virtual float process_mod_value (Voice* voice, float value) = 0;
+    virtual void mod_note_started (Voice* voice) = 0;
+    virtual void mod_note_stopped (Voice* voice) = 0;
+    virtual void before_block (Voice* voice, int num_samples) = 0;
+    virtual void after_block (Voice* voice, int num_samples) = 0;
+    // The first block hook of every sequenced block.
+    virtual void call_block_hook() = 0;
+
+    // Every block instance, sequenced or not.
+    virtual void set_bipolar (bool bipolar) = 0;
+    virtual void set_sample_rate (double rate) = 0;
+    // Message thread.
+    virtual void attach_mod_src (IModSrc* source) = 0;
+    // Message thread: removes every module of the strip's state.
+    virtual void remove_all_modules() = 0;
+};
+
+class ModSrcOutput
+{
+public:
+    // Voice count + 1 slots, all 0; no curve, no strip, unipolar, rate unknown.
+    ModSrcOutput (const Synth& synth, IModSrc& owner);
+
+    // Message thread. A replaced curve stays alive (release pool) while an
+    // audio-thread read may still use it.
+    void set_curve (std::shared_ptr<LinearCurve> curve);
+    // Passes the polarity and, once known, the sample rate to the strip. The
+    // audio side takes a new strip at its next call; the old one is released
+    // through the pool.
+    void set_strip (std::shared_ptr<IModStrip> strip);
+    void set_bipolar (bool bipolar);
+    void set_sample_rate (double rate);
+
+    bool is_bipolar() const noexcept { return bipolar.load (std::memory_order_relaxed); }
+    double get_sample_rate() const noexcept { return sample_rate; }
+    std::shared_ptr<IModStrip> get_strip() const { return strip.load(); }
+    IModSrc& get_owner() const noexcept { return owner; }
+
+    int get_num_slots() const noexcept { return raw.size(); }
+    // The slot of a voice; the voice-less slot for null or an index out of range.
+    int slot_of (const Voice* voice) const noexcept;
+
+    // Raw values, any thread.
+    float get_slot (const Voice* voice) const noexcept { return raw.get (slot_of (voice)); }
+    void set_slot (const Voice* voice, float v) noexcept { raw.set (slot_of (voice), v); }
+
+    // Audio thread.
+    float value (Voice* voice);
+    // The last slot, and any index not below the voice count, read no voice.
+    float value_at (int voice_index);
+    // The largest output over the playing voices (with bipolar set, a larger
+    // magnitude also wins); 0 without one.
+    float max_over_voices();
+
+    // Any thread: the outputs the audio thread computed last.
+    float stored_value (const Voice* voice) const noexcept { return outputs.get (slot_of (voice)); }
+    float stored_value_at (int voice_index) const noexcept;
+    float stored_max_over_voices() const noexcept;
+
+    // Audio thread (call_block_hook included); nothing without a strip.
+    void note_started (Voice* voice);
+    void note_stopped (Voice* voice);
+    void before_voice_block (Voice* voice, int num_samples);
+    void after_voice_block (Voice* voice, int num_samples);
+    void before_block (int num_samples);
+    void after_block (int num_samples);
+    void call_block_hook();
+
+    // Message thread; nothing without a strip.
+    void clear_strip();
+    void attach_source (IModSrc& source);
+
+private:
+    // Keeps a pool alive, so that replaced curves and strips are never
+    // released on the audio thread.
+    juce::SharedResourcePointer<ReleasePool> release_pool;
+    const Synth& synth;
+    IModSrc& owner;
+    PerVoiceValues raw;
+    PerVoiceValues outputs;
+    LockedSharedRef<LinearCurve> curve;
+    LockedSharedRef<IModStrip> strip;
+    std::atomic<bool> bipolar { false };
+    double sample_rate = -1.0;
+
+    JUCE_DECLARE_NON_COPYABLE (ModSrcOutput)
+};
+
+} // namespace vlmk

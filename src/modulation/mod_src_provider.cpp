@@ -1,0 +1,170 @@
+#include "modulation/mod_src_provider.h"
+
+#include "core/logging.h"
+#include "model/mod_sys.h"
+#include "modulation/modulation_registry.h"
+#include "state/ids.h"
+
+namespace vlmk {
+
+ModSrcProvider::ModSrcProvider (std::shared_ptr<IModSys> h)
+    : hub (std::move (h)),
+      mod_srcs (std::make_shared<const SourceList>())
+{
+    if (hub != nullptr)
+        hub->provider = this;
+}
+
+ModSrcProvider::~ModSrcProvider()
+{
+    disconnect_all();
+    if (hub != nullptr && hub->provider == this)
+        hub->provider = nullptr;
+}
+
+void ModSrcProvider::publish (const SourceList& list)
+{
+    mod_srcs.store (std::make_shared<const SourceList> (list));
+}
+
+void ModSrcProvider::add_mod_src (const std::shared_ptr<IModSrc>& source)
+{
+    if (source == nullptr)
+        return;
+    SourceList next (*mod_srcs.load());
+    next.add (source);
+    source->set_sample_counter (&sample_count);
+    publish (next);
+}
+
+void ModSrcProvider::remove_mod_src (const juce::String& name)
+{
+    const auto latest = mod_srcs.load();
+    int found = -1;
+    for (int i = 0; i < latest->size(); ++i)
+    {
+        if (latest->getUnchecked (i)->get_name() == name)
+        {
+            found = i;
+            break;
+        }
+    }
+    if (found < 0)
+        return;
+
+    const auto ids = latest->getUnchecked (found)->get_param_ids();
+    if (hub != nullptr && hub->modulation_registry != nullptr)
+        for (const auto& id : ids)
+            hub->modulation_registry->remove_modulations_of_param (id);
+
+    SourceList next (*latest);
+    next.remove (found);
+    publish (next);
+}
+
+std::shared_ptr<IModSrc> ModSrcProvider::get_mod_src (const juce::String& name) const
+{
+    const auto latest = mod_srcs.load();
+    for (const auto& source : *latest)
+        if (source->get_name() == name)
+            return source;
+    log_static_error ("ModSrcProvider::get_mod_src failed to find mod_src=" + name);
+    return {};
+}
+
+std::shared_ptr<IModSrc> ModSrcProvider::get_mod_src_of_tree (const juce::ValueTree& source_tree) const
+{
+    return get_mod_src (get_object_id (source_tree));
+}
+
+bool ModSrcProvider::has_mod_src (const juce::String& name) const
+{
+    const auto latest = mod_srcs.load();
+    for (const auto& source : *latest)
+        if (source->get_name() == name)
+            return true;
+    return false;
+}
+
+bool ModSrcProvider::is_number_used (const juce::String& type_name, int number) const
+{
+    const auto latest = mod_srcs.load();
+    for (const auto& source : *latest)
+        if (source->get_src_index() == number && source->get_type_name() == type_name)
+            return true;
+    return false;
+}
+
+int ModSrcProvider::next_free_number (const juce::String& type_name) const
+{
+    const auto latest = mod_srcs.load();
+    juce::Array<int> used;
+    for (const auto& source : *latest)
+        if (source->get_type_name() == type_name)
+            used.add (source->get_src_index());
+    int i = 1;
+    while (used.contains (i))
+        ++i;
+    return i;
+}
+
+template <typename Fn>
+void ModSrcProvider::for_each_source (Fn&& fn)
+{
+    // The snapshot stays referenced by the slot; the pool keeps every
+    // published list, so nothing is freed here.
+    const auto list = mod_srcs.load_realtime();
+    for (const auto& source : *list)
+        fn (*source);
+}
+
+void ModSrcProvider::note_started (Voice* v) { for_each_source ([v] (IModSrc& s) { s.note_started (v); }); }
+void ModSrcProvider::note_retriggered (Voice* v) { for_each_source ([v] (IModSrc& s) { s.note_retriggered (v); }); }
+void ModSrcProvider::note_stopped (Voice* v) { for_each_source ([v] (IModSrc& s) { s.note_stopped (v); }); }
+void ModSrcProvider::voice_ended (Voice* v) { for_each_source ([v] (IModSrc& s) { s.voice_ended (v); }); }
+void ModSrcProvider::note_pressure_changed (Voice* v) { for_each_source ([v] (IModSrc& s) { s.note_pressure_changed (v); }); }
+void ModSrcProvider::note_pitchbend_changed (Voice* v) { for_each_source ([v] (IModSrc& s) { s.note_pitchbend_changed (v); }); }
+void ModSrcProvider::note_timbre_changed (Voice* v) { for_each_source ([v] (IModSrc& s) { s.note_timbre_changed (v); }); }
+void ModSrcProvider::note_key_state_changed (Voice* v) { for_each_source ([v] (IModSrc& s) { s.note_key_state_changed (v); }); }
+
+void ModSrcProvider::before_voice_block (Voice* v, int n)
+{
+    for_each_source ([v, n] (IModSrc& s) { s.before_voice_block (v, n); });
+}
+
+void ModSrcProvider::after_voice_block (Voice* v, int n)
+{
+    for_each_source ([v, n] (IModSrc& s) { s.after_voice_block (v, n); });
+}
+
+void ModSrcProvider::before_block (int n)
+{
+    for_each_source ([n] (IModSrc& s) { s.before_block (n); });
+}
+
+void ModSrcProvider::after_block (int n)
+{
+    for_each_source ([n] (IModSrc& s) { s.after_block (n); });
+    sample_count.fetch_add (n, std::memory_order_relaxed);
+}
+
+void ModSrcProvider::set_sample_rate (double rate)
+{
+    // Called where the synthesiser is prepared, outside the audio callback:
+    // the latest list, not the audio side's snapshot.
+    const auto list = mod_srcs.load();
+    for (const auto& source : *list)
+        source->set_sample_rate (rate);
+}
+
+void ModSrcProvider::handle_controller (int channel, int controller, int value)
+{
+    for_each_source ([=] (IModSrc& s) { s.handle_controller (channel, controller, value); });
+}
+
+void ModSrcProvider::handle_pitch_wheel (float position)
+{
+    for_each_source ([position] (IModSrc& s) { s.handle_pitch_wheel (position); });
+}
+
+} // namespace vlmk

@@ -1,0 +1,97 @@
+#pragma once
+// ModSrcProvider: the modulation sources of one instance.
+//
+// It holds the sources as a list that the audio thread reads without waiting
+// and the message thread replaces as a whole, forwards every voice, block
+// and MIDI event of the synthesiser to every source in list order, keeps the
+// running count of processed samples, finds sources by name and numbers new
+// sources within their type.
+//
+//     provider->add_mod_src (registry.create_mod_src (tree, synth));   // message thread
+//     provider->note_started (voice);                                  // audio thread
+//     provider->after_block (32);                                      // sample count += 32
+//
+// The forwarding operations try the list's lock once and otherwise keep
+// their snapshot; they never allocate or free (every published list is
+// parked in the ReleasePool). A removed source may still receive events
+// until the audio side's next successful refresh.
+
+#include "core/linkable.h"
+#include "core/release_pool.h"
+#include "modulation/mod_src.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <memory>
+
+namespace vlmk {
+
+struct IModSys;
+class Voice;
+
+class ModSrcProvider : public Receiver
+{
+public:
+    using SourceList = juce::Array<std::shared_ptr<IModSrc>>;
+
+    // Enters itself in the hub's provider slot; publishes an empty list.
+    explicit ModSrcProvider (std::shared_ptr<IModSys> hub);
+    ~ModSrcProvider() override;
+
+    // Message thread.
+    // Appends the source (null is ignored) and hands it the sample counter.
+    void add_mod_src (const std::shared_ptr<IModSrc>& source);
+    // Removes the first source of that name and every route to a parameter
+    // the source owns; nothing happens for an unknown name.
+    void remove_mod_src (const juce::String& name);
+    // The first source of that name; null and an error line when none.
+    std::shared_ptr<IModSrc> get_mod_src (const juce::String& name) const;
+    std::shared_ptr<IModSrc> get_mod_src_of_tree (const juce::ValueTree& source_tree) const;
+    bool has_mod_src (const juce::String& name) const;
+    // The smallest number from 1 that no source of the type name uses.
+    int next_free_number (const juce::String& type_name) const;
+    // Whether a source of the type name uses the number.
+    bool is_number_used (const juce::String& type_name, int number) const;
+    // The latest list.
+    std::shared_ptr<const SourceList> get_mod_srcs() const { return mod_srcs.load(); }
+    IModSys* get_hub() const noexcept { return hub.get(); }
+
+    // Audio thread.
+    void note_started (Voice* voice);
+    void note_retriggered (Voice* voice);
+    void note_stopped (Voice* voice);
+    void voice_ended (Voice* voice);
+    void note_pressure_changed (Voice* voice);
+    void note_pitchbend_changed (Voice* voice);
+    void note_timbre_changed (Voice* voice);
+    void note_key_state_changed (Voice* voice);
+    void before_voice_block (Voice* voice, int num_samples);
+    void after_voice_block (Voice* voice, int num_samples);
+    void before_block (int num_samples);
+    // The sources' after_block, then the sample count grows by n.
+    void after_block (int num_samples);
+    void set_sample_rate (double rate);
+    void handle_controller (int midi_channel, int controller, int value);
+    void handle_pitch_wheel (float position);
+
+    juce::int64 get_sample_count() const noexcept { return sample_count.load (std::memory_order_relaxed); }
+
+private:
+    template <typename Fn>
+    void for_each_source (Fn&& fn);
+
+    void publish (const SourceList& list);
+
+    // A pool exists while the provider does, so no list is released on the
+    // audio thread.
+    juce::SharedResourcePointer<ReleasePool> release_pool;
+    std::shared_ptr<IModSys> hub;
+    LockedSharedRef<const SourceList> mod_srcs;
+    std::atomic<juce::int64> sample_count { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (ModSrcProvider)
+};
+
+} // namespace vlmk

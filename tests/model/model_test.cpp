@@ -1,0 +1,434 @@
+#include "test_model.h"
+
+#include "pump_messages.h"
+
+#include "core/linkable.h"
+#include "model/lock_with_counter.h"
+#include "engine/voice.h"
+#include "modulation/mod_src_provider.h"
+#include "modulation/mod_src_registry.h"
+#include "modulation/modulation_registry.h"
+#include "state/mod_strip_state.h"
+#include "plugin/param_registry.h"
+#include "state/ids.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace vlmk;
+using vlmk::test::ModelRig;
+using vlmk::test::state_of;
+
+// The patch name stored in a binary host blob.
+juce::String patch_name_in (const juce::MemoryBlock& block)
+{
+    const auto tree = juce::ValueTree::readFromData (block.getData(), block.getSize());
+    return tree.getChildWithName (PARTS).getProperty (PATCH_NAME).toString();
+}
+
+void set_master_gain (Model& model, float normalised)
+{
+    model.get_host_parameters().getParameter ("master_gain")->setValueNotifyingHost (normalised);
+}
+
+float master_gain (Model& model)
+{
+    return model.get_host_parameters().getParameter ("master_gain")->getValue();
+}
+
+//==============================================================================
+TEST (ModelTest, BuildsItsPartsAndEntersThemInTheHub)
+{
+    ModelRig rig;
+    auto& model = *rig.model;
+    auto hub = model.get_hub();
+
+    ASSERT_NE (model.get_param_registry(), nullptr);
+    ASSERT_NE (model.get_state(), nullptr);
+    ASSERT_NE (model.get_model_lock(), nullptr);
+    ASSERT_NE (model.get_fx_registry(), nullptr);
+    ASSERT_NE (model.get_mod_strip(), nullptr);
+    EXPECT_EQ (hub->registry, model.get_mod_src_registry().get());
+    EXPECT_EQ (hub->modulation_registry, model.get_modulation_registry().get());
+    EXPECT_EQ (hub->provider, model.get_mod_src_provider().get());
+    EXPECT_EQ (hub->mod_strip_state, model.get_mod_strip().get());
+    EXPECT_EQ (hub->param_registry, model.get_param_registry().get());
+    EXPECT_EQ (hub->modulation_updater, model.get_modulation_updater().get());
+    EXPECT_EQ (model.get_mod_strip()->get_tree().getType().toString(), "mod_strip");
+    // The voice list is the model root's to set, once the synthesiser exists.
+    EXPECT_EQ (hub->voices, nullptr);
+
+    EXPECT_TRUE (model.get_fx_registry()->names.isEmpty());
+    EXPECT_EQ (model.get_fx_registry()->trees.size(), 0);
+
+    // The host parameter tree is the root of the state; the state hangs PARTS below it.
+    const auto root = model.get_host_parameters().state;
+    EXPECT_EQ (root.getType().toString(), "Sarn_Plugin");
+    EXPECT_TRUE (root.getChildWithName (PARTS).isValid());
+    EXPECT_EQ (model.get_state()->get_model_lock(), model.get_model_lock());
+
+    EXPECT_EQ (model.get_sub_block_size(), 32);
+    EXPECT_EQ (model.get_voice_count(), 24);
+    EXPECT_EQ (model.get_undo_manager(), &rig.undo);
+    EXPECT_EQ (model.get_param_registry()->get_voice_count(), 24);
+}
+
+TEST (ModelTest, OutputBuffersHoldOneZeroedSubBlockEach)
+{
+    ModelRig rig;
+    auto& model = *rig.model;
+    auto* const* channels = model.get_output_channels();
+    EXPECT_EQ (channels[0], model.get_left_output());
+    EXPECT_EQ (channels[1], model.get_right_output());
+    EXPECT_NE (channels[0], channels[1]);
+    for (int i = 0; i < model.get_sub_block_size(); ++i)
+    {
+        EXPECT_EQ (channels[0][i], 0.0f);
+        EXPECT_EQ (channels[1][i], 0.0f);
+    }
+}
+
+TEST (ModelTest, ParametersAreFoundByIdAndFormatThemselves)
+{
+    ModelRig rig;
+    auto& model = *rig.model;
+
+    auto gain = model.get_param ("master_gain");
+    ASSERT_NE (gain, nullptr);
+    EXPECT_EQ (gain, model.get_param_registry()->get_param ("master_gain"));
+    EXPECT_EQ (model.get_param ("no_such_param"), nullptr);
+
+    for (const char* id : { "master_gain", "no_such_param", "" })
+        EXPECT_TRUE (model.value_to_string (id, 0.25f).isEmpty()) << id;
+
+    // Without a formatter the host parameter writes its own number.
+    auto* host = model.get_host_parameters().getParameter ("master_gain");
+    ASSERT_NE (host, nullptr);
+    EXPECT_FALSE (host->getText (0.5f, 64).isEmpty());
+}
+
+TEST (ModelTest, SettingsAndTempoComeFromTheProcessorServices)
+{
+    ModelRig rig;
+    auto& model = *rig.model;
+    EXPECT_EQ (model.get_settings(), rig.settings.get());
+
+    EXPECT_FALSE (model.get_bool_setting ("SOME_FLAG"));
+    rig.settings->setValue ("SOME_FLAG", true);
+    EXPECT_TRUE (model.get_bool_setting ("SOME_FLAG"));
+    EXPECT_TRUE (model.get_bool_setting ("some_flag")) << "settings keys ignore case";
+
+    EXPECT_EQ (model.get_bpm(), 120.0);
+    rig.playhead->bpm.store (97.5);
+    EXPECT_EQ (model.get_bpm(), 97.5);
+    EXPECT_EQ (model.get_playhead(), rig.playhead);
+
+    ModelRig bare (false);
+    EXPECT_FALSE (bare.model->get_bool_setting ("SOME_FLAG"));
+    EXPECT_EQ (bare.model->get_bpm(), 120.0);
+    EXPECT_EQ (bare.model->get_playhead(), nullptr);
+}
+
+TEST (ModelTest, StateFormFollowsStateAsXml)
+{
+    struct Case
+    {
+        bool as_xml;
+    };
+    for (const auto c : { Case { true }, Case { false } })
+    {
+        ModelRig rig;
+        auto& model = *rig.model;
+        model.as_xml = c.as_xml;
+        const auto block = state_of (model);
+        ASSERT_GT (block.getSize(), 8u);
+
+        if (c.as_xml)
+        {
+            EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (block.getData()), 4), "VC2!");
+            auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+            ASSERT_NE (xml, nullptr);
+            EXPECT_TRUE (xml->hasTagName ("Sarn_Plugin"));
+        }
+        else
+        {
+            const auto tree = juce::ValueTree::readFromData (block.getData(), block.getSize());
+            EXPECT_EQ (tree.getType().toString(), "Sarn_Plugin");
+            EXPECT_TRUE (tree.getChildWithName (PARTS).isValid());
+        }
+    }
+}
+
+TEST (ModelTest, HostStateRoundTripsInBothForms)
+{
+    for (const bool as_xml : { true, false })
+    {
+        ModelRig rig;
+        auto& model = *rig.model;
+        model.as_xml = as_xml;
+        auto state = model.get_state();
+
+        set_master_gain (model, 0.2f);
+        state->set_patch_name ("Alpha", false);
+        const auto saved = state_of (model);
+
+        set_master_gain (model, 0.9f);
+        state->set_patch_name ("Beta", false);
+
+        model.set_state_information (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (state->get_patch_name(), "Alpha") << as_xml;
+        EXPECT_NEAR (master_gain (model), 0.2f, 1.0e-3f) << as_xml;
+    }
+}
+
+TEST (ModelTest, HostLoadForgetsThePresetFileLoadedLast)
+{
+    ModelRig rig;
+    auto& model = *rig.model;
+    auto state = model.get_state();
+    const auto saved = state_of (model);
+
+    state->last_preset_file = rig.roots.user().getChildFile ("Lead.tolvar");
+    model.set_state_information (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (state->last_preset_file, juce::File());
+}
+
+TEST (ModelTest, RefusedHostStateLeavesTheRunningStateAsItWas)
+{
+    ModelRig rig;
+    auto& model = *rig.model;
+    auto state = model.get_state();
+    state->set_patch_name ("Keep", false);
+    set_master_gain (model, 0.7f);
+    const auto preset_file = rig.roots.user().getChildFile ("Keep.tolvar");
+    state->last_preset_file = preset_file;
+    const auto before = state_of (model);
+
+    juce::MemoryBlock noise (256);
+    juce::Random random (7);
+    for (size_t i = 0; i < noise.getSize(); ++i)
+        noise[i] = (char) random.nextInt (256);
+    juce::MemoryBlock no_parts;
+    {
+        juce::MemoryOutputStream out (no_parts, false);
+        juce::ValueTree ("Sarn_Plugin").writeToStream (out);
+    }
+
+    struct Case
+    {
+        const char* name;
+        const void* data;
+        int size;
+        bool as_xml;
+    };
+    const Case cases[] = {
+        { "null", nullptr, 16, true },
+        { "empty", noise.getData(), 0, true },
+        { "negative size", noise.getData(), -4, false },
+        { "noise as xml", noise.getData(), (int) noise.getSize(), true },
+        { "noise as stream", noise.getData(), (int) noise.getSize(), false },
+        { "tree without PARTS", no_parts.getData(), (int) no_parts.getSize(), false },
+    };
+    for (const auto& c : cases)
+    {
+        model.as_xml = c.as_xml;
+        model.set_state_information (c.data, c.size);
+        EXPECT_EQ (state->get_patch_name(), "Keep") << c.name;
+        EXPECT_NEAR (master_gain (model), 0.7f, 1.0e-6f) << c.name;
+        EXPECT_EQ (state->last_preset_file, preset_file) << c.name;
+        model.as_xml = true;
+        EXPECT_EQ (state_of (model), before) << c.name;
+    }
+}
+
+TEST (ModelTest, StateOutlivesTheModelWhileSomeoneHoldsIt)
+{
+    ModelRig rig;
+    auto state = rig.model->get_state();
+    state->set_patch_name ("Held", false);
+    rig.model.reset();
+
+    // The state still follows its root, the host parameter tree.
+    EXPECT_EQ (state->get_patch_name(), "Held");
+    EXPECT_EQ (state->get_parts().getParent().getType().toString(), "Sarn_Plugin");
+    EXPECT_EQ (state->set_patch_name ("Later", false), "Later");
+    EXPECT_EQ (state->get_patch_name(), "Later");
+    state.reset();
+}
+
+juce::StringArray source_names (const ModSrcProvider& provider)
+{
+    juce::StringArray names;
+    for (const auto& source : *provider.get_mod_srcs())
+        names.add (source->get_name());
+    return names;
+}
+
+TEST (ModelTest, ConnectedModStripKeepsOneLiveSourcePerChild)
+{
+    ModelRig rig;
+    auto& model = *rig.model;
+    auto registry = model.get_mod_src_registry();
+    auto provider = model.get_mod_src_provider();
+    auto strip = model.get_mod_strip();
+    model.get_state()->add_part (strip.get());
+
+    ModSrcTypeEntry entry;
+    entry.default_tree = juce::ValueTree ("TSRC");
+    entry.type_name = "TEST";
+    entry.numbered = false;
+    entry.factory = [] (juce::ValueTree, juce::String name, const Synth& owner) { return new IModSrc (name, owner); };
+    registry->register_type (entry);
+
+    Synth synth;
+    juce::ValueTree trees[4];
+    for (auto& t : trees)
+        t = make_tree_with_object_id ("TSRC");
+    auto strip_tree = strip->get_tree();
+    strip_tree.appendChild (trees[0], nullptr);
+    strip_tree.appendChild (trees[1], nullptr);
+    EXPECT_EQ (provider->get_mod_srcs()->size(), 0);
+
+    Model::connect_mod_strip (&synth, provider.get(), registry.get(), strip.get());
+    EXPECT_EQ (source_names (*provider), juce::StringArray (get_object_id (trees[0]), get_object_id (trees[1])));
+
+    strip_tree.appendChild (trees[2], nullptr);
+    strip_tree.addChild (trees[3], 0, nullptr);
+    EXPECT_EQ (source_names (*provider),
+               juce::StringArray (get_object_id (trees[0]), get_object_id (trees[1]), get_object_id (trees[2]),
+                                  get_object_id (trees[3])));
+
+    strip_tree.removeChild (trees[1], nullptr);
+    EXPECT_EQ (source_names (*provider),
+               juce::StringArray (get_object_id (trees[0]), get_object_id (trees[2]), get_object_id (trees[3])));
+    for (const auto& source : *provider->get_mod_srcs())
+        EXPECT_EQ (source->get_synth(), &synth);
+}
+
+TEST (ModelTest, ModelLockIsReentrantAndCountsItsHolds)
+{
+    LockWithCounter lock;
+    EXPECT_EQ (lock.get_holder_count(), 0);
+    {
+        const LockWithCounter::ScopedLock outer (lock);
+        EXPECT_EQ (lock.get_holder_count(), 1);
+        {
+            const LockWithCounter::ScopedLock inner (lock);
+            EXPECT_EQ (lock.get_holder_count(), 2);
+        }
+        EXPECT_EQ (lock.get_holder_count(), 1);
+    }
+    EXPECT_EQ (lock.get_holder_count(), 0);
+}
+
+//==============================================================================
+// State calls from a host thread while the test thread runs the message loop.
+
+// The blob of the state named `saved`; the running state is then named `running`.
+juce::MemoryBlock blob_then_rename (Model& model, const juce::String& saved, const juce::String& running)
+{
+    model.get_state()->set_patch_name (saved, false);
+    auto blob = state_of (model);
+    model.get_state()->set_patch_name (running, false);
+    return blob;
+}
+
+TEST (ModelHostThreadTest, SetterReturnsOnceAppliedAndGetterSeesTheNewState)
+{
+    ModelRig rig;
+    auto& model = *rig.model;
+    model.as_xml = false;
+    auto state = model.get_state();
+
+    set_master_gain (model, 0.3f);
+    const auto alpha = blob_then_rename (model, "Alpha", "Beta");
+    set_master_gain (model, 0.8f);
+
+    Receiver recorder;
+    std::atomic<bool> loaded { false };
+    std::atomic<bool> loaded_on_message_thread { false };
+    state->_on_state_loaded.connect (&recorder, [&]
+    {
+        loaded_on_message_thread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        loaded = true;
+    });
+
+    std::atomic<bool> loaded_when_setter_returned { false };
+    std::atomic<bool> finished { false };
+    juce::MemoryBlock seen_by_host;
+    std::thread host ([&]
+    {
+        juce::MemoryBlock blob (alpha);
+        model.set_state_information (blob.getData(), (int) blob.getSize());
+        blob.fillWith (0);
+        loaded_when_setter_returned = loaded.load();
+        model.get_state_information (seen_by_host);
+        finished = true;
+    });
+    EXPECT_TRUE (vlmk::test::pump_messages ([&] { return finished.load(); }, 10000));
+    host.join();
+
+    EXPECT_TRUE (loaded_when_setter_returned);
+    EXPECT_TRUE (loaded_on_message_thread);
+    EXPECT_EQ (patch_name_in (seen_by_host), "Alpha");
+    EXPECT_EQ (state->get_patch_name(), "Alpha");
+    EXPECT_NEAR (master_gain (model), 0.3f, 1.0e-3f);
+}
+
+TEST (ModelHostThreadTest, PostedLoadOwnsItsDataAndRunsWhenTheMessageThreadGetsToIt)
+{
+    ModelRig rig;
+    auto& model = *rig.model;
+    model.as_xml = false;
+    auto state = model.get_state();
+    const auto alpha = blob_then_rename (model, "Alpha", "Beta");
+
+    // The message thread is busy (joining): the host thread gives up waiting
+    // and its buffer is gone before the load runs.
+    std::thread host ([&]
+    {
+        auto blob = std::make_unique<juce::MemoryBlock> (alpha);
+        model.set_state_information (blob->getData(), (int) blob->getSize());
+        blob->fillWith (0);
+        blob.reset();
+    });
+    host.join();
+    EXPECT_EQ (state->get_patch_name(), "Beta");
+
+    EXPECT_TRUE (vlmk::test::pump_messages ([&] { return state->get_patch_name() == "Alpha"; }));
+}
+
+TEST (ModelHostThreadTest, ValidationHostWithoutEditorLoadsOnTheCallingThread)
+{
+    ModelRig rig;
+    auto& model = *rig.model;
+    model.as_xml = false;
+    auto state = model.get_state();
+    state->is_validation_host = true;
+    const auto alpha = blob_then_rename (model, "Alpha", "Beta");
+
+    // No message loop runs while the host thread works.
+    std::thread host ([&] { model.set_state_information (alpha.getData(), (int) alpha.getSize()); });
+    host.join();
+    EXPECT_EQ (state->get_patch_name(), "Alpha");
+}
+
+TEST (ModelHostThreadTest, PostedLoadDoesNothingOnceTheModelIsGone)
+{
+    ModelRig rig;
+    rig.model->as_xml = false;
+    const auto blob = state_of (*rig.model);
+    std::weak_ptr<TheState> state = rig.model->get_state();
+
+    std::thread host ([&] { rig.model->set_state_information (blob.getData(), (int) blob.getSize()); });
+    host.join();
+
+    rig.model.reset();
+    EXPECT_TRUE (state.expired());
+    vlmk::test::pump_for (50);
+}
+
+} // namespace

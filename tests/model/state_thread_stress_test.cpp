@@ -1,0 +1,124 @@
+// One host thread calls the state setter and getter in a loop while the
+// message thread edits the state tree. Meant to be run under ThreadSanitizer.
+
+#include "test_model.h"
+
+#include "state/ids.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace vlmk;
+using vlmk::test::ModelRig;
+using vlmk::test::state_of;
+
+// A state part with a list of items that the edits and the loads replace.
+class ItemsPart : public TheState::Part
+{
+public:
+    ItemsPart() : TheState::Part (juce::Identifier ("stress_items")) { tree.setProperty ("label", "none", nullptr); }
+
+    juce::ValueTree make_default_tree() override { return tree; }
+    bool sanitize (juce::ValueTree) override { return true; }
+
+    juce::ValueTree tree { "stress_items" };
+};
+
+TEST (StateThreadStressTest, HostStateCallsWhileTheMessageThreadEdits)
+{
+    ModelRig rig;
+    auto& model = *rig.model;
+    model.as_xml = false;
+    auto state = model.get_state();
+    auto lock = model.get_model_lock();
+    auto* gain = model.get_host_parameters().getParameter ("master_gain");
+    ASSERT_NE (gain, nullptr);
+
+    ItemsPart items;
+    state->add_part (&items);
+
+    auto add_item = [&] (int n)
+    {
+        const LockWithCounter::ScopedLock sl (*lock);
+        juce::ValueTree item ("ITEM");
+        item.setProperty ("n", n, nullptr);
+        items.tree.appendChild (item, &rig.undo);
+    };
+
+    // Two states the host alternates between.
+    juce::MemoryBlock blobs[2];
+    const char* names[2] = { "Alpha", "Beta" };
+    for (int b = 0; b < 2; ++b)
+    {
+        state->set_patch_name (names[b], false);
+        gain->setValueNotifyingHost (b == 0 ? 0.25f : 0.75f);
+        add_item (100 + b);
+        blobs[b] = state_of (model);
+    }
+
+    constexpr int rounds = 60;
+    std::atomic<bool> finished { false };
+    std::atomic<int> unreadable { 0 };
+    std::atomic<int> foreign_names { 0 };
+
+    std::thread host ([&]
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            const auto& blob = blobs[i % 2];
+            model.set_state_information (blob.getData(), (int) blob.getSize());
+
+            juce::MemoryBlock out;
+            model.get_state_information (out);
+            const auto tree = juce::ValueTree::readFromData (out.getData(), out.getSize());
+            const auto parts = tree.getChildWithName (PARTS);
+            if (! tree.hasType ("Sarn_Plugin") || ! parts.isValid()
+                || ! parts.getChildWithName ("stress_items").isValid())
+                ++unreadable;
+            // The getter sees the loaded name, or one the message thread set after it.
+            const auto name = parts.getProperty (PATCH_NAME).toString();
+            if (name != names[i % 2] && ! name.startsWith ("Edit"))
+                ++foreign_names;
+        }
+        finished = true;
+    });
+
+    // The message thread edits between the posted calls: patch name, a host
+    // parameter, items added and removed under the lock, and a part property
+    // written without it (as a widget bound to the tree does).
+    int edits = 0;
+    auto* mm = juce::MessageManager::getInstance();
+    const auto give_up = juce::Time::getMillisecondCounter() + 60000;
+    while (! finished && juce::Time::getMillisecondCounter() < give_up)
+    {
+        state->set_patch_name ("Edit " + juce::String (edits % 5), false);
+        gain->setValueNotifyingHost ((float) (edits % 10) / 10.0f);
+        add_item (edits);
+        items.tree.setProperty ("label", "edit " + juce::String (edits), nullptr);
+        if (items.tree.getNumChildren() > 4)
+        {
+            const LockWithCounter::ScopedLock sl (*lock);
+            items.tree.removeChild (0, &rig.undo);
+        }
+        ++edits;
+        mm->runDispatchLoopUntil (1);
+    }
+    host.join();
+
+    EXPECT_TRUE (finished);
+    EXPECT_GT (edits, 0);
+    EXPECT_EQ (unreadable.load(), 0);
+    EXPECT_EQ (foreign_names.load(), 0);
+
+    // With the edits over, the last blob the host set is what the getter returns.
+    model.set_state_information (blobs[0].getData(), (int) blobs[0].getSize());
+    const auto last_blob = state_of (model);
+    const auto last = juce::ValueTree::readFromData (last_blob.getData(), last_blob.getSize());
+    EXPECT_EQ (last.getChildWithName (PARTS).getProperty (PATCH_NAME).toString(), "Alpha");
+    EXPECT_EQ (last.getChildWithName (PARTS).getChildWithName ("stress_items").getNumChildren(), 1);
+}
+
+} // namespace
