@@ -1,3 +1,4 @@
+#include "temp_data_roots.h"
 #include <gtest/gtest.h>
 
 #include "core/file_utils.h"
@@ -11,8 +12,8 @@ class FileUtilsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("file_utils_test", "");
-        ASSERT_TRUE (root.createDirectory());
+        root = test::make_temp_folder ("file_utils_test_");
+        ASSERT_TRUE (root.isDirectory());
     }
     void TearDown() override { root.deleteRecursively(); }
 

@@ -2,13 +2,28 @@
 
 #include "platform/data_roots.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vlmk::test {
 
-TempDataRoots::TempDataRoots()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("tolvar_test_", "", false))
+juce::File make_temp_folder (const juce::String& prefix)
 {
-    folder.createDirectory();
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    juce::Random random;
+    for (;;)
+    {
+        auto candidate = temp.getChildFile (prefix + juce::String ((int) getpid()) + "_"
+                                            + juce::String::toHexString (random.nextInt64()));
+        // mkdir fails when the folder exists, so two processes never share one.
+        if (mkdir (candidate.getFullPathName().toRawUTF8(), 0700) == 0)
+            return candidate;
+    }
+}
+
+TempDataRoots::TempDataRoots()
+    : folder (make_temp_folder ("tolvar_test_"))
+{
     user().createDirectory();
     shared().createDirectory();
     home().createDirectory();

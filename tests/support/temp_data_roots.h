@@ -5,6 +5,10 @@
 
 namespace vlmk::test {
 
+// Creates a new, empty folder in the temp folder, unique across the test
+// processes that run side by side. The caller deletes it.
+juce::File make_temp_folder (const juce::String& prefix);
+
 class TempDataRoots
 {
 public:
