@@ -9,6 +9,7 @@
 //
 //   BM_ModulationSubBlock   one sub-block; cpu_per_audio_s = seconds of CPU
 //                           per second of audio at 48 kHz
+#include "bench_main.h"
 #include "bare_processor.h"
 #include "engine/analog_adsr.h"
 #include "engine/voice.h"
@@ -242,17 +243,5 @@ BENCHMARK (BM_ModulationSubBlock)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce_init;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    auto f = std::make_unique<Fixture>();
-    current_fixture = f.get();
-    benchmark::RunSpecifiedBenchmarks();
-    current_fixture = nullptr;
-    f.reset();
-
-    benchmark::Shutdown();
-    return 0;
+    return vlmk::bench::run_with_fixture (argc, argv, current_fixture);
 }

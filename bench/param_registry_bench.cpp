@@ -5,6 +5,8 @@
 //   BM_UnmodulatedReads        the same for parameters without routes
 //   BM_SubBlockWithRefresh     the registry's per-sub-block refreshes
 //                              (global and per voice), then the reads
+#include "bench_main.h"
+#include "fixed_depth.h"
 #include "bare_processor.h"
 #include "engine/voice.h"
 #include "modulation/mod_src.h"
@@ -34,19 +36,6 @@ public:
     std::array<float, num_voices> values {};
     float get_value (Voice* voice) override { return values[(size_t) voice->get_index()]; }
     float get_mono_value() override { return values[0]; }
-};
-
-class FixedDepth : public FloatValue
-{
-public:
-    juce::NormalisableRange<float> range { -1.0f, 1.0f };
-    float get_value() const override { return 0.3f; }
-    float get_default_value01() const override { return 0.5f; }
-    void set_value01_async (float) override {}
-    void begin_gesture() override {}
-    void end_gesture() override {}
-    void set_value01 (float) override {}
-    const juce::NormalisableRange<float>& get_range() const override { return range; }
 };
 
 // One model's worth of parameters, every one of them modulated.
@@ -84,7 +73,7 @@ struct Fixture
             plain_params.add (registry->get_param (get_object_id (node)));
 
         ModValueOffsetComputer::Sources sources { source };
-        ModValueOffsetComputer::Depths depths { std::make_shared<FixedDepth>() };
+        ModValueOffsetComputer::Depths depths { std::make_shared<vlmk::test::FixedDepth> (0.3f) };
         for (const auto& node : subtree)
         {
             auto p = registry->get_param (get_object_id (node));
@@ -175,17 +164,5 @@ BENCHMARK (BM_SubBlockWithRefresh)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce_init;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    auto f = std::make_unique<Fixture>();
-    current_fixture = f.get();
-    benchmark::RunSpecifiedBenchmarks();
-    current_fixture = nullptr;
-    f.reset();
-
-    benchmark::Shutdown();
-    return 0;
+    return vlmk::bench::run_with_fixture (argc, argv, current_fixture);
 }

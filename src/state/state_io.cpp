@@ -512,15 +512,12 @@ void TheState::post_load_dirty (bool flag)
 
     ++dirty_hold_count;
 
-    juce::Timer::callAfterDelay (post_load_hold_ms, [weak = self, flag]
+    later.call_after (post_load_hold_ms, [this, flag]
     {
-        if (auto* state = weak.get())
-        {
-            const LockWithCounter::ScopedLock lock (*state->model_lock);
-            --state->dirty_hold_count;
-            state->set_dirty (flag);
-            state->log ("dirty flag counter after delay reached " + juce::String (state->dirty_hold_count));
-        }
+        const LockWithCounter::ScopedLock lock (*model_lock);
+        --dirty_hold_count;
+        set_dirty (flag);
+        log ("dirty flag counter after delay reached " + juce::String (dirty_hold_count));
     });
 }
 

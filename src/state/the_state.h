@@ -30,6 +30,7 @@
 // dropped; setup and instance values come from host blobs only, through their
 // owners' key rules; a stored PATCH_FILENAME never becomes a save target.
 
+#include "core/delayed_calls.h"
 #include "core/linkable.h"
 #include "core/logging.h"
 #include "core/signal.h"
@@ -342,6 +343,8 @@ private:
     bool _any_property_not_updated = false;
     bool loading = false;
     int dirty_hold_count = 0;
+    // Pending post-load holds; they end with the state.
+    DelayedCalls later;
     // Made at construction so that other threads only copy it.
     juce::WeakReference<TheState> self;
 

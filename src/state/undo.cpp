@@ -49,22 +49,14 @@ void VlmkUndoManager::changeListenerCallback (juce::ChangeBroadcaster*)
 //==============================================================================
 UndoRedoMode::UndoRedoMode (int instance_number) : Logging (instance_number) {}
 
-UndoRedoMode::~UndoRedoMode()
-{
-    masterReference.clear();
-}
+UndoRedoMode::~UndoRedoMode() = default;
 
 void UndoRedoMode::begin_undo_redo_delay()
 {
     ++undo_redo_delay_count;
     log ("initiate undo/redo delay with count=" + juce::String (undo_redo_delay_count));
-
-    juce::WeakReference<UndoRedoMode> weak (this);
-    juce::Timer::callAfterDelay (delay_ms, [weak]
-    {
-        if (auto* mode = weak.get())
-            mode->end_one_delay();
-    });
+    // A pending delay dies with the mode: nothing fires after it is gone.
+    later.call_after (delay_ms, [this] { end_one_delay(); });
 }
 
 void UndoRedoMode::end_one_delay()

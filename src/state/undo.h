@@ -24,6 +24,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include "core/delayed_calls.h"
 #include "core/logging.h"
 #include "core/signal.h"
 
@@ -81,8 +82,8 @@ private:
 
     bool undo_redo_mode = false;
     int undo_redo_delay_count = 0;
+    DelayedCalls later;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (UndoRedoMode)
     JUCE_DECLARE_NON_COPYABLE (UndoRedoMode)
 };
 

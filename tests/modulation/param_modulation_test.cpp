@@ -1,3 +1,4 @@
+#include "fixed_depth.h"
 #include "modulation/param_modulation.h"
 
 #include "allocation_guard.h"
@@ -26,27 +27,11 @@ public:
     float get_display_value() override { return display; }
 };
 
-class FakeDepth : public FloatValue
-{
-public:
-    explicit FakeDepth (float d) : depth (d) {}
-    float depth;
-    juce::NormalisableRange<float> range { -1.0f, 1.0f };
-
-    float get_value() const override { return depth; }
-    float get_default_value01() const override { return 0.5f; }
-    void set_value01_async (float) override {}
-    void begin_gesture() override {}
-    void end_gesture() override {}
-    void set_value01 (float x) override { depth = 2.0f * x - 1.0f; }
-    const juce::NormalisableRange<float>& get_range() const override { return range; }
-};
-
 struct Route
 {
     std::shared_ptr<FakeSource> source = std::make_shared<FakeSource>();
-    std::shared_ptr<FakeDepth> depth;
-    explicit Route (float d) : depth (std::make_shared<FakeDepth> (d)) {}
+    std::shared_ptr<test::FixedDepth> depth;
+    explicit Route (float d) : depth (std::make_shared<test::FixedDepth> (d)) {}
 };
 
 ParamModulation::ComputerPtr make_computer (const std::vector<Route*>& routes)

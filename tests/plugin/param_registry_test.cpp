@@ -1,3 +1,4 @@
+#include "fixed_depth.h"
 #include "bare_processor.h"
 #include "plugin/param_registry.h"
 
@@ -28,19 +29,6 @@ public:
     float get_value (Voice*) override { ++voice_reads; return value; }
     float get_mono_value() override { ++mono_reads; return value; }
     float get_display_value() override { return value; }
-};
-
-class UnitDepth : public FloatValue
-{
-public:
-    juce::NormalisableRange<float> range { -1.0f, 1.0f };
-    float get_value() const override { return 1.0f; }
-    float get_default_value01() const override { return 0.5f; }
-    void set_value01_async (float) override {}
-    void begin_gesture() override {}
-    void end_gesture() override {}
-    void set_value01 (float) override {}
-    const juce::NormalisableRange<float>& get_range() const override { return range; }
 };
 
 class ParamRegistryTest : public ::testing::Test
@@ -87,7 +75,7 @@ protected:
     void route (const std::shared_ptr<PluginParam>& p)
     {
         ModValueOffsetComputer::Sources s { source };
-        ModValueOffsetComputer::Depths d { std::make_shared<UnitDepth>() };
+        ModValueOffsetComputer::Depths d { std::make_shared<test::FixedDepth>() };
         p->get_modulation().store (std::make_shared<const ModValueOffsetComputer> (s, d));
         registry->add_modulated_param (p);
     }

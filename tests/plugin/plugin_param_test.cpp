@@ -1,3 +1,4 @@
+#include "fixed_depth.h"
 #include "plugin/plugin_param.h"
 
 #include "allocation_guard.h"
@@ -39,20 +40,6 @@ public:
     float get_mono_value() override { return value; }
 };
 
-class FixedDepth : public FloatValue
-{
-public:
-    float depth = 1.0f;
-    juce::NormalisableRange<float> range { -1.0f, 1.0f };
-    float get_value() const override { return depth; }
-    float get_default_value01() const override { return 0.5f; }
-    void set_value01_async (float) override {}
-    void begin_gesture() override {}
-    void end_gesture() override {}
-    void set_value01 (float) override {}
-    const juce::NormalisableRange<float>& get_range() const override { return range; }
-};
-
 struct GestureLog : Receiver
 {
     explicit GestureLog (FloatValue& v)
@@ -84,7 +71,7 @@ protected:
     // Routes `source` to the parameter with the given depth and refreshes.
     void modulate (PluginParam& p, float depth)
     {
-        auto d = std::make_shared<FixedDepth>();
+        auto d = std::make_shared<test::FixedDepth>();
         d->depth = depth;
         ModValueOffsetComputer::Sources s { source };
         ModValueOffsetComputer::Depths ds { d };
