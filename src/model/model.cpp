@@ -10,6 +10,7 @@
 #include "state/ids.h"
 #include "state/mod_strip_state.h"
 #include "state/undo.h"
+#include "engine/synth.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,7 +1,7 @@
 #include "modulation/mod_src.h"
 
 #include "core/logging.h"
-#include "engine/voice.h"
+#include "engine/synth.h"
 #include "model/mod_sys.h"
 #include "modulation/mod_src_provider.h"
 #include "modulation/mod_src_registry.h"

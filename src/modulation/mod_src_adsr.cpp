@@ -1,6 +1,6 @@
 #include "modulation/mod_src_adsr.h"
 
-#include "engine/voice.h"
+#include "engine/synth.h"
 #include "model/mod_sys.h"
 #include "modulation/mod_src_registry.h"
 #include "plugin/param_registry.h"

@@ -8,6 +8,7 @@
 #include "plugin/param_registry.h"
 #include "plugin/plugin_param.h"
 #include "state/ids.h"
+#include "engine/synth.h"
 
 namespace vlmk {
 

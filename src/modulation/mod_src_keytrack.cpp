@@ -1,6 +1,6 @@
 #include "modulation/mod_src_keytrack.h"
 
-#include "engine/voice.h"
+#include "engine/synth.h"
 #include "modulation/linear_curve.h"
 #include "modulation/mod_src_registry.h"
 #include "state/ids.h"

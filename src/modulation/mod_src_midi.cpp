@@ -10,6 +10,7 @@
 #include "plugin/plugin_param.h"
 #include "state/ids.h"
 #include "state/setup.h"
+#include "engine/synth.h"
 
 namespace vlmk {
 

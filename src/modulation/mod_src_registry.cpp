@@ -5,6 +5,7 @@
 #include "plugin/plugin_param.h"
 #include "state/ids.h"
 #include "state/state_reduction.h"
+#include "engine/synth.h"
 
 #include <map>
 #include <set>

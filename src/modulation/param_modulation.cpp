@@ -197,12 +197,10 @@ void ParamModulation::update_voice_offset (Voice* voice)
 {
     if (voice == nullptr)
         return;
-    ComputerPtr current;
     std::uint32_t serial = 0;
-    if (! computer.try_refresh (current, serial))
+    if (! computer.try_use ([&] (const ModValueOffsetComputer& c) { store_voice_offset (voice, c.get_voice_offset (voice)); },
+                            serial))
         return;
-    if (current != nullptr)
-        store_voice_offset (voice, current->get_voice_offset (voice));
     audio_serial.store (serial, std::memory_order_release);
 }
 

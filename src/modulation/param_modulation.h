@@ -139,6 +139,28 @@ private:
         // Audio thread: false when the lock is busy; serial is the number of
         // the publication that out holds.
         bool try_refresh (ComputerPtr& out, std::uint32_t& serial) noexcept;
+
+        // Audio thread: like try_refresh, but runs use (computer) while the
+        // lock is held instead of copying the pointer out (no reference-count
+        // traffic per voice). use is not called when there is no computer.
+        template <typename Use>
+        bool try_use (Use&& use, std::uint32_t& serial) noexcept
+        {
+            if (! lock.tryEnter())
+                return false;
+            // Whatever the snapshot lets go of is still held by the release pool.
+            ComputerPtr dropped;
+            if (snapshot != latest)
+            {
+                dropped = std::move (snapshot);
+                snapshot = latest;
+            }
+            serial = latest_serial.load (std::memory_order_relaxed);
+            if (snapshot != nullptr)
+                use (*snapshot);
+            lock.exit();
+            return true;
+        }
         // Message thread: the snapshot becomes the latest computer.
         void sync_snapshot();
 

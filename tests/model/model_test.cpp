@@ -4,7 +4,7 @@
 
 #include "core/linkable.h"
 #include "model/lock_with_counter.h"
-#include "engine/voice.h"
+#include "engine/synth.h"
 #include "modulation/mod_src_provider.h"
 #include "modulation/mod_src_registry.h"
 #include "modulation/modulation_registry.h"

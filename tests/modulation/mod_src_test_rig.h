@@ -4,7 +4,7 @@
 
 #include "model/test_model.h"
 
-#include "engine/voice.h"
+#include "engine/synth.h"
 #include "modulation/mod_src_midi.h"
 #include "modulation/mod_src_output.h"
 #include "plugin/param_registry.h"

@@ -5,7 +5,7 @@
 
 #include "bare_processor.h"
 #include "core/release_pool.h"
-#include "engine/voice.h"
+#include "engine/synth.h"
 #include "model/mod_sys.h"
 #include "modulation/linear_curve.h"
 #include "modulation/mod_src_provider.h"
