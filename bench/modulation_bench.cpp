@@ -1,24 +1,32 @@
 // The modulation system's share of the audio thread, per 32-sample sub-block:
 // 9 sources (3 LFOs, 2 envelopes, keytrack, 3 expression inputs) ticked for
 // 24 playing voices, and the offsets of 200 routes (to 100 parameters)
-// refreshed every 32 samples, globally and per voice. The routes, depth
-// parameters and computers are the real ones (ModulationRegistry and
-// ModulationUpdater); the sources are stand-ins with comparable work per
-// voice and block (a sine LFO, an AnalogADSR per voice, a fixed keytrack
-// value, a smoothed controller value).
+// refreshed every 32 samples, globally and per voice, then read by every
+// voice. Routes, depth parameters and computers are the real ones
+// (ModulationRegistry and ModulationUpdater), and so are the sources
+// (ModSrcCFO, ModSrcADSR, ModSrcKeytrack, ModSrcExp), built by the source
+// registry from their default trees. The synth has no model root, so the LFO
+// and expression sources run without a modulation strip and the expression
+// sources without the setup: their kinds are set to the setup's defaults
+// (velocity, controller 1, pressure) and they run without a response curve.
 //
 //   BM_ModulationSubBlock   one sub-block; cpu_per_audio_s = seconds of CPU
 //                           per second of audio at 48 kHz
 #include "bench_main.h"
 #include "bare_processor.h"
-#include "engine/analog_adsr.h"
+#include "engine/synth.h"
 #include "engine/voice.h"
 #include "model/mod_sys.h"
 #include "modulation/mod_src.h"
+#include "modulation/mod_src_midi.h"
 #include "modulation/mod_src_provider.h"
+#include "modulation/mod_src_registry.h"
 #include "modulation/modulation_registry.h"
+#include "plugin/global_params.h"
+#include "plugin/host_layout.h"
 #include "plugin/param_def.h"
 #include "plugin/param_registry.h"
+#include "plugin/plugin_param.h"
 #include "state/ids.h"
 #include "state/undo.h"
 
@@ -26,107 +34,17 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
-#include <cmath>
+#include <vector>
 
 namespace {
 
 using namespace vlmk;
 
-constexpr int num_voices = 24;
+constexpr int num_voices = Synth::default_voice_count;
 constexpr int num_params = 100;
 constexpr int num_routes = 200;
-constexpr int sub_block = 32;
+constexpr int sub_block = ParamRegistry::refresh_interval;
 constexpr double sample_rate = 48000.0;
-
-class BenchSource : public IModSrc
-{
-public:
-    explicit BenchSource (const juce::String& source_name) { name = source_name; }
-
-    float get_value (Voice* voice) override { return values.get (voice->get_index()); }
-    float get_mono_value() override { return mono; }
-
-protected:
-    PerVoiceValues values { num_voices };
-    float mono = 0.0f;
-};
-
-class BenchLfo : public BenchSource
-{
-public:
-    BenchLfo (const juce::String& n, double hz) : BenchSource (n), increment (hz / sample_rate) {}
-
-    void after_voice_block (Voice* voice, int n) override
-    {
-        auto& p = phases[(size_t) voice->get_index()];
-        p = std::fmod (p + increment * n, 1.0);
-        values.set (voice->get_index(), (float) std::sin (juce::MathConstants<double>::twoPi * p));
-    }
-
-    void after_block (int n) override
-    {
-        global_phase = std::fmod (global_phase + increment * n, 1.0);
-        mono = (float) std::sin (juce::MathConstants<double>::twoPi * global_phase);
-    }
-
-private:
-    double increment;
-    double global_phase = 0.0;
-    std::array<double, num_voices> phases {};
-};
-
-class BenchEnvelope : public BenchSource
-{
-public:
-    explicit BenchEnvelope (const juce::String& n) : BenchSource (n)
-    {
-        for (auto& e : envelopes)
-        {
-            e.sample_rate = sample_rate;
-            e.set_parameters (sub_block, 0.5f, 0.8f, 0.6f, 1.0f, 0.3f, 0.0001f, 1.0f);
-            e.note_on();
-        }
-    }
-
-    void before_voice_block (Voice* voice, int n) override
-    {
-        auto& e = envelopes[(size_t) voice->get_index()];
-        e.advance (n);
-        values.set (voice->get_index(), e.next_sample());
-    }
-
-private:
-    std::array<AnalogADSR, num_voices> envelopes;
-};
-
-class BenchKeytrack : public BenchSource
-{
-public:
-    explicit BenchKeytrack (const juce::String& n) : BenchSource (n)
-    {
-        for (int i = 0; i < num_voices; ++i)
-            values.set (i, (float) (36 + 3 * i - 60) / 64.0f);
-    }
-};
-
-class BenchExpression : public BenchSource
-{
-public:
-    explicit BenchExpression (const juce::String& n) : BenchSource (n) {}
-
-    void before_block (int) override
-    {
-        smoothed += 0.1f * (target - smoothed);
-        mono = smoothed;
-        target = target > 0.5f ? 0.2f : 0.8f;
-    }
-
-    void before_voice_block (Voice* voice, int) override { values.set (voice->get_index(), smoothed); }
-
-private:
-    float target = 0.8f;
-    float smoothed = 0.0f;
-};
 
 // Forwards the route tree's child events, as the state does for its parts.
 struct RouteEvents : juce::ValueTree::Listener
@@ -141,39 +59,60 @@ struct Fixture
 {
     Fixture()
     {
+        define_global_params();
         ParamDef def ("bench_mod_target", "TGT", "Bench Target");
         def.is_host_param = false;
         def.register_global();
 
         host_params = std::make_unique<juce::AudioProcessorValueTreeState> (
-            processor, &undo, "Sarn_Plugin", juce::AudioProcessorValueTreeState::ParameterLayout());
+            processor, &undo, "Sarn_Plugin", build_parameter_layout (nullptr));
         for (int i = 0; i < num_voices; ++i)
         {
             voices[(size_t) i].set_index (i);
+            voices[(size_t) i].synth = &synth;
             voice_list.add (&voices[(size_t) i]);
         }
+        synth.voices = voice_list;
+        synth.sample_rate = sample_rate;
         hub->voices = &voice_list;
-        params = std::make_unique<ParamRegistry> (*host_params, &undo, num_voices, hub);
-        provider = std::make_unique<ModSrcProvider> (hub);
+        params = std::make_shared<ParamRegistry> (*host_params, &undo, num_voices, hub);
+        provider = std::make_shared<ModSrcProvider> (hub);
+        synth.param_registry = params;
+        synth.provider = provider;
         routes = std::make_unique<ModulationRegistry> (lock, &undo, hub);
         updater = std::make_unique<ModulationUpdater> (hub);
         events = std::make_unique<RouteEvents> (*routes);
-        juce::ValueTree (routes->get_tree()).addListener (events.get());
+        // A listener stays with the ValueTree object it was added to, so the
+        // copy it watches is kept.
+        route_tree = routes->get_tree();
+        route_tree.addListener (events.get());
 
+        register_cfo_mod_src (sources);
+        register_adsr_mod_src (sources);
+        register_keytrack_mod_src (sources);
+        register_expression_mod_src (sources);
+
+        // Each source joins the provider before the next of its type is
+        // made, so that it takes the next free number.
         juce::StringArray names;
-        auto add = [&] (std::shared_ptr<IModSrc> s) {
-            names.add (s->get_name());
-            provider->add_mod_src (s);
+        auto add = [&] (const char* type) {
+            auto s = sources.create_mod_src (sources.create_default_tree (type), synth);
+            if (s != nullptr)
+            {
+                provider->add_mod_src (s);
+                names.add (s->get_name());
+            }
+            return s;
         };
-        add (std::make_shared<BenchLfo> ("CFO_1", 0.7));
-        add (std::make_shared<BenchLfo> ("CFO_2", 3.1));
-        add (std::make_shared<BenchLfo> ("CFO_3", 11.0));
-        add (std::make_shared<BenchEnvelope> ("adsr_1"));
-        add (std::make_shared<BenchEnvelope> ("adsr_2"));
-        add (std::make_shared<BenchKeytrack> ("keytrack_1"));
-        add (std::make_shared<BenchExpression> ("EXP_1"));
-        add (std::make_shared<BenchExpression> ("EXP_2"));
-        add (std::make_shared<BenchExpression> ("EXP_3"));
+        for (int i = 0; i < 3; ++i)
+            add ("CFO");
+        for (int i = 0; i < 2; ++i)
+            add ("ADSR");
+        add ("KEYTRACK");
+        for (const int kind : { MidiSrcKind::VELOCITY, MidiSrcKind::CC, MidiSrcKind::PRESSURE })
+            if (auto* exp = dynamic_cast<ModSrcExp*> (add ("EXP").get()))
+                exp->set_kind (kind);
+        provider->set_sample_rate (sample_rate);
 
         juce::ValueTree targets ("BENCH");
         for (int i = 0; i < num_params; ++i)
@@ -187,26 +126,60 @@ struct Fixture
                                     0.1f + 0.004f * (float) r, false);
         }
         jassert (params->get_modulated_params().size() == num_params);
+        for (const auto& child : targets)
+            target_params.push_back (params->get_param (get_object_id (child)));
+
+        // A chord spread over the keyboard, one MPE channel per voice.
+        for (auto* v : voice_list)
+        {
+            const int i = v->get_index();
+            v->initial_note = 36 + 3 * i;
+            v->note_on_velocity = 4000 + 400 * i;
+            v->midi_channel = 2 + i % 15;
+            v->active = Voice::playing;
+            synth.playing_voices.fetch_add (1);
+            const auto pressure = juce::MidiMessage::channelPressureChange (v->midi_channel, 40 + i);
+            synth.channel_tables.take (pressure.getRawData(), pressure.getRawDataSize());
+            provider->note_started (v);
+        }
+        provider->handle_controller (1, 1, 64);
     }
 
     ~Fixture()
     {
-        juce::ValueTree (routes->get_tree()).removeListener (events.get());
+        route_tree.removeListener (events.get());
         updater.reset();
         routes.reset();
+        target_params.clear();
+        synth.provider.reset();
+        provider.reset();
+        synth.param_registry.reset();
+        params.reset();
+    }
+
+    // What a voice's blocks read: every target's modulated value.
+    float read_offsets (const Voice* voice) const
+    {
+        float sum = 0.0f;
+        for (const auto& p : target_params)
+            sum += p->get_modulated_value_for (voice);
+        return sum;
     }
 
     void sub_block_pass()
     {
         provider->before_block (sub_block);
         params->tick_global_modulation (sub_block);
+        float sum = read_offsets (nullptr);
         for (auto* v : voice_list)
         {
             provider->before_voice_block (v, sub_block);
             params->tick_voice_modulation (v, sub_block);
+            sum += read_offsets (v);
             provider->after_voice_block (v, sub_block);
         }
         provider->after_block (sub_block);
+        benchmark::DoNotOptimize (sum);
     }
 
     juce::SharedResourcePointer<ReleasePool> pool;
@@ -216,12 +189,16 @@ struct Fixture
     std::array<Voice, num_voices> voices;
     juce::Array<Voice*> voice_list;
     std::shared_ptr<IModSys> hub = std::make_shared<IModSys>();
+    Synth synth;
     std::shared_ptr<LockWithCounter> lock = std::make_shared<LockWithCounter>();
-    std::unique_ptr<ParamRegistry> params;
-    std::unique_ptr<ModSrcProvider> provider;
+    std::shared_ptr<ParamRegistry> params;
+    std::shared_ptr<ModSrcProvider> provider;
+    ModSrcRegistry sources { hub };
     std::unique_ptr<ModulationRegistry> routes;
     std::unique_ptr<ModulationUpdater> updater;
     std::unique_ptr<RouteEvents> events;
+    juce::ValueTree route_tree;
+    std::vector<std::shared_ptr<PluginParam>> target_params;
 };
 
 // Made in main, after the framework is up, and destroyed before it goes down.
@@ -230,6 +207,12 @@ Fixture* current_fixture = nullptr;
 void BM_ModulationSubBlock (benchmark::State& state)
 {
     auto& f = *current_fixture;
+    if (f.params->get_modulated_params().size() != num_params)
+    {
+        state.SkipWithError ("the routes did not reach their parameters");
+        return;
+    }
+    const juce::ScopedNoDenormals no_denormals;   // as in the audio callback
     for (auto _ : state)
         f.sub_block_pass();
     // Sub-blocks per second of audio at 48 kHz.

@@ -21,6 +21,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <utility>
@@ -89,6 +90,7 @@ public:
         {
             const juce::SpinLock::ScopedLockType sl (lock);
             std::swap (latest, replaced);
+            news.store (true, std::memory_order_release);
         }
         // `replaced` (the former latest) is let go here, outside the lock.
     }
@@ -106,9 +108,30 @@ public:
     // the snapshot drops).
     std::shared_ptr<T> load_realtime()
     {
+        refresh_realtime();
+        return snapshot;
+    }
+
+    // Audio thread only, like load_realtime, without copying the pointer: the
+    // object stays alive until the next load_realtime / get_realtime of this
+    // slot (the snapshot holds it), so use it at once and do not keep it.
+    T* get_realtime()
+    {
+        refresh_realtime();
+        return snapshot.get();
+    }
+
+protected:
+    // Moves the snapshot to the latest value when a store has happened since
+    // the last move; without news it costs one atomic load.
+    void refresh_realtime()
+    {
+        if (! news.load (std::memory_order_acquire))
+            return;
         std::shared_ptr<T> dropped;
         if (lock.tryEnter())
         {
+            news.store (false, std::memory_order_relaxed);
             if (snapshot != latest)
             {
                 dropped = std::move (snapshot);
@@ -116,13 +139,12 @@ public:
             }
             lock.exit();
         }
-        return snapshot;
     }
 
-protected:
     std::shared_ptr<T> snapshot;
     std::shared_ptr<T> latest;
     mutable juce::SpinLock lock;
+    std::atomic<bool> news { false };
 
 private:
     JUCE_DECLARE_NON_COPYABLE (LockedSharedRef)

@@ -55,10 +55,10 @@ float ModSrcOutput::value (Voice* voice)
     const int slot = slot_of (voice);
     float v = raw.get (slot);
 
-    if (auto c = curve.load_realtime())
+    if (auto* c = curve.get_realtime())
         v = is_bipolar() ? c->map_bipolar (v) : c->map_unipolar (v);
 
-    if (auto s = strip.load_realtime())
+    if (auto* s = strip.get_realtime())
         v = s->process_mod_value (voice, v);
 
     outputs.set (slot, v);
