@@ -79,20 +79,8 @@ void ParamModulation::ComputerSlot::publish (const ComputerPtr& value)
 
 bool ParamModulation::ComputerSlot::try_refresh (ComputerPtr& out, std::uint32_t& serial) noexcept
 {
-    if (! lock.tryEnter())
-        return false;
-
-    // Whatever the snapshot lets go of is still held by the release pool.
-    ComputerPtr dropped;
-    if (snapshot != latest)
-    {
-        dropped = std::move (snapshot);
-        snapshot = latest;
-    }
-    out = snapshot;
-    serial = latest_serial.load (std::memory_order_relaxed);
-    lock.exit();
-    return true;
+    out = nullptr;
+    return try_use ([&] (const ModValueOffsetComputer&) { out = snapshot; }, serial);
 }
 
 void ParamModulation::ComputerSlot::sync_snapshot()

@@ -1,3 +1,4 @@
+#include "bare_processor.h"
 #include "plugin/host_layout.h"
 
 #include <gtest/gtest.h>
@@ -18,26 +19,7 @@ double plain_reference (double min, double max, double centre, double default01)
     return min + (max - min) * std::pow (default01, 1.0 / skew_reference (min, max, centre));
 }
 
-// The smallest processor that can hold a value-tree state.
-struct BareProcessor : juce::AudioProcessor
-{
-    const juce::String getName() const override { return "bare"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using BareProcessor = vlmk::test::BareProcessor;
 
 struct HostedLayout
 {
