@@ -40,10 +40,12 @@ constexpr int max_xml_elements = 100000;
 constexpr size_t max_xml_bytes = 4 * 1024 * 1024;
 
 // Over-estimates the element nesting of an XML text (never under-estimates)
-// and counts its elements: comments, CDATA and processing instructions are
-// skipped, quotes inside tags are honoured. Returns -1 for an unterminated
-// construct or a declaration (<!DOCTYPE, <!ENTITY: a state has none, and
-// entities could expand).
+// and counts its elements: comments, CDATA and the leading XML declaration
+// are skipped, quotes inside tags are honoured. Returns -1 for an
+// unterminated construct, a declaration (<!DOCTYPE, <!ENTITY: a state has
+// none, and entities could expand) or a processing instruction after the
+// first element (a state has none, and the framework's parser can loop
+// forever on one inside element content).
 int xml_nesting_depth (const juce::String& text, int& elements)
 {
     auto p = text.getCharPointer();
@@ -88,7 +90,7 @@ int xml_nesting_depth (const juce::String& text, int& elements)
         }
         if (*p == '?')
         {
-            if (! skip_past ("?>"))
+            if (elements > 0 || ! skip_past ("?>"))
                 return -1;
             continue;
         }

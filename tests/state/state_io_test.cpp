@@ -175,6 +175,9 @@ TEST (StateIoTest, RefusedBlobsLeaveTheRunningStateAndSayWhy)
     cases.push_back ({ "other magic", other_magic, true, empty_log, "Can't load - invalid format!" });
     cases.push_back ({ "zero length", zero_length, true, empty_log, "Can't load - invalid format!" });
     cases.push_back ({ "entity declaration", xml_block ("<!DOCTYPE x [<!ENTITY e \"v\">]><Sarn_Plugin><PARTS/></Sarn_Plugin>"), true, empty_log, "Can't load - invalid format!" });
+    // The framework's parser loops forever on a processing instruction
+    // inside element content; such a blob is refused before it is parsed.
+    cases.push_back ({ "instruction in content", xml_block ("<?xml version=\"1.0\"?><Sarn_Plugin>x<?xml v?>y<PARTS/></Sarn_Plugin>"), true, empty_log, "Can't load - invalid format!" });
     cases.push_back ({ "too deep", xml_block ("<Sarn_Plugin>" + deep + "</Sarn_Plugin>"), true, empty_log, "Can't load - invalid format!" });
     cases.push_back ({ "wrong tag", xml_block ("<Other><PARTS/></Other>"), true,
                        "0: ERROR - con't load plugin state as it has wrong type - no tag 'Sarn_Plugin'" + hashes, "Can't load - invalid format" });
