@@ -48,6 +48,13 @@ constexpr size_t max_xml_bytes = 4 * 1024 * 1024;
 // forever on one inside element content).
 int xml_nesting_depth (const juce::String& text, int& elements)
 {
+    // '<' cannot stand in attribute values or text of well-formed XML, so a
+    // "<?" anywhere but at the very start is refused wherever it stands.
+    const int first_instruction = text.indexOf ("<?");
+    if (first_instruction >= 0
+        && (text.substring (0, first_instruction).trim().isNotEmpty() || text.indexOf (first_instruction + 2, "<?") >= 0))
+        return -1;
+
     auto p = text.getCharPointer();
     int depth = 0, max_depth = 0;
     elements = 0;
