@@ -55,6 +55,8 @@ private:
     {
         if (failed || left() < count)
             return fail();
+        if (count == 0)
+            return true;   // an empty block may come with a null destination
         std::memcpy (destination, next, count);
         next += count;
         return true;
