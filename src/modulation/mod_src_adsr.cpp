@@ -12,7 +12,7 @@ namespace vlmk {
 
 namespace {
 
-// The specifications of the envelopes' DYN_PARAM nodes.
+// The parameter definitions of the envelopes' DYN_PARAM nodes.
 const ParamSpec adsr_specs[] = {
     { "A", "A", "Attack", false, 0.0f, 10.0f, 0.15f, 0.8f, {}, {} },
     { "D", "D", "Decay", false, 0.001f, 10.0f, 0.2f, 1.0f, {}, {} },
