@@ -29,7 +29,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 
@@ -169,6 +171,15 @@ private:
     juce::NormalisableRange<float> range;
     float default01;
 };
+
+// A route depth as modulation uses it and as a route stores it: limited to
+// -1..1; a depth that is no finite number (a damaged preset, a stray write)
+// counts as 0, as an absent one would.
+template <typename T>
+T limit_depth (T depth) noexcept
+{
+    return std::isfinite (depth) ? std::clamp (depth, T (-1), T (1)) : T (0);
+}
 
 // The depth of one modulation route: stored in -1..1, normalised as
 // (depth + 1) / 2.
