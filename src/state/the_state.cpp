@@ -50,6 +50,8 @@ TheState::~TheState()
 
 void TheState::detach_from_processor()
 {
+    // write_state may run on a host thread, under the same lock.
+    const LockWithCounter::ScopedLock lock (*model_lock);
     if (host_params != nullptr)
     {
         // The listener moves to a handle of our own on the same tree.
