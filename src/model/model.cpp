@@ -55,16 +55,19 @@ Model::Model (juce::AudioProcessor& owner, const ProcessorServices& services)
 {
 }
 
-Model::~Model() = default;
+Model::~Model()
+{
+    // The host parameter tree goes with the model and its parameters with the
+    // processor; whoever still holds the state, the registry or one of its
+    // parameters after this must not reach either.
+    state->detach_from_processor();
+    param_registry->detach_host_parameters();
+}
 
 std::shared_ptr<TheState> Model::make_state (const ProcessorServices& services)
 {
-    // The state listens to the host parameter tree and forgets it only when it
-    // is destroyed, so a state that outlives the model keeps that tree alive.
-    return std::shared_ptr<TheState> (new TheState (services.instance_number, model_lock, *host_parameters,
-                                                    undo_manager, param_registry, user_message,
-                                                    services.open_editor_count),
-                                      [host = host_parameters] (TheState* s) { delete s; });
+    return std::make_shared<TheState> (services.instance_number, model_lock, *host_parameters, undo_manager,
+                                       param_registry, user_message, services.open_editor_count);
 }
 
 juce::String Model::value_to_string (const juce::String& param_id, float value)

@@ -26,13 +26,6 @@ juce::String string_or_invalid (const juce::ValueTree& node, const juce::Identif
     return node.hasProperty (property) ? node[property].toString() : juce::String ("INVALID");
 }
 
-double limit_depth (double depth)
-{
-    if (! std::isfinite (depth))
-        return 0.0;
-    return juce::jlimit (-1.0, 1.0, depth);
-}
-
 void collect_object_ids (const juce::ValueTree& tree, std::set<juce::String>& ids)
 {
     const auto own = get_object_id (tree);

@@ -9,21 +9,6 @@
 
 namespace vlmk {
 
-//==============================================================================
-namespace {
-
-// Route depths come from presets and host state: a depth outside -1..1 is
-// limited, one that is not a number counts as 0. (A source value that is not
-// finite is left to the parameter's read, which lands it on the range's end.)
-float limit_depth (float depth) noexcept
-{
-    if (std::isnan (depth))
-        return 0.0f;
-    return std::clamp (depth, -1.0f, 1.0f);
-}
-
-} // namespace
-
 ModValueOffsetComputer::ModValueOffsetComputer (const Sources& s, const Depths& d)
     : sources (s), depths (d)
 {

@@ -3,6 +3,7 @@
 #include "plugin/host_layout.h"
 #include "state/ids.h"
 
+#include <bit>
 #include <cmath>
 
 namespace vlmk {
@@ -32,17 +33,33 @@ FloatValue::FloatValue()
 
 FloatValue::~FloatValue() = default;
 
+std::uint64_t FloatValue::pack_cache (float plain, float value01) noexcept
+{
+    return (static_cast<std::uint64_t> (std::bit_cast<std::uint32_t> (plain)) << 32)
+         | std::bit_cast<std::uint32_t> (value01);
+}
+
+float FloatValue::cached_plain_of (std::uint64_t pair) noexcept
+{
+    return std::bit_cast<float> (static_cast<std::uint32_t> (pair >> 32));
+}
+
+float FloatValue::cached_value01_of (std::uint64_t pair) noexcept
+{
+    return std::bit_cast<float> (static_cast<std::uint32_t> (pair));
+}
+
 float FloatValue::get_value01() const
 {
     const float plain = get_value();
+    const auto pair = cache.load (std::memory_order_acquire);
     // Written so that a NaN on either side counts as a change.
-    if (! (plain == cached_plain.load()))
-    {
-        const float normalised = get_range().convertTo0to1 (plain);
-        cached_value01.exchange (normalised);
-        cached_plain.exchange (plain);
-    }
-    return cached_value01.load();
+    if (plain == cached_plain_of (pair))
+        return cached_value01_of (pair);
+
+    const float normalised = get_range().convertTo0to1 (plain);
+    cache.store (pack_cache (plain, normalised), std::memory_order_release);
+    return normalised;
 }
 
 void FloatValue::set_decimals (int n)

@@ -29,7 +29,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 
 namespace vlmk {
@@ -41,7 +44,9 @@ public:
     virtual ~FloatValue();
 
     // The normalised value. The base caches it against the plain value, so a
-    // read without a change costs one range conversion less.
+    // read without a change costs one range conversion less. The cache holds
+    // the pair as one atomic word: concurrent readers never leave a normalised
+    // value beside a plain value it was not computed from.
     virtual float get_value01() const;
     virtual float get_value() const = 0;
     virtual float get_default_value01() const = 0;
@@ -87,8 +92,13 @@ protected:
 private:
     static constexpr float unset_cache = -6666666.0f;
 
-    mutable std::atomic<float> cached_plain { unset_cache };
-    mutable std::atomic<float> cached_value01 { unset_cache };
+    // (plain, normalised) as the bit patterns of two floats.
+    static std::uint64_t pack_cache (float plain, float value01) noexcept;
+    static float cached_plain_of (std::uint64_t pair) noexcept;
+    static float cached_value01_of (std::uint64_t pair) noexcept;
+
+    mutable std::atomic<std::uint64_t> cache { pack_cache (unset_cache, unset_cache) };
+    static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
 
     AsyncRelay<float> relay { "FloatValue::_on_value01_changed" };
     Receiver relay_receiver;   // destroyed before the relay
@@ -161,6 +171,15 @@ private:
     juce::NormalisableRange<float> range;
     float default01;
 };
+
+// A route depth as modulation uses it and as a route stores it: limited to
+// -1..1; a depth that is no finite number (a damaged preset, a stray write)
+// counts as 0, as an absent one would.
+template <typename T>
+T limit_depth (T depth) noexcept
+{
+    return std::isfinite (depth) ? std::clamp (depth, T (-1), T (1)) : T (0);
+}
 
 // The depth of one modulation route: stored in -1..1, normalised as
 // (depth + 1) / 2.

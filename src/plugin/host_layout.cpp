@@ -65,27 +65,6 @@ juce::Array<ParamSpecEntry> host_param_entries (const ParamSpecTable& table)
     return entries;
 }
 
-std::unique_ptr<juce::AudioProcessorValueTreeState::Parameter>
-    ParamSpec::make_apvts_parameter (const ParamSpec& spec, Value2StringAccessor* accessor)
-{
-    const auto range = make_param_range (spec.min, spec.max, spec.centre);
-    const float default_value = plain_default (range, spec.default01);
-
-    const auto to_text = [id = spec.id, accessor, decimals = spec.decimals, unit = spec.unit] (float value, int)
-    {
-        return format_param_value (id, accessor, value, decimals, unit);
-    };
-
-    const auto attributes = juce::AudioProcessorValueTreeStateParameterAttributes()
-                                .withLabel ({})
-                                .withStringFromValueFunction (to_text)
-                                .withValueFromStringFunction ([] (const juce::String& text) { return param_text_to_value (text); })
-                                .withAutomatable (spec.is_automatable);
-
-    return std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
-        juce::ParameterID { spec.id, spec.version }, spec.name, range, default_value, attributes);
-}
-
 juce::AudioProcessorValueTreeState::ParameterLayout
     build_parameter_layout (Value2StringAccessor* accessor, const ParamSpecTable& table)
 {

@@ -11,14 +11,13 @@
 // `centre` sits at normalised 0.5.
 //
 // register_global() enters a definition into the process-wide parameter table
-// (see param_spec.h); the first registration of an id wins.
+// (param_spec_table() in param_spec.h); the first registration of an id wins.
 
 #include <juce_core/juce_core.h>
 
 namespace vlmk {
 
 class ParamSpecTable;
-ParamSpecTable& param_spec_table();
 
 /** Custom value texts, implemented by the model. Values are plain (min..max). */
 class Value2StringAccessor
@@ -99,8 +98,11 @@ struct ParamDef
 
     bool has_choices() const { return ! choices.isEmpty(); }
 
-    /** Enters the definition into the table unless its id is already there. */
-    void register_global (ParamSpecTable& table = param_spec_table()) const;
+    /** Enters the definition into the process-wide table (param_spec.h) unless
+        its id is already there. */
+    void register_global() const;
+    /** The same for another table. */
+    void register_global (ParamSpecTable& table) const;
 };
 
 } // namespace vlmk

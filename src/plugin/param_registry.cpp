@@ -23,6 +23,11 @@ void for_each_dyn_param (const juce::ValueTree& node, Fn&& fn)
         for_each_dyn_param (child, fn);
 }
 
+bool is_host_parameter (const PluginParam& param)
+{
+    return dynamic_cast<HostParameter*> (&param.get_float_value()) != nullptr;
+}
+
 } // namespace
 
 ParamRegistry::ParamRegistry (juce::AudioProcessorValueTreeState& host_parameters, juce::UndoManager* um,
@@ -59,6 +64,13 @@ ParamRegistry::~ParamRegistry()
 
     // Published maps (and with them the parameters) may stay parked in the
     // release pool after the processor and its host parameters are gone.
+    detach_host_parameters();
+}
+
+void ParamRegistry::detach_host_parameters()
+{
+    // Every published map holds the same host parameters: they are made once,
+    // at construction, and never replaced.
     for (const auto& entry : *load_map())
         if (auto* host = dynamic_cast<HostParameter*> (&entry.second->get_float_value()))
             host->detach();
@@ -151,7 +163,10 @@ void ParamRegistry::child_removed (const juce::ValueTree&, const juce::ValueTree
     for_each_dyn_param (child, [&] (const juce::ValueTree&, const juce::String& key)
     {
         const KeyMap& view = next != nullptr ? *next : *current;
-        if (view.find (key) == view.end())
+        const auto found = view.find (key);
+        // A node whose object_id is a host parameter's id (loaded data may
+        // carry one) never registered a parameter: the host set stays fixed.
+        if (found == view.end() || is_host_parameter (*found->second))
             return;
         if (next == nullptr)
             next = std::make_shared<KeyMap> (*current);

@@ -11,6 +11,12 @@
 //     registry->tick_global_modulation (n);             // audio thread, per sub-block
 //     registry->tick_voice_modulation (voice, n);       // audio thread, per voice
 //
+// Lifetime: the host parameters belong to the processor, while the registry
+// and its parameters may be held beyond it (by the synth, the release pool,
+// an editor). The owner of the host parameter tree therefore calls
+// detach_host_parameters before that tree and the processor go; from then on
+// no parameter of the registry touches a host parameter.
+//
 // The map and the list are published copy-on-write through LockedSharedRef:
 // writers build a new object and publish it once per change; published
 // objects are never modified. The audio thread makes single lock attempts
@@ -57,6 +63,11 @@ public:
     // parameter of that key, else the one of the node's first DYN_PARAM child
     // of that type_id. Never makes a parameter.
     std::shared_ptr<PluginParam> get_or_create_param (const juce::ValueTree& node, const juce::String& id) const;
+
+    // Lets go of every host parameter (message thread); afterwards the host
+    // parameters of the registry read 0 and ignore writes. Also done by the
+    // destructor, for a registry that goes first.
+    void detach_host_parameters();
 
     // Resets every host parameter whose key is not in the list to its default.
     void reset_host_params_except (const juce::StringArray& keep_ids);

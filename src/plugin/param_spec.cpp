@@ -1,5 +1,7 @@
 #include "plugin/param_spec.h"
 
+#include "plugin/host_layout.h"
+
 #include <cmath>
 
 namespace vlmk {
@@ -91,6 +93,27 @@ const ParamSpec& ParamSpec::invalid()
     return spec;
 }
 
+std::unique_ptr<juce::AudioProcessorValueTreeState::Parameter>
+    ParamSpec::make_apvts_parameter (const ParamSpec& spec, Value2StringAccessor* accessor)
+{
+    const auto range = make_param_range (spec.min, spec.max, spec.centre);
+    const float default_value = plain_default (range, spec.default01);
+
+    const auto to_text = [id = spec.id, accessor, decimals = spec.decimals, unit = spec.unit] (float value, int)
+    {
+        return format_param_value (id, accessor, value, decimals, unit);
+    };
+
+    const auto attributes = juce::AudioProcessorValueTreeStateParameterAttributes()
+                                .withLabel ({})
+                                .withStringFromValueFunction (to_text)
+                                .withValueFromStringFunction ([] (const juce::String& text) { return param_text_to_value (text); })
+                                .withAutomatable (spec.is_automatable);
+
+    return std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
+        juce::ParameterID { spec.id, spec.version }, spec.name, range, default_value, attributes);
+}
+
 //==============================================================================
 bool ParamSpecTable::add (const ParamSpec& spec)
 {
@@ -142,6 +165,11 @@ ParamSpecTable& param_spec_table()
 ParamSpec get_param_spec (const juce::String& id)
 {
     return param_spec_table().get (id);
+}
+
+void ParamDef::register_global() const
+{
+    register_global (param_spec_table());
 }
 
 void ParamDef::register_global (ParamSpecTable& table) const

@@ -161,7 +161,7 @@ juce::ValueTree TheState::copy_root_locked()
 {
     // copyState flushes the host parameter values into their PARAM nodes
     // under the parameter-state object's lock, then copies the root.
-    return host_params.copyState();
+    return host_params != nullptr ? host_params->copyState() : detached_root.createCopy();
 }
 
 void TheState::write_state (juce::MemoryBlock& dest, bool as_xml)
@@ -233,7 +233,7 @@ bool TheState::read_state (const void* data, int size, bool as_xml, const juce::
             return false;
         }
 
-        const auto root_type = host_params.state.getType().toString();
+        const auto root_type = get_root().getType().toString();
         if (! xml->hasTagName (root_type))
         {
             Logging::log_error ("con't load plugin state as it has wrong type - no tag '" + root_type + "'");
@@ -432,12 +432,13 @@ void TheState::apply_state (juce::ValueTree new_state, const juce::String& trans
         copy_part_children (loaded, current);
     }
 
-    if (! eternal_object_ids && registry != nullptr)
-        registry->reset_host_params_except (keep_param_ids);
+    if (const auto params = registry.lock(); ! eternal_object_ids && params != nullptr)
+        params->reset_host_params_except (keep_param_ids);
 
     apply_host_params (new_state, keep_param_ids);
 
-    host_params.copyState();
+    if (host_params != nullptr)
+        host_params->copyState();
     if (! mark_dirty_after)
         post_load_dirty (_any_property_not_updated);
 }
@@ -480,7 +481,7 @@ void TheState::apply_host_params (const juce::ValueTree& new_state, const juce::
         if (keep_param_ids.contains (param_id))
             continue;
 
-        auto* parameter = host_params.getParameter (param_id);
+        auto* parameter = find_host_param (param_id);
         if (parameter == nullptr)
         {
             log_static_error ("param_id" + juce::String ("=") + param_id + " " + "ignored");

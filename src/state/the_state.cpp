@@ -24,7 +24,7 @@ TheState::TheState (int instance_number,
                     const std::atomic<int>* open_editor_count)
     : Logging (instance_number),
       model_lock (lock != nullptr ? std::move (lock) : std::make_shared<LockWithCounter>()),
-      host_params (host_parameters),
+      host_params (&host_parameters),
       parts (make_tree_with_object_id (PARTS)),
       undo_manager (undo),
       default_state (DEFAULT_STATE),
@@ -37,15 +37,33 @@ TheState::TheState (int instance_number,
 
     self = this;
     parts.setProperty (dirty, false, nullptr);
-    host_params.state.appendChild (parts, nullptr);
-    host_params.state.addListener (this);
+    host_params->state.appendChild (parts, nullptr);
+    host_params->state.addListener (this);
 }
 
 TheState::~TheState()
 {
     disconnect_all();
-    host_params.state.removeListener (this);
+    get_root().removeListener (this);
     masterReference.clear();
+}
+
+void TheState::detach_from_processor()
+{
+    // write_state may run on a host thread, under the same lock.
+    const LockWithCounter::ScopedLock lock (*model_lock);
+    if (host_params != nullptr)
+    {
+        // The listener moves to a handle of our own on the same tree.
+        detached_root = host_params->state;
+        host_params->state.removeListener (this);
+        detached_root.addListener (this);
+        host_params = nullptr;
+    }
+    registry.reset();
+    undo_manager = nullptr;
+    user_message = nullptr;
+    open_editors = nullptr;
 }
 
 bool TheState::is_validation_host_description (const juce::String& host_description)
@@ -89,7 +107,7 @@ TheState::Part* TheState::get_part_of_type (const juce::String& type_name) const
 
 juce::ValueTree TheState::get_root() const
 {
-    return host_params.state;
+    return host_params != nullptr ? host_params->state : detached_root;
 }
 
 int TheState::get_num_parts() const
@@ -240,24 +258,31 @@ bool TheState::sanitize_loaded_part (const juce::Identifier& type, juce::ValueTr
 
 bool TheState::has_host_param (const juce::String& param_id) const
 {
-    return host_params.getParameter (param_id) != nullptr;
+    return find_host_param (param_id) != nullptr;
 }
 
 juce::StringArray TheState::get_host_param_ids() const
 {
     juce::StringArray ids;
-    for (auto* parameter : host_params.processor.getParameters())
+    if (host_params == nullptr)
+        return ids;
+    for (auto* parameter : host_params->processor.getParameters())
         if (auto* with_id = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            if (host_params.getParameter (with_id->paramID) != nullptr)
+            if (host_params->getParameter (with_id->paramID) != nullptr)
                 ids.add (with_id->paramID);
     return ids;
 }
 
 double TheState::get_host_param_value (const juce::String& param_id) const
 {
-    if (auto* parameter = host_params.getParameter (param_id))
+    if (auto* parameter = find_host_param (param_id))
         return parameter->convertFrom0to1 (parameter->getValue());
     return 0.0;
+}
+
+juce::RangedAudioParameter* TheState::find_host_param (const juce::String& param_id) const
+{
+    return host_params != nullptr ? host_params->getParameter (param_id) : nullptr;
 }
 
 juce::ValueTree TheState::migrate_loaded_state (juce::ValueTree tree)

@@ -171,7 +171,9 @@ public:
     static constexpr int post_load_hold_ms = 500;
 
     // user_message and open_editor_count may be null (then nothing is shown /
-    // no editor counts as open); the registry may be null in tests.
+    // no editor counts as open); the registry may be null in tests. The state
+    // keeps only a weak reference to the registry, and uses the host
+    // parameter tree until detach_from_processor.
     TheState (int instance_number,
               std::shared_ptr<LockWithCounter> model_lock,
               juce::AudioProcessorValueTreeState& host_parameters,
@@ -180,6 +182,14 @@ public:
               UserMessage* user_message = nullptr,
               const std::atomic<int>* open_editor_count = nullptr);
     ~TheState() override;
+
+    // Message thread. The model calls it before it goes with the host
+    // parameter tree, ahead of the processor, since the state may be held
+    // beyond both. The state keeps its own tree (the root with its PARAM
+    // nodes as last written) and forgets what is theirs: the host parameters
+    // (none is set or read from then on), the registry, the undo manager,
+    // the user messages and the editor count.
+    void detach_from_processor();
 
     //==============================================================================
     // Registration (message thread).
@@ -308,6 +318,8 @@ private:
     double get_host_param_value (const juce::String& param_id) const override;
     void log_error (const juce::String& text) override { Logging::log_error (text); }
 
+    // Null for an unknown id and once detached from the processor.
+    juce::RangedAudioParameter* find_host_param (const juce::String& param_id) const;
     bool read_state_tree (juce::ValueTree new_state, bool from_host, const juce::StringArray& keep_param_ids);
     void apply_state (juce::ValueTree new_state, const juce::String& transaction_name,
                       const juce::StringArray& keep_param_ids, bool mark_dirty_after);
@@ -326,13 +338,15 @@ private:
     bool post_and_wait (std::function<void (TheState&)> work);
 
     std::shared_ptr<LockWithCounter> model_lock;
-    juce::AudioProcessorValueTreeState& host_params;
+    // Null once detached; the root is then held in detached_root.
+    juce::AudioProcessorValueTreeState* host_params;
+    juce::ValueTree detached_root;
     juce::ValueTree parts;
     VlmkUndoManager* undo_manager;
     juce::ValueTree default_state;
     juce::Array<Listener*> listeners;
     std::map<juce::String, Part*> parts_by_type;
-    std::shared_ptr<ParamRegistry> registry;
+    std::weak_ptr<ParamRegistry> registry;
     UserMessage* user_message;
     const std::atomic<int>* open_editors;
 

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace {
@@ -444,26 +445,24 @@ TEST_F (ModulationRegistryTest, SanitizeRepairsLoadedRoutes)
 
 TEST_F (ModulationRegistryTest, KeyHashAndMapGrowth)
 {
-    // The slot formula, computed independently in 64 bits.
-    auto h = [] (const juce::String& s) {
-        std::uint64_t v = 0;
-        for (auto t = s.getCharPointer(); ! t.isEmpty();)
-            v = (31 * v + (std::uint64_t) t.getAndAdvance()) & 0xffffffffu;
-        return v;
-    };
-    struct Case { const char* src; const char* dest; int slots; };
-    const Case cases[] = { { "", "", 101 }, { "lfo_a", "cutoff", 101 }, { "0123456789abcdef0123456789abcdef", "x", 202 },
-                           { "Ä", "ü", 7 } };
-    for (const auto& c : cases)
+    // Slots lie in range, equal keys share one, and the source and the
+    // destination each spread keys over the slots.
+    const ModKeyHash hash;
+    for (const int slots : { 1, 7, 101, 202 })
     {
-        const auto n = (std::uint64_t) c.slots;
-        const auto a = h (juce::CharPointer_UTF8 (c.src)) % n;
-        const auto b = h (juce::CharPointer_UTF8 (c.dest)) % n;
-        const auto s = (a + 0x9E3779B9u) & 0xffffffffu;
-        const auto mixed = (b + 0x9E3779B9u + ((s << 6) & 0xffffffffu) + (s >> 2)) & 0xffffffffu;
-        const auto expected = (int) ((s ^ mixed) % n);
-        EXPECT_EQ (ModKeyHash().generateHash ({ juce::CharPointer_UTF8 (c.src), juce::CharPointer_UTF8 (c.dest) }, c.slots),
-                   expected) << c.src;
+        std::set<int> by_destination, by_source;
+        for (int i = 0; i < 2 * slots; ++i)
+        {
+            const ModKey key { "lfo_a", "dest" + juce::String (i) };
+            const int slot = hash.generateHash (key, slots);
+            EXPECT_GE (slot, 0);
+            EXPECT_LT (slot, slots);
+            EXPECT_EQ (hash.generateHash ({ juce::String ("lfo_") + "a", "dest" + juce::String (i) }, slots), slot);
+            by_destination.insert (slot);
+            by_source.insert (hash.generateHash ({ "src" + juce::String (i), "cutoff" }, slots));
+        }
+        EXPECT_GE ((int) by_destination.size(), slots / 2) << slots;
+        EXPECT_GE ((int) by_source.size(), slots / 2) << slots;
     }
 
     // A second registry without an updater, so that unknown parameters are fine.

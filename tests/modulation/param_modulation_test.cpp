@@ -236,7 +236,7 @@ TEST_F (ParamModulationTest, DepthsAreLimited)
         float expected;
     };
     const Case cases[] = { { 0.5f, 0.8f, 0.4f }, { 3.0f, 0.5f, 0.5f }, { -9.0f, 0.5f, -0.5f },
-                           { nan, 0.5f, 0.0f },  { inf, 0.5f, 0.5f },  { -inf, 0.5f, -0.5f } };
+                           { nan, 0.5f, 0.0f },  { inf, 0.5f, 0.0f },  { -inf, 0.5f, 0.0f } };
     for (const auto& c : cases)
     {
         Route bad (c.depth), good (0.25f);

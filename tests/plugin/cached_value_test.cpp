@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -52,22 +53,92 @@ TEST (CachedValue, SetOfCachedValueTouchesNothing)
     node.removeListener (&listener);
 }
 
-TEST (CachedValue, ComparesWithCacheNotWithNode)
+TEST (CachedValue, OtherPropertiesAndChildrenLeaveTheCacheAlone)
 {
     juce::ValueTree node ("DYN_PARAM");
     node.setProperty (value_id, 1.0, nullptr);
     vlmk::CachedValue value (node, nullptr);
-    CountingListener listener;
-    node.addListener (&listener);
 
-    // A different property of the same node leaves the cache alone ...
     node.setProperty ("other", 5.0, nullptr);
     EXPECT_EQ (value.get(), 1.0f);
-    // ... and so does a "value" change on a child node.
     juce::ValueTree child ("CHILD");
     node.appendChild (child, nullptr);
     child.setProperty (value_id, 9.0, nullptr);
     EXPECT_EQ (value.get(), 1.0f);
+}
+
+TEST (CachedValue, ComparesWithCacheNotWithNode)
+{
+    // A listener of the node that runs before the value's own one sees the
+    // node already changed to 2 while the cache still holds 1, and calls a
+    // setter there.
+    struct Case
+    {
+        const char* name;
+        float x;
+        bool undoable;
+        float cache_after_set;   // seen by the listener right after its call
+    };
+    const Case cases[] = {
+        { "set: equals the cache", 1.0f, false, 1.0f },
+        { "set_undoable: equals the cache", 1.0f, true, 1.0f },
+        { "set: equals the node", 2.0f, false, 2.0f },
+        { "set_undoable: equals the node", 2.0f, true, 2.0f },
+    };
+    for (const auto& c : cases)
+    {
+        struct SetsDuringChange : juce::ValueTree::Listener
+        {
+            vlmk::CachedValue* value = nullptr;
+            const Case* c = nullptr;
+            float cache_after_set = -1.0f;
+            void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+            {
+                if (value == nullptr || cache_after_set >= 0.0f)
+                    return;
+                c->undoable ? value->set_undoable (c->x) : value->set (c->x);
+                cache_after_set = value->get();
+            }
+        } early;
+
+        juce::UndoManager um;
+        juce::ValueTree node ("DYN_PARAM");
+        node.setProperty (value_id, 1.0, nullptr);
+        node.addListener (&early);
+        vlmk::CachedValue value (node, &um);
+        early.value = &value;
+        early.c = &c;
+
+        node.setProperty (value_id, 2.0, nullptr);
+        // Equal to the cache: nothing is written, though the node differs.
+        // Equal to the node: the cache takes it at once.
+        EXPECT_EQ (early.cache_after_set, c.cache_after_set) << c.name;
+        EXPECT_EQ ((double) node[value_id], 2.0) << c.name;
+        EXPECT_EQ (value.get(), 2.0f) << c.name;
+        EXPECT_FALSE (um.canUndo()) << c.name;
+        node.removeListener (&early);
+    }
+}
+
+TEST (CachedValue, ListenersOfTheWriteSeeTheNewCache)
+{
+    juce::ValueTree node ("DYN_PARAM");
+    node.setProperty (value_id, 1.0, nullptr);
+    juce::UndoManager um;
+    vlmk::CachedValue value (node, &um);
+
+    struct SeesCache : juce::ValueTree::Listener
+    {
+        const vlmk::CachedValue* value = nullptr;
+        std::vector<float> seen;
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { seen.push_back (value->get()); }
+    } listener;
+    listener.value = &value;
+    node.addListener (&listener);
+
+    value.set (3.0f);
+    value.set_undoable (4.0f);
+    EXPECT_EQ (listener.seen, (std::vector<float> { 3.0f, 4.0f }));
     node.removeListener (&listener);
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -222,6 +224,51 @@ TEST_F (HostParameterTest, AutomationOffTheMessageThreadIsRelayed)
     EXPECT_TRUE (rec_f.values.empty());
     processor.mode->setValueNotifyingHost (0.0f);
     EXPECT_EQ (rec_f.values, (std::vector<float> { 0.0f }));
+}
+
+TEST_F (HostParameterTest, ConcurrentReadersLeaveNoStalePair)
+{
+    // The host moves the value while several threads read it; once it rests,
+    // every read gives the normalised value of the resting value, however the
+    // readers' cache updates interleaved.
+    HostParameter v (*processor.gain, 2, true);
+    juce::AudioProcessorParameter& host = *processor.gain;
+    constexpr int num_readers = 4;
+    constexpr int rounds = 5000;
+    constexpr int moves_per_round = 4;
+
+    std::atomic<bool> stop { false };
+    std::array<std::atomic<int>, num_readers> reads {};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < num_readers; ++r)
+        readers.emplace_back ([&, r]
+        {
+            while (! stop.load())
+            {
+                v.get_value01();
+                reads[(size_t) r].fetch_add (1);
+            }
+        });
+
+    int stale_rounds = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        for (int i = 0; i < moves_per_round; ++i)
+            host.setValue ((float) ((round * moves_per_round + i) % 101) / 100.0f);
+
+        // Every reader has read the resting value a few times.
+        for (int r = 0; r < num_readers; ++r)
+            for (const int seen = reads[(size_t) r].load(); reads[(size_t) r].load() < seen + 3;)
+                std::this_thread::yield();
+
+        if (v.get_value01() != host.getValue())
+            ++stale_rounds;
+    }
+    stop = true;
+    for (auto& t : readers)
+        t.join();
+
+    EXPECT_EQ (stale_rounds, 0);
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "fixed_depth.h"
 #include "bare_processor.h"
+#include "model/test_model.h"
 #include "plugin/param_registry.h"
 
 #include "allocation_guard.h"
@@ -142,6 +143,76 @@ TEST_F (ParamRegistryTest, ParametersOutlivingTheProcessorLetGoOfTheHostParamete
     EXPECT_EQ (value.get_parameter(), nullptr);
     EXPECT_EQ (kept->get_value(), 0.0f);
     kept.reset();   // touches no freed parameter
+}
+
+// The state, the registry and a parameter held beyond the model, let go of
+// before or after the processor (which owns the host parameters) goes. Under
+// ASan this also proves that nothing reaches a freed host parameter.
+TEST (ParamRegistryLifetime, HeldBeyondTheModelInEitherOrder)
+{
+    define_global_params();
+    struct Case { const char* name; bool processor_goes_first; };
+    for (const auto& c : { Case { "processor stays", false }, Case { "processor goes first", true } })
+    {
+        VlmkUndoManager undo { 0 };
+        auto processor = std::make_unique<TestProcessor>();
+        ProcessorServices services;
+        services.undo_manager = &undo;
+        auto model = std::make_shared<test::TestModel> (*processor, services);
+        model->as_xml = false;
+
+        auto state = model->get_state();
+        auto registry = model->get_param_registry();
+        auto gain = registry->get_param ("master_gain");
+        ASSERT_NE (gain, nullptr);
+        gain->set_value01 (0.25f);
+        state->set_patch_name ("Held", false);
+
+        model.reset();
+        if (c.processor_goes_first)
+            processor.reset();
+
+        // What is held still answers, without host parameters.
+        EXPECT_EQ (dynamic_cast<HostParameter&> (gain->get_float_value()).get_parameter(), nullptr) << c.name;
+        EXPECT_EQ (gain->get_value(), 0.0f) << c.name;
+        gain->set_value01 (0.75f);
+        registry->reset_host_params_except ({});
+        EXPECT_EQ (state->get_patch_name(), "Held") << c.name;
+        EXPECT_EQ (state->get_parts().getParent().getType().toString(), "Sarn_Plugin") << c.name;
+
+        // The blob carries the PARAM nodes as last written, and loads back.
+        juce::MemoryBlock blob;
+        state->write_state (blob, false);
+        const auto written = juce::ValueTree::readFromData (blob.getData(), blob.getSize());
+        EXPECT_TRUE (written.getChildWithProperty (id, "master_gain").isValid()) << c.name;
+        state->set_patch_name ("Other", false);
+        EXPECT_TRUE (state->read_state (blob.getData(), (int) blob.getSize(), false, {})) << c.name;
+        EXPECT_EQ (state->get_patch_name(), "Held") << c.name;
+
+        // The processor's undo history no longer hears from the state.
+        undo.clearUndoHistory();
+        state->set_patch_name ("Later", true);
+        EXPECT_FALSE (undo.canUndo()) << c.name;
+
+        test::pump_messages ([&] { return state->get_dirty_hold_count() == 0; }, 3000);
+        state.reset();
+        registry.reset();
+        gain.reset();
+    }
+}
+
+TEST_F (ParamRegistryTest, HostParametersStayWhenANodeCarriesTheirKey)
+{
+    // Loaded data may hold a DYN_PARAM whose object_id is a host parameter's id.
+    const auto gain = registry->get_param ("master_gain");
+    juce::ValueTree source_tree ("ADSR");
+    add_dyn_param_node (source_tree, "tpr_A").setProperty (object_id, "master_gain", nullptr);
+
+    registry->child_added ({}, source_tree);
+    EXPECT_EQ (registry->get_param ("master_gain"), gain);
+    registry->child_removed ({}, source_tree, 0);
+    EXPECT_EQ (registry->get_param ("master_gain"), gain);
+    EXPECT_TRUE (registry->get_host_param_ids().contains ("master_gain"));
 }
 
 TEST_F (ParamRegistryTest, DefaultsAndResetOfHostParameters)
