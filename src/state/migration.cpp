@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace vlmk {
 
@@ -33,6 +35,50 @@ bool keeps_its_id (const juce::ValueTree& source)
 {
     return ! has_eternal_id_type (source)
         || get_object_id (source).startsWith (source.getType().toString());
+}
+
+// Records old id -> new id. A pair whose old id is already the new id of an
+// earlier pair extends that chain, so a route follows every rename.
+void record_rename (juce::StringPairArray& id_map, const juce::String& old_id, const juce::String& new_id)
+{
+    for (int i = 0; i < id_map.size(); ++i)
+        if (id_map.getAllValues()[i].equalsIgnoreCase (old_id))
+            id_map.set (id_map.getAllKeys()[i], new_id);
+    id_map.set (old_id, new_id);
+}
+
+// The object_id of every source of a loaded strip, by node.
+std::vector<std::pair<juce::ValueTree, juce::String>> ids_of_sources (const juce::ValueTree& strip)
+{
+    std::vector<std::pair<juce::ValueTree, juce::String>> ids;
+    for (const auto& source : strip)
+        ids.emplace_back (source, get_object_id (source));
+    return ids;
+}
+
+// Records the ids that the part's own repair changed (it fixes the ids of
+// numbered types and renews repeated ones). An old id that a source of the
+// strip still carries keeps its routes; of several sources that gave up the
+// same id, the first takes them.
+void record_repair_renames (const juce::ValueTree& strip,
+                            const std::vector<std::pair<juce::ValueTree, juce::String>>& before,
+                            juce::StringPairArray& id_map)
+{
+    juce::StringArray ids_now;
+    for (const auto& source : strip)
+        ids_now.add (get_object_id (source));
+
+    juce::StringArray recorded;
+    for (const auto& [source, old_id] : before)
+    {
+        if (old_id.isEmpty() || strip.indexOf (source) < 0)
+            continue;
+        const auto new_id = get_object_id (source);
+        if (new_id == old_id || ids_now.contains (old_id, true) || recorded.contains (old_id, true))
+            continue;
+        record_rename (id_map, old_id, new_id);
+        recorded.add (old_id);
+    }
 }
 
 // Gives the numbered sources of a loaded mod strip their eternal ids and
@@ -65,7 +111,7 @@ void give_eternal_ids (juce::ValueTree strip, juce::StringPairArray& id_map, Loa
 
         // A source without an id has no routes to follow it.
         if (old_id.isNotEmpty())
-            id_map.set (old_id, new_id);
+            record_rename (id_map, old_id, new_id);
     }
 }
 
@@ -103,11 +149,18 @@ juce::ValueTree LoadedStateMigration::enforce_eternal_object_ids (juce::ValueTre
         if (! loaded_part.isValid())
             continue;
 
+        const bool is_strip = loaded_part.hasType (mod_strip);
+        const auto ids_before_repair = is_strip ? ids_of_sources (loaded_part)
+                                                : std::vector<std::pair<juce::ValueTree, juce::String>>();
+
         if (! host.sanitize_loaded_part (type, loaded_part))
             continue;
 
-        if (loaded_part.hasType (mod_strip))
+        if (is_strip)
+        {
+            record_repair_renames (loaded_part, ids_before_repair, id_map);
             give_eternal_ids (loaded_part, id_map, host);
+        }
     }
 
     for (const auto& part : loaded_parts)

@@ -4,6 +4,7 @@
 #include "state/ids.h"
 #include "state/migration.h"
 
+#include <functional>
 #include <map>
 
 namespace vlmk {
@@ -21,9 +22,11 @@ struct FakeHost : LoadedStateMigration::Host
 
     juce::ValueTree get_running_parts() const override { return running_parts; }
 
-    bool sanitize_loaded_part (const juce::Identifier& type, juce::ValueTree) override
+    bool sanitize_loaded_part (const juce::Identifier& type, juce::ValueTree loaded) override
     {
         sanitized.add (type.toString());
+        if (repair_strip && type == mod_strip)
+            repair_strip (loaded);
         return ! refuse.contains (type.toString());
     }
 
@@ -47,6 +50,8 @@ struct FakeHost : LoadedStateMigration::Host
     void log_line (const juce::String& text) override { lines.add (text); }
 
     juce::ValueTree running_parts { PARTS };
+    // What the mod strip's own repair does to a loaded strip; nothing when empty.
+    std::function<void (juce::ValueTree)> repair_strip;
     std::map<juce::String, double> host_params;
     juce::StringArray refuse, sanitized, errors, lines;
 };
@@ -186,6 +191,40 @@ TEST (StateMigrationEternalIds, IdsMadeEqualByTheMigrationBecomeUnique)
     const auto before = state.root.createCopy();
     LoadedStateMigration::enforce_eternal_object_ids (state.root, host);
     EXPECT_TRUE (state.root.isEquivalentTo (before));
+}
+
+TEST (StateMigrationEternalIds, RoutesFollowTheIdsThatTheStripRepairChanged)
+{
+    FakeHost host;
+    RandomIdState state;
+    auto lfo = state.add_source (source (CFO, "rnd", 2));
+    auto first = state.add_source (source (KEYTRACK, "twin", 1));
+    auto second = state.add_source (source (KEYTRACK, "twin", 2));
+    auto macro = state.add_source (source (MAC, "old", 1));
+
+    // Like the real repair: a fixed id by type and number, a repeated id
+    // renewed, and an id renewed that the migration then fixes.
+    host.repair_strip = [&] (juce::ValueTree)
+    {
+        lfo.setProperty (object_id, "CFO_2", nullptr);
+        second.setProperty (object_id, "renewed", nullptr);
+        macro.setProperty (object_id, "interim", nullptr);
+    };
+
+    auto from_lfo = state.add_route (route ("RND", "d1"));
+    auto from_twin = state.add_route (route ("twin", "d2"));
+    auto from_macro = state.add_route (route ("old", "d3"));
+    auto from_interim = state.add_route (route ("interim", "d4"));
+
+    LoadedStateMigration::enforce_eternal_object_ids (state.root, host);
+
+    EXPECT_EQ (get_object_id (lfo), "CFO_2");
+    EXPECT_EQ (get_object_id (first), "twin");
+    EXPECT_EQ (get_object_id (macro), "MAC_1");
+    EXPECT_EQ (from_lfo[mod_src_uuid].toString(), "CFO_2");
+    EXPECT_EQ (from_twin[mod_src_uuid].toString(), "twin") << "the first source still carries it";
+    EXPECT_EQ (from_macro[mod_src_uuid].toString(), "MAC_1");
+    EXPECT_EQ (from_interim[mod_src_uuid].toString(), "MAC_1");
 }
 
 TEST (StateMigrationEternalIds, SourcesWithoutIdDoNotCaptureRoutes)
