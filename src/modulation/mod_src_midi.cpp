@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/converters.h"
 #include "model/model.h"
 #include "modulation/linear_curve.h"
 #include "modulation/midi_cc_names.h"
@@ -277,8 +278,10 @@ void ModSrcExp::update_from_setup()
     {
         const juce::String prefix = "E" + juce::String (src_index);
         output.set_curve (std::make_shared<LinearCurve> (setup_tree, juce::Identifier (prefix + "Curve")));
-        set_cc ((int) setup_tree.getProperty (prefix + "CC", 1));
-        set_kind ((int) setup_tree.getProperty (prefix + "Mode", (int) MidiSrcKind::PRESSURE));
+        // Within the ranges the setup's key rules give its loaded values.
+        set_cc (checked_int (setup_tree.getProperty (prefix + "CC", 1), 1, 0, 127));
+        set_kind (checked_int (setup_tree.getProperty (prefix + "Mode", MidiSrcKind::PRESSURE), MidiSrcKind::PRESSURE,
+                               MidiSrcKind::PRESSURE, MidiSrcKind::PRESSLIDE));
     }
     output.set_bipolar (is_bipolar());
 }
@@ -303,7 +306,7 @@ void ModSrcExpSanitizer::sanitize (ModStripState& strip, juce::ValueTree tree)
         if (! child.hasType (exp_type))
             continue;
         for (int n = 1; n <= 3; ++n)
-            if (child.hasProperty (MOD_SRC_INDEX) ? (int) child[MOD_SRC_INDEX] == n
+            if (child.hasProperty (MOD_SRC_INDEX) ? checked_int (child[MOD_SRC_INDEX]) == n
                                                   : get_object_id (child) == exp_id (n))
                 present[n] = true;
     }

@@ -1,10 +1,9 @@
 #include "state/instance_values.h"
 
+#include "core/converters.h"
 #include "core/file_utils.h"
 #include "model/settings_store.h"
 #include "platform/system_info.h"
-
-#include <cmath>
 
 namespace vlmk {
 
@@ -15,13 +14,10 @@ constexpr const char* no_name = "UNKNOWN HERO";
 // A loaded voice cap: a finite number, floored and clamped; anything else is refused.
 juce::var clean_poly_cap (const juce::var& v)
 {
-    if (! (v.isInt() || v.isInt64() || v.isDouble()))
+    if (! (v.isInt() || v.isInt64() || v.isDouble()) || ! checked_number (v))
         return {};
-    const auto d = static_cast<double> (v);
-    if (! std::isfinite (d))
-        return {};
-    return juce::jlimit (TheInstanceVals::min_poly_cap, TheInstanceVals::max_poly_cap,
-                         static_cast<int> (juce::jlimit (-1.0e6, 1.0e6, std::floor (d))));
+    return checked_int (v, TheInstanceVals::default_poly_cap, TheInstanceVals::min_poly_cap,
+                        TheInstanceVals::max_poly_cap);
 }
 
 } // namespace

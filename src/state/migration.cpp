@@ -1,5 +1,6 @@
 #include "state/migration.h"
 
+#include "core/converters.h"
 #include "core/logging.h"
 #include "state/ids.h"
 
@@ -232,10 +233,11 @@ juce::ValueTree LoadedStateMigration::migrate_adsr_ids (juce::ValueTree tree, Ho
 
                     const auto old_id = get_object_id (dyn_param);
                     const auto short_id = dyn_param.getProperty (type_id).toString();
-                    const auto stored = static_cast<float> (static_cast<double> (dyn_param.getProperty (value)));
+                    const auto stored_number = checked_number (dyn_param.getProperty (value));
+                    const auto stored = static_cast<float> (stored_number.value_or (0.0));
 
                     const auto new_id = rule.numbered
-                        ? adsr_param_id (static_cast<int> (source.getProperty (MOD_SRC_INDEX)), short_id)
+                        ? adsr_param_id (checked_int (source.getProperty (MOD_SRC_INDEX), 0), short_id)
                         : main_adsr_param_id (short_id);
 
                     const auto param = params.find (new_id);
@@ -246,7 +248,7 @@ juce::ValueTree LoadedStateMigration::migrate_adsr_ids (juce::ValueTree tree, Ho
                     }
 
                     // A stored value that is no number is not taken over.
-                    if (! std::isfinite (stored))
+                    if (! stored_number || ! std::isfinite (stored))
                     {
                         host.log_line ("Ignored DYN PARAM " + new_id + " with invalid value");
                         continue;

@@ -1,7 +1,5 @@
 #include "state/setup.h"
 
-#include <cmath>
-
 namespace vlmk {
 
 //==============================================================================
@@ -26,15 +24,18 @@ bool is_number (const juce::var& v)
 
 juce::var clamped_number (const juce::var& v, double low, double high)
 {
-    if (! is_number (v) || ! std::isfinite (static_cast<double> (v)))
+    const auto number = is_number (v) ? checked_number (v) : std::nullopt;
+    if (! number)
         return {};
-    return juce::jlimit (low, high, static_cast<double> (v));
+    return juce::jlimit (low, high, *number);
 }
 
 juce::var clamped_int (const juce::var& v, int low, int high)
 {
-    const auto number = clamped_number (v, low, high);
-    return number.isVoid() ? juce::var() : juce::var (static_cast<int> (std::floor (static_cast<double> (number))));
+    const auto number = is_number (v) ? checked_number (v) : std::nullopt;
+    if (! number)
+        return {};
+    return checked_int (*number, low, low, high);
 }
 
 // Printable text of at most max_length characters.
@@ -58,12 +59,13 @@ juce::var clean_curve (const juce::var& v)
         || elements->getReference (0).toString() != "LINEAR_CURVE_ID" || ! is_number (elements->getReference (1)))
         return {};
 
-    const auto n = static_cast<double> (elements->getReference (1));
-    if (! (n >= 2 && n <= max_points) || n != std::floor (n) || elements->size() != 2 * static_cast<int> (n) + 2)
+    const auto stated = checked_number (elements->getReference (1)).value_or (0.0);
+    const int n = checked_int (stated, 0, 0, max_points);
+    if (n < 2 || n != stated || elements->size() != 2 * n + 2)
         return {};
 
     juce::Array<juce::var> curve;
-    curve.add ("LINEAR_CURVE_ID", static_cast<int> (n));
+    curve.add ("LINEAR_CURVE_ID", n);
     for (int i = 2; i < elements->size(); ++i)
     {
         const auto coordinate = clamped_number (elements->getReference (i), 0.0, 1.0);
@@ -206,7 +208,7 @@ juce::var Setup::pass_key_rule (const juce::String& key, const juce::var& loaded
     if (current.isBool())
         return loaded.isBool() ? loaded : juce::var();
     if (is_number (current))
-        return is_number (loaded) && std::isfinite (static_cast<double> (loaded)) ? loaded : juce::var();
+        return is_number (loaded) && checked_number (loaded) ? loaded : juce::var();
     return {};
 }
 

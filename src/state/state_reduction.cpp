@@ -1,5 +1,6 @@
 #include "state/state_reduction.h"
 
+#include "core/converters.h"
 #include "core/logging.h"
 #include "state/block_strip_state.h"
 #include "state/ids.h"
@@ -79,9 +80,10 @@ juce::String source_type_of_wanted (const juce::String& wanted)
     return wanted;
 }
 
+// A missing or unreadable number counts as 0.
 int src_index_of (const juce::ValueTree& source)
 {
-    return static_cast<int> (source[MOD_SRC_INDEX]);
+    return checked_int (source[MOD_SRC_INDEX], 0);
 }
 
 // The object_ids of the envelopes (and the first keytrack) whose routes survive.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace vlmk {
 namespace {
@@ -307,6 +308,30 @@ TEST_F (ModSrcMidiSourceTest, ExpressionSourcesFollowTheSetup)
     EXPECT_NEAR (source.get_mono_value(), 0.5f, 1e-6f);
     strip->doubling = true;
     EXPECT_NEAR (source.get_mono_value(), 1.0f, 1e-6f);
+}
+
+TEST_F (ModSrcMidiSourceTest, SetupNumbersAreReadCheckedWhateverTheyHold)
+{
+    auto tree = make_tree_with_object_id ("EXP");
+    tree.setProperty (MOD_SRC_INDEX, 1, nullptr);
+    ModSrcExp source (tree, get_object_id (tree), rig.synth);
+    auto& values = *rig.model->setup->setup;
+
+    // Kinds within 0..7, controllers within 0..127; no number: pressure, controller 1.
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+    struct Case { juce::var mode; juce::var cc; int kind; int controller; };
+    const Case cases[] = {
+        { 1.0e300, 1.0e300, K::PRESSLIDE, 127 }, { nan, nan, K::PRESSURE, 1 },   { "6", "74", K::CC, 74 },
+        { -3, -inf, K::PRESSURE, 1 },            { 2.9, -1.0e300, K::SLIDE, 0 }, { "junk", true, K::PRESSURE, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        values.set_value ("E1Mode", c.mode);
+        values.set_value ("E1CC", c.cc);
+        EXPECT_EQ (source.get_kind(), c.kind) << c.mode.toString();
+        EXPECT_EQ (source.get_cc(), c.controller) << c.cc.toString();
+    }
 }
 
 TEST_F (ModSrcMidiSourceTest, NamesAndIndexesOutsideTheStrips)

@@ -449,6 +449,46 @@ TEST (StateMigrationAdsrIds, StripsUnderPartsAndInvalidValuesAreLeftAlone)
     }
 }
 
+TEST (StateMigrationAdsrIds, StoredNumbersAreReadCheckedWhateverTheyHold)
+{
+    // Index and value as stored; in the XML form of a state both are text.
+    struct Case { juce::var index; juce::var stored; const char* param_id; double expected; const char* line; };
+    const Case cases[] = {
+        { "1", "0.5", "z01_ADSR_01_A", 0.5, nullptr },
+        { std::numeric_limits<double>::quiet_NaN(), 0.25, "z01_ADSR_00_A", 0.25, nullptr },
+        { "many", 0.25, "z01_ADSR_00_A", 0.25, nullptr },
+        { 1.0e300, 0.25, nullptr, 0.0, "Ignored DYN PARAM z01_ADSR_2147483647_A" },
+        { "-1e300", 0.25, nullptr, 0.0, "Ignored DYN PARAM z01_ADSR_-2147483648_A" },
+        { 2, "abc", "z01_ADSR_02_A", 0.0, "Ignored DYN PARAM z01_ADSR_02_A with invalid value" },
+        { 2, "1e99999999999", "z01_ADSR_02_A", 0.0, "Ignored DYN PARAM z01_ADSR_02_A with invalid value" },
+    };
+
+    for (const auto& c : cases)
+    {
+        FakeHost host;
+        juce::ValueTree root ("Sarn_Plugin");
+        for (const auto* param_id : { "z01_ADSR_00_A", "z01_ADSR_01_A", "z01_ADSR_02_A" })
+            root.appendChild (param (param_id, 0.0), nullptr);
+        juce::ValueTree strip (mod_strip);
+        auto adsr = source (ADSR, "adsr", c.index);
+        auto dyn = dyn_param ("dyn-a", "A", 0.0);
+        dyn.setProperty (value, c.stored, nullptr);
+        adsr.appendChild (dyn, nullptr);
+        strip.appendChild (adsr, nullptr);
+        root.appendChild (strip, nullptr);
+
+        LoadedStateMigration::migrate_adsr_ids (root, host);
+
+        const auto trace = c.index.toString() + " / " + c.stored.toString();
+        for (const auto* param_id : { "z01_ADSR_00_A", "z01_ADSR_01_A", "z01_ADSR_02_A" })
+        {
+            const auto expected = c.param_id != nullptr && juce::String (param_id) == c.param_id ? c.expected : 0.0;
+            EXPECT_DOUBLE_EQ ((double) root.getChildWithProperty (id, param_id)[value], expected) << trace << " " << param_id;
+        }
+        EXPECT_EQ (host.lines, c.line != nullptr ? juce::StringArray (c.line) : juce::StringArray()) << trace;
+    }
+}
+
 TEST (StateMigration, LoadRunsTheStepsInOrder)
 {
     FakeHost host;
