@@ -1,5 +1,7 @@
 #include "state/setup.h"
 
+#include "core/printable_text.h"
+
 namespace vlmk {
 
 //==============================================================================
@@ -43,11 +45,7 @@ juce::var clean_text (const juce::var& v, int max_length)
 {
     if (! v.isString())
         return {};
-    juce::String result;
-    for (auto c : v.toString())
-        if (c >= 0x20 && c != 0x7f)
-            result << juce::String::charToString (c);
-    return result.substring (0, max_length);
+    return filter_control_chars (v.toString(), ControlChars::drop, max_length);
 }
 
 // A response curve: "LINEAR_CURVE_ID", n, then n points (x, y) in 0..1.

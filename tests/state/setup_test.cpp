@@ -238,6 +238,7 @@ TEST (StateSetup, LoadedValuesAreCheckedAndClamped)
         { "E3CC", true, 1 },                             // a bool is no controller number
         { "Microtuning", 1000, 127 },
         { "SetupName", "Live\n\tRig\x01", "LiveRig" },
+        { "SetupName", "St" + juce::String::charToString (0x85) + "age", "Stage" },
         { "SetupName", 17, "DEFAULT" },
         { "E1Curve", curve ({ 0.0, -1.0, 0.5, 2.0, 1.0, 1.0 }), curve ({ 0.0, 0.0, 0.5, 1.0, 1.0, 1.0 }) },
         { "E2Curve", curve ({ 0.0, 0.0, 1.0 }), TheSetup::default_curve_var() },                // odd length

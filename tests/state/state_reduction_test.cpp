@@ -291,22 +291,4 @@ TEST_F (StateReductionTest, EdgeInputs)
     }
 }
 
-TEST (StateReductionLogTest, LoggedTextIsEscapedAndCapped)
-{
-    struct Case
-    {
-        juce::String text;
-        int max_length;
-        juce::String expected;
-    };
-    const Case cases[] = { { "plain id", 200, "plain id" },
-                           { "a\nb\tc", 200, "a\\x0ab\\x09c" },
-                           { juce::String::charToString (0x7f), 200, "\\x7f" },
-                           { "abcdef", 3, "abc..." },
-                           { "abc", 3, "abc" },
-                           { juce::CharPointer_UTF8 ("\xc3\xa4\xc3\xb6"), 200, juce::CharPointer_UTF8 ("\xc3\xa4\xc3\xb6") } };
-    for (const auto& c : cases)
-        EXPECT_EQ (make_loggable (c.text, c.max_length), c.expected) << c.text;
-}
-
 } // namespace
