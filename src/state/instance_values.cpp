@@ -42,9 +42,30 @@ std::unique_ptr<juce::PropertiesFile> open_author_settings (const juce::File& pa
     return std::make_unique<juce::PropertiesFile> (path, make_model_prop_file_options());
 }
 
+namespace {
+
+// Whether the file-name rule keeps the character: between two letters it
+// is never trimmed, so a kept one leaves three characters.
+bool is_kept_in_file_names (juce::juce_wchar c)
+{
+    return make_legal_file_name ("a" + juce::String::charToString (c) + "a", {}).length() == 3;
+}
+
+} // namespace
+
 juce::String normalise_author_name (const juce::String& name)
 {
-    return make_legal_file_name (name, no_name);
+    const auto legal = make_legal_file_name (name, {});
+    if (legal.isNotEmpty())
+        return legal;
+
+    // The fallback is for a name of which the cleaning keeps nothing; blanks
+    // are kept and only trimmed at the end, so a name of blanks only is
+    // stored empty.
+    for (auto c : name)
+        if (is_kept_in_file_names (c))
+            return {};
+    return no_name;
 }
 
 juce::String read_author_name_setting (juce::PropertiesFile& file)

@@ -1,10 +1,10 @@
 #include "state/preset_meta.h"
 
 #include "core/converters.h"
-#include "core/file_utils.h"
 #include "core/printable_text.h"
 #include "samples/nmf_set.h"
 #include "state/ids.h"
+#include "state/instance_values.h"
 
 namespace vlmk {
 
@@ -78,7 +78,7 @@ juce::String ThePluginState::read_author_name (const juce::ValueTree& tree)
     const auto v = tree.getProperty (AUTHOR_NAME);
     if (! v.isString())
         return default_author_name;
-    return make_legal_file_name (v.toString(), default_author_name);
+    return filter_control_chars (v.toString(), ControlChars::drop, max_author_name_length);
 }
 
 juce::String ThePluginState::read_preset_info (const juce::ValueTree& tree)
@@ -121,7 +121,7 @@ void ThePluginState::set_nmf_set (int slot, const juce::var& nmf_set)
 
 void ThePluginState::set_author_name (const juce::String& name, bool undoable)
 {
-    const auto cleaned = make_legal_file_name (name, fallback_author_name);
+    const auto cleaned = normalise_author_name (name);
 
     if (undoable)
         begin ("Set author name.");

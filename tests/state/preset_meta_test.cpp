@@ -70,7 +70,10 @@ TEST_F (ThePluginStateTest, AuthorNameIsCleanedAndUndoable)
     struct Case { juce::String name; juce::String stored; };
     const Case cases[] = {
         { "", "UNKNOWN HERO" },
-        { "   ", "UNKNOWN HERO" },
+        { "   ", "" },                     // blanks only: kept, then trimmed
+        { " , ; ", "" },
+        { "/:?", "UNKNOWN HERO" },         // nothing kept
+        { "\x01\x02", "UNKNOWN HERO" },
         { "Ann/a: Smith\\", "Anna Smith" },
         { "  Bob  ", "Bob" },
         { juce::String::repeatedString ("x", 39) + " " + juce::String::repeatedString ("y", 10),
@@ -211,8 +214,20 @@ TEST (ThePluginStateReaders, LoadedValuesAreTextOfBoundedSize)
 
     tree.setProperty ("AUTHOR_NAME", juce::Array<juce::var> { "x" }, nullptr);
     EXPECT_EQ (ThePluginState::read_author_name (tree), "UNKNOWN HEROINE");
-    tree.setProperty ("AUTHOR_NAME", "Ev\x01" "e, " + juce::String::repeatedString ("z", 100), nullptr);
-    EXPECT_EQ (ThePluginState::read_author_name (tree), "Eve " + juce::String::repeatedString ("z", 36));
+    // The stored name as it is, but for control characters and the bound.
+    struct Case { juce::String stored; juce::String read; };
+    const Case names[] = {
+        { "Ev\x01" "e, " + juce::String::repeatedString ("z", 100), "Eve, " + juce::String::repeatedString ("z", 100) },
+        { juce::String::repeatedString ("n", 300), juce::String::repeatedString ("n", ThePluginState::max_author_name_length) },
+        { "", "" },
+        { "   ", "   " },
+        { "a/b: c", "a/b: c" },
+    };
+    for (const auto& c : names)
+    {
+        tree.setProperty ("AUTHOR_NAME", c.stored, nullptr);
+        EXPECT_EQ (ThePluginState::read_author_name (tree), c.read) << c.stored;
+    }
 
     tree.setProperty ("PRESET_INFO", "line 1\nline\x07 2\t!" + juce::String::charToString (0x9f), nullptr);
     EXPECT_EQ (ThePluginState::read_preset_info (tree), "line 1\nline 2\t!");
