@@ -38,54 +38,43 @@ bool keeps_its_id (const juce::ValueTree& source)
         || get_object_id (source).startsWith (source.getType().toString());
 }
 
-// Records old id -> new id. A pair whose old id is already the new id of an
-// earlier pair extends that chain, so a route follows every rename.
-void record_rename (juce::StringPairArray& id_map, const juce::String& old_id, const juce::String& new_id)
-{
-    for (int i = 0; i < id_map.size(); ++i)
-        if (id_map.getAllValues()[i].equalsIgnoreCase (old_id))
-            id_map.set (id_map.getAllKeys()[i], new_id);
-    id_map.set (old_id, new_id);
-}
+using SourceIds = std::vector<std::pair<juce::ValueTree, juce::String>>;
 
 // The object_id of every source of a loaded strip, by node.
-std::vector<std::pair<juce::ValueTree, juce::String>> ids_of_sources (const juce::ValueTree& strip)
+SourceIds ids_of_sources (const juce::ValueTree& strip)
 {
-    std::vector<std::pair<juce::ValueTree, juce::String>> ids;
+    SourceIds ids;
     for (const auto& source : strip)
         ids.emplace_back (source, get_object_id (source));
     return ids;
 }
 
-// Records the ids that the part's own repair changed (it fixes the ids of
-// numbered types and renews repeated ones). An old id that a source of the
-// strip still carries keeps its routes; of several sources that gave up the
-// same id, the first takes them.
-void record_repair_renames (const juce::ValueTree& strip,
-                            const std::vector<std::pair<juce::ValueTree, juce::String>>& before,
-                            juce::StringPairArray& id_map)
+// Records old id -> new id for every source whose id changed since `before`,
+// whichever step changed it (the part's own repair fixes the ids of numbered
+// types and renews repeated ones before the eternal ids are given). Routes
+// name the ids of before, so each maps once from there. An old id that one
+// of its holders still carries keeps its routes.
+void record_renames (const juce::ValueTree& strip, const SourceIds& before, juce::StringPairArray& id_map)
 {
-    juce::StringArray ids_now;
-    for (const auto& source : strip)
-        ids_now.add (get_object_id (source));
+    juce::StringArray still_carried;
+    for (const auto& [source, old_id] : before)
+        if (strip.indexOf (source) >= 0 && get_object_id (source) == old_id)
+            still_carried.add (old_id);
 
-    juce::StringArray recorded;
     for (const auto& [source, old_id] : before)
     {
-        if (old_id.isEmpty() || strip.indexOf (source) < 0)
+        if (old_id.isEmpty() || strip.indexOf (source) < 0 || still_carried.contains (old_id, true))
             continue;
         const auto new_id = get_object_id (source);
-        if (new_id == old_id || ids_now.contains (old_id, true) || recorded.contains (old_id, true))
-            continue;
-        record_rename (id_map, old_id, new_id);
-        recorded.add (old_id);
+        if (new_id != old_id)
+            id_map.set (old_id, new_id);
     }
 }
 
-// Gives the numbered sources of a loaded mod strip their eternal ids and
-// records old id -> new id. Ids that stay are claimed first, so a source that
-// already had an id keeps it and a renamed one moves aside.
-void give_eternal_ids (juce::ValueTree strip, juce::StringPairArray& id_map, LoadedStateMigration::Host& host)
+// Gives the numbered sources of a loaded mod strip their eternal ids. Ids
+// that stay are claimed first, so a source that already had an id keeps it
+// and a renamed one moves aside.
+void give_eternal_ids (juce::ValueTree strip, LoadedStateMigration::Host& host)
 {
     juce::StringArray taken;
     for (const auto& source : strip)
@@ -97,7 +86,6 @@ void give_eternal_ids (juce::ValueTree strip, juce::StringPairArray& id_map, Loa
         if (keeps_its_id (source))
             continue;
 
-        const auto old_id = get_object_id (source);
         const auto eternal = source.getType().toString() + "_" + source.getProperty (MOD_SRC_INDEX).toString();
 
         auto new_id = eternal;
@@ -109,10 +97,6 @@ void give_eternal_ids (juce::ValueTree strip, juce::StringPairArray& id_map, Loa
 
         source.setProperty (object_id, new_id, nullptr);
         taken.add (new_id);
-
-        // A source without an id has no routes to follow it.
-        if (old_id.isNotEmpty())
-            record_rename (id_map, old_id, new_id);
     }
 }
 
@@ -151,16 +135,15 @@ juce::ValueTree LoadedStateMigration::enforce_eternal_object_ids (juce::ValueTre
             continue;
 
         const bool is_strip = loaded_part.hasType (mod_strip);
-        const auto ids_before_repair = is_strip ? ids_of_sources (loaded_part)
-                                                : std::vector<std::pair<juce::ValueTree, juce::String>>();
+        const auto loaded_ids = is_strip ? ids_of_sources (loaded_part) : SourceIds();
 
         if (! host.sanitize_loaded_part (type, loaded_part))
             continue;
 
         if (is_strip)
         {
-            record_repair_renames (loaded_part, ids_before_repair, id_map);
-            give_eternal_ids (loaded_part, id_map, host);
+            give_eternal_ids (loaded_part, host);
+            record_renames (loaded_part, loaded_ids, id_map);
         }
     }
 

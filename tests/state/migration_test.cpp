@@ -201,20 +201,26 @@ TEST (StateMigrationEternalIds, RoutesFollowTheIdsThatTheStripRepairChanged)
     auto first = state.add_source (source (KEYTRACK, "twin", 1));
     auto second = state.add_source (source (KEYTRACK, "twin", 2));
     auto macro = state.add_source (source (MAC, "old", 1));
+    auto a = state.add_source (source (KEYTRACK, "id_a", 3));
+    auto b = state.add_source (source (KEYTRACK, "id_b", 4));
 
     // Like the real repair: a fixed id by type and number, a repeated id
-    // renewed, and an id renewed that the migration then fixes.
+    // renewed, an id renewed that the migration then fixes, and two ids
+    // passed along (a takes b's, b a new one).
     host.repair_strip = [&] (juce::ValueTree)
     {
         lfo.setProperty (object_id, "CFO_2", nullptr);
         second.setProperty (object_id, "renewed", nullptr);
         macro.setProperty (object_id, "interim", nullptr);
+        a.setProperty (object_id, "id_b", nullptr);
+        b.setProperty (object_id, "id_c", nullptr);
     };
 
     auto from_lfo = state.add_route (route ("RND", "d1"));
     auto from_twin = state.add_route (route ("twin", "d2"));
     auto from_macro = state.add_route (route ("old", "d3"));
-    auto from_interim = state.add_route (route ("interim", "d4"));
+    auto from_a = state.add_route (route ("id_a", "d4"));
+    auto from_b = state.add_route (route ("id_b", "d5"));
 
     LoadedStateMigration::enforce_eternal_object_ids (state.root, host);
 
@@ -224,7 +230,8 @@ TEST (StateMigrationEternalIds, RoutesFollowTheIdsThatTheStripRepairChanged)
     EXPECT_EQ (from_lfo[mod_src_uuid].toString(), "CFO_2");
     EXPECT_EQ (from_twin[mod_src_uuid].toString(), "twin") << "the first source still carries it";
     EXPECT_EQ (from_macro[mod_src_uuid].toString(), "MAC_1");
-    EXPECT_EQ (from_interim[mod_src_uuid].toString(), "MAC_1");
+    EXPECT_EQ (from_a[mod_src_uuid].toString(), "id_b");
+    EXPECT_EQ (from_b[mod_src_uuid].toString(), "id_c");
 }
 
 TEST (StateMigrationEternalIds, SourcesWithoutIdDoNotCaptureRoutes)
