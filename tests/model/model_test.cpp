@@ -3,6 +3,7 @@
 #include "pump_messages.h"
 
 #include "core/linkable.h"
+#include "core/release_pool.h"
 #include "model/lock_with_counter.h"
 #include "engine/synth.h"
 #include "modulation/mod_src_cfo.h"
@@ -334,7 +335,7 @@ struct ModStripLoadRig
 {
     explicit ModStripLoadRig (bool with_reduction)
     {
-        auto& model = *rig.model;
+        auto& model = *rig->model;
         register_cfo_mod_src (*model.get_mod_src_registry());
         synth.param_registry = model.get_param_registry();
         synth.model = &model;
@@ -366,7 +367,7 @@ struct ModStripLoadRig
     juce::MemoryBlock blob_with_lfo (const juce::String& lfo_id, const juce::var& index, const juce::String& route_from,
                                      const juce::String& destination, bool as_xml)
     {
-        auto saved = rig.model->get_host_parameters().state.createCopy();
+        auto saved = rig->model->get_host_parameters().state.createCopy();
         auto parts = saved.getChildWithName (PARTS);
         auto lfo = ModSrcCFO::make_mseg_tree();
         lfo.setProperty (object_id, lfo_id, nullptr);
@@ -395,13 +396,26 @@ struct ModStripLoadRig
     juce::StringArray source_ids() const
     {
         juce::StringArray ids;
-        for (const auto& source : rig.model->get_mod_strip()->get_tree())
+        for (const auto& source : rig->model->get_mod_strip()->get_tree())
             ids.add (get_object_id (source));
         return ids;
     }
 
-    ModelRig rig;
+    // The sources outlive the model in the release pool, which sweeps on
+    // its timer; no message loop runs after the test, so sweep here.
+    ~ModStripLoadRig()
+    {
+        synth.param_registry.reset();   // goes with the model, before its processor
+        synth.model = nullptr;
+        rig.reset();
+        while (pool->sweep() > 0)
+        {
+        }
+    }
+
+    juce::SharedResourcePointer<ReleasePool> pool;
     Synth synth;
+    std::unique_ptr<ModelRig> rig = std::make_unique<ModelRig>();
 };
 
 TEST (ModelStateLoadTest, RouteFromAnOldRandomLfoIdFollowsTheLfoToItsFixedId)
@@ -420,9 +434,9 @@ TEST (ModelStateLoadTest, RouteFromAnOldRandomLfoIdFollowsTheLfoToItsFixedId)
     {
         SCOPED_TRACE (c.index.toString() + (c.as_xml ? ", xml" : ", binary") + (c.with_reduction ? ", reduced" : ""));
         ModStripLoadRig load (c.with_reduction);
-        auto& model = *load.rig.model;
+        auto& model = *load.rig->model;
         model.as_xml = c.as_xml;
-        const auto destination = model.get_param_registry()->get_host_param_ids()[0];
+        const juce::String destination ("master_gain");
         const auto old_id = juce::Uuid().toString();
 
         const auto blob = load.blob_with_lfo (old_id, c.index, old_id.toUpperCase(), destination, c.as_xml);
