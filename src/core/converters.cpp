@@ -2,7 +2,10 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <system_error>
 
 namespace vlmk {
 
@@ -27,6 +30,68 @@ juce::StringArray var_to_string_array (const juce::var& value)
 juce::String string_array_to_text (const juce::StringArray& texts)
 {
     return "{ " + texts.joinIntoString (", ") + " }";
+}
+
+namespace {
+
+// Locale-independent and without overflow on any length of digits or exponent.
+std::optional<double> number_in_text (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    const char* first = trimmed.toRawUTF8();
+    const char* const last = first + std::strlen (first);
+    if (last - first > 1 && *first == '+' && first[1] != '-')
+        ++first;
+
+    double number = 0.0;
+    const auto [end, error] = std::from_chars (first, last, number);
+    if (error != std::errc() || end != last || first == last || ! std::isfinite (number))
+        return {};
+    return number;
+}
+
+} // namespace
+
+std::optional<double> checked_number (const juce::var& value)
+{
+    if (value.isBool())
+        return static_cast<bool> (value) ? 1.0 : 0.0;
+    if (value.isInt() || value.isInt64() || value.isDouble())
+    {
+        const auto number = static_cast<double> (value);
+        if (std::isfinite (number))
+            return number;
+        return {};
+    }
+    if (value.isString())
+        return number_in_text (value.toString());
+    return {};
+}
+
+std::optional<int> checked_int (const juce::var& value)
+{
+    const auto number = checked_number (value);
+    if (! number)
+        return {};
+    const auto whole = std::trunc (*number);
+    if (whole < static_cast<double> (std::numeric_limits<int>::min())
+        || whole > static_cast<double> (std::numeric_limits<int>::max()))
+        return {};
+    return static_cast<int> (whole);
+}
+
+int checked_int (const juce::var& value, int fallback, int low, int high)
+{
+    const auto number = checked_number (value);
+    return number ? checked_int (*number, fallback, low, high) : fallback;
+}
+
+int checked_int (double number, int fallback, int low, int high) noexcept
+{
+    jassert (low <= high);
+    if (! std::isfinite (number))
+        return fallback;
+    return static_cast<int> (juce::jlimit (static_cast<double> (low), static_cast<double> (high), std::trunc (number)));
 }
 
 juce::var float_array_to_var (const juce::Array<float>& values)

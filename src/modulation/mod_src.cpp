@@ -1,5 +1,6 @@
 #include "modulation/mod_src.h"
 
+#include "core/converters.h"
 #include "core/logging.h"
 #include "engine/synth.h"
 #include "model/mod_sys.h"
@@ -9,7 +10,6 @@
 #include "state/ids.h"
 
 #include <cmath>
-#include <limits>
 
 namespace vlmk {
 
@@ -135,13 +135,8 @@ juce::String make_numbered_param_id (const juce::String& prefix, int n, const ju
 
 int read_src_index (const juce::ValueTree& tree)
 {
-    const auto& stored = tree.getProperty (MOD_SRC_INDEX);
-    if (stored.isVoid())
-        return 0;
-    const double n = stored;
-    if (! std::isfinite (n) || n < 0.0 || n > (double) std::numeric_limits<int>::max())
-        return 0;
-    return static_cast<int> (n);
+    const auto n = checked_int (tree.getProperty (MOD_SRC_INDEX));
+    return n && *n >= 0 ? *n : 0;
 }
 
 int ModelModSrc::next_free_index (const Synth& synth, const juce::String& type_name)

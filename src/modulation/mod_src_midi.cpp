@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/converters.h"
 #include "model/model.h"
 #include "modulation/linear_curve.h"
 #include "modulation/midi_cc_names.h"
@@ -277,8 +278,10 @@ void ModSrcExp::update_from_setup()
     {
         const juce::String prefix = "E" + juce::String (src_index);
         output.set_curve (std::make_shared<LinearCurve> (setup_tree, juce::Identifier (prefix + "Curve")));
-        set_cc ((int) setup_tree.getProperty (prefix + "CC", 1));
-        set_kind ((int) setup_tree.getProperty (prefix + "Mode", (int) MidiSrcKind::PRESSURE));
+        // Within the ranges the setup's key rules give its loaded values.
+        set_cc (checked_int (setup_tree.getProperty (prefix + "CC", 1), 1, 0, 127));
+        set_kind (checked_int (setup_tree.getProperty (prefix + "Mode", MidiSrcKind::PRESSURE), MidiSrcKind::PRESSURE,
+                               MidiSrcKind::PRESSURE, MidiSrcKind::PRESSLIDE));
     }
     output.set_bipolar (is_bipolar());
 }
@@ -303,7 +306,7 @@ void ModSrcExpSanitizer::sanitize (ModStripState& strip, juce::ValueTree tree)
         if (! child.hasType (exp_type))
             continue;
         for (int n = 1; n <= 3; ++n)
-            if (child.hasProperty (MOD_SRC_INDEX) ? (int) child[MOD_SRC_INDEX] == n
+            if (child.hasProperty (MOD_SRC_INDEX) ? checked_int (child[MOD_SRC_INDEX]) == n
                                                   : get_object_id (child) == exp_id (n))
                 present[n] = true;
     }
@@ -331,35 +334,6 @@ void register_expression_mod_src (ModSrcRegistry& registry)
 }
 
 //==============================================================================
-juce::PopupMenu make_midi_kind_menu (std::function<void (int, int)> on_pick)
-{
-    juce::PopupMenu menu;
-    auto add = [&] (juce::PopupMenu& m, const juce::String& text, int kind, int cc)
-    {
-        m.addItem (text, true, false, [on_pick, kind, cc] { if (on_pick) on_pick (kind, cc); });
-    };
-
-    namespace K = MidiSrcKind;
-    add (menu, "VELOCITY", K::VELOCITY, -1);
-    add (menu, "PRESSURE", K::PRESSURE, -1);
-    add (menu, "MODWHEEL", K::CC, 1);
-    add (menu, "SLIDE", K::SLIDE, -1);
-    add (menu, "PRESSLIDE", K::PRESSLIDE, -1);
-    menu.addSeparator();
-
-    juce::PopupMenu cc_menu;
-    const auto names = get_cc_menu_names();
-    for (int n = 1; n <= 127; ++n)
-        add (cc_menu, names[n - 1], K::CC, n);
-    menu.addSubMenu ("CC", cc_menu);
-
-    menu.addSeparator();
-    add (menu, "GLIDE", K::GLIDE, -1);
-    add (menu, "PITCHBEND", K::PITCHBEND, -1);
-    add (menu, "LIFT", K::LIFT, -1);
-    return menu;
-}
-
 juce::String get_midi_kind_name (int kind, int cc)
 {
     static const char* const names[] = { "PRESSURE", "VELOCITY", "SLIDE", "GLIDE", "PITCHBEND", "LIFT", "CC", "PRESSLIDE" };

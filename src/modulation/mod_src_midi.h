@@ -14,17 +14,15 @@
 //     float v = exp->get_value (voice);       // audio thread, no allocation
 //     float shown = exp->get_display_value(); // editor: a stored atomic
 //
-// Threads: construction, setup changes, the menu and the names on the message
+// Threads: construction, setup changes and the names on the message
 // thread; voice, block and MIDI events and get_value / get_mono_value on the
 // audio thread, which never waits, locks or allocates. Kind and controller are
 // atomics.
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 #include "core/linkable.h"
@@ -155,8 +153,6 @@ public:
 };
 
 //==============================================================================
-// The menu of kinds; choosing an item calls on_pick (kind, controller or -1).
-juce::PopupMenu make_midi_kind_menu (std::function<void (int, int)> on_pick);
 // The name of a kind; kind 6 (and any kind above 7) names the controller.
 juce::String get_midi_kind_name (int kind, int cc);
 

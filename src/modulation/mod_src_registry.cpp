@@ -1,10 +1,10 @@
 #include "modulation/mod_src_registry.h"
 
 #include "core/logging.h"
+#include "core/printable_text.h"
 #include "model/mod_sys.h"
 #include "plugin/plugin_param.h"
 #include "state/ids.h"
-#include "state/state_reduction.h"
 #include "engine/synth.h"
 
 #include <map>

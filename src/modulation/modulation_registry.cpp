@@ -1,6 +1,7 @@
 #include "modulation/modulation_registry.h"
 
 #include "core/logging.h"
+#include "core/printable_text.h"
 #include "model/mod_sys.h"
 #include "modulation/mod_src.h"
 #include "modulation/mod_src_provider.h"
@@ -8,7 +9,6 @@
 #include "plugin/param_registry.h"
 #include "plugin/plugin_param.h"
 #include "state/ids.h"
-#include "state/state_reduction.h"
 #include "state/undo.h"
 
 #include <cmath>

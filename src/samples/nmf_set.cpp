@@ -1,5 +1,7 @@
 #include "samples/nmf_set.h"
 
+#include "core/converters.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -23,14 +25,7 @@ constexpr int not_an_int = std::numeric_limits<int>::min();
 
 int to_int (const juce::var& v)
 {
-    if (v.isDouble() || v.isInt64())
-    {
-        const auto d = static_cast<double> (v);
-        if (! std::isfinite (d) || d < -2147483647.0 || d > 2147483647.0)
-            return not_an_int;
-        return static_cast<int> (d);
-    }
-    return static_cast<int> (v);
+    return checked_int (v).value_or (not_an_int);
 }
 
 // The elements of a stored record: an array of at least min_size elements

@@ -1,11 +1,11 @@
 #include "state/block_strip_state.h"
 
+#include "core/converters.h"
 #include "core/logging.h"
 #include "modulation/modulation_registry.h"
 #include "state/block_chain.h"
 #include "state/ids.h"
 
-#include <cmath>
 #include <set>
 
 namespace vlmk {
@@ -24,12 +24,8 @@ BlockKey BlockKey::from_tree (const juce::ValueTree& module)
     key.type_id = module.getProperty (BLOCK_TID, key.instance_id).toString();
     key.block_name = module.getProperty (BLOCK_NAME, key.instance_id).toString();
     key.short_name = module.getProperty (SHORT_NAME, key.block_name).toString();
-    // A loaded tree may hold any number here; it must not overflow the conversion.
-    const auto instance = module.getProperty (INSTANCE, 0);
-    const auto number = static_cast<double> (instance);
-    key.instance = instance.isDouble() || instance.isInt64()
-                       ? (std::isfinite (number) ? static_cast<int> (juce::jlimit (-1.0e9, 1.0e9, number)) : 0)
-                       : static_cast<int> (instance);
+    // A loaded tree may hold any number (or text) here.
+    key.instance = checked_int (module.getProperty (INSTANCE, 0), 0, -max_instance, max_instance);
     return key;
 }
 

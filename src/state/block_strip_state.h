@@ -46,6 +46,9 @@ struct BlockKey
     static const juce::Identifier SHORT_NAME;
     static const juce::Identifier INSTANCE;
 
+    // A loaded INSTANCE is clamped to +-max_instance.
+    static constexpr int max_instance = 1000000000;
+
     // BLOCK_IID "INVALID" when absent; type id and display name default to
     // the instance id, the short name to the display name, INSTANCE to 0.
     static BlockKey from_tree (const juce::ValueTree& module);

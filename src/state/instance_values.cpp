@@ -1,10 +1,9 @@
 #include "state/instance_values.h"
 
+#include "core/converters.h"
 #include "core/file_utils.h"
 #include "model/settings_store.h"
 #include "platform/system_info.h"
-
-#include <cmath>
 
 namespace vlmk {
 
@@ -15,13 +14,10 @@ constexpr const char* no_name = "UNKNOWN HERO";
 // A loaded voice cap: a finite number, floored and clamped; anything else is refused.
 juce::var clean_poly_cap (const juce::var& v)
 {
-    if (! (v.isInt() || v.isInt64() || v.isDouble()))
+    if (! (v.isInt() || v.isInt64() || v.isDouble()) || ! checked_number (v))
         return {};
-    const auto d = static_cast<double> (v);
-    if (! std::isfinite (d))
-        return {};
-    return juce::jlimit (TheInstanceVals::min_poly_cap, TheInstanceVals::max_poly_cap,
-                         static_cast<int> (juce::jlimit (-1.0e6, 1.0e6, std::floor (d))));
+    return checked_int (v, TheInstanceVals::default_poly_cap, TheInstanceVals::min_poly_cap,
+                        TheInstanceVals::max_poly_cap);
 }
 
 } // namespace
@@ -46,9 +42,30 @@ std::unique_ptr<juce::PropertiesFile> open_author_settings (const juce::File& pa
     return std::make_unique<juce::PropertiesFile> (path, make_model_prop_file_options());
 }
 
+namespace {
+
+// Whether the file-name rule keeps the character: between two letters it
+// is never trimmed, so a kept one leaves three characters.
+bool is_kept_in_file_names (juce::juce_wchar c)
+{
+    return make_legal_file_name ("a" + juce::String::charToString (c) + "a", {}).length() == 3;
+}
+
+} // namespace
+
 juce::String normalise_author_name (const juce::String& name)
 {
-    return make_legal_file_name (name, no_name);
+    const auto legal = make_legal_file_name (name, {});
+    if (legal.isNotEmpty())
+        return legal;
+
+    // The fallback is for a name of which the cleaning keeps nothing; blanks
+    // are kept and only trimmed at the end, so a name of blanks only is
+    // stored empty.
+    for (auto c : name)
+        if (is_kept_in_file_names (c))
+            return {};
+    return no_name;
 }
 
 juce::String read_author_name_setting (juce::PropertiesFile& file)

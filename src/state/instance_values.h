@@ -56,7 +56,10 @@ public:
 // process lock.
 std::unique_ptr<juce::PropertiesFile> open_author_settings (const juce::File& path);
 
-// make_legal_file_name (name, "UNKNOWN HERO").
+// The name without the characters " # @ , ; : < > * ^ | ? \ / and control
+// characters, cut to 40 characters, "UNKNOWN HERO" when nothing is left,
+// then trimmed (as make_legal_file_name does): so a name of blanks only
+// gives the empty string.
 juce::String normalise_author_name (const juce::String& name);
 
 // The stored "NAME", or the logged-on user's name when there is none

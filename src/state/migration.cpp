@@ -1,10 +1,13 @@
 #include "state/migration.h"
 
+#include "core/converters.h"
 #include "core/logging.h"
 #include "state/ids.h"
 
 #include <cmath>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace vlmk {
 
@@ -35,10 +38,43 @@ bool keeps_its_id (const juce::ValueTree& source)
         || get_object_id (source).startsWith (source.getType().toString());
 }
 
-// Gives the numbered sources of a loaded mod strip their eternal ids and
-// records old id -> new id. Ids that stay are claimed first, so a source that
-// already had an id keeps it and a renamed one moves aside.
-void give_eternal_ids (juce::ValueTree strip, juce::StringPairArray& id_map, LoadedStateMigration::Host& host)
+using SourceIds = std::vector<std::pair<juce::ValueTree, juce::String>>;
+
+// The object_id of every source of a loaded strip, by node.
+SourceIds ids_of_sources (const juce::ValueTree& strip)
+{
+    SourceIds ids;
+    for (const auto& source : strip)
+        ids.emplace_back (source, get_object_id (source));
+    return ids;
+}
+
+// Records old id -> new id for every source whose id changed since `before`,
+// whichever step changed it (the part's own repair fixes the ids of numbered
+// types and renews repeated ones before the eternal ids are given). Routes
+// name the ids of before, so each maps once from there. An old id that one
+// of its holders still carries keeps its routes.
+void record_renames (const juce::ValueTree& strip, const SourceIds& before, juce::StringPairArray& id_map)
+{
+    juce::StringArray still_carried;
+    for (const auto& [source, old_id] : before)
+        if (strip.indexOf (source) >= 0 && get_object_id (source) == old_id)
+            still_carried.add (old_id);
+
+    for (const auto& [source, old_id] : before)
+    {
+        if (old_id.isEmpty() || strip.indexOf (source) < 0 || still_carried.contains (old_id, true))
+            continue;
+        const auto new_id = get_object_id (source);
+        if (new_id != old_id)
+            id_map.set (old_id, new_id);
+    }
+}
+
+// Gives the numbered sources of a loaded mod strip their eternal ids. Ids
+// that stay are claimed first, so a source that already had an id keeps it
+// and a renamed one moves aside.
+void give_eternal_ids (juce::ValueTree strip, LoadedStateMigration::Host& host)
 {
     juce::StringArray taken;
     for (const auto& source : strip)
@@ -50,7 +86,6 @@ void give_eternal_ids (juce::ValueTree strip, juce::StringPairArray& id_map, Loa
         if (keeps_its_id (source))
             continue;
 
-        const auto old_id = get_object_id (source);
         const auto eternal = source.getType().toString() + "_" + source.getProperty (MOD_SRC_INDEX).toString();
 
         auto new_id = eternal;
@@ -62,10 +97,6 @@ void give_eternal_ids (juce::ValueTree strip, juce::StringPairArray& id_map, Loa
 
         source.setProperty (object_id, new_id, nullptr);
         taken.add (new_id);
-
-        // A source without an id has no routes to follow it.
-        if (old_id.isNotEmpty())
-            id_map.set (old_id, new_id);
     }
 }
 
@@ -103,11 +134,17 @@ juce::ValueTree LoadedStateMigration::enforce_eternal_object_ids (juce::ValueTre
         if (! loaded_part.isValid())
             continue;
 
+        const bool is_strip = loaded_part.hasType (mod_strip);
+        const auto loaded_ids = is_strip ? ids_of_sources (loaded_part) : SourceIds();
+
         if (! host.sanitize_loaded_part (type, loaded_part))
             continue;
 
-        if (loaded_part.hasType (mod_strip))
-            give_eternal_ids (loaded_part, id_map, host);
+        if (is_strip)
+        {
+            give_eternal_ids (loaded_part, host);
+            record_renames (loaded_part, loaded_ids, id_map);
+        }
     }
 
     for (const auto& part : loaded_parts)
@@ -179,10 +216,11 @@ juce::ValueTree LoadedStateMigration::migrate_adsr_ids (juce::ValueTree tree, Ho
 
                     const auto old_id = get_object_id (dyn_param);
                     const auto short_id = dyn_param.getProperty (type_id).toString();
-                    const auto stored = static_cast<float> (static_cast<double> (dyn_param.getProperty (value)));
+                    const auto stored_number = checked_number (dyn_param.getProperty (value));
+                    const auto stored = static_cast<float> (stored_number.value_or (0.0));
 
                     const auto new_id = rule.numbered
-                        ? adsr_param_id (static_cast<int> (source.getProperty (MOD_SRC_INDEX)), short_id)
+                        ? adsr_param_id (checked_int (source.getProperty (MOD_SRC_INDEX), 0), short_id)
                         : main_adsr_param_id (short_id);
 
                     const auto param = params.find (new_id);
@@ -193,7 +231,7 @@ juce::ValueTree LoadedStateMigration::migrate_adsr_ids (juce::ValueTree tree, Ho
                     }
 
                     // A stored value that is no number is not taken over.
-                    if (! std::isfinite (stored))
+                    if (! stored_number || ! std::isfinite (stored))
                     {
                         host.log_line ("Ignored DYN PARAM " + new_id + " with invalid value");
                         continue;

@@ -49,7 +49,9 @@ public:
     // Step 1: sources of the types "CFO", "EXP", "MATH", "MAC" and "MIDI" get
     // the id type + "_" + MOD_SRC_INDEX unless theirs begins with the type;
     // routes follow. An id that another source of the strip already has is
-    // made unique with a further "_" + number.
+    // made unique with a further "_" + number. The mod strip's own repair
+    // runs first and may fix or renew ids itself; routes follow those
+    // renames too (unless another source still carries the old id).
     static juce::ValueTree enforce_eternal_object_ids (juce::ValueTree tree, Host& host);
 
     // Step 2: drops every PARAM node whose id no host parameter has (and

@@ -1,10 +1,10 @@
 #include "state/mod_strip_state.h"
 
 #include "core/logging.h"
+#include "core/printable_text.h"
 #include "model/mod_sys.h"
 #include "modulation/mod_src_registry.h"
 #include "state/ids.h"
-#include "state/state_reduction.h"
 #include "state/undo.h"
 
 namespace vlmk {

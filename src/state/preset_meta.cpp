@@ -1,9 +1,10 @@
 #include "state/preset_meta.h"
 
 #include "core/converters.h"
-#include "core/file_utils.h"
+#include "core/printable_text.h"
 #include "samples/nmf_set.h"
 #include "state/ids.h"
+#include "state/instance_values.h"
 
 namespace vlmk {
 
@@ -16,22 +17,6 @@ const juce::Identifier ThePluginState::TAG_LIST { "TAG_LIST" };
 const juce::Identifier ThePluginState::MACRO_NAMES { "MACRO_NAMES" };
 
 namespace {
-
-// The text without control characters (line breaks and tabs kept when
-// asked), cut to max_length characters.
-juce::String printable (const juce::String& text, bool keep_line_breaks, int max_length)
-{
-    juce::String result;
-    for (auto c : text)
-    {
-        if (result.length() >= max_length)
-            break;
-        const bool line_break = c == '\n' || c == '\r' || c == '\t';
-        if ((c >= 0x20 && c != 0x7f) || (keep_line_breaks && line_break))
-            result << juce::String::charToString (c);
-    }
-    return result;
-}
 
 // The array's elements as texts (non-texts as empty ones, so positions
 // stay), at most max_count of at most max_length characters.
@@ -46,7 +31,8 @@ juce::StringArray bounded_texts (const juce::var& v, int max_count, int max_leng
     {
         if (texts.size() >= max_count)
             break;
-        const auto text = element.isString() ? printable (element.toString(), false, max_length) : juce::String();
+        const auto text = element.isString() ? filter_control_chars (element.toString(), ControlChars::drop, max_length)
+                                             : juce::String();
         if (drop_empty && text.isEmpty())
             continue;
         texts.add (text);
@@ -92,13 +78,14 @@ juce::String ThePluginState::read_author_name (const juce::ValueTree& tree)
     const auto v = tree.getProperty (AUTHOR_NAME);
     if (! v.isString())
         return default_author_name;
-    return make_legal_file_name (v.toString(), default_author_name);
+    return filter_control_chars (v.toString(), ControlChars::drop, max_author_name_length);
 }
 
 juce::String ThePluginState::read_preset_info (const juce::ValueTree& tree)
 {
     const auto v = tree.getProperty (PRESET_INFO);
-    return v.isString() ? printable (v.toString(), true, max_preset_info_length) : juce::String();
+    return v.isString() ? filter_control_chars (v.toString(), ControlChars::keep_line_breaks, max_preset_info_length)
+                        : juce::String();
 }
 
 juce::StringArray ThePluginState::read_tag_list (const juce::ValueTree& tree)
@@ -134,7 +121,7 @@ void ThePluginState::set_nmf_set (int slot, const juce::var& nmf_set)
 
 void ThePluginState::set_author_name (const juce::String& name, bool undoable)
 {
-    const auto cleaned = make_legal_file_name (name, fallback_author_name);
+    const auto cleaned = normalise_author_name (name);
 
     if (undoable)
         begin ("Set author name.");

@@ -12,8 +12,10 @@
 //
 // The static readers take any "SARN_SPECIFIC_STATE" tree (also one read from
 // a preset file, which is outside input): absent properties read as their
-// defaults, and what they return is text only, without control characters
-// and of bounded length and count, whatever the tree holds.
+// defaults, and what they return is the stored text only, without control
+// characters and of bounded length and count, whatever the tree holds. The
+// author name is not cleaned again: text built from it for a file name goes
+// through the legal-name helper there.
 //
 // Each change of one of the six metadata properties, by a setter, undo, redo
 // or a state load, emits its signal once. Message thread; the part takes no
@@ -46,6 +48,7 @@ public:
     static constexpr const char* fallback_author_name = "UNKNOWN HERO";
 
     // Bounds of what the readers return.
+    static constexpr int max_author_name_length = 128;
     static constexpr int max_preset_info_length = 16384;
     static constexpr int max_tags = 256;
     static constexpr int max_tag_length = 128;
@@ -75,8 +78,9 @@ public:
     // Joins the open transaction; another slot than 1 or 2 is ignored.
     void set_nmf_set (int slot, const juce::var& nmf_set);
 
-    // Stores make_legal_file_name (name, "UNKNOWN HERO"); undoable opens the
-    // transaction "Set author name.".
+    // Stores normalise_author_name (name): an empty name as "UNKNOWN HERO",
+    // one of blanks only as the empty string. undoable opens the transaction
+    // "Set author name.".
     void set_author_name (const juce::String& name, bool undoable);
     void set_preset_info (const juce::String& notes);
     void add_tag (const juce::String& tag);

@@ -1,6 +1,6 @@
 #include "state/setup.h"
 
-#include <cmath>
+#include "core/printable_text.h"
 
 namespace vlmk {
 
@@ -26,15 +26,18 @@ bool is_number (const juce::var& v)
 
 juce::var clamped_number (const juce::var& v, double low, double high)
 {
-    if (! is_number (v) || ! std::isfinite (static_cast<double> (v)))
+    const auto number = is_number (v) ? checked_number (v) : std::nullopt;
+    if (! number)
         return {};
-    return juce::jlimit (low, high, static_cast<double> (v));
+    return juce::jlimit (low, high, *number);
 }
 
 juce::var clamped_int (const juce::var& v, int low, int high)
 {
-    const auto number = clamped_number (v, low, high);
-    return number.isVoid() ? juce::var() : juce::var (static_cast<int> (std::floor (static_cast<double> (number))));
+    const auto number = is_number (v) ? checked_number (v) : std::nullopt;
+    if (! number)
+        return {};
+    return checked_int (*number, low, low, high);
 }
 
 // Printable text of at most max_length characters.
@@ -42,11 +45,7 @@ juce::var clean_text (const juce::var& v, int max_length)
 {
     if (! v.isString())
         return {};
-    juce::String result;
-    for (auto c : v.toString())
-        if (c >= 0x20 && c != 0x7f)
-            result << juce::String::charToString (c);
-    return result.substring (0, max_length);
+    return filter_control_chars (v.toString(), ControlChars::drop, max_length);
 }
 
 // A response curve: "LINEAR_CURVE_ID", n, then n points (x, y) in 0..1.
@@ -58,12 +57,13 @@ juce::var clean_curve (const juce::var& v)
         || elements->getReference (0).toString() != "LINEAR_CURVE_ID" || ! is_number (elements->getReference (1)))
         return {};
 
-    const auto n = static_cast<double> (elements->getReference (1));
-    if (! (n >= 2 && n <= max_points) || n != std::floor (n) || elements->size() != 2 * static_cast<int> (n) + 2)
+    const auto stated = checked_number (elements->getReference (1)).value_or (0.0);
+    const int n = checked_int (stated, 0, 0, max_points);
+    if (n < 2 || n != stated || elements->size() != 2 * n + 2)
         return {};
 
     juce::Array<juce::var> curve;
-    curve.add ("LINEAR_CURVE_ID", static_cast<int> (n));
+    curve.add ("LINEAR_CURVE_ID", n);
     for (int i = 2; i < elements->size(); ++i)
     {
         const auto coordinate = clamped_number (elements->getReference (i), 0.0, 1.0);
@@ -206,7 +206,7 @@ juce::var Setup::pass_key_rule (const juce::String& key, const juce::var& loaded
     if (current.isBool())
         return loaded.isBool() ? loaded : juce::var();
     if (is_number (current))
-        return is_number (loaded) && std::isfinite (static_cast<double> (loaded)) ? loaded : juce::var();
+        return is_number (loaded) && checked_number (loaded) ? loaded : juce::var();
     return {};
 }
 

@@ -28,6 +28,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "core/converters.h"
 #include "core/linkable.h"
 #include "core/signal.h"
 #include "core/value_tree_signals.h"
@@ -103,7 +104,7 @@ public:
         {
             if (changed_key != key)
                 return;
-            T converted = convert (v);
+            T converted = convert (v, cached);
             if (converted == cached)
                 return;
             cached = converted;
@@ -119,11 +120,12 @@ public:
     Signal<T> _on_change;
 
 private:
-    static T convert (const juce::var& v)
+    // A value that is no number leaves a number as it was.
+    static T convert (const juce::var& v, const T& previous)
     {
         if constexpr (std::is_same_v<T, juce::String>) return v.toString();
-        else if constexpr (std::is_same_v<T, int>)     return static_cast<int> (v);
-        else if constexpr (std::is_same_v<T, double>)  return static_cast<double> (v);
+        else if constexpr (std::is_same_v<T, int>)     return checked_int (v, previous);
+        else if constexpr (std::is_same_v<T, double>)  return checked_number (v).value_or (previous);
         else                                           return v;
     }
 

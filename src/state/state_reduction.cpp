@@ -1,6 +1,8 @@
 #include "state/state_reduction.h"
 
+#include "core/converters.h"
 #include "core/logging.h"
+#include "core/printable_text.h"
 #include "state/block_strip_state.h"
 #include "state/ids.h"
 #include "state/preset_meta.h"
@@ -79,9 +81,10 @@ juce::String source_type_of_wanted (const juce::String& wanted)
     return wanted;
 }
 
+// A missing or unreadable number counts as 0.
 int src_index_of (const juce::ValueTree& source)
 {
-    return static_cast<int> (source[MOD_SRC_INDEX]);
+    return checked_int (source[MOD_SRC_INDEX], 0);
 }
 
 // The object_ids of the envelopes (and the first keytrack) whose routes survive.
@@ -238,24 +241,6 @@ juce::ValueTree reduce_part (const juce::ValueTree& part, const juce::StringArra
 }
 
 } // namespace
-
-juce::String make_loggable (const juce::String& text, int max_length)
-{
-    juce::String result;
-    int length = 0;
-    for (auto t = text.getCharPointer(); ! t.isEmpty();)
-    {
-        if (length >= max_length)
-            return result + "...";
-        const auto c = t.getAndAdvance();
-        if (c < 0x20 || c == 0x7f)
-            result << "\\x" << juce::String::toHexString ((int) c).paddedLeft ('0', 2);
-        else
-            result << juce::String::charToString (c);
-        ++length;
-    }
-    return result;
-}
 
 juce::ValueTree convert_sarn_state (const juce::ValueTree& input, const StateReductionServices& services,
                                     juce::StringArray* messages_out)

@@ -39,10 +39,6 @@ struct StateReductionServices
     std::function<juce::var()> default_nmf_set;
 };
 
-// Text from a loaded state, fit for a log line: control characters become
-// "\x.." escapes and the text is cut to max_length characters ("..." marks a cut).
-juce::String make_loggable (const juce::String& text, int max_length = 200);
-
 // The reduced tree. The messages (what was dropped, copied or created) are
 // logged after "Imported preset:" and, when asked for, handed back.
 juce::ValueTree convert_sarn_state (const juce::ValueTree& input, const StateReductionServices& services,

@@ -117,3 +117,76 @@ TEST (Converters, BuiltInTestsAreRegistered)
     EXPECT_TRUE (names.contains ("VarConverterTest"));
     EXPECT_TRUE (names.contains ("ArrayHelperTest"));
 }
+
+TEST (Converters, NumbersFromOutsideConvertCheckedWhateverTheyHold)
+{
+    constexpr int int_min = std::numeric_limits<int>::min();
+    constexpr int int_max = std::numeric_limits<int>::max();
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+    constexpr int fallback = -99;
+
+    // number: what checked_number holds (NaN for nothing); exact: the int or
+    // nothing (fallback here); clamped: checked_int with fallback -99 in -5..5.
+    struct Case { const char* name; juce::var value; double number; int exact; int clamped; };
+    const Case cases[] = {
+        { "int", 3, 3.0, 3, 3 },
+        { "negative int", -7, -7.0, -7, -5 },
+        { "int64 past the int range", juce::int64 (1) << 40, 1099511627776.0, fallback, 5 },
+        { "double toward zero", 2.9, 2.9, 2, 2 },
+        { "negative double toward zero", -2.9, -2.9, -2, -2 },
+        { "largest int", int_max, (double) int_max, int_max, 5 },
+        { "smallest int", int_min, (double) int_min, int_min, -5 },
+        { "just past the int range", 2147483648.0, 2147483648.0, fallback, 5 },
+        { "1e300", 1.0e300, 1.0e300, fallback, 5 },
+        { "-1e300", -1.0e300, -1.0e300, fallback, -5 },
+        { "NaN", nan, nan, fallback, fallback },
+        { "+inf", inf, nan, fallback, fallback },
+        { "-inf", -inf, nan, fallback, fallback },
+        { "true", true, 1.0, 1, 1 },
+        { "false", false, 0.0, 0, 0 },
+        { "text int", "4", 4.0, 4, 4 },
+        { "text with blanks and plus", "  +4.5 ", 4.5, 4, 4 },
+        { "text exponent", "1e3", 1000.0, 1000, 5 },
+        { "text 1e300", "1e300", 1.0e300, fallback, 5 },
+        { "text -1e300", "-1e300", -1.0e300, fallback, -5 },
+        { "text past double", "1e99999999999999999999", nan, fallback, fallback },
+        { "text of many digits", "99999999999999999999999999", 1.0e26, fallback, 5 },
+        { "text nan", "nan", nan, fallback, fallback },
+        { "text inf", "-inf", nan, fallback, fallback },
+        { "text with trailing junk", "12abc", nan, fallback, fallback },
+        { "text hex", "0x10", nan, fallback, fallback },
+        { "text sign only", "+", nan, fallback, fallback },
+        { "text two signs", "+-3", nan, fallback, fallback },
+        { "empty text", "", nan, fallback, fallback },
+        { "word", "three", nan, fallback, fallback },
+        { "void", juce::var(), nan, fallback, fallback },
+        { "array", juce::Array<juce::var> { 1, 2 }, nan, fallback, fallback },
+        { "binary", juce::var (juce::MemoryBlock (4)), nan, fallback, fallback },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto number = checked_number (c.value);
+        if (std::isnan (c.number))
+        {
+            EXPECT_FALSE (number.has_value()) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ (number.value_or (nan), c.number) << c.name;
+        }
+
+        EXPECT_EQ (checked_int (c.value).value_or (fallback), c.exact) << c.name;
+        EXPECT_EQ (checked_int (c.value, fallback, -5, 5), c.clamped) << c.name;
+        if (c.value.isDouble())
+        {
+            EXPECT_EQ (checked_int (static_cast<double> (c.value), fallback, -5, 5), c.clamped) << c.name;
+        }
+    }
+
+    // The whole int range is the default for the clamp.
+    EXPECT_EQ (checked_int (juce::var (1.0e300), 0), int_max);
+    EXPECT_EQ (checked_int (juce::var (-1.0e300), 0), int_min);
+    EXPECT_EQ (checked_int (-inf, 7), 7);
+}

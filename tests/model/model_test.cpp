@@ -3,14 +3,18 @@
 #include "pump_messages.h"
 
 #include "core/linkable.h"
+#include "core/release_pool.h"
 #include "model/lock_with_counter.h"
 #include "engine/synth.h"
+#include "modulation/mod_src_cfo.h"
 #include "modulation/mod_src_provider.h"
 #include "modulation/mod_src_registry.h"
 #include "modulation/modulation_registry.h"
 #include "state/mod_strip_state.h"
 #include "plugin/param_registry.h"
+#include "samples/nmf_set.h"
 #include "state/ids.h"
+#include "state/state_reduction.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +326,137 @@ TEST (ModelTest, ModelLockIsReentrantAndCountsItsHolds)
         EXPECT_EQ (lock.get_holder_count(), 1);
     }
     EXPECT_EQ (lock.get_holder_count(), 0);
+}
+
+//==============================================================================
+// An old saved state: the mod strip and the routes as the model root wires
+// them, the LFO type registered, the fixed source ids switched on.
+struct ModStripLoadRig
+{
+    explicit ModStripLoadRig (bool with_reduction)
+    {
+        auto& model = *rig->model;
+        register_cfo_mod_src (*model.get_mod_src_registry());
+        synth.param_registry = model.get_param_registry();
+        synth.model = &model;
+        synth.sample_rate = 48000.0;
+
+        auto state = model.get_state();
+        state->eternal_object_ids = true;
+        state->add_part (model.get_mod_strip().get());
+        state->add_part (model.get_modulation_registry().get());
+        if (with_reduction)
+        {
+            state->state_converter = [registry = model.get_mod_src_registry(),
+                                      params = model.get_param_registry()] (juce::ValueTree tree)
+            {
+                StateReductionServices services;
+                services.has_block = [] (const juce::String&) { return false; };
+                services.has_param = [params] (const juce::String& param_id) { return params->has_param (param_id); };
+                services.create_default_source_tree = [registry] (const juce::String& type)
+                { return registry->create_default_tree (type); };
+                services.default_nmf_set = [] { return NMFSet (true).to_var(); };
+                return convert_sarn_state (tree, services);
+            };
+        }
+        Model::connect_mod_strip (&synth, model.get_mod_src_provider().get(), model.get_mod_src_registry().get(),
+                                  model.get_mod_strip().get());
+    }
+
+    // The host blob of the running state with one more LFO and a route from it.
+    juce::MemoryBlock blob_with_lfo (const juce::String& lfo_id, const juce::var& index, const juce::String& route_from,
+                                     const juce::String& destination, bool as_xml)
+    {
+        auto saved = rig->model->get_host_parameters().state.createCopy();
+        auto parts = saved.getChildWithName (PARTS);
+        auto lfo = ModSrcCFO::make_mseg_tree();
+        lfo.setProperty (object_id, lfo_id, nullptr);
+        lfo.setProperty (MOD_SRC_INDEX, index, nullptr);
+        parts.getChildWithName (mod_strip).appendChild (lfo, nullptr);
+
+        auto route = make_tree_with_object_id (MOD);
+        route.setProperty (mod_src_uuid, route_from, nullptr);
+        route.setProperty (mod_dest_uuid, destination, nullptr);
+        route.setProperty (value, 0.5, nullptr);
+        parts.getChildWithName (MODS).appendChild (route, nullptr);
+
+        juce::MemoryBlock block;
+        if (as_xml)
+        {
+            juce::AudioProcessor::copyXmlToBinary (*saved.createXml(), block);
+        }
+        else
+        {
+            juce::MemoryOutputStream out (block, false);
+            saved.writeToStream (out);
+        }
+        return block;
+    }
+
+    juce::StringArray source_ids() const
+    {
+        juce::StringArray ids;
+        for (const auto& source : rig->model->get_mod_strip()->get_tree())
+            ids.add (get_object_id (source));
+        return ids;
+    }
+
+    // The sources outlive the model in the release pool, which sweeps on
+    // its timer; no message loop runs after the test, so sweep here.
+    ~ModStripLoadRig()
+    {
+        synth.param_registry.reset();   // goes with the model, before its processor
+        synth.model = nullptr;
+        rig.reset();
+        while (pool->sweep() > 0)
+        {
+        }
+    }
+
+    juce::SharedResourcePointer<ReleasePool> pool;
+    Synth synth;
+    std::unique_ptr<ModelRig> rig = std::make_unique<ModelRig>();
+};
+
+TEST (ModelStateLoadTest, RouteFromAnOldRandomLfoIdFollowsTheLfoToItsFixedId)
+{
+    // A stored number the LFO cannot keep is replaced by the first free one;
+    // in the XML form every number is stored as text.
+    struct Case { juce::var index; bool as_xml; bool with_reduction; const char* fixed_id; };
+    const Case cases[] = {
+        { 2, false, false, "CFO_2" },       { 2, false, true, "CFO_2" },
+        { 2, true, false, "CFO_2" },        { 2, true, true, "CFO_2" },
+        { "3", false, true, "CFO_3" },      { 1.0e300, false, true, "CFO_1" },
+        { 1.0e300, true, false, "CFO_1" },  { -7, false, false, "CFO_1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.index.toString() + (c.as_xml ? ", xml" : ", binary") + (c.with_reduction ? ", reduced" : ""));
+        ModStripLoadRig load (c.with_reduction);
+        auto& model = *load.rig->model;
+        model.as_xml = c.as_xml;
+        const juce::String destination ("master_gain");
+        const auto old_id = juce::Uuid().toString();
+
+        const auto blob = load.blob_with_lfo (old_id, c.index, old_id.toUpperCase(), destination, c.as_xml);
+        model.set_state_information (blob.getData(), (int) blob.getSize());
+
+        EXPECT_TRUE (load.source_ids().contains (c.fixed_id)) << load.source_ids().joinIntoString (" ");
+        EXPECT_FALSE (load.source_ids().contains (old_id, true));
+        EXPECT_NE (model.get_mod_src_provider()->get_mod_src (c.fixed_id), nullptr);
+
+        auto routes = model.get_modulation_registry();
+        ASSERT_EQ (routes->get_tree().getNumChildren(), 1);
+        EXPECT_EQ (routes->get_tree().getChild (0)[mod_src_uuid].toString(), juce::String (c.fixed_id));
+        EXPECT_TRUE (routes->has_modulation (c.fixed_id, destination));
+
+        // The route is summed into the parameter's offsets.
+        const auto computer = routes->create_mod_value_offset_computer (destination);
+        ASSERT_NE (computer, nullptr);
+        EXPECT_EQ (computer->get_num_routes(), 1);
+        EXPECT_TRUE (model.get_param_registry()->get_modulated_params().contains (model.get_param (destination)));
+    }
 }
 
 //==============================================================================

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace vlmk {
 namespace {
@@ -309,6 +310,30 @@ TEST_F (ModSrcMidiSourceTest, ExpressionSourcesFollowTheSetup)
     EXPECT_NEAR (source.get_mono_value(), 1.0f, 1e-6f);
 }
 
+TEST_F (ModSrcMidiSourceTest, SetupNumbersAreReadCheckedWhateverTheyHold)
+{
+    auto tree = make_tree_with_object_id ("EXP");
+    tree.setProperty (MOD_SRC_INDEX, 1, nullptr);
+    ModSrcExp source (tree, get_object_id (tree), rig.synth);
+    auto& values = *rig.model->setup->setup;
+
+    // Kinds within 0..7, controllers within 0..127; no number: pressure, controller 1.
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+    struct Case { juce::var mode; juce::var cc; int kind; int controller; };
+    const Case cases[] = {
+        { 1.0e300, 1.0e300, K::PRESSLIDE, 127 }, { nan, nan, K::PRESSURE, 1 },   { "6", "74", K::CC, 74 },
+        { -3, -inf, K::PRESSURE, 1 },            { 2.9, -1.0e300, K::SLIDE, 0 }, { "junk", true, K::PRESSURE, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        values.set_value ("E1Mode", c.mode);
+        values.set_value ("E1CC", c.cc);
+        EXPECT_EQ (source.get_kind(), c.kind) << c.mode.toString();
+        EXPECT_EQ (source.get_cc(), c.controller) << c.cc.toString();
+    }
+}
+
 TEST_F (ModSrcMidiSourceTest, NamesAndIndexesOutsideTheStrips)
 {
     auto kept = make_tree_with_object_id ("EXP");
@@ -427,60 +452,6 @@ TEST (ModSrcMidiNamesTest, KindNames)
     };
     for (const auto& c : cases)
         EXPECT_EQ (get_midi_kind_name (c.kind, c.cc), juce::String (c.name)) << c.kind << " " << c.cc;
-}
-
-TEST (ModSrcMidiNamesTest, KindMenu)
-{
-    std::vector<std::pair<int, int>> picks;
-    auto menu = make_midi_kind_menu ([&] (int kind, int cc) { picks.emplace_back (kind, cc); });
-
-    struct Item { const char* text; int kind; int cc; };
-    const Item expected[] = {
-        { "VELOCITY", 1, -1 }, { "PRESSURE", 0, -1 }, { "MODWHEEL", 6, 1 }, { "SLIDE", 2, -1 },
-        { "PRESSLIDE", 7, -1 }, { "", -2, -2 }, { "CC", -3, -3 }, { "", -2, -2 },
-        { "GLIDE", 3, -1 }, { "PITCHBEND", 4, -1 }, { "LIFT", 5, -1 },
-    };
-
-    juce::PopupMenu::MenuItemIterator it (menu);
-    size_t i = 0;
-    while (it.next())
-    {
-        ASSERT_LT (i, std::size (expected));
-        auto& item = it.getItem();
-        const auto& e = expected[i++];
-        if (e.kind == -2)
-        {
-            EXPECT_TRUE (item.isSeparator);
-            continue;
-        }
-        EXPECT_EQ (item.text, juce::String (e.text));
-        if (e.kind == -3)
-        {
-            ASSERT_NE (item.subMenu, nullptr);
-            const auto names = get_cc_menu_names();
-            juce::PopupMenu::MenuItemIterator sub (*item.subMenu);
-            int n = 0;
-            while (sub.next())
-            {
-                ++n;
-                auto& cc_item = sub.getItem();
-                EXPECT_EQ (cc_item.text, names[n - 1]);
-                EXPECT_TRUE (cc_item.isEnabled);
-                EXPECT_FALSE (cc_item.isTicked);
-                picks.clear();
-                cc_item.action();
-                ASSERT_EQ (picks.size(), 1u);
-                EXPECT_EQ (picks[0], std::make_pair (6, n));
-            }
-            EXPECT_EQ (n, 127);
-            continue;
-        }
-        picks.clear();
-        item.action();
-        ASSERT_EQ (picks.size(), 1u);
-        EXPECT_EQ (picks[0], std::make_pair (e.kind, e.cc)) << e.text;
-    }
-    EXPECT_EQ (i, std::size (expected));
 }
 
 } // namespace

@@ -145,10 +145,19 @@ TEST_F (BlockStripStateTest, StripTreeAndModuleTrees)
     EXPECT_EQ (defaults.short_name, "EX");
     EXPECT_EQ (defaults.instance, 0);
 
-    sparse.setProperty ("INSTANCE", 1.0e300, nullptr);
-    EXPECT_EQ (BlockKey::from_tree (sparse).instance, 1000000000);
-    sparse.setProperty ("INSTANCE", std::numeric_limits<double>::quiet_NaN(), nullptr);
-    EXPECT_EQ (BlockKey::from_tree (sparse).instance, 0);
+    // A loaded number, also as the text of an XML state.
+    struct Case { juce::var stored; int instance; };
+    const Case cases[] = {
+        { 1.0e300, 1000000000 }, { -1.0e300, -1000000000 }, { std::numeric_limits<double>::quiet_NaN(), 0 },
+        { std::numeric_limits<double>::infinity(), 0 }, { juce::int64 (1) << 40, 1000000000 }, { 3.9, 3 },
+        { "7", 7 }, { "1e300", 1000000000 }, { "99999999999999999999", 1000000000 }, { "seven", 0 },
+        { true, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        sparse.setProperty ("INSTANCE", c.stored, nullptr);
+        EXPECT_EQ (BlockKey::from_tree (sparse).instance, c.instance) << c.stored.toString();
+    }
 }
 
 TEST_F (BlockStripStateTest, ModulesGoToTheirCatalogueSlotAndTheChainFollows)

@@ -146,6 +146,9 @@ TEST_F (AuthorNameSetting, NormalisingRemovesForbiddenCharactersAndCuts)
     const Case cases[] = {
         { "jane,doe:x", "janedoex" },
         { "", "UNKNOWN HERO" },
+        { "   ", "" },
+        { " : ", "" },
+        { "::|", "UNKNOWN HERO" },
         { juce::String::repeatedString ("a", 45), juce::String::repeatedString ("a", 40) },
     };
     for (const auto& c : cases)

@@ -4,6 +4,7 @@
 #include "state/ids.h"
 #include "state/migration.h"
 
+#include <functional>
 #include <map>
 
 namespace vlmk {
@@ -21,9 +22,11 @@ struct FakeHost : LoadedStateMigration::Host
 
     juce::ValueTree get_running_parts() const override { return running_parts; }
 
-    bool sanitize_loaded_part (const juce::Identifier& type, juce::ValueTree) override
+    bool sanitize_loaded_part (const juce::Identifier& type, juce::ValueTree loaded) override
     {
         sanitized.add (type.toString());
+        if (repair_strip && type == mod_strip)
+            repair_strip (loaded);
         return ! refuse.contains (type.toString());
     }
 
@@ -47,6 +50,8 @@ struct FakeHost : LoadedStateMigration::Host
     void log_line (const juce::String& text) override { lines.add (text); }
 
     juce::ValueTree running_parts { PARTS };
+    // What the mod strip's own repair does to a loaded strip; nothing when empty.
+    std::function<void (juce::ValueTree)> repair_strip;
     std::map<juce::String, double> host_params;
     juce::StringArray refuse, sanitized, errors, lines;
 };
@@ -186,6 +191,47 @@ TEST (StateMigrationEternalIds, IdsMadeEqualByTheMigrationBecomeUnique)
     const auto before = state.root.createCopy();
     LoadedStateMigration::enforce_eternal_object_ids (state.root, host);
     EXPECT_TRUE (state.root.isEquivalentTo (before));
+}
+
+TEST (StateMigrationEternalIds, RoutesFollowTheIdsThatTheStripRepairChanged)
+{
+    FakeHost host;
+    RandomIdState state;
+    auto lfo = state.add_source (source (CFO, "rnd", 2));
+    auto first = state.add_source (source (KEYTRACK, "twin", 1));
+    auto second = state.add_source (source (KEYTRACK, "twin", 2));
+    auto macro = state.add_source (source (MAC, "old", 1));
+    auto a = state.add_source (source (KEYTRACK, "id_a", 3));
+    auto b = state.add_source (source (KEYTRACK, "id_b", 4));
+
+    // Like the real repair: a fixed id by type and number, a repeated id
+    // renewed, an id renewed that the migration then fixes, and two ids
+    // passed along (a takes b's, b a new one).
+    host.repair_strip = [&] (juce::ValueTree)
+    {
+        lfo.setProperty (object_id, "CFO_2", nullptr);
+        second.setProperty (object_id, "renewed", nullptr);
+        macro.setProperty (object_id, "interim", nullptr);
+        a.setProperty (object_id, "id_b", nullptr);
+        b.setProperty (object_id, "id_c", nullptr);
+    };
+
+    auto from_lfo = state.add_route (route ("RND", "d1"));
+    auto from_twin = state.add_route (route ("twin", "d2"));
+    auto from_macro = state.add_route (route ("old", "d3"));
+    auto from_a = state.add_route (route ("id_a", "d4"));
+    auto from_b = state.add_route (route ("id_b", "d5"));
+
+    LoadedStateMigration::enforce_eternal_object_ids (state.root, host);
+
+    EXPECT_EQ (get_object_id (lfo), "CFO_2");
+    EXPECT_EQ (get_object_id (first), "twin");
+    EXPECT_EQ (get_object_id (macro), "MAC_1");
+    EXPECT_EQ (from_lfo[mod_src_uuid].toString(), "CFO_2");
+    EXPECT_EQ (from_twin[mod_src_uuid].toString(), "twin") << "the first source still carries it";
+    EXPECT_EQ (from_macro[mod_src_uuid].toString(), "MAC_1");
+    EXPECT_EQ (from_a[mod_src_uuid].toString(), "id_b");
+    EXPECT_EQ (from_b[mod_src_uuid].toString(), "id_c");
 }
 
 TEST (StateMigrationEternalIds, SourcesWithoutIdDoNotCaptureRoutes)
@@ -407,6 +453,46 @@ TEST (StateMigrationAdsrIds, StripsUnderPartsAndInvalidValuesAreLeftAlone)
         EXPECT_DOUBLE_EQ ((double) state.param_node ("z00_main_adsr_S")[value], 0.0);
         EXPECT_DOUBLE_EQ ((double) state.param_node ("z00_main_adsr_A")[value], 0.0);
         EXPECT_EQ (r[mod_dest_uuid].toString(), "dyn-s");
+    }
+}
+
+TEST (StateMigrationAdsrIds, StoredNumbersAreReadCheckedWhateverTheyHold)
+{
+    // Index and value as stored; in the XML form of a state both are text.
+    struct Case { juce::var index; juce::var stored; const char* param_id; double expected; const char* line; };
+    const Case cases[] = {
+        { "1", "0.5", "z01_ADSR_01_A", 0.5, nullptr },
+        { std::numeric_limits<double>::quiet_NaN(), 0.25, "z01_ADSR_00_A", 0.25, nullptr },
+        { "many", 0.25, "z01_ADSR_00_A", 0.25, nullptr },
+        { 1.0e300, 0.25, nullptr, 0.0, "Ignored DYN PARAM z01_ADSR_2147483647_A" },
+        { "-1e300", 0.25, nullptr, 0.0, "Ignored DYN PARAM z01_ADSR_-2147483648_A" },
+        { 2, "abc", "z01_ADSR_02_A", 0.0, "Ignored DYN PARAM z01_ADSR_02_A with invalid value" },
+        { 2, "1e99999999999", "z01_ADSR_02_A", 0.0, "Ignored DYN PARAM z01_ADSR_02_A with invalid value" },
+    };
+
+    for (const auto& c : cases)
+    {
+        FakeHost host;
+        juce::ValueTree root ("Sarn_Plugin");
+        for (const auto* param_id : { "z01_ADSR_00_A", "z01_ADSR_01_A", "z01_ADSR_02_A" })
+            root.appendChild (param (param_id, 0.0), nullptr);
+        juce::ValueTree strip (mod_strip);
+        auto adsr = source (ADSR, "adsr", c.index);
+        auto dyn = dyn_param ("dyn-a", "A", 0.0);
+        dyn.setProperty (value, c.stored, nullptr);
+        adsr.appendChild (dyn, nullptr);
+        strip.appendChild (adsr, nullptr);
+        root.appendChild (strip, nullptr);
+
+        LoadedStateMigration::migrate_adsr_ids (root, host);
+
+        const auto trace = c.index.toString() + " / " + c.stored.toString();
+        for (const auto* param_id : { "z01_ADSR_00_A", "z01_ADSR_01_A", "z01_ADSR_02_A" })
+        {
+            const auto expected = c.param_id != nullptr && juce::String (param_id) == c.param_id ? c.expected : 0.0;
+            EXPECT_DOUBLE_EQ ((double) root.getChildWithProperty (id, param_id)[value], expected) << trace << " " << param_id;
+        }
+        EXPECT_EQ (host.lines, c.line != nullptr ? juce::StringArray (c.line) : juce::StringArray()) << trace;
     }
 }
 

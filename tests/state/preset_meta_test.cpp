@@ -70,7 +70,10 @@ TEST_F (ThePluginStateTest, AuthorNameIsCleanedAndUndoable)
     struct Case { juce::String name; juce::String stored; };
     const Case cases[] = {
         { "", "UNKNOWN HERO" },
-        { "   ", "UNKNOWN HERO" },
+        { "   ", "" },                     // blanks only: kept, then trimmed
+        { " , ; ", "" },
+        { "/:?", "UNKNOWN HERO" },         // nothing kept
+        { "\x01\x02", "UNKNOWN HERO" },
         { "Ann/a: Smith\\", "Anna Smith" },
         { "  Bob  ", "Bob" },
         { juce::String::repeatedString ("x", 39) + " " + juce::String::repeatedString ("y", 10),
@@ -211,10 +214,22 @@ TEST (ThePluginStateReaders, LoadedValuesAreTextOfBoundedSize)
 
     tree.setProperty ("AUTHOR_NAME", juce::Array<juce::var> { "x" }, nullptr);
     EXPECT_EQ (ThePluginState::read_author_name (tree), "UNKNOWN HEROINE");
-    tree.setProperty ("AUTHOR_NAME", "Ev\x01" "e, " + juce::String::repeatedString ("z", 100), nullptr);
-    EXPECT_EQ (ThePluginState::read_author_name (tree), "Eve " + juce::String::repeatedString ("z", 36));
+    // The stored name as it is, but for control characters and the bound.
+    struct Case { juce::String stored; juce::String read; };
+    const Case names[] = {
+        { "Ev\x01" "e, " + juce::String::repeatedString ("z", 100), "Eve, " + juce::String::repeatedString ("z", 100) },
+        { juce::String::repeatedString ("n", 300), juce::String::repeatedString ("n", ThePluginState::max_author_name_length) },
+        { "", "" },
+        { "   ", "   " },
+        { "a/b: c", "a/b: c" },
+    };
+    for (const auto& c : names)
+    {
+        tree.setProperty ("AUTHOR_NAME", c.stored, nullptr);
+        EXPECT_EQ (ThePluginState::read_author_name (tree), c.read) << c.stored;
+    }
 
-    tree.setProperty ("PRESET_INFO", "line 1\nline\x07 2\t!", nullptr);
+    tree.setProperty ("PRESET_INFO", "line 1\nline\x07 2\t!" + juce::String::charToString (0x9f), nullptr);
     EXPECT_EQ (ThePluginState::read_preset_info (tree), "line 1\nline 2\t!");
     tree.setProperty ("PRESET_INFO", juce::String::repeatedString ("n", 20000), nullptr);
     EXPECT_EQ (ThePluginState::read_preset_info (tree).length(), ThePluginState::max_preset_info_length);
@@ -224,8 +239,9 @@ TEST (ThePluginStateReaders, LoadedValuesAreTextOfBoundedSize)
     tree.setProperty ("TAG_LIST", "Bass", nullptr);   // not an array
     EXPECT_TRUE (ThePluginState::read_tag_list (tree).isEmpty());
 
+    const auto next_line = juce::String::charToString (0x85);
     juce::Array<juce::var> tags { "Bass", 7, juce::Array<juce::var> { "Pad" }, "", "Le\nad",
-                                  juce::String::repeatedString ("t", 500) };
+                                  juce::String::repeatedString ("t", 500), "Pi" + next_line + "ano" };
     for (int i = 0; i < 1000; ++i)
         tags.add ("tag" + juce::String (i));
     tree.setProperty ("TAG_LIST", tags, nullptr);
@@ -234,7 +250,8 @@ TEST (ThePluginStateReaders, LoadedValuesAreTextOfBoundedSize)
     EXPECT_EQ (read_tags[0], "Bass");
     EXPECT_EQ (read_tags[1], "Lead");
     EXPECT_EQ (read_tags[2], juce::String::repeatedString ("t", ThePluginState::max_tag_length));
-    EXPECT_EQ (read_tags[3], "tag0");
+    EXPECT_EQ (read_tags[3], "Piano");
+    EXPECT_EQ (read_tags[4], "tag0");
 
     // Positions matter for macro names: an element that is no text reads empty.
     tree.setProperty ("MACRO_NAMES", juce::Array<juce::var> { "Cutoff", 3.5, "Drive" }, nullptr);

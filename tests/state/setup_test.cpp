@@ -5,6 +5,7 @@
 #include "temp_data_roots.h"
 
 #include <chrono>
+#include <limits>
 
 namespace vlmk {
 namespace {
@@ -100,6 +101,33 @@ TEST (StateSetup, SetValueChangesOnlyRealChangesAndFlagsOnce)
     EXPECT_DOUBLE_EQ (s.values.MasterTune.get(), 442.0);
     EXPECT_EQ (changed, 3);   // two values, one flag
     EXPECT_TRUE (s.values.is_modified());
+}
+
+TEST (StateSetup, CachedNumbersAreReadCheckedWhateverTheTreeHolds)
+{
+    // A write past the key rules (the tree is written directly or by a host
+    // state): an int value within the int range, a value that is no number
+    // leaves the cached one.
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case { juce::var stored; int microtuning; double tune; };
+    const Case cases[] = {
+        { 1.0e300, std::numeric_limits<int>::max(), 1.0e300 },
+        { -1.0e300, std::numeric_limits<int>::min(), -1.0e300 },
+        { nan, 7, 443.0 },
+        { "12", 12, 12.0 },
+        { "junk", 7, 443.0 },
+        { juce::Array<juce::var> { 1 }, 7, 443.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SynthSetup s;
+        s.values.Microtuning.set (7);
+        s.values.MasterTune.set (443.0);
+        s.tree().setProperty ("Microtuning", c.stored, nullptr);
+        s.tree().setProperty ("MasterTune", c.stored, nullptr);
+        EXPECT_EQ (s.values.Microtuning.get(), c.microtuning) << c.stored.toString();
+        EXPECT_EQ (s.values.MasterTune.get(), c.tune) << c.stored.toString();
+    }
 }
 
 TEST (StateSetup, DirectWritesOfCurvesMarkTheSetupModified)
@@ -210,6 +238,7 @@ TEST (StateSetup, LoadedValuesAreCheckedAndClamped)
         { "E3CC", true, 1 },                             // a bool is no controller number
         { "Microtuning", 1000, 127 },
         { "SetupName", "Live\n\tRig\x01", "LiveRig" },
+        { "SetupName", "St" + juce::String::charToString (0x85) + "age", "Stage" },
         { "SetupName", 17, "DEFAULT" },
         { "E1Curve", curve ({ 0.0, -1.0, 0.5, 2.0, 1.0, 1.0 }), curve ({ 0.0, 0.0, 0.5, 1.0, 1.0, 1.0 }) },
         { "E2Curve", curve ({ 0.0, 0.0, 1.0 }), TheSetup::default_curve_var() },                // odd length

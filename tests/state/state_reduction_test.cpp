@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using namespace vlmk;
@@ -230,6 +232,35 @@ TEST_F (StateReductionTest, RebuildsTheModStripAndKeepsRoutesBetweenKeptSources)
                                               "Ignored modulation of paramnope" }));
 }
 
+TEST_F (StateReductionTest, EnvelopeNumbersAreReadCheckedWhateverTheyHold)
+{
+    // Routes from an envelope survive up to number 2; a stored number that
+    // is none counts as 0, one past the int range as its end.
+    struct Case { juce::var index; bool kept; };
+    const Case cases[] = {
+        { 2, true }, { "2", true }, { 3, false }, { " 3 ", false }, { 1.0e300, false }, { "1e300", false },
+        { -1.0e300, true }, { std::numeric_limits<double>::quiet_NaN(), true }, { "two", true },
+    };
+    for (const auto& c : cases)
+    {
+        juce::ValueTree root ("Sarn_Plugin");
+        juce::ValueTree parts (PARTS);
+        juce::ValueTree mods_strip (mod_strip);
+        auto envelope = source (ADSR, "env");
+        envelope.setProperty (MOD_SRC_INDEX, c.index, nullptr);
+        mods_strip.appendChild (envelope, nullptr);
+        parts.appendChild (mods_strip, nullptr);
+        juce::ValueTree routes (MODS);
+        routes.appendChild (route ("env", "cutoff"), nullptr);
+        parts.appendChild (routes, nullptr);
+        root.appendChild (parts, nullptr);
+
+        const auto routes_out = convert (root).getChildWithName (PARTS).getChildWithName (MODS);
+        EXPECT_EQ (routes_out.getNumChildren(), c.kept ? 1 : 0) << c.index.toString();
+        EXPECT_EQ (messages.contains ("Ignored modulation fromenv"), ! c.kept) << c.index.toString();
+    }
+}
+
 TEST_F (StateReductionTest, EdgeInputs)
 {
     struct Case
@@ -258,24 +289,6 @@ TEST_F (StateReductionTest, EdgeInputs)
         ASSERT_LT (at + 1, lines.size()) << c.what;
         EXPECT_EQ (lines[at + 1].trimEnd(), "STATIC:") << c.what;
     }
-}
-
-TEST (StateReductionLogTest, LoggedTextIsEscapedAndCapped)
-{
-    struct Case
-    {
-        juce::String text;
-        int max_length;
-        juce::String expected;
-    };
-    const Case cases[] = { { "plain id", 200, "plain id" },
-                           { "a\nb\tc", 200, "a\\x0ab\\x09c" },
-                           { juce::String::charToString (0x7f), 200, "\\x7f" },
-                           { "abcdef", 3, "abc..." },
-                           { "abc", 3, "abc" },
-                           { juce::CharPointer_UTF8 ("\xc3\xa4\xc3\xb6"), 200, juce::CharPointer_UTF8 ("\xc3\xa4\xc3\xb6") } };
-    for (const auto& c : cases)
-        EXPECT_EQ (make_loggable (c.text, c.max_length), c.expected) << c.text;
 }
 
 } // namespace

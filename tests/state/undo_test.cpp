@@ -134,12 +134,18 @@ TEST (StateUndo, UndoRedoModeLastsUntilTheLastDelayEnds)
 
 TEST (StateUndo, PendingDelayOutlivingTheModeDoesNothing)
 {
+    test::LogCapture log;
     auto mode = std::make_unique<UndoRedoMode> (1);
     mode->enter_undo_redo_mode();
     mode->begin_undo_redo_delay();
+    ASSERT_TRUE (log.has ("1: initiate undo/redo delay with count=1"));
     mode.reset();
-    test::pump_for (UndoRedoMode::delay_ms + 200);   // the timer fires into nothing
-    SUCCEED();
+
+    // Long enough for the delay to end had it stayed pending: its end, which
+    // logs either line, never runs.
+    test::pump_for (UndoRedoMode::delay_ms + 200);
+    for (const auto& line : log.lines())
+        EXPECT_FALSE (line.startsWith ("1: The State:")) << line;
 }
 
 } // namespace
