@@ -18,6 +18,15 @@ namespace vlmk {
 
 namespace {
 
+// The framework's copy of an empty block hands memcpy a null pointer.
+void copy_block (juce::MemoryBlock& dest, const juce::MemoryBlock& source)
+{
+    if (source.isEmpty())
+        dest.reset();
+    else
+        dest = source;
+}
+
 // Shared by a host thread and the work it posted; outlives whichever ends first.
 struct PostedCall
 {
@@ -130,7 +139,7 @@ void Model::get_state_information (juce::MemoryBlock& dest)
     // The posted write still runs later and refreshes that copy.
     {
         const std::lock_guard<std::mutex> lock (snapshot_mutex);
-        dest = state_snapshot;
+        copy_block (dest, state_snapshot);
     }
     if (dest.isEmpty())
         log_error ("getStateInformation: the message thread did not answer and no state was written yet");
@@ -141,7 +150,7 @@ void Model::get_state_information (juce::MemoryBlock& dest)
 void Model::publish_state_snapshot (const juce::MemoryBlock& blob)
 {
     const std::lock_guard<std::mutex> lock (snapshot_mutex);
-    state_snapshot = blob;
+    copy_block (state_snapshot, blob);
 }
 
 bool Model::run_on_message_thread (std::function<void (Model&)> work, int timeout_ms)
