@@ -70,10 +70,11 @@ private:
     AsyncRelayHub() { startTimer (AsyncRelayBase::delivery_interval_ms); }
     ~AsyncRelayHub() override { stopTimer(); }
 
+    // Never destroyed: relays with static storage may go after it otherwise.
     static juce::CriticalSection& lock()
     {
-        static juce::CriticalSection cs;
-        return cs;
+        static auto* const cs = new juce::CriticalSection();
+        return *cs;
     }
 
     void timerCallback() override
