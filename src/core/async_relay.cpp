@@ -24,7 +24,8 @@ public:
     static void add_relay()
     {
         const juce::ScopedLock sl (lock());
-        if (relay_count++ == 0 && hub == nullptr)
+        ++relay_count;
+        if (hub == nullptr)
             hub = new AsyncRelayHub();
     }
 
