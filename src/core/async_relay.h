@@ -13,8 +13,11 @@
 //     relay._on_value.connect (this, [this] (float v) { slider.set (v); });
 //
 // T must be lock-free as a std::atomic (bool, int, float, double...).
-// A relay is created, connected and destroyed on the message thread, and
-// destroyed only when no other thread can post to it any more.
+// A relay is connected on the message thread. It may be created and
+// destroyed on any thread but the audio thread (a load on a host thread makes
+// and drops values), and is destroyed only when no other thread can post to
+// it any more; destroyed off the message thread, it waits for a delivery of
+// its own that is running.
 
 #include <atomic>
 #include <type_traits>
@@ -42,7 +45,8 @@ protected:
     // Any thread; lock-free and allocation-free.
     void request_delivery() noexcept;
 
-    // Message thread: drops a pending delivery. Called by the destructor.
+    // Drops a pending delivery; off the message thread it first waits for a
+    // running delivery of this relay. Called by the destructor.
     void cancel_delivery() noexcept;
 
     // Message thread: emits the latest value.
@@ -69,8 +73,8 @@ public:
 
     ~AsyncRelay() override
     {
-        disconnect_all();
         cancel_delivery();
+        disconnect_all();
     }
 
     // Any thread: remembers v as the latest value and asks for a delivery.

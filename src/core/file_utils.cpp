@@ -169,8 +169,9 @@ juce::Array<juce::File> find_subfolder_names (const juce::File& folder, bool sor
 
 juce::Array<juce::File> find_files (const juce::File& folder, bool recursive, bool sort)
 {
+    // A linked folder may lead outside the folder the user chose, or back up.
     auto files = folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, recursive, "*",
-                                        juce::File::FollowSymlinks::noCycles);
+                                        juce::File::FollowSymlinks::no);
     if (sort)
         sort_patch_names (files);
     return files;

@@ -44,7 +44,7 @@ void find_subfolders (const juce::File& folder, juce::Array<juce::File>& result,
 juce::Array<juce::File> find_subfolder_names (const juce::File& folder, bool sort);
 
 // The folder's non-hidden files (of all sub-folders too when recursive), in
-// patch-name order when sort is set.
+// patch-name order when sort is set. Links to folders are not descended into.
 juce::Array<juce::File> find_files (const juce::File& folder, bool recursive, bool sort);
 juce::Array<juce::File> find_files_sorted (const juce::File& folder, bool recursive);
 

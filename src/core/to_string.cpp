@@ -1,5 +1,8 @@
 #include "core/to_string.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
+
 #include <iomanip>
 #include <locale>
 #include <sstream>

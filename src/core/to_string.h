@@ -7,13 +7,23 @@
 // `dump_value_tree` and `dump_var` write a tree or a var as indented lines
 // (CR LF line ends, two blanks per level). Program types join the set by
 // declaring their own `to_string` overload in namespace vlmk.
+//
+// Every file that logs includes this header, so it needs only the core
+// module: the tree and rectangle conversions name their framework types by
+// declaration here and are defined with those modules in to_string.cpp. They
+// stay in this one overload set because the joins below look a value's
+// conversion up where they are defined (and, for a type of namespace vlmk,
+// by argument lookup), not where they are used.
 
 #include <juce_core/juce_core.h>
-#include <juce_data_structures/juce_data_structures.h>
-#include <juce_graphics/juce_graphics.h>
 
 #include <concepts>
 #include <type_traits>
+
+namespace juce {
+template <typename ValueType> class Rectangle;
+class ValueTree;
+} // namespace juce
 
 namespace vlmk {
 

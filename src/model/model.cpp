@@ -18,6 +18,15 @@ namespace vlmk {
 
 namespace {
 
+// The framework's copy of an empty block hands memcpy a null pointer.
+void copy_block (juce::MemoryBlock& dest, const juce::MemoryBlock& source)
+{
+    if (source.isEmpty())
+        dest.reset();
+    else
+        dest = source;
+}
+
 // Shared by a host thread and the work it posted; outlives whichever ends first.
 struct PostedCall
 {
@@ -95,7 +104,10 @@ void Model::set_state_information (const void* data, int size)
     // The posted work owns its copy: the host's buffer is only valid during this call.
     auto blob = std::make_shared<const juce::MemoryBlock> (data, static_cast<size_t> (size));
     run_on_message_thread ([blob] (Model& model)
-                           { model.apply_host_state (blob->getData(), static_cast<int> (blob->getSize())); },
+                           {
+                               if (model.apply_host_state (blob->getData(), static_cast<int> (blob->getSize())))
+                                   model.publish_state_snapshot (*blob);
+                           },
                            state_call_wait_ms);
 }
 
@@ -112,17 +124,36 @@ void Model::get_state_information (juce::MemoryBlock& dest)
 {
     auto written = std::make_shared<juce::MemoryBlock>();
     const bool ran = run_on_message_thread ([written] (Model& model)
-                                            { model.state->write_state (*written, model.state_as_xml()); },
+                                            {
+                                                model.state->write_state (*written, model.state_as_xml());
+                                                model.publish_state_snapshot (*written);
+                                            },
                                             state_call_wait_ms);
     if (ran)
     {
         dest = std::move (*written);
         return;
     }
+
     // The message thread did not answer in time (a host blocking it while it
-    // waits for us): write here, under the model lock, rather than hand the
-    // host nothing.
-    state->write_state (dest, state_as_xml());
+    // waits for us). Writing here would run the save listeners and write the
+    // tree, the undo history and the dirty flag off the thread that owns them,
+    // so the host gets the state the message thread wrote or applied last.
+    // The posted write still runs later and refreshes that copy.
+    {
+        const std::lock_guard<std::mutex> lock (snapshot_mutex);
+        copy_block (dest, state_snapshot);
+    }
+    if (dest.isEmpty())
+        log_error ("getStateInformation: the message thread did not answer and no state was written yet");
+    else
+        log ("getStateInformation: the message thread did not answer; returned the state written or loaded last");
+}
+
+void Model::publish_state_snapshot (const juce::MemoryBlock& blob)
+{
+    const std::lock_guard<std::mutex> lock (snapshot_mutex);
+    copy_block (state_snapshot, blob);
 }
 
 bool Model::run_on_message_thread (std::function<void (Model&)> work, int timeout_ms)

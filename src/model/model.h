@@ -22,7 +22,10 @@
 // thread posts the work (which owns its copy of the data and holds only a
 // weak reference to the model) and waits for it, at most state_call_wait_ms.
 // Work posted in call order runs in that order, so a getter right after a
-// setter returns the new state. The model must be owned by a shared pointer
+// setter returns the new state. A getter whose wait runs out returns the blob
+// written or applied last on the message thread, and writes nothing itself:
+// the save listeners, the tree, the undo history and the dirty flag belong to
+// the message thread. The model must be owned by a shared pointer
 // for this; a model that is not runs the state calls in place, and so does a
 // validation host without an open editor (which may run no message loop).
 //
@@ -44,6 +47,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace vlmk {
 
@@ -115,6 +119,9 @@ public:
     // comment). A blob that fails its checks leaves the running state as it was.
     virtual void set_state_information (const void* data, int size);
     // Any thread: fills dest with the host blob, written on the message thread.
+    // When the message thread does not answer within the wait, dest gets the
+    // blob written or applied last on the message thread (empty before the
+    // first); nothing is written off the message thread.
     void get_state_information (juce::MemoryBlock& dest);
 
     //==============================================================================
@@ -178,6 +185,10 @@ protected:
 private:
     std::shared_ptr<TheState> make_state (const ProcessorServices& services);
 
+    // Remembers the blob the state calls wrote or applied, for a getter whose
+    // wait ends before the message thread answers.
+    void publish_state_snapshot (const juce::MemoryBlock& blob);
+
     VlmkUndoManager* undo_manager;
     juce::AudioProcessor& processor;
     juce::PropertiesFile* settings;
@@ -203,6 +214,9 @@ private:
     std::shared_ptr<ModulationUpdater> modulation_updater;
     std::shared_ptr<ModStripState> mod_strip;
     std::map<juce::String, ValueFormatter> value_formatters;
+
+    std::mutex snapshot_mutex;
+    juce::MemoryBlock state_snapshot;
 
     JUCE_DECLARE_NON_COPYABLE (Model)
 };

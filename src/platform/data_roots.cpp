@@ -26,24 +26,34 @@ std::optional<Override>& current_override()
 
 juce::File platform_user_base()
 {
-    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-    if (xdg.isNotEmpty() && juce::File::isAbsolutePath (xdg))
-        return juce::File (xdg);
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local").getChildFile ("share");
+    return DataRoots::user_base_for (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}),
+                                     juce::File::getSpecialLocation (juce::File::userHomeDirectory));
 }
 
 juce::File platform_shared_base()
 {
-    for (const char* candidate : { "/usr/local/share", "/usr/share" })
-    {
-        const juce::File base (candidate);
-        if (base.getChildFile ("Velmarok").getChildFile ("Tolvar").isDirectory())
-            return base;
-    }
-    return platform_user_base();
+    return DataRoots::shared_base_for ({ juce::File ("/usr/local/share"), juce::File ("/usr/share") },
+                                       platform_user_base());
 }
 
 } // namespace
+
+juce::File DataRoots::user_base_for (const juce::String& xdg_data_home, const juce::File& home)
+{
+    // Only a path from the root counts: the framework would also take "~..."
+    // as absolute, which the XDG rules do not.
+    if (xdg_data_home.startsWithChar ('/'))
+        return juce::File (xdg_data_home);
+    return home.getChildFile (".local").getChildFile ("share");
+}
+
+juce::File DataRoots::shared_base_for (const juce::Array<juce::File>& system_bases, const juce::File& user_base)
+{
+    for (const auto& base : system_bases)
+        if (base.getChildFile ("Velmarok").getChildFile ("Tolvar").isDirectory())
+            return base;
+    return user_base;
+}
 
 juce::File DataRoots::user_base()
 {

@@ -134,5 +134,80 @@ TEST (AsyncRelay, ListenerMayDestroyRelaysDuringDelivery)
     EXPECT_TRUE (test::pump_messages ([&] { return later_value == 9; }));
 }
 
+TEST (AsyncRelay, RelayMadeWhileTheLastOneIsDestroyedInADeliveryIsDelivered)
+{
+    auto last = std::make_unique<AsyncRelay<int>>();
+    std::unique_ptr<AsyncRelay<int>> successor;
+    Receiver r;
+    int got = 0;
+    last->_on_value.connect (&r, [&] (int)
+    {
+        last.reset();   // no relay left: the hub is due to go
+        successor = std::make_unique<AsyncRelay<int>>();
+        successor->_on_value.connect (&r, [&] (int v) { got = v; });
+        successor->post (5);
+    });
+
+    last->post (1);
+    ASSERT_TRUE (test::pump_messages ([&] { return successor != nullptr; }));
+    EXPECT_TRUE (test::pump_messages ([&] { return got == 5; }));
+
+    // And the relays after it are delivered as well.
+    AsyncRelay<int> later;
+    int later_value = 0;
+    later._on_value.connect (&r, [&] (int v) { later_value = v; });
+    later.post (9);
+    EXPECT_TRUE (test::pump_messages ([&] { return later_value == 9; }));
+}
+
+TEST (AsyncRelay, RelaysMadeAndDestroyedOnOtherThreadsKeepTheHubRight)
+{
+    // Loads on a host thread make and drop relays while the message thread
+    // delivers; the last one of a burst may go on any thread.
+    Receiver r;
+    std::atomic<int> delivered { 0 };
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> loaders;
+    for (int t = 0; t < 4; ++t)
+        loaders.emplace_back ([&, t]
+        {
+            for (int i = 0; i < 300; ++i)
+            {
+                auto relay = std::make_unique<AsyncRelay<int>>();
+                if ((i % 3) == 0)
+                    relay->post (t);   // destroyed with the delivery pending
+                if (stop)
+                    break;
+            }
+        });
+
+    auto steady = std::make_unique<AsyncRelay<int>>();
+    steady->_on_value.connect (&r, [&] (int) { ++delivered; });
+    std::thread poster ([&]
+    {
+        while (! stop)
+        {
+            steady->post (1);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    EXPECT_TRUE (test::pump_messages ([&] { return delivered >= 3; }, 10000));
+    for (auto& t : loaders)
+        t.join();
+    stop = true;
+    poster.join();
+
+    // The last relay goes on another thread, and the next one is made there.
+    std::thread ([&] { steady.reset(); }).join();
+    test::pump_for (30);
+    std::unique_ptr<AsyncRelay<int>> fresh;
+    std::thread ([&] { fresh = std::make_unique<AsyncRelay<int>>(); }).join();
+    int fresh_value = 0;
+    fresh->_on_value.connect (&r, [&] (int v) { fresh_value = v; });
+    std::thread ([&] { fresh->post (4); }).join();
+    EXPECT_TRUE (test::pump_messages ([&] { return fresh_value == 4; }));
+}
+
 } // namespace
 } // namespace vlmk

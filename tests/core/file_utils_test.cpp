@@ -183,6 +183,37 @@ TEST_F (FileUtilsTest, FindFilesSkipsFoldersAndHiddenAndSortsByPatchName)
     EXPECT_TRUE (find_files_with_patterns (root, true, { ".wav" }).isEmpty());
 }
 
+TEST_F (FileUtilsTest, RecursiveWalksDoNotFollowLinkedFolders)
+{
+    // A linked folder that leads outside the root, one that leads back up,
+    // and a real sub-folder.
+    const auto outside = test::make_temp_folder ("file_utils_outside_");
+    const ScopeGuard remove_outside ([outside] { outside.deleteRecursively(); });
+    ASSERT_TRUE (outside.getChildFile ("secret.tolvar").replaceWithText ("x"));
+    ASSERT_TRUE (outside.getChildFile ("deep").getChildFile ("secret 2.tolvar").create());
+    make ("Sub/X 2.tolvar");
+    make ("X 1.tolvar");
+    ASSERT_TRUE (outside.createSymbolicLink (root.getChildFile ("Elsewhere"), false));
+    ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("Sub").getChildFile ("Up"), false));
+    ASSERT_TRUE (root.getChildFile ("Elsewhere").isSymbolicLink());
+
+    for (bool sort : { false, true })
+    {
+        const auto found = find_files (root, true, sort);
+        EXPECT_EQ (names (found).size(), 2) << names (found).joinIntoString (", ");
+        for (const auto& f : found)
+            EXPECT_TRUE (f.isAChildOf (root) && ! f.getFullPathName().contains ("Elsewhere")
+                         && ! f.getFullPathName().contains ("Up"))
+                << f.getFullPathName();
+    }
+    EXPECT_EQ (find_files_with_patterns (root, true, { "*.tolvar" }).size(), 2);
+
+    juce::Array<juce::File> folders;
+    find_subfolders (root, folders, true);
+    for (const auto& f : folders)
+        EXPECT_FALSE (f.getParentDirectory().isSymbolicLink()) << f.getFullPathName();
+}
+
 TEST_F (FileUtilsTest, WildcardsAreCaseInsensitiveEndings)
 {
     const juce::Array<juce::File> files { root.getChildFile ("z.wav"), root.getChildFile ("A.Wav"),

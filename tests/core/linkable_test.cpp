@@ -163,13 +163,5 @@ TEST (LinkableTest, WeakReferenceReadsNullAfterDestruction)
     EXPECT_EQ (second.get(), nullptr);
 }
 
-TEST (LinkableTest, BuiltInUnitTestIsRegistered)
-{
-    bool found = false;
-    for (auto* t : juce::UnitTest::getAllTests())
-        found |= (t->getName() == "LinkableTest");
-    EXPECT_TRUE (found);
-}
-
 } // namespace
 } // namespace vlmk

@@ -1,5 +1,11 @@
 #include "core/logging.h"
 
+// Every file that logs includes the logger: it must not bring in more of the
+// framework than the core module.
+#if defined(JUCE_GRAPHICS_H_INCLUDED) || defined(JUCE_DATA_STRUCTURES_H_INCLUDED) || defined(JUCE_EVENTS_H_INCLUDED)
+ #error "core/logging.h includes framework modules beyond juce_core"
+#endif
+
 #include "core/product.h"
 #include "core/simd_self_test.h"
 #include "platform/system_info.h"
@@ -18,7 +24,8 @@ namespace vlmk {
 
 namespace {
 
-const juce::String banner = " ####################################################";
+// An error line ends with a blank and 52 "#".
+const juce::String banner = " " + juce::String::repeatedString ("#", 52);
 const std::regex time_stamp_prefix (R"(^([1-9]|[12][0-9]|3[01]) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} )"
                                     R"(([0-9]|1[0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]\.[0-9]{3}(.*)$)");
 
@@ -184,8 +191,6 @@ TEST_F (PluginLoggerTest, LineForms)
         c.write();
         EXPECT_EQ (last_line_after_stamp(), c.expected);
     }
-    EXPECT_EQ (banner.length(), 53);
-    EXPECT_EQ (banner.removeCharacters ("#"), " ");
 }
 
 TEST_F (PluginLoggerTest, DetachLineWhenDestroyed)

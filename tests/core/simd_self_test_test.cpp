@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -91,8 +92,11 @@ TEST_F (SimdSelfTestLog, AFailedCheckLogsItsNameAndSuppressesTheClosingLine)
 
 TEST (SimdSelfTest, Reports)
 {
+    // Compiled here and in the library: both must see the same variant.
    #if VLMK_SIMD_SSE
     EXPECT_EQ (simd_variant_report(), "Plugin variant expects CPU with SSE using 4 floats per instruction. ");
+   #else
+    EXPECT_EQ (simd_variant_report(), "Plugin variant expects CPU with scalar using 4 floats per instruction. ");
    #endif
     const juce::StringArray levels { "NEON", "AVX2", "AVX", "SSE42", "SSE41", "SSSE3", "SSE3", "SSE2", "unknown" };
     EXPECT_TRUE (levels.contains (cpu_simd_level_name())) << cpu_simd_level_name();
@@ -159,6 +163,43 @@ TEST (SimdLayer, LaneOperationsMatchScalarMath)
             EXPECT_EQ (product.get (lane), a * b);
         }
     }
+}
+
+TEST (SimdLayer, NaNLanesFollowTheSseRulesInEveryVariant)
+{
+    using simd::Float4;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Float4 a (nan, 1.0f, nan, 2.0f);
+    const Float4 b (1.0f, nan, nan, 2.0f);
+    const Float4 one (1.0f);
+
+    // max and min give the second operand when either is NaN; ordered
+    // comparisons are false with a NaN, "not equal" is true.
+    struct Case
+    {
+        const char* what;
+        Float4 got;
+        float expected[4];
+    };
+    const Case cases[] = {
+        { "max", simd::max (a, b), { 1.0f, nan, nan, 2.0f } },
+        { "min", simd::min (a, b), { 1.0f, nan, nan, 2.0f } },
+        { "==", simd::iff (a == b, one), { 0, 0, 0, 1 } },
+        { "!=", simd::iff (a != b, one), { 1, 1, 1, 0 } },
+        { "<", simd::iff (a < b, one), { 0, 0, 0, 0 } },
+        { ">", simd::iff (a > b, one), { 0, 0, 0, 0 } },
+        { "<=", simd::iff (a <= b, one), { 0, 0, 0, 1 } },
+        { ">=", simd::iff (a >= b, one), { 0, 0, 0, 1 } },
+    };
+    for (const auto& c : cases)
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            if (std::isnan (c.expected[lane]))
+                EXPECT_TRUE (std::isnan (c.got.get (lane))) << c.what << " lane " << lane;
+            else
+                EXPECT_EQ (c.got.get (lane), c.expected[lane]) << c.what << " lane " << lane;
+        }
+    EXPECT_FALSE (simd::all_of (a == a));
 }
 
 } // namespace vlmk

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
+
 #include <cstdio>
 
 namespace vlmk {

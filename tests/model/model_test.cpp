@@ -1,5 +1,7 @@
 #include "test_model.h"
 
+#include "state/log_capture.h"
+
 #include "pump_messages.h"
 
 #include "core/linkable.h"
@@ -549,6 +551,110 @@ TEST (ModelHostThreadTest, ValidationHostWithoutEditorLoadsOnTheCallingThread)
     std::thread host ([&] { model.set_state_information (alpha.getData(), (int) alpha.getSize()); });
     host.join();
     EXPECT_EQ (state->get_patch_name(), "Alpha");
+}
+
+// What a host thread sees of a getter while this (the message) thread does
+// not dispatch for longer than the getter waits; the busy work runs meanwhile.
+struct BusyGetter
+{
+    juce::MemoryBlock blob;
+    bool before_save_off_the_message_thread = false;
+    bool undo_changed = false;
+    bool dirty_changed = false;
+};
+
+BusyGetter get_while_the_message_thread_is_busy (ModelRig& rig, const std::function<void()>& busy_work)
+{
+    auto& model = *rig.model;
+    auto state = model.get_state();
+    BusyGetter result;
+
+    Receiver recorder;
+    std::atomic<bool> foreign_before_save { false };
+    state->_on_before_save.connect (&recorder, [&]
+    {
+        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            foreign_before_save = true;
+    });
+
+    const bool dirty_before = state->is_dirty();
+    const auto undo_footprint = [&rig]
+    {
+        return std::make_pair (rig.undo.getNumActionsInCurrentTransaction(), rig.undo.getUndoDescriptions());
+    };
+    const auto undo_before = undo_footprint();
+    std::atomic<bool> returned { false };
+    std::thread host ([&]
+    {
+        model.get_state_information (result.blob);
+        returned = true;
+    });
+    const auto give_up = juce::Time::getMillisecondCounter() + 10 * Model::state_call_wait_ms;
+    while (! returned && juce::Time::getMillisecondCounter() < give_up)
+    {
+        busy_work();
+        juce::Thread::sleep (1);
+    }
+    host.join();
+
+    result.before_save_off_the_message_thread = foreign_before_save;
+    result.undo_changed = undo_footprint() != undo_before;
+    result.dirty_changed = state->is_dirty() != dirty_before;
+    return result;
+}
+
+TEST (ModelHostThreadTest, GetterThatTimesOutReturnsTheLastPublishedStateAndLeavesTheRestAlone)
+{
+    ModelRig rig;
+    auto& model = *rig.model;
+    model.as_xml = false;
+    auto state = model.get_state();
+
+    // Written on the message thread: "Saved" is the state the host last got.
+    state->set_patch_name ("Saved", false);
+    const auto saved = state_of (model);
+    state->set_patch_name ("Unsaved", false);
+    set_master_gain (model, 0.6f);
+    state->set_dirty (false);
+
+    const auto seen = get_while_the_message_thread_is_busy (rig, [] {});
+    EXPECT_EQ (seen.blob, saved);
+    EXPECT_FALSE (seen.before_save_off_the_message_thread);
+    EXPECT_FALSE (seen.undo_changed);
+    EXPECT_FALSE (seen.dirty_changed);
+
+    // The posted write still runs when the message thread gets to it, and
+    // what it wrote is what the next getter that times out returns.
+    vlmk::test::pump_for (100);
+    const auto later = get_while_the_message_thread_is_busy (rig, [] {});
+    EXPECT_EQ (patch_name_in (later.blob), "Unsaved");
+}
+
+TEST (ModelHostThreadTest, GetterThatTimesOutAfterALoadReturnsTheLoadedState)
+{
+    ModelRig rig;
+    auto& model = *rig.model;
+    model.as_xml = false;
+    auto state = model.get_state();
+    const auto alpha = blob_then_rename (model, "Alpha", "Beta");
+    std::thread host ([&] { model.set_state_information (alpha.getData(), (int) alpha.getSize()); });
+    EXPECT_TRUE (vlmk::test::pump_messages ([&] { return state->get_patch_name() == "Alpha"; }));
+    host.join();
+    state->set_patch_name ("Edited after the load", false);
+
+    EXPECT_EQ (patch_name_in (get_while_the_message_thread_is_busy (rig, [] {}).blob), "Alpha");
+}
+
+TEST (ModelHostThreadTest, GetterThatTimesOutBeforeAnyStateWasPublishedReturnsNothing)
+{
+    ModelRig rig;
+    rig.model->as_xml = false;
+    vlmk::test::LogCapture capture;
+
+    EXPECT_EQ (get_while_the_message_thread_is_busy (rig, [] {}).blob.getSize(), 0u);
+    EXPECT_TRUE (capture.lines().joinIntoString ("\n").contains (
+        "0: ERROR - getStateInformation: the message thread did not answer and no state was written yet"))
+        << capture.lines().joinIntoString ("\n");
 }
 
 TEST (ModelHostThreadTest, PostedLoadDoesNothingOnceTheModelIsGone)

@@ -1,5 +1,6 @@
-// One host thread calls the state setter and getter in a loop while the
-// message thread edits the state tree. Meant to be run under ThreadSanitizer.
+// A host thread calls the state setter and getter while the message thread
+// edits the state tree, between the posted calls and while it keeps the host
+// waiting past the time limit. Meant to be run under ThreadSanitizer.
 
 #include "test_model.h"
 
@@ -119,6 +120,79 @@ TEST (StateThreadStressTest, HostStateCallsWhileTheMessageThreadEdits)
     const auto last = juce::ValueTree::readFromData (last_blob.getData(), last_blob.getSize());
     EXPECT_EQ (last.getChildWithName (PARTS).getProperty (PATCH_NAME).toString(), "Alpha");
     EXPECT_EQ (last.getChildWithName (PARTS).getChildWithName ("stress_items").getNumChildren(), 1);
+}
+
+TEST (StateThreadStressTest, GetterOutwaitedByTheMessageThreadWhileItEdits)
+{
+    ModelRig rig;
+    auto& model = *rig.model;
+    model.as_xml = false;
+    auto state = model.get_state();
+    auto lock = model.get_model_lock();
+    auto* gain = model.get_host_parameters().getParameter ("master_gain");
+    ASSERT_NE (gain, nullptr);
+
+    ItemsPart items;
+    state->add_part (&items);
+    state->set_patch_name ("Published", false);
+    state_of (model);
+
+    Receiver recorder;
+    std::atomic<int> saves_off_the_message_thread { 0 };
+    state->_on_before_save.connect (&recorder, [&]
+    {
+        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            ++saves_off_the_message_thread;
+    });
+
+    // The message thread edits without dispatching until the host thread has
+    // given up waiting, then lets the posted write run. The first getter gets
+    // the state published before; the second the one the late write published.
+    juce::String names_seen[2];
+    for (int round = 0; round < 2; ++round)
+    {
+        std::atomic<bool> returned { false };
+        juce::MemoryBlock out;
+        std::thread host ([&]
+        {
+            model.get_state_information (out);
+            returned = true;
+        });
+
+        int edits = 0;
+        const auto give_up = juce::Time::getMillisecondCounter() + 10 * Model::state_call_wait_ms;
+        while (! returned && juce::Time::getMillisecondCounter() < give_up)
+        {
+            state->set_patch_name ("Busy " + juce::String (round) + "." + juce::String (edits), false);
+            gain->setValueNotifyingHost ((float) (edits % 10) / 10.0f);
+            {
+                const LockWithCounter::ScopedLock sl (*lock);
+                juce::ValueTree item ("ITEM");
+                item.setProperty ("n", edits, nullptr);
+                items.tree.appendChild (item, &rig.undo);
+                if (items.tree.getNumChildren() > 4)
+                    items.tree.removeChild (0, &rig.undo);
+            }
+            items.tree.setProperty ("label", "busy " + juce::String (edits), nullptr);
+            ++edits;
+            juce::Thread::sleep (1);
+        }
+        host.join();
+        EXPECT_TRUE (returned);
+        EXPECT_GT (edits, 0);
+
+        const auto tree = juce::ValueTree::readFromData (out.getData(), out.getSize());
+        const auto parts = tree.getChildWithName (PARTS);
+        EXPECT_TRUE (tree.hasType ("Sarn_Plugin"));
+        EXPECT_TRUE (parts.getChildWithName ("stress_items").isValid());
+        names_seen[round] = parts.getProperty (PATCH_NAME).toString();
+
+        vlmk::test::pump_for (100);
+    }
+
+    EXPECT_EQ (names_seen[0], "Published");
+    EXPECT_TRUE (names_seen[1].startsWith ("Busy 0.")) << names_seen[1];
+    EXPECT_EQ (saves_off_the_message_thread.load(), 0);
 }
 
 } // namespace

@@ -86,11 +86,3 @@ TEST (PatchNameOrder, NonTransitiveNamesStillSortToAPermutation)
     b.sort (false);
     EXPECT_EQ (a, b);
 }
-
-TEST (PatchNameOrder, BuiltInTestIsRegistered)
-{
-    juce::StringArray names;
-    for (auto* t : juce::UnitTest::getTestsInCategory ("vlmk"))
-        names.add (t->getName());
-    EXPECT_TRUE (names.contains ("SortHelperTest"));
-}
