@@ -44,6 +44,16 @@ std::optional<double> stored_param_value (const juce::ValueTree& node)
     return static_cast<double> (*stored);
 }
 
+// A value tree has no text content: text between elements of a loaded XML
+// state carries nothing and is removed before the conversion (which refuses
+// it). Nesting is bounded by the pre-scan.
+void remove_text_elements (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+    for (auto* child : element.getChildIterator())
+        remove_text_elements (*child);
+}
+
 void append_copy_of_access_tree (juce::ValueTree& copy, const TheState::TreeAccess& access)
 {
     if (access.getter)
@@ -143,12 +153,14 @@ bool TheState::read_state (const void* data, int size, bool as_xml, const juce::
         }
 
         const auto root_type = host_params.state.getType().toString();
-        if (! xml->hasTagName (root_type))
+        // Tags are case-sensitive: "sarn_plugin" is another tag.
+        if (xml->getTagName() != root_type)
         {
             Logging::log_error ("con't load plugin state as it has wrong type - no tag '" + root_type + "'");
             show_error ("Can't load - invalid format");
             return false;
         }
+        remove_text_elements (*xml);
         new_state = juce::ValueTree::fromXml (*xml);
     }
     else if (usable)

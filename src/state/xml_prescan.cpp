@@ -4,6 +4,16 @@
 
 namespace vlmk {
 
+namespace {
+
+// The characters the framework's parser takes into a tag or attribute name.
+bool is_name_character (juce::juce_wchar c) noexcept
+{
+    return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+}
+
+} // namespace
+
 XmlPrescanResult prescan_xml (const juce::String& text, const XmlPrescanLimits& limits)
 {
     XmlPrescanResult result;
@@ -68,19 +78,45 @@ XmlPrescanResult prescan_xml (const juce::String& text, const XmlPrescanLimits& 
         if (! closing && ++result.elements > limits.max_elements)
             return refuse();
 
+        // Outside quotes, the runs of name characters of an opening tag are
+        // its name and its attribute names: each must be a legal XML name
+        // (the framework asserts on others and cannot write them back).
         juce::juce_wchar quote = 0;
         juce::juce_wchar previous = 0;
         bool terminated = false;
+        auto token_start = p;
+        int token_length = 0;
+        auto end_token = [&]
+        {
+            const bool legal = token_length == 0
+                               || juce::XmlElement::isValidXmlName (juce::String (token_start, token_start + token_length));
+            token_length = 0;
+            return legal;
+        };
+
         while (! p.isEmpty())
         {
+            const auto here = p;
             const auto c = *p;
             ++p;
             if (quote != 0)
             {
                 if (c == quote)
                     quote = 0;
+                previous = c;
+                continue;
             }
-            else if (c == '"' || c == '\'')
+            if (! closing && is_name_character (c))
+            {
+                if (token_length++ == 0)
+                    token_start = here;
+                previous = c;
+                continue;
+            }
+            if (! end_token())
+                return refuse();
+
+            if (c == '"' || c == '\'')
             {
                 quote = c;
             }

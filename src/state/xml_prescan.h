@@ -13,8 +13,9 @@
 // Comments, CDATA sections and one leading XML declaration are skipped;
 // quotes inside tags are honoured. Refused: an unterminated comment, CDATA,
 // tag or instruction, any <! declaration (<!DOCTYPE, <!ENTITY: no state has
-// one), a processing instruction anywhere but at the very start, and a text
-// deeper or with more elements than the limits. The depth found is never
+// one), a processing instruction anywhere but at the very start, a tag or
+// attribute name that is no legal XML name, and a text deeper or with more
+// elements than the limits. The depth found is never
 // below the real nesting (it may be above it for ill-formed text).
 
 #include <juce_core/juce_core.h>

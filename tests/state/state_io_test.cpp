@@ -88,6 +88,38 @@ struct IoFixture : StateFixture
     std::shared_ptr<Setup> instance_vals = std::make_shared<Setup> ("SarnInstanceVals");
 };
 
+// The XML form of a host blob as the framework wraps it.
+juce::MemoryBlock xml_block (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write ("VC2!", 4);
+    out.writeInt (static_cast<int> (text.getNumBytesAsUTF8() + 1));
+    out << text;
+    out.writeByte (0);
+    return block;
+}
+
+// Counts the framework's assertion messages while it is the current logger.
+class AssertionCounter : public juce::Logger
+{
+public:
+    AssertionCounter() : previous (getCurrentLogger()) { setCurrentLogger (this); }
+    ~AssertionCounter() override { setCurrentLogger (previous); }
+
+    void logMessage (const juce::String& message) override
+    {
+        if (message.startsWith ("JUCE Assertion failure"))
+            ++count;
+        outputDebugString (message);
+    }
+
+    int count = 0;
+
+private:
+    juce::Logger* previous;
+};
+
 TEST (StateIoTest, HostBlobRoundTripRestoresEverythingWithDirtyClear)
 {
     for (const bool as_xml : { false, true })
@@ -148,17 +180,6 @@ TEST (StateIoTest, RefusedBlobsLeaveTheRunningStateAndSayWhy)
 {
     struct Case { const char* name; juce::MemoryBlock data; bool as_xml; juce::String log; juce::String user; };
 
-    auto xml_block = [] (const juce::String& text)
-    {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.write ("VC2!", 4);
-        out.writeInt (static_cast<int> (text.getNumBytesAsUTF8() + 1));
-        out << text;
-        out.writeByte (0);
-        return block;
-    };
-
     juce::Random random (42);
     juce::MemoryBlock noise (512);
     random.fillBitsRandomly (noise.getData(), noise.getSize());
@@ -200,6 +221,32 @@ TEST (StateIoTest, RefusedBlobsLeaveTheRunningStateAndSayWhy)
         EXPECT_EQ (f.strip.tree.getNumChildren(), 1) << c.name;
         EXPECT_EQ (f.state->get_patch_name(), "Alpha") << c.name;
         EXPECT_EQ (static_cast<double> (f.setup->get_value ("MasterTune", 0)), 432.0) << c.name;
+    }
+}
+
+// XML the framework would assert on is refused or repaired before it gets
+// there: names that are no XML names, a root tag in another case, text
+// between elements (which a value tree cannot hold; the rest loads).
+TEST (StateIoTest, BadXmlNeverReachesTheFrameworkAsserts)
+{
+    struct Case { const char* name; juce::String text; bool loads; };
+    const Case cases[] = {
+        { "attribute name", "<Sarn_Plugin><PARTS 1x=\"a\" PATCH_NAME=\"X\"/></Sarn_Plugin>", false },
+        { "tag name", "<Sarn_Plugin><PARTS PATCH_NAME=\"X\"><-a/></PARTS></Sarn_Plugin>", false },
+        { "root tag in another case", "<SARN_PLUGIN><PARTS PATCH_NAME=\"X\"/></SARN_PLUGIN>", false },
+        { "text between elements", "<Sarn_Plugin>text<PARTS PATCH_NAME=\"X\">more</PARTS></Sarn_Plugin>", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        IoFixture f;
+        f.make_state_a();
+        const auto block = xml_block (c.text);
+        AssertionCounter assertions;
+        EXPECT_EQ (f.state->read_state (block.getData(), static_cast<int> (block.getSize()), true, {}), c.loads) << c.name;
+        EXPECT_EQ (assertions.count, 0) << c.name;
+        EXPECT_EQ (f.state->get_patch_name(), juce::String (c.loads ? "X" : "Alpha")) << c.name;
+        f.settle();
     }
 }
 

@@ -29,6 +29,7 @@ TEST (XmlPrescan, AcceptsWhatTheParserHandlesAndCountsDepthAndElements)
         { "quoted > and < in attributes", "<a v=\"x>y\" w='<b>'><c/></a>", 2, 2 },
         { "slash in a quoted value is no self-close", "<a v=\"/\"><b/></a>", 2, 2 },
         { "nesting to the limit", nested (64), 64, 64 },
+        { "legal names", "<a b:c=\"1\" d-e='2' _f.g=\"3\" base64:h=\"\"><_x.y-z/></a>", 2, 2 },
     };
 
     for (const auto& c : cases)
@@ -56,6 +57,10 @@ TEST (XmlPrescan, RefusesWhatTheParserMustNotSee)
         { "unterminated quote", "<a v=\"></a>" },
         { "unterminated declaration", "<?xml version=\"1.0\"" },
         { "one level too deep", nested (65) },
+        { "tag name with a leading digit", "<a><1b/></a>" },
+        { "tag name with a leading dash", "<-a/>" },
+        { "attribute name with a leading digit", "<a 1b=\"x\"/>" },
+        { "attribute name with a leading dot", "<a .b='x'/>" },
     };
 
     for (const auto& c : cases)
