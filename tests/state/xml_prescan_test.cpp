@@ -105,7 +105,9 @@ TEST (XmlPrescan, DepthNeverUnderestimatesTheParsedNesting)
         const auto result = prescan_xml (text, XmlPrescanLimits{});
         ASSERT_TRUE (result.accepted) << text;
         if (auto xml = juce::XmlDocument::parse (text))
+        {
             EXPECT_GE (result.depth, parsed_depth (*xml, parsed_depth)) << text;
+        }
     }
 }
 
