@@ -1,15 +1,18 @@
 #include "plugin/plugin_processor.h"
 
+#include "core/product.h"
+#include "state/bounded_reader.h"
+#include "state/the_state.h"
+
 namespace vlmk {
 
 namespace {
 constexpr const char* program_name = "USE PRESET CHOOSER IN PLUGIN";
-constexpr int max_state_bytes = 64 * 1024 * 1024;
 }
 
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      state ("Sarn_Plugin")
+      state (state_root_type_id())
 {
 }
 
@@ -47,10 +50,11 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& dest)
 
 void PluginProcessor::setStateInformation (const void* data, int size)
 {
-    if (data == nullptr || size <= 0 || size > max_state_bytes)
+    // Host bytes are outside input: bounded in size, nesting and counts.
+    if (data == nullptr || size <= 0 || static_cast<size_t> (size) > TheState::max_state_bytes)
         return;
-    auto tree = juce::ValueTree::readFromData (data, static_cast<size_t> (size));
-    if (! tree.isValid() || ! tree.hasType ("Sarn_Plugin"))
+    auto tree = read_bounded_value_tree (data, static_cast<size_t> (size), state_tree_limits());
+    if (! tree.isValid() || ! tree.hasType (state_root_type_id()))
         return;
     const juce::ScopedLock lock (state_lock);
     state = tree;

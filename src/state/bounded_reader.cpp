@@ -34,6 +34,8 @@ public:
         return failed ? juce::ValueTree() : tree;
     }
 
+    int get_dropped_properties() const noexcept { return dropped_properties; }
+
 private:
     size_t left() const noexcept { return static_cast<size_t> (end - next); }
 
@@ -161,7 +163,11 @@ private:
                 double number = 0.0;
                 std::memcpy (&number, &bits, sizeof (number));
                 if (! std::isfinite (number))
-                    return fail();
+                {
+                    if (! limits.drop_non_finite)
+                        return fail();
+                    non_finite_in_value = true;
+                }
                 result = number;
                 break;
             }
@@ -247,9 +253,13 @@ private:
             juce::var v;
             if (! read_text (name, left()) || name.isEmpty())
                 return fail(), juce::ValueTree();
+            non_finite_in_value = false;
             if (! read_var (v, 0))
                 return {};
-            tree.setProperty (juce::Identifier (name), v, nullptr);
+            if (non_finite_in_value)
+                ++dropped_properties;
+            else
+                tree.setProperty (juce::Identifier (name), v, nullptr);
         }
 
         int num_children = 0;
@@ -271,6 +281,8 @@ private:
     const juce::uint8* const end;
     const BoundedTreeLimits limits;
     bool failed = false;
+    bool non_finite_in_value = false;
+    int dropped_properties = 0;
     int nodes = 0;
     int properties = 0;
     int array_elements = 0;
@@ -278,11 +290,31 @@ private:
 
 } // namespace
 
-juce::ValueTree read_bounded_value_tree (const void* data, size_t size, const BoundedTreeLimits& limits)
+BoundedTreeLimits state_tree_limits()
 {
+    BoundedTreeLimits limits;
+    limits.max_depth = 32;
+    limits.max_nodes = 100000;
+    limits.max_properties = 4096;
+    limits.max_total_properties = 1000000;
+    limits.max_var_depth = 8;
+    limits.max_array_elements = 1 << 20;
+    limits.drop_non_finite = true;
+    return limits;
+}
+
+juce::ValueTree read_bounded_value_tree (const void* data, size_t size, const BoundedTreeLimits& limits,
+                                         int* dropped_properties)
+{
+    if (dropped_properties != nullptr)
+        *dropped_properties = 0;
     if (data == nullptr || size == 0)
         return {};
-    return BoundedTreeReader (data, size, limits).read_root();
+    BoundedTreeReader reader (data, size, limits);
+    auto tree = reader.read_root();
+    if (dropped_properties != nullptr && tree.isValid())
+        *dropped_properties = reader.get_dropped_properties();
+    return tree;
 }
 
 } // namespace vlmk

@@ -3,9 +3,11 @@
 // for outside input: host blobs, preset files, setup files.
 //
 // Every count in the stream is checked against the bytes left and the limits
-// before anything is made, nesting is bounded, and a double that is not
-// finite, an unknown value marker, bad UTF-8 or a stream that ends early gives
-// an invalid tree. The framework's own reader trusts the counts.
+// before anything is made, nesting is bounded, and an unknown value marker,
+// bad UTF-8 or a stream that ends early gives an invalid tree. A double that
+// is not finite refuses the tree too, or, where the limits say so, only the
+// property that holds it. The framework's own reader trusts the counts and
+// recurses without bound.
 //
 //     auto tree = read_bounded_value_tree (data, size, BoundedTreeLimits{});
 //     if (! tree.isValid()) ...   // refused
@@ -24,12 +26,21 @@ struct BoundedTreeLimits
     int max_total_properties = 100000;
     int max_var_depth = 8;           // nesting of arrays in a value
     int max_array_elements = 100000; // all arrays together
+    // A double that is not finite, as the value of a property or anywhere in
+    // an array it holds: false refuses the tree; true leaves that property
+    // out of its node (its reader then takes the default) and reads on.
+    bool drop_non_finite = false;
 };
 
-// Reads one tree written by juce::ValueTree::writeToStream. Every count is
-// checked against the bytes left and the limits before anything is made; a
-// double that is not finite, an unknown value marker, bad UTF-8 or a stream
-// that ends early gives an invalid tree. Bytes after the tree are ignored.
-juce::ValueTree read_bounded_value_tree (const void* data, size_t size, const BoundedTreeLimits& limits);
+// The bounds of a host state or preset file: it holds sample sets as binary
+// values and a few hundred nodes, and a non-finite number drops only its
+// property, so that one bad value does not lose the whole sound.
+BoundedTreeLimits state_tree_limits();
+
+// Reads one tree written by juce::ValueTree::writeToStream (see above).
+// Bytes after the tree are ignored. With drop_non_finite, dropped_properties
+// (when given) receives the number of properties left out.
+juce::ValueTree read_bounded_value_tree (const void* data, size_t size, const BoundedTreeLimits& limits,
+                                         int* dropped_properties = nullptr);
 
 } // namespace vlmk

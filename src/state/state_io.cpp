@@ -3,11 +3,13 @@
 #include "state/the_state.h"
 
 #include "core/file_utils.h"
+#include "core/to_string.h"
 #include "core/user_message.h"
 #include "plugin/param_registry.h"
 #include "state/bounded_reader.h"
 #include "state/ids.h"
 #include "state/setup.h"
+#include "state/xml_prescan.h"
 
 #include <cmath>
 #include <cstring>
@@ -18,128 +20,38 @@ namespace vlmk {
 
 namespace {
 
-const char* bool_text (bool flag) { return flag ? "true" : "false"; }
-
-// A host state holds sample sets as binary values and a few hundred nodes.
-BoundedTreeLimits state_limits()
-{
-    BoundedTreeLimits limits;
-    limits.max_depth = 32;
-    limits.max_nodes = 100000;
-    limits.max_properties = 4096;
-    limits.max_total_properties = 1000000;
-    limits.max_var_depth = 8;
-    limits.max_array_elements = 1 << 20;
-    return limits;
-}
-
-// Bounds of the XML form, checked before parsing: the framework's parser
-// recurses once per level and trusts the text's size.
-constexpr int max_xml_depth = 64;
-constexpr int max_xml_elements = 100000;
+// Bounds of the XML form, checked before parsing.
 constexpr size_t max_xml_bytes = 4 * 1024 * 1024;
 
-// Over-estimates the element nesting of an XML text (never under-estimates)
-// and counts its elements: comments, CDATA and the leading XML declaration
-// are skipped, quotes inside tags are honoured. Returns -1 for an
-// unterminated construct, a declaration (<!DOCTYPE, <!ENTITY: a state has
-// none, and entities could expand) or a processing instruction after the
-// first element (a state has none, and the framework's parser can loop
-// forever on one inside element content).
-int xml_nesting_depth (const juce::String& text, int& elements)
+// The stored value of a PARAM node as a number; nothing when it is absent
+// (a non-finite one is left out by the reader), no number, or text (the XML
+// form) that is no plain decimal number.
+std::optional<double> stored_param_value (const juce::ValueTree& node)
 {
-    // '<' cannot stand in attribute values or text of well-formed XML, so a
-    // "<?" anywhere but at the very start is refused wherever it stands.
-    const int first_instruction = text.indexOf ("<?");
-    if (first_instruction >= 0
-        && (text.substring (0, first_instruction).trim().isNotEmpty() || text.indexOf (first_instruction + 2, "<?") >= 0))
-        return -1;
-
-    auto p = text.getCharPointer();
-    int depth = 0, max_depth = 0;
-    elements = 0;
-
-    auto skip_past = [&p] (const char* terminator) -> bool
+    const auto* stored = node.getPropertyPointer (value);
+    if (stored == nullptr)
+        return std::nullopt;
+    if (stored->isString())
     {
-        const auto length = (int) std::strlen (terminator);
-        while (! p.isEmpty())
-        {
-            if (p.compareUpTo (juce::CharPointer_ASCII (terminator), length) == 0)
-            {
-                p += length;
-                return true;
-            }
-            ++p;
-        }
-        return false;
-    };
-
-    while (! p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        ++p;
-        if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)
-        {
-            if (! skip_past ("-->"))
-                return -1;
-            continue;
-        }
-        if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0)
-        {
-            if (! skip_past ("]]>"))
-                return -1;
-            continue;
-        }
-        if (*p == '?')
-        {
-            if (elements > 0 || ! skip_past ("?>"))
-                return -1;
-            continue;
-        }
-        if (*p == '!')
-            return -1;   // document type and entity declarations are refused
-
-        const bool closing = (*p == '/');
-        if (! closing)
-            ++elements;
-        juce::juce_wchar quote = 0;
-        juce::juce_wchar previous = 0;
-        bool terminated = false;
-        while (! p.isEmpty())
-        {
-            const auto c = *p;
-            ++p;
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                terminated = true;
-                if (closing)
-                    depth = juce::jmax (0, depth - 1);
-                else if (previous != '/')
-                    max_depth = juce::jmax (max_depth, ++depth);
-                else
-                    max_depth = juce::jmax (max_depth, depth + 1);
-                break;
-            }
-            previous = c;
-        }
-        if (! terminated)
-            return -1;
+        const auto text = stored->toString().trim();
+        if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE"))
+            return std::nullopt;
     }
-    return max_depth;
+    else if (! (stored->isDouble() || stored->isInt() || stored->isInt64() || stored->isBool()))
+    {
+        return std::nullopt;
+    }
+    return static_cast<double> (*stored);
+}
+
+// A value tree has no text content: text between elements of a loaded XML
+// state carries nothing and is removed before the conversion (which refuses
+// it). Nesting is bounded by the pre-scan.
+void remove_text_elements (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+    for (auto* child : element.getChildIterator())
+        remove_text_elements (*child);
 }
 
 void append_copy_of_access_tree (juce::ValueTree& copy, const TheState::TreeAccess& access)
@@ -197,6 +109,15 @@ void TheState::write_state (juce::MemoryBlock& dest, bool as_xml)
 }
 
 //==============================================================================
+juce::ValueTree TheState::read_state_stream (const void* data, size_t size)
+{
+    int dropped = 0;
+    auto tree = read_bounded_value_tree (data, size, state_tree_limits(), &dropped);
+    if (dropped > 0)
+        log ("left out " + juce::String (dropped) + " properties of the loaded state that held no finite number");
+    return tree;
+}
+
 bool TheState::read_state (const void* data, int size, bool as_xml, const juce::StringArray& keep_param_ids)
 {
     const bool usable = data != nullptr && size > 0 && static_cast<size_t> (size) <= max_state_bytes;
@@ -218,9 +139,7 @@ bool TheState::read_state (const void* data, int size, bool as_xml, const juce::
                 if (juce::CharPointer_UTF8::isValidString (bytes + 8, static_cast<int> (text_bytes)))
                 {
                     const auto text = juce::String::fromUTF8 (bytes + 8, static_cast<int> (text_bytes));
-                    int elements = 0;
-                    const auto depth = xml_nesting_depth (text, elements);
-                    if (depth >= 0 && depth <= max_xml_depth && elements <= max_xml_elements)
+                    if (prescan_xml (text, XmlPrescanLimits{}).accepted)
                         xml = juce::XmlDocument::parse (text);
                 }
             }
@@ -234,17 +153,19 @@ bool TheState::read_state (const void* data, int size, bool as_xml, const juce::
         }
 
         const auto root_type = get_root().getType().toString();
-        if (! xml->hasTagName (root_type))
+        // Tags are case-sensitive: "sarn_plugin" is another tag.
+        if (xml->getTagName() != root_type)
         {
             Logging::log_error ("con't load plugin state as it has wrong type - no tag '" + root_type + "'");
             show_error ("Can't load - invalid format");
             return false;
         }
+        remove_text_elements (*xml);
         new_state = juce::ValueTree::fromXml (*xml);
     }
     else if (usable)
     {
-        new_state = read_bounded_value_tree (data, static_cast<size_t> (size), state_limits());
+        new_state = read_state_stream (data, static_cast<size_t> (size));
     }
 
     if (! new_state.isValid() || ! new_state.getChildWithName (PARTS).isValid())
@@ -488,9 +409,13 @@ void TheState::apply_host_params (const juce::ValueTree& new_state, const juce::
             continue;
         }
 
-        // Outside input: a value that is no finite number is dropped; others
-        // are snapped into the parameter's range.
-        const auto stored = static_cast<double> (node.getProperty (value));
+        // Outside input: a value that is no finite number is dropped (the
+        // parameter keeps the value it has, its default after a reset);
+        // others are snapped into the parameter's range.
+        const auto loaded_value = stored_param_value (node);
+        if (! loaded_value.has_value())
+            continue;
+        const auto stored = *loaded_value;
         if (! std::isfinite (stored) || std::abs (stored) > std::numeric_limits<float>::max())
             continue;
 
@@ -508,7 +433,7 @@ void TheState::apply_host_params (const juce::ValueTree& new_state, const juce::
 
 void TheState::post_load_dirty (bool flag)
 {
-    log (juce::String ("_any_property_not_updated 1: ") + bool_text (flag));
+    log (juce::String ("_any_property_not_updated 1: ") + to_string (flag));
 
     juce::MessageManager::callAsync ([weak = self, flag]
     {
@@ -516,7 +441,7 @@ void TheState::post_load_dirty (bool flag)
         {
             const LockWithCounter::ScopedLock lock (*state->model_lock);
             state->set_dirty (flag);
-            state->log (juce::String ("_any_property_not_updated 2: ") + bool_text (flag));
+            state->log (juce::String ("_any_property_not_updated 2: ") + to_string (flag));
         }
     });
 
@@ -552,7 +477,7 @@ bool TheState::set_plugin_state_from_file (const juce::File& file, bool remember
     const LockWithCounter::ScopedLock lock (*model_lock);
 
     // A preset file never brings setup or instance values.
-    auto new_state = read_bounded_value_tree (data.getData(), data.getSize(), state_limits());
+    auto new_state = read_state_stream (data.getData(), data.getSize());
     if (! new_state.isValid() || ! read_state_tree (new_state, false, keep_param_ids))
     {
         if (! new_state.isValid())

@@ -1,18 +1,13 @@
 #include "state/the_state.h"
 
 #include "core/file_utils.h"
+#include "core/to_string.h"
 #include "core/user_message.h"
 #include "plugin/param_registry.h"
 #include "state/ids.h"
 
 
 namespace vlmk {
-
-namespace {
-
-const char* bool_text (bool flag) { return flag ? "true" : "false"; }
-
-} // namespace
 
 //==============================================================================
 TheState::TheState (int instance_number,
@@ -196,7 +191,7 @@ void TheState::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Iden
     if (on_parts && property == dirty)
     {
         const bool now = static_cast<bool> (parts.getProperty (dirty, false));
-        log (juce::String ("unsaved state property changed to ") + bool_text (now));
+        log (juce::String ("unsaved state property changed to ") + to_string (now));
         _on_unsaved_state_change.emit (now);
     }
     else

@@ -320,6 +320,8 @@ private:
 
     // Null for an unknown id and once detached from the processor.
     juce::RangedAudioParameter* find_host_param (const juce::String& param_id) const;
+    // A binary value-tree stream of a host blob or preset file, bounded.
+    juce::ValueTree read_state_stream (const void* data, size_t size);
     bool read_state_tree (juce::ValueTree new_state, bool from_host, const juce::StringArray& keep_param_ids);
     void apply_state (juce::ValueTree new_state, const juce::String& transaction_name,
                       const juce::StringArray& keep_param_ids, bool mark_dirty_after);

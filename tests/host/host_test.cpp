@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -122,4 +123,71 @@ TEST (VST3Host, GarbageStateIsIgnored)
     juce::MemoryBlock after;
     loaded.instance->getStateInformation (after);
     EXPECT_EQ (before, after);
+}
+
+namespace {
+
+// The host blob that hands component_state to the plug-in's setState.
+juce::MemoryBlock host_blob_with_component_state (const juce::MemoryBlock& component_state)
+{
+    juce::XmlElement head ("VST3PluginState");
+    head.createNewChildElement ("IComponent")->addTextElement (component_state.toBase64Encoding());
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (head, blob);
+    return blob;
+}
+
+} // namespace
+
+// Component states a host could hand over from a damaged or crafted project:
+// the plug-in survives each and keeps the state it had.
+TEST (VST3Host, AdversarialComponentStateIsRefused)
+{
+    struct Case { const char* name; juce::MemoryBlock data; };
+    std::vector<Case> cases;
+
+    {
+        // About 1.5 MB of nodes nested inside one another.
+        juce::MemoryOutputStream out;
+        out.write ("Sarn_Plugin", 12);
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (1);
+        for (int i = 0; i < 300000; ++i)
+        {
+            out.write ("a", 2);
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (1);
+        }
+        cases.push_back ({ "deep nesting", out.getMemoryBlock() });
+    }
+    {
+        juce::MemoryOutputStream out;
+        out.write ("Sarn_Plugin", 12);
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (0x7fffffff);
+        cases.push_back ({ "huge child count", out.getMemoryBlock() });
+    }
+    {
+        juce::Random random (11);
+        juce::MemoryOutputStream out;
+        out.write ("Sarn_Plugin", 12);
+        juce::MemoryBlock noise (4096);
+        random.fillBitsRandomly (noise.getData(), noise.getSize());
+        out << noise;
+        cases.push_back ({ "random bytes", out.getMemoryBlock() });
+    }
+
+    auto loaded = load_plugin();
+    ASSERT_NE (loaded.instance, nullptr);
+    juce::MemoryBlock before;
+    loaded.instance->getStateInformation (before);
+
+    for (const auto& c : cases)
+    {
+        const auto blob = host_blob_with_component_state (c.data);
+        loaded.instance->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+        juce::MemoryBlock after;
+        loaded.instance->getStateInformation (after);
+        EXPECT_EQ (before, after) << c.name;
+    }
 }

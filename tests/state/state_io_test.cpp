@@ -1,5 +1,6 @@
 #include "the_state_fixture.h"
 #include "log_capture.h"
+#include "model/test_model.h"
 #include "pump_messages.h"
 #include "state/bounded_reader.h"
 
@@ -7,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace vlmk {
@@ -86,6 +88,38 @@ struct IoFixture : StateFixture
     std::shared_ptr<Setup> instance_vals = std::make_shared<Setup> ("SarnInstanceVals");
 };
 
+// The XML form of a host blob as the framework wraps it.
+juce::MemoryBlock xml_block (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write ("VC2!", 4);
+    out.writeInt (static_cast<int> (text.getNumBytesAsUTF8() + 1));
+    out << text;
+    out.writeByte (0);
+    return block;
+}
+
+// Counts the framework's assertion messages while it is the current logger.
+class AssertionCounter : public juce::Logger
+{
+public:
+    AssertionCounter() : previous (getCurrentLogger()) { setCurrentLogger (this); }
+    ~AssertionCounter() override { setCurrentLogger (previous); }
+
+    void logMessage (const juce::String& message) override
+    {
+        if (message.startsWith ("JUCE Assertion failure"))
+            ++count;
+        outputDebugString (message);
+    }
+
+    int count = 0;
+
+private:
+    juce::Logger* previous;
+};
+
 TEST (StateIoTest, HostBlobRoundTripRestoresEverythingWithDirtyClear)
 {
     for (const bool as_xml : { false, true })
@@ -146,17 +180,6 @@ TEST (StateIoTest, RefusedBlobsLeaveTheRunningStateAndSayWhy)
 {
     struct Case { const char* name; juce::MemoryBlock data; bool as_xml; juce::String log; juce::String user; };
 
-    auto xml_block = [] (const juce::String& text)
-    {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.write ("VC2!", 4);
-        out.writeInt (static_cast<int> (text.getNumBytesAsUTF8() + 1));
-        out << text;
-        out.writeByte (0);
-        return block;
-    };
-
     juce::Random random (42);
     juce::MemoryBlock noise (512);
     random.fillBitsRandomly (noise.getData(), noise.getSize());
@@ -198,6 +221,32 @@ TEST (StateIoTest, RefusedBlobsLeaveTheRunningStateAndSayWhy)
         EXPECT_EQ (f.strip.tree.getNumChildren(), 1) << c.name;
         EXPECT_EQ (f.state->get_patch_name(), "Alpha") << c.name;
         EXPECT_EQ (static_cast<double> (f.setup->get_value ("MasterTune", 0)), 432.0) << c.name;
+    }
+}
+
+// XML the framework would assert on is refused or repaired before it gets
+// there: names that are no XML names, a root tag in another case, text
+// between elements (which a value tree cannot hold; the rest loads).
+TEST (StateIoTest, BadXmlNeverReachesTheFrameworkAsserts)
+{
+    struct Case { const char* name; juce::String text; bool loads; };
+    const Case cases[] = {
+        { "attribute name", "<Sarn_Plugin><PARTS 1x=\"a\" PATCH_NAME=\"X\"/></Sarn_Plugin>", false },
+        { "tag name", "<Sarn_Plugin><PARTS PATCH_NAME=\"X\"><-a/></PARTS></Sarn_Plugin>", false },
+        { "root tag in another case", "<SARN_PLUGIN><PARTS PATCH_NAME=\"X\"/></SARN_PLUGIN>", false },
+        { "text between elements", "<Sarn_Plugin>text<PARTS PATCH_NAME=\"X\">more</PARTS></Sarn_Plugin>", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        IoFixture f;
+        f.make_state_a();
+        const auto block = xml_block (c.text);
+        AssertionCounter assertions;
+        EXPECT_EQ (f.state->read_state (block.getData(), static_cast<int> (block.getSize()), true, {}), c.loads) << c.name;
+        EXPECT_EQ (assertions.count, 0) << c.name;
+        EXPECT_EQ (f.state->get_patch_name(), juce::String (c.loads ? "X" : "Alpha")) << c.name;
+        f.settle();
     }
 }
 
@@ -294,6 +343,91 @@ TEST (StateIoTest, HostParametersAreClampedSkippedWhenEqualAndKeptOnRequest)
     EXPECT_NEAR (f.param ("gain").getValue(), 0.3f, 1e-6f);
     EXPECT_EQ (f.param ("cutoff").getValue(), 1.0f);
     EXPECT_TRUE (std::isfinite (f.param ("gain").getValue()));
+}
+
+// One bad number must not cost a whole project its sound: through the real
+// model core (whose load resets the host parameters first), a blob with one
+// non-finite PARAM value loads, that parameter falls back to its default
+// and everything else keeps the stored values.
+TEST (StateIoTest, NonFiniteParamValueInAHostBlobDropsOnlyThatValue)
+{
+    struct Case { const char* name; bool as_xml; };
+    for (const auto& c : { Case { "binary", false }, Case { "xml", true } })
+    {
+        test::ModelRig rig;
+        auto& model = *rig.model;
+        model.as_xml = c.as_xml;
+        auto& gain = *model.get_host_parameters().getParameter ("master_gain");
+        auto& legato = *model.get_host_parameters().getParameter ("legato_time");
+        const auto gain_default = gain.getDefaultValue();
+
+        gain.setValueNotifyingHost (0.9f);
+        legato.setValueNotifyingHost (0.2f);
+        model.get_state()->set_patch_name ("Stored", false);
+        auto block = test::state_of (model);
+
+        // The stored value of master_gain becomes NaN.
+        if (c.as_xml)
+        {
+            auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+            ASSERT_NE (xml, nullptr);
+            for (auto* node : xml->getChildWithTagNameIterator ("PARAM"))
+                if (node->getStringAttribute ("id") == "master_gain")
+                    node->setAttribute ("value", "nan");
+            block.reset();
+            juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        }
+        else
+        {
+            auto tree = juce::ValueTree::readFromData (block.getData(), block.getSize());
+            auto node = tree.getChildWithProperty ("id", "master_gain");
+            ASSERT_TRUE (node.isValid());
+            node.setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
+            juce::MemoryOutputStream out;
+            tree.writeToStream (out);
+            block = out.getMemoryBlock();
+        }
+
+        gain.setValueNotifyingHost (0.1f);
+        legato.setValueNotifyingHost (0.7f);
+        model.get_state()->set_patch_name ("Running", false);
+
+        model.set_state_information (block.getData(), static_cast<int> (block.getSize()));
+        test::pump_for (20);
+
+        EXPECT_EQ (model.get_state()->get_patch_name(), "Stored") << c.name;
+        EXPECT_NEAR (legato.getValue(), 0.2f, 1e-6f) << c.name;
+        EXPECT_NEAR (gain.getValue(), gain_default, 1e-6f) << c.name;
+        EXPECT_TRUE (std::isfinite (gain.getValue())) << c.name;
+    }
+}
+
+// A non-finite number in a part property or an array leaves out that
+// property (it takes its default); the rest of the blob loads.
+TEST (StateIoTest, NonFiniteNumbersInPartsFallBackToTheDefaults)
+{
+    test::LogCapture capture;
+    IoFixture f;
+    f.make_state_a();
+    const auto written = f.blob (false);
+    auto tree = juce::ValueTree::readFromData (written.getData(), written.getSize());
+    auto loaded_strip = tree.getChildWithName (PARTS).getChildWithName ("osc1");
+    loaded_strip.setProperty ("level", std::numeric_limits<double>::infinity(), nullptr);
+    loaded_strip.getChild (0).setProperty ("shape", juce::Array<juce::var> { 0.5, std::nan ("") }, nullptr);
+    const auto block = f.tree_blob (tree);
+
+    f.make_state_b();
+    ASSERT_TRUE (f.state->read_state (block.getData(), static_cast<int> (block.getSize()), false, {}));
+    f.settle();
+
+    EXPECT_EQ (static_cast<double> (f.strip.tree["level"]), 1.0);   // the part's default
+    ASSERT_EQ (f.strip.tree.getNumChildren(), 1);
+    EXPECT_EQ (f.strip.tree.getChild (0)["kind"].toString(), "comb");
+    EXPECT_FALSE (f.strip.tree.getChild (0).hasProperty ("shape"));
+    EXPECT_NEAR (f.param ("gain").getValue(), 0.8f, 1e-6f);
+    EXPECT_EQ (f.state->get_patch_name(), "Alpha");
+    EXPECT_TRUE (capture.has ("0: left out 2 properties of the loaded state that held no finite number"))
+        << capture.lines().joinIntoString ("\n");
 }
 
 TEST (StateIoTest, LoadedFileNameNeverBecomesASaveTarget)
