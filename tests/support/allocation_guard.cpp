@@ -66,10 +66,21 @@ namespace {
 
 } // namespace vlmk::test
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__)
+ #define VLMK_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define VLMK_THREAD_SANITIZER 1
+ #endif
+#endif
+#ifndef VLMK_THREAD_SANITIZER
+ #define VLMK_THREAD_SANITIZER 0
+#endif
+
+#if defined(__SANITIZE_ADDRESS__) || VLMK_THREAD_SANITIZER
  #define VLMK_SANITIZER_ALLOCATOR 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+ #if __has_feature(address_sanitizer)
   #define VLMK_SANITIZER_ALLOCATOR 1
  #endif
 #endif
@@ -99,6 +110,35 @@ void on_sanitizer_free (const volatile void* p)
     = __sanitizer_install_malloc_and_free_hooks (&on_sanitizer_malloc, &on_sanitizer_free) != 0;
 
 } // namespace
+
+#if VLMK_THREAD_SANITIZER
+// ThreadSanitizer's aligned allocators skip the hooks: these count and hand
+// on to the runtime's own entry points (its names for the same calls), so
+// the runtime still owns the memory.
+extern "C" {
+int __interceptor_posix_memalign (void**, std::size_t, std::size_t);
+void* __interceptor_memalign (std::size_t, std::size_t);
+void* __interceptor_aligned_alloc (std::size_t, std::size_t);
+
+void* aligned_alloc (std::size_t align, std::size_t size)
+{
+    vlmk::test::AllocationGuard::note_allocation();
+    return __interceptor_aligned_alloc (align, size);
+}
+
+int posix_memalign (void** out, std::size_t align, std::size_t size)
+{
+    vlmk::test::AllocationGuard::note_allocation();
+    return __interceptor_posix_memalign (out, align, size);
+}
+
+void* memalign (std::size_t align, std::size_t size)
+{
+    vlmk::test::AllocationGuard::note_allocation();
+    return __interceptor_memalign (align, size);
+}
+} // extern "C"
+#endif
 
 #else
 // glibc's own entry points, so that the C allocator can be counted too: the
