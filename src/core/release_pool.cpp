@@ -46,6 +46,7 @@ ReleasePool::~ReleasePool()
 
 void ReleasePool::add_entry (std::shared_ptr<void> object)
 {
+    AudioThread::check_may_wait ("ReleasePool::add");
     const std::lock_guard<std::mutex> guard (current_pool_mutex);
     if (current_pool == nullptr)
         return;  // the reference goes with `object`, as a pool made and deleted at once would drop it
@@ -56,6 +57,7 @@ void ReleasePool::add_entry (std::shared_ptr<void> object)
 
 int ReleasePool::sweep()
 {
+    AudioThread::check_may_wait ("ReleasePool::sweep");
     std::vector<std::shared_ptr<void>> released;
     {
         const juce::ScopedLock sl (lock);

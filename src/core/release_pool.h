@@ -21,6 +21,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include "core/audio_thread.h"
+
 #include <atomic>
 #include <memory>
 #include <set>
@@ -35,7 +37,8 @@ public:
     ~ReleasePool() override;
 
     // Keeps a reference to the object until a sweep finds the pool its only
-    // holder. Any thread except the audio thread (locks and allocates). When
+    // holder. Any thread except the audio thread (locks and allocates: a call
+    // there is reported as a wait, see core/audio_thread.h). When
     // no pool exists the reference is dropped at once.
     template <typename T>
     static void add (const std::shared_ptr<T>& object)
@@ -88,17 +91,18 @@ public:
         ReleasePool::add (value);
         auto replaced = value;
         {
-            const juce::SpinLock::ScopedLockType sl (lock);
+            const ScopedSpinWait sl (lock, "LockedSharedRef::store");
             std::swap (latest, replaced);
             news.store (true, std::memory_order_release);
         }
         // `replaced` (the former latest) is let go here, outside the lock.
     }
 
-    // A copy of the latest value; waits for the lock.
+    // A copy of the latest value; waits for the lock, so not on the audio
+    // thread (load_realtime / get_realtime are its reads).
     std::shared_ptr<T> load() const
     {
-        const juce::SpinLock::ScopedLockType sl (lock);
+        const ScopedSpinWait sl (lock, "LockedSharedRef::load");
         return latest;
     }
 

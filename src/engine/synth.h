@@ -42,7 +42,9 @@ public:
     // current note; -1 when none.
     std::atomic<int> phrase_voice { -1 };
     std::atomic<int> mono_voice { -1 };
-    double sample_rate = -1.0;   // -1 until known
+    // -1 until known. Written when the engine is prepared, which may be on
+    // another thread than the one building sources: readers load it once.
+    std::atomic<double> sample_rate { -1.0 };
     std::shared_ptr<ModSrcProvider> provider;
     std::shared_ptr<ParamRegistry> param_registry;
     Model* model = nullptr;

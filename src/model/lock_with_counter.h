@@ -6,7 +6,8 @@
 // patch name and part registration, the modulation registry, the block and
 // mod strips, undo and redo). Writers take it on the message thread around
 // their writes; a holder may call another operation that takes it again.
-// The audio thread never takes it: what it reads is published copy-on-write.
+// The audio thread never takes it: what it reads is published copy-on-write
+// (a hold taken there is reported, see core/audio_thread.h).
 //
 //     const LockWithCounter::ScopedLock sl (*model_lock);
 //     tree.setProperty (PATCH_NAME, name, undo_manager);
@@ -18,6 +19,8 @@
 
 #include <atomic>
 
+#include "core/audio_thread.h"
+
 namespace vlmk {
 
 class LockWithCounter
@@ -27,6 +30,7 @@ public:
 
     void enter() const noexcept
     {
+        AudioThread::check_may_wait ("the model lock");
         section.enter();
         holders.fetch_add (1);
     }

@@ -2,19 +2,13 @@
 
 #include <cmath>
 
+#include "modulation/unit_range.h"
+
 namespace vlmk {
 
 namespace {
 
 const char* const curve_tag = "LINEAR_CURVE_ID";
-
-// NaN becomes 0.
-float clamp01 (float v)
-{
-    if (! (v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
 
 // The curve's value at x by the break-point rule (x already in range).
 float evaluate (const juce::Array<float>& xs, const juce::Array<float>& ys, float x)

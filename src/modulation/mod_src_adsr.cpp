@@ -94,8 +94,8 @@ ModSrcADSR::ModSrcADSR (juce::ValueTree tree, const juce::String& source_name, c
     envelopes.resize ((size_t) voices);
     for (int i = 0; i < voices; ++i)
         envelopes[(size_t) i].voice_index = i;
-    if (owner.sample_rate != -1.0)
-        set_sample_rate (owner.sample_rate);
+    if (const double rate = owner.sample_rate.load(); rate != -1.0)
+        set_sample_rate (rate);
 }
 
 juce::ValueTree ModSrcADSR::make_default_tree()

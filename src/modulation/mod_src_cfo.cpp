@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "model/model.h"
-#include "modulation/mod_src_midi.h"
+#include "modulation/mod_source_services.h"
 #include "modulation/mod_src_registry.h"
 #include "plugin/param_registry.h"
 #include "plugin/plugin_param.h"
@@ -221,8 +221,8 @@ ModSrcCFO::ModSrcCFO (juce::ValueTree t, juce::String n, const Synth& s)
     output.attach_source (*this);
     output.call_block_hook();
 
-    if (owner.sample_rate != -1.0)
-        set_sample_rate (owner.sample_rate);
+    if (const double rate = owner.sample_rate.load(); rate != -1.0)
+        set_sample_rate (rate);
 }
 
 ModSrcCFO::~ModSrcCFO()
@@ -249,12 +249,17 @@ void ModSrcCFO::reload_mseg (bool)
 void ModSrcCFO::set_offset_params (std::shared_ptr<const ILfoOffsetBlock> block, std::shared_ptr<PluginParam> mode,
                                    std::shared_ptr<PluginParam> offset, std::shared_ptr<PluginParam> on_switch)
 {
-    if (block != nullptr && block != offset_block)
+    const auto held = offset_params.load();
+    const auto* held_block = held != nullptr ? held->block.get() : nullptr;
+    if (block != nullptr && block.get() != held_block)
         ++offset_blocks_attached;
-    offset_block = offset_blocks_attached == 1 ? std::move (block) : nullptr;
-    offset_mode = std::move (mode);
-    offset_amount = std::move (offset);
-    offset_on = std::move (on_switch);
+
+    auto next = std::make_shared<LfoOffsetParams>();
+    next->block = offset_blocks_attached == 1 ? std::move (block) : nullptr;
+    next->mode = std::move (mode);
+    next->amount = std::move (offset);
+    next->on_switch = std::move (on_switch);
+    offset_params.store (std::move (next));
 }
 
 void ModSrcCFO::update_mod_strip()
@@ -281,7 +286,7 @@ void ModSrcCFO::voice_ended (Voice* voice)
 void ModSrcCFO::before_voice_block (Voice* voice, int n)
 {
     phasor->before_voice_block (voice, n);
-    output.set_bipolar (bipolar_on());
+    output.update_bipolar (bipolar_on());
     output.before_voice_block (voice, n);
 }
 
@@ -313,36 +318,35 @@ bool ModSrcCFO::bipolar_on() const
     return bipolar_param != nullptr ? bipolar_param->is_on() : true;
 }
 
-bool ModSrcCFO::offset_applies() const
+float LfoOffsetParams::apply (float phase, const Voice* voice) const
 {
-    if (offset_block == nullptr || ! offset_block->is_in_use() || ! offset_block->is_switched_on())
-        return false;
-    if (offset_mode == nullptr || offset_amount == nullptr || offset_on == nullptr)
-        return false;
-    return offset_on->is_on();
-}
+    if (block == nullptr || ! block->is_in_use() || ! block->is_switched_on())
+        return phase;
+    if (mode == nullptr || amount == nullptr || on_switch == nullptr || ! on_switch->is_on())
+        return phase;
 
-float ModSrcCFO::get_phase_value (const Voice* voice) const
-{
-    const float p = (float) phasor->get_phase (voice);
-    if (! offset_applies())
-        return p;
+    const float o = amount->get_modulated_value_for (voice);
+    float q = phase + (std::isfinite (o) ? o : 0.0f);
 
-    const float o = offset_amount->get_modulated_value_for (voice);
-    float q = p + (std::isfinite (o) ? o : 0.0f);
-
-    if (offset_mode->get_value01() <= 0.5f)   // ROTATE
+    if (mode->get_value01() <= 0.5f)   // ROTATE
     {
         if (q > 1.0f)
             q -= 1.0f;
         if (q < 0.0f)
             q += 1.0f;
     }
-    else                                      // CLAMP
+    else                               // CLAMP
     {
         q = juce::jlimit (0.0f, 1.0f, q);
     }
     return q;
+}
+
+float ModSrcCFO::get_phase_value (const Voice* voice)
+{
+    const float p = (float) phasor->get_phase (voice);
+    const auto* params = offset_params.get_realtime();
+    return params != nullptr ? params->apply (p, voice) : p;
 }
 
 float ModSrcCFO::value_from_phase (Voice* voice, float phase)
@@ -395,7 +399,9 @@ float ModSrcCFO::get_display_value()
 std::pair<float, float> ModSrcCFO::get_display_point (int slot) const
 {
     const Voice* voice = (slot >= 0 && slot < LFOPhasor::shared_slot) ? owner.get_voice (slot) : nullptr;
-    const float phase = get_phase_value (voice);
+    const float raw_phase = (float) phasor->get_phase (voice);
+    const auto params = offset_params.load();
+    const float phase = params != nullptr ? params->apply (raw_phase, voice) : raw_phase;
     const auto shape = mseg.load();
     return { phase, shape != nullptr ? shape->get_value (phase) : 0.0f };
 }

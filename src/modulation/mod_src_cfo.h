@@ -12,7 +12,7 @@
 // block ("PhiOffsetAmt") shifts the phase instead: when the source attaches
 // itself to the strip's blocks, the block hands the source itself and its
 // Mode, Offset and power switch through `set_offset_params`. The strip comes
-// from the model's `ModSourceServices` (modulation/mod_src_midi.h).
+// from the model's `ModSourceServices` (modulation/mod_source_services.h).
 //
 //     auto lfo = std::make_shared<ModSrcCFO> (tree, get_object_id (tree), synth);
 //     lfo->before_block (n);                 // audio thread, per sub-block
@@ -22,8 +22,9 @@
 //
 // The shape is rebuilt on the message thread whenever the tree's "MSEG"
 // changes and published through a LockedSharedRef; the audio thread makes one
-// try of its lock and otherwise keeps the previous shape. Phases are atomics,
-// so the editor may read them while the audio thread writes.
+// try of its lock and otherwise keeps the previous shape. What the offset
+// block hands over is published the same way. Phases are atomics, so the
+// editor may read them while the audio thread writes.
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -57,6 +58,18 @@ public:
     virtual bool is_in_use() const noexcept = 0;
     // The block's own power switch; true for a block without one.
     virtual bool is_switched_on() const noexcept = 0;
+};
+
+// What the LFO offset block of the source's strip handed over; replaced as
+// a whole, never changed once published.
+struct LfoOffsetParams
+{
+    std::shared_ptr<const ILfoOffsetBlock> block;   // null unless exactly one block attached
+    std::shared_ptr<PluginParam> mode, amount, on_switch;
+
+    // The phase moved by the offset (ROTATE wraps it, CLAMP limits it to
+    // 0..1), or unchanged while the offset does not apply.
+    float apply (float phase, const Voice* voice) const;
 };
 
 // The phases of one LFO: slots 0..23 for the voices, slot 24 shared.
@@ -155,8 +168,8 @@ public:
     bool is_bipolar() override { return bipolar_on(); }
     bool bipolar_on() const;
 
-    // The phase the lookup uses, offset applied.
-    float get_phase_value (const Voice* voice) const;
+    // Audio thread: the phase the lookup uses, offset applied.
+    float get_phase_value (const Voice* voice);
     // Audio thread: lookup, bipolar shift, store into the voice's slot, strip.
     float value_from_phase (Voice* voice, float phase);
 
@@ -173,7 +186,7 @@ public:
     // Called by the strip's LFO offset block when the source attaches itself
     // to it: the block, its Mode, Offset and power switch, each replacing
     // what was held. Only a strip with exactly one such block offsets the
-    // phase. Message thread, while the source is built.
+    // phase. Message thread; the audio side takes them at its next read.
     void set_offset_params (std::shared_ptr<const ILfoOffsetBlock> block, std::shared_ptr<PluginParam> mode,
                             std::shared_ptr<PluginParam> offset, std::shared_ptr<PluginParam> on_switch);
 
@@ -181,11 +194,8 @@ public:
     ModSrcOutput& get_output() noexcept { return output; }
 
 private:
-    bool offset_applies() const;
-
     const Synth& owner;
 
-    std::shared_ptr<PluginParam> offset_mode, offset_amount, offset_on;
     juce::ValueTree tree;
     std::shared_ptr<LFOPhasor> phasor;
     std::shared_ptr<PluginParam> bipolar_param;
@@ -193,8 +203,8 @@ private:
     juce::StringArray param_ids;
     ModSrcOutput output;
     ValueTreeSignals signals;
-    std::shared_ptr<const ILfoOffsetBlock> offset_block;
-    int offset_blocks_attached = 0;
+    LockedSharedRef<const LfoOffsetParams> offset_params { std::make_shared<const LfoOffsetParams>() };
+    int offset_blocks_attached = 0;   // message thread
     std::atomic<float> display_value { 0.0f };
 
     JUCE_DECLARE_NON_COPYABLE (ModSrcCFO)

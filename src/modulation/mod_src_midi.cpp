@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/converters.h"
-#include "model/model.h"
+#include "modulation/mod_source_services.h"
 #include "modulation/linear_curve.h"
 #include "modulation/midi_cc_names.h"
 #include "modulation/mod_src_registry.h"
@@ -14,12 +14,6 @@
 #include "engine/synth.h"
 
 namespace vlmk {
-
-//==============================================================================
-const ModSourceServices* ModSourceServices::of (const Synth& synth)
-{
-    return dynamic_cast<const ModSourceServices*> (synth.model);
-}
 
 //==============================================================================
 float midi_unit7 (int v) noexcept

@@ -22,8 +22,9 @@ void ModSrcOutput::set_strip (std::shared_ptr<IModStrip> new_strip)
     if (new_strip == nullptr)
         return;
     new_strip->set_bipolar (is_bipolar());
-    if (sample_rate > 0.0)
-        new_strip->set_sample_rate (sample_rate);
+    const double rate = get_sample_rate();
+    if (rate > 0.0)
+        new_strip->set_sample_rate (rate);
     strip.store (new_strip);
 }
 
@@ -34,9 +35,16 @@ void ModSrcOutput::set_bipolar (bool b)
         s->set_bipolar (b);
 }
 
+void ModSrcOutput::update_bipolar (bool b)
+{
+    bipolar.store (b, std::memory_order_relaxed);
+    if (auto* s = strip.get_realtime())
+        s->set_bipolar (b);
+}
+
 void ModSrcOutput::set_sample_rate (double rate)
 {
-    sample_rate = rate;
+    sample_rate.store (rate, std::memory_order_relaxed);
     if (auto s = strip.load())
         s->set_sample_rate (rate);
 }

@@ -73,8 +73,12 @@ public:
     void set_bipolar (bool bipolar);
     void set_sample_rate (double rate);
 
+    // Audio thread: the same as set_bipolar for the strip the audio side
+    // reads, without waiting.
+    void update_bipolar (bool bipolar);
+
     bool is_bipolar() const noexcept { return bipolar.load (std::memory_order_relaxed); }
-    double get_sample_rate() const noexcept { return sample_rate; }
+    double get_sample_rate() const noexcept { return sample_rate.load (std::memory_order_relaxed); }
     std::shared_ptr<IModStrip> get_strip() const { return strip.load(); }
     IModSrc& get_owner() const noexcept { return owner; }
 
@@ -123,7 +127,7 @@ private:
     LockedSharedRef<LinearCurve> curve;
     LockedSharedRef<IModStrip> strip;
     std::atomic<bool> bipolar { false };
-    double sample_rate = -1.0;
+    std::atomic<double> sample_rate { -1.0 };
 
     JUCE_DECLARE_NON_COPYABLE (ModSrcOutput)
 };

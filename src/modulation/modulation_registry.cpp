@@ -376,7 +376,6 @@ ModulationUpdater::ModulationUpdater (std::shared_ptr<IModSys> h) : hub (std::mo
 
 ModulationUpdater::~ModulationUpdater()
 {
-    stopTimer();
     disconnect_all();
     if (hub != nullptr && hub->modulation_updater == this)
         hub->modulation_updater = nullptr;
@@ -447,14 +446,12 @@ void ModulationUpdater::update (const juce::String& destination, bool route_adde
         clearing[param] = destination;
     }
 
-    if (release_cleared_params() > 0)
-        startTimer (20);
+    release_cleared_params();
 }
 
 int ModulationUpdater::release_cleared_params()
 {
     auto* params = hub != nullptr ? hub->param_registry : nullptr;
-    const auto listed = params != nullptr ? params->get_modulated_params() : ParamRegistry::ParamList();
     for (auto it = clearing.begin(); it != clearing.end();)
     {
         const auto& param = it->first;
@@ -463,12 +460,9 @@ int ModulationUpdater::release_cleared_params()
             it = clearing.erase (it);
             continue;
         }
-        // An unlisted parameter is not refreshed by the audio side at all.
-        if (listed.contains (param) && ! param->get_modulation().audio_has_seen_latest())
-        {
-            ++it;
-            continue;
-        }
+        // Settled here rather than by waiting for an audio-side refresh,
+        // which never comes while no audio runs.
+        param->get_modulation().acknowledge_latest();
         if (params != nullptr)
             params->refresh_modulation (param);
         const auto owner = routed.find (it->second);
@@ -477,12 +471,6 @@ int ModulationUpdater::release_cleared_params()
         it = clearing.erase (it);
     }
     return static_cast<int> (clearing.size());
-}
-
-void ModulationUpdater::timerCallback()
-{
-    if (release_cleared_params() == 0)
-        stopTimer();
 }
 
 } // namespace vlmk

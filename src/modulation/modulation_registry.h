@@ -18,9 +18,11 @@
 //
 // ModulationUpdater answers those announcements: it rebuilds the destination
 // parameter's ModValueOffsetComputer and keeps the parameter registry's list
-// of modulated parameters in step. A parameter whose last route went stays
-// listed (with an empty computer and zero offsets) until the audio side has
-// finished with the old computer; only then is it unlisted.
+// of modulated parameters in step. A parameter whose last route went gets an
+// empty computer and zero offsets; it is unlisted once the audio side can no
+// longer be refreshing it with the old computer, which the updater settles
+// at once through the computer's lock (ParamModulation::acknowledge_latest),
+// so nothing waits for audio that may not be running.
 //
 // Message thread only; the audio thread reads routes through the computers.
 // Every change of the MODS tree made here happens under the model lock.
@@ -31,7 +33,6 @@
 #include "state/the_state.h"
 
 #include <juce_data_structures/juce_data_structures.h>
-#include <juce_events/juce_events.h>
 
 #include <map>
 #include <memory>
@@ -159,8 +160,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ModulationRegistry)
 };
 
-class ModulationUpdater : public Receiver,
-                          private juce::Timer
+class ModulationUpdater : public Receiver
 {
 public:
     // Enters itself in the hub's modulation_updater slot and follows the
@@ -173,25 +173,22 @@ public:
     // Rebuilds the destination's computer and lists the parameter.
     void on_modulation_added (const juce::String& source, const juce::String& destination);
     // Rebuilds the destination's computer; without routes left, the
-    // parameter's offsets go to 0 at once and it is unlisted once the audio
-    // side has seen the empty computer.
+    // parameter's offsets go to 0 and it is unlisted, both at once.
     void on_modulation_removed (const juce::String& source, const juce::String& destination);
 
-    // Unlists the parameters whose empty computer the audio side has seen;
-    // returns how many wait for it still. Runs by itself on a timer.
+    // Unlists the parameters whose last route went; returns how many are
+    // left waiting (none: each is settled on the spot).
     int release_cleared_params();
 
 private:
     std::shared_ptr<PluginParam> find_param (const juce::String& destination) const;
     void update (const juce::String& destination, bool route_added);
-    void timerCallback() override;
 
     std::shared_ptr<IModSys> hub;
     // Every parameter this updater gave a computer, by destination id, so
     // that a parameter that left the registry can still be cleared.
     std::map<juce::String, std::shared_ptr<PluginParam>> routed;
-    // Parameters without routes that wait to leave the modulated list, with
-    // their destination ids.
+    // Parameters without routes to be unlisted, with their destination ids.
     std::map<std::shared_ptr<PluginParam>, juce::String> clearing;
 
     JUCE_DECLARE_NON_COPYABLE (ModulationUpdater)

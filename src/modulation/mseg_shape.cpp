@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "modulation/unit_range.h"
+
 namespace vlmk {
 
 namespace {
@@ -15,14 +17,6 @@ constexpr int max_table_size = 65536;
 MSEGPoint point_at (const MSEGShape& shape, int i)
 {
     return juce::isPositiveAndBelow (i, shape.size()) ? shape.getUnchecked (i) : MSEGPoint {};
-}
-
-// NaN becomes 0.
-float clamp01 (float v)
-{
-    if (! (v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
 }
 
 // Element i of an array var as a finite double; 0 when missing or not finite.

@@ -56,25 +56,20 @@ void ParamModulation::ComputerSlot::publish (const ComputerPtr& value)
     ReleasePool::add (value);
     auto replaced = value;
     {
-        const juce::SpinLock::ScopedLockType sl (lock);
+        const ScopedSpinWait sl (lock, "ParamModulation::store");
         std::swap (latest, replaced);
         latest_serial.store (latest_serial.load (std::memory_order_relaxed) + 1, std::memory_order_release);
     }
-}
-
-bool ParamModulation::ComputerSlot::try_refresh (ComputerPtr& out, std::uint32_t& serial) noexcept
-{
-    out = nullptr;
-    return try_use ([&] (const ModValueOffsetComputer&) { out = snapshot; }, serial);
 }
 
 void ParamModulation::ComputerSlot::sync_snapshot()
 {
     ComputerPtr dropped;
     {
-        const juce::SpinLock::ScopedLockType sl (lock);
+        const ScopedSpinWait sl (lock, "ParamModulation::acknowledge_latest");
         dropped = std::move (snapshot);
         snapshot = latest;
+        seen_serial.store (latest_serial.load (std::memory_order_relaxed), std::memory_order_release);
     }
 }
 
@@ -134,7 +129,12 @@ bool ParamModulation::has_sources() const
 
 bool ParamModulation::audio_has_seen_latest() const noexcept
 {
-    return audio_serial.load (std::memory_order_acquire) == computer.get_latest_serial();
+    return computer.has_seen_latest();
+}
+
+void ParamModulation::acknowledge_latest()
+{
+    computer.sync_snapshot();
 }
 
 void ParamModulation::store_global_offsets (const ModValueOffsetComputer& c, bool from_display) noexcept
@@ -157,24 +157,14 @@ void ParamModulation::store_voice_offset (const Voice* voice, float offset) noex
 
 void ParamModulation::update_global_offsets()
 {
-    ComputerPtr current;
-    std::uint32_t serial = 0;
-    if (! computer.try_refresh (current, serial))
-        return;
-    if (current != nullptr)
-        store_global_offsets (*current, false);
-    audio_serial.store (serial, std::memory_order_release);
+    computer.try_use ([this] (const ModValueOffsetComputer& c) { store_global_offsets (c, false); });
 }
 
 void ParamModulation::update_voice_offset (Voice* voice)
 {
     if (voice == nullptr)
         return;
-    std::uint32_t serial = 0;
-    if (! computer.try_use ([&] (const ModValueOffsetComputer& c) { store_voice_offset (voice, c.get_voice_offset (voice)); },
-                            serial))
-        return;
-    audio_serial.store (serial, std::memory_order_release);
+    computer.try_use ([&] (const ModValueOffsetComputer& c) { store_voice_offset (voice, c.get_voice_offset (voice)); });
 }
 
 void ParamModulation::compute_global_offsets_now()

@@ -15,10 +15,13 @@
 // once and never frees a computer: every stored computer is parked in the
 // ReleasePool, which deletes it on the message thread.
 //
-// A parameter whose last route goes must stay in the modulated list until
-// the audio side has finished with the old computer (a refresh running at
-// that moment may still write an old sum); audio_has_seen_latest() tells when
-// a refresh that began after the last store has completed.
+// A parameter whose last route goes must not leave the modulated list while
+// an audio-side refresh of the old computer may still write an old sum.
+// audio_has_seen_latest() tells when a refresh that began after the last
+// store has completed; acknowledge_latest() settles it on the message thread
+// at once, whether audio runs or not: every audio-side refresh holds the
+// computer's lock for its whole run, so once the message thread has held the
+// lock no refresh of an older computer is running or can start.
 
 #include "core/release_pool.h"
 #include "engine/voice.h"
@@ -85,13 +88,19 @@ public:
     bool has_sources() const;
 
     // Message thread: whether an audio-side refresh that started after the
-    // latest store has completed. From then on no sum of an older computer
-    // can be written any more.
+    // latest store has completed (or acknowledge_latest ran since). From then
+    // on no sum of an older computer can be written any more.
     bool audio_has_seen_latest() const noexcept;
 
+    // Message thread: waits for a refresh that is running to finish and
+    // makes the latest computer the one the audio side reads; afterwards
+    // audio_has_seen_latest() holds.
+    void acknowledge_latest();
+
     // Audio thread: one attempt at the lock to take the latest computer,
-    // then the sums are stored. While a writer holds the lock the offsets
-    // keep the values of the previous refresh.
+    // then the sums are computed and stored while the lock is held. While a
+    // writer holds the lock the offsets keep the values of the previous
+    // refresh.
     void update_global_offsets();
     void update_voice_offset (Voice* voice);
 
@@ -128,7 +137,7 @@ public:
 private:
     // The copy-on-write slot of the computer. Unlike a plain slot, the
     // message thread may also move the audio side's snapshot (under the
-    // lock), so the audio side reads it only while holding the lock.
+    // lock), so the audio side uses it only while holding the lock.
     class ComputerSlot : public LockedSharedRef<const ModValueOffsetComputer>
     {
     public:
@@ -136,15 +145,13 @@ private:
 
         // Message thread: like store(), and counts the publication.
         void publish (const ComputerPtr& value);
-        // Audio thread: false when the lock is busy; serial is the number of
-        // the publication that out holds.
-        bool try_refresh (ComputerPtr& out, std::uint32_t& serial) noexcept;
 
-        // Audio thread: like try_refresh, but runs use (computer) while the
-        // lock is held instead of copying the pointer out (no reference-count
-        // traffic per voice). use is not called when there is no computer.
+        // Audio thread: one attempt at the lock; false when it is busy.
+        // Otherwise the snapshot moves to the latest computer, use (computer)
+        // runs while the lock is held (not called when there is no computer)
+        // and the publication counts as seen.
         template <typename Use>
-        bool try_use (Use&& use, std::uint32_t& serial) noexcept
+        bool try_use (Use&& use) noexcept
         {
             if (! lock.tryEnter())
                 return false;
@@ -155,19 +162,26 @@ private:
                 dropped = std::move (snapshot);
                 snapshot = latest;
             }
-            serial = latest_serial.load (std::memory_order_relaxed);
             if (snapshot != nullptr)
                 use (*snapshot);
+            seen_serial.store (latest_serial.load (std::memory_order_relaxed), std::memory_order_release);
             lock.exit();
             return true;
         }
-        // Message thread: the snapshot becomes the latest computer.
+
+        // Message thread: the snapshot becomes the latest computer, and the
+        // publication counts as seen (no refresh runs while the lock is held).
         void sync_snapshot();
 
-        std::uint32_t get_latest_serial() const noexcept { return latest_serial.load (std::memory_order_acquire); }
+        bool has_seen_latest() const noexcept
+        {
+            return seen_serial.load (std::memory_order_acquire) == latest_serial.load (std::memory_order_acquire);
+        }
 
     private:
         std::atomic<std::uint32_t> latest_serial { 0 };
+        // The publication the snapshot held at the last refresh or sync.
+        std::atomic<std::uint32_t> seen_serial { 0 };
     };
 
     void store_voice_offset (const Voice* voice, float offset) noexcept;
@@ -182,8 +196,6 @@ private:
     // False while the latest computer has no route: the offsets then read 0,
     // whatever a refresh that raced with the removal of the last route wrote.
     std::atomic<bool> routed { false };
-    // The publication serial of the computer of the last completed audio-side refresh.
-    std::atomic<std::uint32_t> audio_serial { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (ParamModulation)
 };

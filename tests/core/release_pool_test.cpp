@@ -6,6 +6,7 @@
 #include "pump_messages.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using vlmk::LockedSharedRef;
@@ -109,6 +110,37 @@ TEST_F (ReleasePoolTest, UnchangedSlotReadAllocatesNothing)
     EXPECT_EQ (non_empty, 100);
     EXPECT_EQ (guard.allocations(), 0u);
     EXPECT_EQ (guard.frees(), 0u);
+}
+
+TEST_F (ReleasePoolTest, WaitingLoadBacksOffWhileAWriterHoldsTheLock)
+{
+    ProbeRef<Tracked> slot { std::make_shared<Tracked> (destroyed) };
+    std::atomic<bool> held { false };
+    std::atomic<bool> release { false };
+    std::thread writer ([&]
+    {
+        const juce::SpinLock::ScopedLockType sl (slot.writer_lock());
+        held = true;
+        while (! release)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    });
+    while (! held)
+        std::this_thread::yield();
+
+    const auto before = vlmk::ScopedSpinWait::get_backoff_count();
+    std::thread releaser ([&]
+    {
+        // Let go once the reader has started to back off (or after a while).
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while (vlmk::ScopedSpinWait::get_backoff_count() == before && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
+        release = true;
+    });
+    const auto got = slot.load();
+    writer.join();
+    releaser.join();
+    EXPECT_NE (got, nullptr);
+    EXPECT_GT (vlmk::ScopedSpinWait::get_backoff_count(), before);
 }
 
 TEST_F (ReleasePoolTest, ObjectStoredTwiceIsReleasedOnceUnused)

@@ -2,6 +2,7 @@
 
 #include "allocation_guard.h"
 
+#include "core/release_pool.h"
 #include "modulation/mod_src_cfo.h"
 #include "modulation/mod_src_registry.h"
 #include "plugin/param_spec.h"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace vlmk {
 namespace {
@@ -556,6 +560,75 @@ TEST_F (ModSrcCFOTest, AudioThreadCallsDoNotAllocate)
         EXPECT_EQ (guard.allocations(), 0u);
         EXPECT_EQ (guard.frees(), 0u);
     }
+}
+
+TEST_F (ModSrcCFOTest, OffsetParamsMayChangeWhileTheAudioSideReads)
+{
+    juce::SharedResourcePointer<ReleasePool> pool;
+    auto strip = rig.add_strip ("cfo1");
+    auto block = std::make_shared<FakeOffsetBlock> (&rig.undo);
+    strip->on_attach = [block] (IModSrc* source) { FakeOffsetBlock::attach (block, source); };
+    auto lfo = make (ramp_tree());
+    auto* v = rig.play (0);
+    lfo->note_started (v);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> rounds { 0 };
+    std::thread audio ([&]
+    {
+        test::AllocationGuard guard;
+        float sum = 0.0f;
+        while (! stop)
+        {
+            lfo->before_block (32);
+            sum += lfo->get_value (v) + lfo->get_phase_value (v);
+            ++rounds;
+        }
+        guard.disarm();
+        EXPECT_EQ (guard.allocations(), 0u);
+        EXPECT_EQ (guard.frees(), 0u);
+        EXPECT_TRUE (std::isfinite (sum));
+    });
+
+    auto wait_for_audio = [&]
+    {
+        const int seen = rounds.load();
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while (rounds.load() < seen + 2 && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
+    };
+    for (int i = 0; i < 100; ++i)
+    {
+        // Parameters that only the source holds: each one replaced is gone
+        // unless it is kept for the audio side.
+        auto mode = std::make_shared<PluginParam> (make_dyn_param_node ("lfo_test_mode"), &rig.undo, 24);
+        auto offset = std::make_shared<PluginParam> (make_dyn_param_node ("lfo_test_offset"), &rig.undo, 24);
+        auto on = std::make_shared<PluginParam> (make_dyn_param_node ("lfo_test_on"), &rig.undo, 24);
+        offset->set_value ((float) (i % 5) * 0.2f);
+        lfo->set_offset_params (block, std::move (mode), std::move (offset), std::move (on));
+        wait_for_audio();
+        pool->sweep();
+    }
+    stop = true;
+    audio.join();
+}
+
+TEST_F (ModSrcCFOTest, SampleRateMayChangeWhileSourcesAreBuilt)
+{
+    std::atomic<bool> stop { false };
+    std::thread prepare ([&]
+    {
+        for (int i = 0; ! stop; ++i)
+            rig.synth.sample_rate = (i % 2) != 0 ? 44100.0 : 48000.0;
+    });
+    for (int i = 0; i < 20; ++i)
+    {
+        auto lfo = make (ramp_tree());
+        const double rate = lfo->get_phasor().get_sample_rate();
+        EXPECT_TRUE (rate == 44100.0 || rate == 48000.0) << rate;
+    }
+    stop = true;
+    prepare.join();
 }
 
 } // namespace

@@ -18,8 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -309,13 +312,11 @@ TEST_F (ModulationRegistryTest, UndoAndRedoOfRouteChanges)
     EXPECT_EQ (pm.get_voice_offset (&voices[3]), 0.0f);
     EXPECT_EQ (pm.get_mono_offset(), 0.0f);
     EXPECT_EQ (pm.get_display_offset(), 0.0f);
-    // ...and the parameter stays listed until the audio side has seen the
-    // empty computer.
-    EXPECT_EQ (updater->release_cleared_params(), 1);
-    EXPECT_TRUE (is_listed (p_id));
-    run_audio();
+    // ...and the parameter leaves the list without waiting for audio.
     EXPECT_EQ (updater->release_cleared_params(), 0);
     EXPECT_FALSE (is_listed (p_id));
+    EXPECT_TRUE (pm.audio_has_seen_latest());
+    run_audio();
     EXPECT_EQ (pm.get_voice_offset (&voices[3]), 0.0f);
 
     ASSERT_TRUE (undo.redo());
@@ -518,6 +519,58 @@ TEST_F (ModulationRegistryTest, AudioThreadEntryPointsDoNotAllocate)
     EXPECT_EQ (guard.allocations(), 0u);
     EXPECT_EQ (guard.frees(), 0u);
     EXPECT_TRUE (std::isfinite (sum));
+}
+
+TEST_F (ModulationRegistryTest, RoutesComeAndGoWhileAudioRuns)
+{
+    auto a = add_source ("lfo_a");
+    a->per_voice.fill (1.0f);
+    a->mono = 1.0f;
+    auto& pm = param (p_id)->get_modulation();
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        test::AllocationGuard guard;
+        while (! stop)
+        {
+            params->tick_global_modulation (32);
+            for (auto* v : voice_list)
+                params->tick_voice_modulation (v, 32);
+        }
+        guard.disarm();
+        EXPECT_EQ (guard.allocations(), 0u);
+        EXPECT_EQ (guard.frees(), 0u);
+    });
+
+    auto audio_shows = [&] (float expected)
+    {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while (std::chrono::steady_clock::now() < give_up)
+        {
+            if (std::abs (pm.get_mono_offset() - expected) < 1e-6f && std::abs (pm.get_voice_offset (&voices[5]) - expected) < 1e-6f)
+                return true;
+            std::this_thread::yield();
+        }
+        return false;
+    };
+
+    for (int k = 1; k <= 40; ++k)
+    {
+        const float depth = 0.02f * (float) k;
+        routes->add_modulation ("lfo_a", p_id, depth, false);
+        // A new first route starts from zero, never from the last route's sums.
+        const float first = pm.get_mono_offset();
+        EXPECT_TRUE (first == 0.0f || std::abs (first - depth) < 1e-6f) << first << " at " << depth;
+        ASSERT_TRUE (audio_shows (depth)) << depth;
+
+        routes->remove_modulation ("lfo_a", p_id);
+        EXPECT_FALSE (is_listed (p_id));
+        EXPECT_EQ (pm.get_mono_offset(), 0.0f);
+        EXPECT_EQ (pm.get_voice_offset (&voices[5]), 0.0f);
+    }
+    stop = true;
+    audio.join();
 }
 
 // The routes as a part of the real state: a loaded state replaces them.

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -223,6 +226,62 @@ TEST_F (ParamModulationTest, AudioSideAcknowledgesTheLatestComputer)
     modulation.compute_global_offsets_now();
     modulation.compute_voice_offset_now (&voices[0]);
     EXPECT_FALSE (modulation.audio_has_seen_latest());
+
+    // Acknowledging settles it without the audio side, which may not run.
+    modulation.acknowledge_latest();
+    EXPECT_TRUE (modulation.audio_has_seen_latest());
+    modulation.update_voice_offset (&voices[0]);
+    EXPECT_EQ (modulation.get_voice_offset (&voices[0]), 0.5f);
+}
+
+// A source whose voice-less value waits until the test lets it go, to hold an
+// audio-side refresh in the middle of its run.
+class HeldSource : public FakeSource
+{
+public:
+    float get_mono_value() override
+    {
+        entered = true;
+        while (! released)
+            std::this_thread::yield();
+        return mono;
+    }
+
+    std::atomic<bool> entered { false }, released { false };
+};
+
+TEST_F (ParamModulationTest, ARefreshRunningWhileTheRouteGoesWritesNoStaleSum)
+{
+    auto held = std::make_shared<HeldSource>();
+    held->mono = 1.0f;
+    auto depth = std::make_shared<test::FixedDepth> (1.0f);
+    modulation.store (std::make_shared<const ModValueOffsetComputer> (ModValueOffsetComputer::Sources { held },
+                                                                      ModValueOffsetComputer::Depths { depth }));
+
+    std::thread audio ([&] { modulation.update_global_offsets(); });
+    while (! held->entered)
+        std::this_thread::yield();
+
+    // The route goes and a new one comes while the refresh of the old one runs.
+    Route next (1.0f);
+    next.source->mono = 0.25f;
+    std::atomic<bool> replaced { false };
+    std::thread message ([&]
+    {
+        modulation.store (make_computer ({}));
+        modulation.store (make_computer ({ &next }));
+        replaced = true;
+    });
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    held->released = true;
+    audio.join();
+    message.join();
+    ASSERT_TRUE (replaced);
+
+    // The new route starts from zero, not from the old route's sum.
+    EXPECT_EQ (modulation.get_mono_offset(), 0.0f);
+    modulation.update_global_offsets();
+    EXPECT_EQ (modulation.get_mono_offset(), 0.25f);
 }
 
 TEST_F (ParamModulationTest, DepthsAreLimited)

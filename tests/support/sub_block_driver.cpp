@@ -1,5 +1,7 @@
 #include "sub_block_driver.h"
 
+#include "core/audio_thread.h"
+
 #include <cmath>
 
 namespace vlmk::test {
@@ -32,7 +34,11 @@ juce::AudioBuffer<float> SubBlockDriver::render (int num_samples, const std::vec
         for (const auto& m : midi)
             if (m.sample >= done && m.sample < done + n)
                 midi_block.addEvent (m.message, m.sample - done);
-        processor.processBlock (block, midi_block);
+        {
+            // As on a host's audio thread: a waiting lock in the block fails the test.
+            const AudioThread::Scope audio_thread;
+            processor.processBlock (block, midi_block);
+        }
         for (int ch = 0; ch < out.getNumChannels(); ++ch)
             out.copyFrom (ch, done, block, ch, 0, n);
         done += n;
