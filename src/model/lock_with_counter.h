@@ -35,6 +35,15 @@ public:
         holders.fetch_add (1);
     }
 
+    // Enters only when no other thread holds the section; never waits.
+    bool try_enter() const noexcept
+    {
+        if (! section.tryEnter())
+            return false;
+        holders.fetch_add (1);
+        return true;
+    }
+
     void exit() const noexcept
     {
         holders.fetch_sub (1);

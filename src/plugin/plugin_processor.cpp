@@ -1,5 +1,6 @@
 #include "plugin/plugin_processor.h"
 
+#include "core/audio_thread.h"
 #include "core/product.h"
 #include "state/bounded_reader.h"
 #include "state/the_state.h"
@@ -35,6 +36,7 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const AudioThread::Scope audio_thread;
     juce::ScopedNoDenormals no_denormals;
     buffer.clear();
     midi.clear();

@@ -120,7 +120,23 @@ void TheState::mark_dirty()
 
 void TheState::set_dirty (bool flag)
 {
-    const LockWithCounter::ScopedLock lock (*model_lock);
+    // The framework flushes parameter values into the tree on the message
+    // thread while holding its own lock, and a state call run in place on a
+    // host thread holds the model lock while it copies that tree: waiting
+    // here could deadlock, so the message thread marks the flag later.
+    const bool message_thread = juce::MessageManager::existsAndIsCurrentThread();
+    if (message_thread && ! model_lock->try_enter())
+    {
+        later.call_after (1, [this, flag] { set_dirty (flag); });
+        return;
+    }
+    if (! message_thread)
+        model_lock->enter();
+    struct Leave
+    {
+        const LockWithCounter& lock;
+        ~Leave() { lock.exit(); }
+    } const leave_when_done { *model_lock };
     if (static_cast<bool> (parts.getProperty (dirty, false)) == flag)
         return;
 
