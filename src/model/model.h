@@ -32,9 +32,9 @@
 
 #include "core/converters.h"
 #include "core/logging.h"
-#include "model/lock_with_counter.h"
-#include "model/mod_sys.h"
-#include "plugin/param_def.h"
+#include "state/lock_with_counter.h"
+#include "params/mod_sys.h"
+#include "params/param_def.h"
 #include "state/the_state.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -28,10 +28,10 @@
 #include <memory>
 
 #include "core/linkable.h"
-#include "engine/voice.h"
+#include "params/voice.h"
 #include "modulation/mod_src.h"
 #include "modulation/mod_src_output.h"
-#include "state/mod_strip_state.h"
+#include "modulation/mod_strip_state.h"
 
 namespace vlmk {
 

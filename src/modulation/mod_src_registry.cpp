@@ -1,11 +1,11 @@
 #include "modulation/mod_src_registry.h"
 
 #include "core/logging.h"
-#include "model/mod_sys.h"
-#include "plugin/plugin_param.h"
-#include "state/ids.h"
+#include "params/mod_sys.h"
+#include "params/plugin_param.h"
+#include "core/ids.h"
 #include "state/state_reduction.h"
-#include "engine/synth.h"
+#include "modulation/synth.h"
 
 #include <map>
 #include <set>

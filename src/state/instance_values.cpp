@@ -1,7 +1,7 @@
 #include "state/instance_values.h"
 
 #include "core/file_utils.h"
-#include "model/settings_store.h"
+#include "params/settings_store.h"
 #include "platform/system_info.h"
 
 #include <cmath>

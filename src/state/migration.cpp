@@ -1,7 +1,7 @@
 #include "state/migration.h"
 
 #include "core/logging.h"
-#include "state/ids.h"
+#include "core/ids.h"
 
 #include <cmath>
 #include <map>

@@ -1,9 +1,9 @@
 #include "state/state_reduction.h"
 
 #include "core/logging.h"
-#include "state/block_strip_state.h"
-#include "state/ids.h"
-#include "state/preset_meta.h"
+#include "blocks/block_strip_state.h"
+#include "core/ids.h"
+#include "presets/preset_meta.h"
 
 namespace vlmk {
 

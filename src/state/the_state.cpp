@@ -2,8 +2,8 @@
 
 #include "core/file_utils.h"
 #include "core/user_message.h"
-#include "plugin/param_registry.h"
-#include "state/ids.h"
+#include "params/param_registry.h"
+#include "core/ids.h"
 
 
 namespace vlmk {

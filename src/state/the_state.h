@@ -34,7 +34,7 @@
 #include "core/linkable.h"
 #include "core/logging.h"
 #include "core/signal.h"
-#include "model/lock_with_counter.h"
+#include "state/lock_with_counter.h"
 #include "state/migration.h"
 #include "state/undo.h"
 
