@@ -27,7 +27,7 @@ void for_each_dyn_param (const juce::ValueTree& node, Fn&& fn)
 
 ParamRegistry::ParamRegistry (juce::AudioProcessorValueTreeState& host_parameters, juce::UndoManager* um,
                               int voices, std::shared_ptr<IModSys> service_hub)
-    : TheState::Listener (juce::String()),
+    : StateListener (juce::String()),
       hub (std::move (service_hub)),
       params (std::make_shared<const KeyMap>()),
       modulated (std::make_shared<const ParamList>()),

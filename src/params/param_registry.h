@@ -18,7 +18,7 @@
 
 #include "core/release_pool.h"
 #include "params/plugin_param.h"
-#include "state/the_state.h"
+#include "params/state_listener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -31,7 +31,7 @@ namespace vlmk {
 struct IModSys;
 class Voice;
 
-class ParamRegistry : public TheState::Listener
+class ParamRegistry : public StateListener
 {
 public:
     using KeyMap = std::map<juce::String, std::shared_ptr<PluginParam>>;
