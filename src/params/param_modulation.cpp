@@ -1,8 +1,8 @@
 #include "params/param_modulation.h"
 
 #include "params/voice.h"
-#include "modulation/mod_src.h"
 #include "params/float_value.h"
+#include "params/mod_value_source.h"
 
 #include <algorithm>
 #include <cmath>

@@ -30,12 +30,12 @@
 namespace vlmk {
 
 class FloatValue;
-class IModSrc;
+class ModValueSource;
 
 class ModValueOffsetComputer
 {
 public:
-    using Sources = juce::Array<std::shared_ptr<IModSrc>>;
+    using Sources = juce::Array<std::shared_ptr<ModValueSource>>;
     using Depths = juce::Array<std::shared_ptr<FloatValue>>;
 
     ModValueOffsetComputer() = default;
