@@ -32,6 +32,7 @@
 
 #include "core/converters.h"
 #include "core/logging.h"
+#include "modulation/mod_source_services.h"
 #include "state/lock_with_counter.h"
 #include "params/mod_sys.h"
 #include "params/param_def.h"
@@ -82,6 +83,7 @@ struct FxRegistry
 };
 
 class Model : public Value2StringAccessor,
+              public ModSourceHost,
               public Logging,
               public std::enable_shared_from_this<Model>
 {
@@ -125,7 +127,8 @@ public:
     juce::PropertiesFile* get_settings() const noexcept { return settings; }
     // The last tempo the play head published (120 without one); any thread.
     double get_bpm() const;
-    std::shared_ptr<Playhead> get_playhead() const { return playhead; }
+    // ModSourceHost: what the tempo-synced modulation sources follow.
+    std::shared_ptr<Playhead> get_playhead() const override { return playhead; }
 
     // Binds the mod strip to the live sources: every source tree in the strip
     // (those there now, in strip order, and those inserted later) becomes one

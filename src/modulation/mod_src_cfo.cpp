@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "model/model.h"
+#include "modulation/mod_source_services.h"
 #include "modulation/mod_src_midi.h"
 #include "modulation/mod_src_registry.h"
 #include "params/param_registry.h"

@@ -12,7 +12,7 @@
 // block ("PhiOffsetAmt") shifts the phase instead: when the source attaches
 // itself to the strip's blocks, the block hands the source itself and its
 // Mode, Offset and power switch through `set_offset_params`. The strip comes
-// from the model's `ModSourceServices` (modulation/mod_src_midi.h).
+// from the model's `ModSourceServices` (modulation/mod_source_services.h).
 //
 //     auto lfo = std::make_shared<ModSrcCFO> (tree, get_object_id (tree), synth);
 //     lfo->before_block (n);                 // audio thread, per sub-block

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "model/model.h"
 #include "modulation/linear_curve.h"
 #include "modulation/midi_cc_names.h"
 #include "modulation/mod_src_registry.h"
@@ -13,12 +12,6 @@
 #include "modulation/synth.h"
 
 namespace vlmk {
-
-//==============================================================================
-const ModSourceServices* ModSourceServices::of (const Synth& synth)
-{
-    return dynamic_cast<const ModSourceServices*> (synth.model);
-}
 
 //==============================================================================
 float midi_unit7 (int v) noexcept

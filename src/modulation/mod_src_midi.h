@@ -29,6 +29,7 @@
 
 #include "core/linkable.h"
 #include "params/voice.h"
+#include "modulation/mod_source_services.h"
 #include "modulation/mod_src.h"
 #include "modulation/mod_src_output.h"
 #include "modulation/mod_strip_state.h"
@@ -38,23 +39,6 @@ namespace vlmk {
 class IModStrip;
 class Synth;
 class TheSetup;
-
-// What the model gives the sources that have a modulation strip: the chain
-// of a strip ("exp1".."exp3", "cfo1".."cfo3") and the user's synth setup.
-// The model root implements it; a source whose model does not finds no strip
-// and no setup.
-class ModSourceServices
-{
-public:
-    virtual ~ModSourceServices() = default;
-
-    // Message thread; null when the model has no such strip.
-    virtual std::shared_ptr<IModStrip> get_mod_source_strip (const juce::String& strip_id) const = 0;
-    virtual std::shared_ptr<TheSetup> get_synth_setup() const = 0;
-
-    // The services of a synthesiser's model, or null.
-    static const ModSourceServices* of (const Synth& synth);
-};
 
 //==============================================================================
 namespace MidiSrcKind {

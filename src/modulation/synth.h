@@ -14,7 +14,7 @@
 
 namespace vlmk {
 
-class Model;
+class ModSourceHost;
 class ModSrcProvider;
 class ParamRegistry;
 
@@ -45,7 +45,8 @@ public:
     double sample_rate = -1.0;   // -1 until known
     std::shared_ptr<ModSrcProvider> provider;
     std::shared_ptr<ParamRegistry> param_registry;
-    Model* model = nullptr;
+    // The model the synthesiser belongs to, as its sources see it.
+    ModSourceHost* model = nullptr;
     // Pitch-bend position of each MIDI channel, -1..1.
     std::array<std::atomic<float>, num_channel_slots> pitch_bend {};
     // Last pressure and controller 74 value of each MIDI channel.
