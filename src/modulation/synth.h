@@ -2,6 +2,9 @@
 // The synthesiser as far as the modulation sources see it: its voices in
 // voice-index order, the playing count and mono state, the sample rate, the
 // per-channel pitch bend and the pressure/controller-74 tables.
+//
+// Declared beside the sources it serves, so that they need nothing above
+// them; whoever builds the synthesiser fills it.
 
 #include "modulation/cc74_tracker.h"
 #include "params/voice.h"

@@ -5,7 +5,8 @@
 // Seven plain pointers, all null at creation. Each part writes itself into
 // its slot when it is built (and clears it where it says so); the model root
 // sets the voice list once the synthesiser exists. The hub owns nothing: its
-// pointers are valid while the model lives.
+// pointers are valid while the model lives. It is declared in the parameter
+// layer, the lowest one whose parts enter it (the parameter registry).
 
 #include <juce_core/juce_core.h>
 

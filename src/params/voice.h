@@ -6,6 +6,11 @@
 // belong to a voice receive a pointer to it and only pass it on; modulation
 // sources read its note (channel, note number, velocities), its active flag
 // and its amplitude envelope. The synthesiser itself is in modulation/synth.h.
+//
+// Parameters (their per-voice modulation offsets), modulation and blocks all
+// address voices, so the type sits with the lowest of them. The envelope is
+// held by value, so that the audio thread drives it without an indirection:
+// this is the one place where the parameter layer includes a DSP element.
 
 #include "dsp/analog_adsr.h"
 

@@ -12,7 +12,8 @@
 //     tree.setProperty (PATCH_NAME, name, undo_manager);
 //
 // The count is raised right after the section is entered and lowered right
-// before it is left; nothing decides anything on it.
+// before it is left; nothing decides anything on it. The model root makes the
+// lock; it is declared with the state, the lowest layer that takes it.
 
 #include <juce_core/juce_core.h>
 
