@@ -8,11 +8,11 @@
 #include "bench_main.h"
 #include "fixed_depth.h"
 #include "bare_processor.h"
-#include "engine/voice.h"
+#include "params/voice.h"
 #include "modulation/mod_src.h"
-#include "plugin/param_registry.h"
-#include "model/mod_sys.h"
-#include "state/ids.h"
+#include "params/param_registry.h"
+#include "params/mod_sys.h"
+#include "core/ids.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,7 +1,7 @@
 #include "core/file_utils.h"
 
 #include "platform/system_info.h"
-#include "presets/patch_name_order.h"
+#include "core/patch_name_order.h"
 
 #include <algorithm>
 #include <limits>

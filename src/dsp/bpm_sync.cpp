@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "plugin/playhead.h"
-#include "plugin/plugin_param.h"
+#include "params/playhead.h"
+#include "params/plugin_param.h"
 
 namespace vlmk {
 

@@ -4,13 +4,13 @@
 #include "modulation/mod_src_provider.h"
 #include "modulation/mod_src_registry.h"
 #include "modulation/modulation_registry.h"
-#include "plugin/host_layout.h"
-#include "plugin/param_registry.h"
-#include "plugin/playhead.h"
-#include "state/ids.h"
-#include "state/mod_strip_state.h"
+#include "params/host_layout.h"
+#include "params/param_registry.h"
+#include "params/playhead.h"
+#include "core/ids.h"
+#include "modulation/mod_strip_state.h"
 #include "state/undo.h"
-#include "engine/synth.h"
+#include "modulation/synth.h"
 
 #include <juce_events/juce_events.h>
 

@@ -35,9 +35,10 @@
 
 #include "core/converters.h"
 #include "core/logging.h"
-#include "model/lock_with_counter.h"
-#include "model/mod_sys.h"
-#include "plugin/param_def.h"
+#include "modulation/mod_source_services.h"
+#include "state/lock_with_counter.h"
+#include "params/mod_sys.h"
+#include "params/param_def.h"
 #include "state/the_state.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -86,6 +87,7 @@ struct FxRegistry
 };
 
 class Model : public Value2StringAccessor,
+              public ModSourceHost,
               public Logging,
               public std::enable_shared_from_this<Model>
 {
@@ -132,7 +134,8 @@ public:
     juce::PropertiesFile* get_settings() const noexcept { return settings; }
     // The last tempo the play head published (120 without one); any thread.
     double get_bpm() const;
-    std::shared_ptr<Playhead> get_playhead() const { return playhead; }
+    // ModSourceHost: what the tempo-synced modulation sources follow.
+    std::shared_ptr<Playhead> get_playhead() const override { return playhead; }
 
     // Binds the mod strip to the live sources: every source tree in the strip
     // (those there now, in strip order, and those inserted later) becomes one

@@ -1,7 +1,6 @@
 #include "modulation/mod_source_services.h"
 
-#include "engine/synth.h"
-#include "model/model.h"
+#include "modulation/synth.h"
 
 namespace vlmk {
 

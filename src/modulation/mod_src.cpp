@@ -2,12 +2,12 @@
 
 #include "core/converters.h"
 #include "core/logging.h"
-#include "engine/synth.h"
-#include "model/mod_sys.h"
+#include "modulation/synth.h"
+#include "params/mod_sys.h"
 #include "modulation/mod_src_provider.h"
 #include "modulation/mod_src_registry.h"
-#include "plugin/param_spec.h"
-#include "state/ids.h"
+#include "params/param_spec.h"
+#include "core/ids.h"
 
 #include <cmath>
 

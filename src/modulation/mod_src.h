@@ -24,6 +24,8 @@
 // (PerVoiceValues) so that the editor may read them meanwhile. The rest runs
 // on the message thread.
 
+#include "params/mod_value_source.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -65,7 +67,7 @@ private:
     int num = 0;
 };
 
-class IModSrc
+class IModSrc : public ModValueSource
 {
 public:
     // A source that belongs to no synthesiser (fakes in tests).
@@ -102,9 +104,9 @@ public:
     virtual void handle_pitch_wheel (float /*position*/) {}
 
     // Any thread, read-only. The defaults give sin(sample count / 44100).
-    virtual float get_value (Voice* voice);
-    virtual float get_mono_value();
-    virtual float get_display_value() { return get_mono_value(); }
+    float get_value (Voice* voice) override;
+    float get_mono_value() override;
+    float get_display_value() override { return get_mono_value(); }
     virtual bool is_bipolar() { return true; }
 
     // "MAIN_ADSR", "EXPRESSION", "CFO", "KEYTRACK", "ADSR"...; empty for a

@@ -1,12 +1,12 @@
 #include "modulation/mod_src_adsr.h"
 
-#include "engine/synth.h"
-#include "model/mod_sys.h"
+#include "modulation/synth.h"
+#include "params/mod_sys.h"
 #include "modulation/mod_src_registry.h"
-#include "plugin/param_registry.h"
-#include "plugin/param_spec.h"
-#include "plugin/plugin_param.h"
-#include "state/ids.h"
+#include "params/param_registry.h"
+#include "params/param_spec.h"
+#include "params/plugin_param.h"
+#include "core/ids.h"
 
 namespace vlmk {
 

@@ -14,9 +14,9 @@
 //
 // MainAdsrSanitizer puts a main envelope into a mod strip that lacks one.
 
-#include "engine/analog_adsr.h"
+#include "dsp/analog_adsr.h"
 #include "modulation/mod_src.h"
-#include "state/mod_strip_state.h"
+#include "modulation/mod_strip_state.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "model/model.h"
 #include "modulation/mod_source_services.h"
+#include "modulation/mod_src_midi.h"
 #include "modulation/mod_src_registry.h"
-#include "plugin/param_registry.h"
-#include "plugin/plugin_param.h"
-#include "state/ids.h"
-#include "engine/synth.h"
+#include "params/param_registry.h"
+#include "params/plugin_param.h"
+#include "core/ids.h"
+#include "modulation/synth.h"
 
 namespace vlmk {
 

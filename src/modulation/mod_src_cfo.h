@@ -38,7 +38,7 @@
 #include "core/release_pool.h"
 #include "core/value_tree_signals.h"
 #include "dsp/bpm_sync.h"
-#include "engine/voice.h"
+#include "params/voice.h"
 #include "modulation/mod_src.h"
 #include "modulation/mod_src_output.h"
 #include "modulation/mseg_shape.h"

@@ -1,9 +1,9 @@
 #include "modulation/mod_src_keytrack.h"
 
-#include "engine/synth.h"
+#include "modulation/synth.h"
 #include "modulation/linear_curve.h"
 #include "modulation/mod_src_registry.h"
-#include "state/ids.h"
+#include "core/ids.h"
 
 namespace vlmk {
 

@@ -7,11 +7,11 @@
 #include "modulation/linear_curve.h"
 #include "modulation/midi_cc_names.h"
 #include "modulation/mod_src_registry.h"
-#include "model/mod_sys.h"
-#include "plugin/plugin_param.h"
-#include "state/ids.h"
+#include "params/mod_sys.h"
+#include "params/plugin_param.h"
+#include "core/ids.h"
 #include "state/setup.h"
-#include "engine/synth.h"
+#include "modulation/synth.h"
 
 namespace vlmk {
 

@@ -26,11 +26,12 @@
 #include <memory>
 
 #include "core/linkable.h"
-#include "engine/voice.h"
+#include "params/voice.h"
+#include "modulation/mod_source_services.h"
 #include "modulation/mod_src.h"
 #include "modulation/mod_src_output.h"
 #include "modulation/mod_source_services.h"
-#include "state/mod_strip_state.h"
+#include "modulation/mod_strip_state.h"
 
 namespace vlmk {
 

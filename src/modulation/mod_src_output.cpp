@@ -1,6 +1,6 @@
 #include "modulation/mod_src_output.h"
 
-#include "engine/synth.h"
+#include "modulation/synth.h"
 #include "modulation/linear_curve.h"
 
 #include <cmath>

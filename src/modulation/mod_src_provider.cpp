@@ -1,9 +1,9 @@
 #include "modulation/mod_src_provider.h"
 
 #include "core/logging.h"
-#include "model/mod_sys.h"
+#include "params/mod_sys.h"
 #include "modulation/modulation_registry.h"
-#include "state/ids.h"
+#include "core/ids.h"
 
 namespace vlmk {
 

@@ -2,10 +2,10 @@
 
 #include "core/logging.h"
 #include "core/printable_text.h"
-#include "model/mod_sys.h"
-#include "plugin/plugin_param.h"
-#include "state/ids.h"
-#include "engine/synth.h"
+#include "params/mod_sys.h"
+#include "params/plugin_param.h"
+#include "core/ids.h"
+#include "modulation/synth.h"
 
 #include <map>
 #include <set>

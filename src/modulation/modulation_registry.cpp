@@ -2,13 +2,13 @@
 
 #include "core/logging.h"
 #include "core/printable_text.h"
-#include "model/mod_sys.h"
+#include "params/mod_sys.h"
 #include "modulation/mod_src.h"
 #include "modulation/mod_src_provider.h"
-#include "plugin/float_value.h"
-#include "plugin/param_registry.h"
-#include "plugin/plugin_param.h"
-#include "state/ids.h"
+#include "params/float_value.h"
+#include "params/param_registry.h"
+#include "params/plugin_param.h"
+#include "core/ids.h"
 #include "state/undo.h"
 
 #include <cmath>

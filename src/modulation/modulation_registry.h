@@ -29,7 +29,7 @@
 
 #include "core/linkable.h"
 #include "core/signal.h"
-#include "modulation/param_modulation.h"
+#include "params/param_modulation.h"
 #include "state/the_state.h"
 
 #include <juce_data_structures/juce_data_structures.h>

@@ -2,7 +2,7 @@
 
 #include "core/converters.h"
 #include "core/file_utils.h"
-#include "model/settings_store.h"
+#include "params/settings_store.h"
 #include "platform/system_info.h"
 
 namespace vlmk {

@@ -2,7 +2,7 @@
 
 #include "core/converters.h"
 #include "core/logging.h"
-#include "state/ids.h"
+#include "core/ids.h"
 
 #include <cmath>
 #include <map>

@@ -5,9 +5,9 @@
 #include "core/file_utils.h"
 #include "core/to_string.h"
 #include "core/user_message.h"
-#include "plugin/param_registry.h"
+#include "params/param_registry.h"
 #include "state/bounded_reader.h"
-#include "state/ids.h"
+#include "core/ids.h"
 #include "state/setup.h"
 #include "state/xml_prescan.h"
 

@@ -3,22 +3,23 @@
 #include "core/converters.h"
 #include "core/logging.h"
 #include "core/printable_text.h"
-#include "state/block_strip_state.h"
-#include "state/ids.h"
-#include "state/preset_meta.h"
+#include "core/ids.h"
 
 namespace vlmk {
 
 namespace {
 
-const juce::Identifier& BLOCK_VT = BlockKey::BLOCK_VT;
-const juce::Identifier& BLOCK_IID = BlockKey::BLOCK_IID;
-const juce::Identifier& BLOCK_TID = BlockKey::BLOCK_TID;
-const juce::Identifier& BLOCK_NAME = BlockKey::BLOCK_NAME;
-const juce::Identifier& SHORT_NAME = BlockKey::SHORT_NAME;
-const juce::Identifier& INSTANCE = BlockKey::INSTANCE;
-const juce::Identifier& SARN_SPECIFIC_STATE = ThePluginState::SARN_SPECIFIC_STATE;
-const juce::Identifier& NMFSET_2 = ThePluginState::NMFSET_2;
+// The names a block strip (BlockKey) and the preset metadata (ThePluginState)
+// store. Identifiers of equal text are equal, so the reduction needs neither
+// of those layers.
+const juce::Identifier BLOCK_VT { "BLOCK_VT" };
+const juce::Identifier BLOCK_IID { "BLOCK_IID" };
+const juce::Identifier BLOCK_TID { "BLOCK_TID" };
+const juce::Identifier BLOCK_NAME { "BLOCK_NAME" };
+const juce::Identifier SHORT_NAME { "SHORT_NAME" };
+const juce::Identifier INSTANCE { "INSTANCE" };
+const juce::Identifier SARN_SPECIFIC_STATE { "SARN_SPECIFIC_STATE" };
+const juce::Identifier NMFSET_2 { "NMFSET_2" };
 
 const char* const known_parts[] = { "midi", "osc1", "fil",  "fx1",  "exp1",      "exp2",
                                     "exp3", "cfo1", "cfo2", "cfo3", "mod_strip", "adsr1",

@@ -3,8 +3,8 @@
 #include "core/file_utils.h"
 #include "core/to_string.h"
 #include "core/user_message.h"
-#include "plugin/param_registry.h"
-#include "state/ids.h"
+#include "params/param_registry.h"
+#include "core/ids.h"
 
 
 namespace vlmk {

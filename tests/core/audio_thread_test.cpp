@@ -1,7 +1,7 @@
 #include "core/audio_thread.h"
 
 #include "core/release_pool.h"
-#include "model/lock_with_counter.h"
+#include "state/lock_with_counter.h"
 
 #include "allocation_guard.h"
 

@@ -36,7 +36,7 @@ TEST (BuiltInUnitTests, EachIsRegisteredInItsCategoryAndRunsAloneWithoutFailure)
         { "to_string_Test", "core/to_string.cpp" },
         { "VarConverterTest", "core/converters.cpp" },
         { "ArrayHelperTest", "core/converters.cpp" },
-        { "SortHelperTest", "presets/patch_name_order.cpp" },
+        { "SortHelperTest", "core/patch_name_order.cpp" },
     };
 
     for (const auto& c : cases)

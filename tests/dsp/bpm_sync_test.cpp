@@ -4,13 +4,13 @@
 
 #include "allocation_guard.h"
 #include "core/release_pool.h"
-#include "engine/voice.h"
+#include "params/voice.h"
 #include "modulation/mod_src.h"
-#include "modulation/param_modulation.h"
-#include "plugin/float_value.h"
-#include "plugin/param_spec.h"
-#include "plugin/playhead.h"
-#include "plugin/plugin_param.h"
+#include "params/param_modulation.h"
+#include "params/float_value.h"
+#include "params/param_spec.h"
+#include "params/playhead.h"
+#include "params/plugin_param.h"
 
 namespace vlmk {
 namespace {

@@ -6,16 +6,16 @@
 
 #include "core/linkable.h"
 #include "core/release_pool.h"
-#include "model/lock_with_counter.h"
-#include "engine/synth.h"
+#include "state/lock_with_counter.h"
+#include "modulation/synth.h"
 #include "modulation/mod_src_cfo.h"
 #include "modulation/mod_src_provider.h"
 #include "modulation/mod_src_registry.h"
 #include "modulation/modulation_registry.h"
-#include "state/mod_strip_state.h"
-#include "plugin/param_registry.h"
+#include "modulation/mod_strip_state.h"
+#include "params/param_registry.h"
 #include "samples/nmf_set.h"
-#include "state/ids.h"
+#include "core/ids.h"
 #include "state/state_reduction.h"
 
 #include <gtest/gtest.h>

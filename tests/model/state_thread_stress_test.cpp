@@ -4,7 +4,7 @@
 
 #include "test_model.h"
 
-#include "state/ids.h"
+#include "core/ids.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 
 #include "core/user_message.h"
 #include "model/model.h"
-#include "model/settings_store.h"
-#include "plugin/global_params.h"
-#include "plugin/playhead.h"
+#include "params/settings_store.h"
+#include "params/global_params.h"
+#include "params/playhead.h"
 #include "state/undo.h"
 
 #include <atomic>

@@ -3,10 +3,10 @@
 #include "allocation_guard.h"
 #include "core/linkable.h"
 #include "mod_src_test_synth.h"
-#include "plugin/float_value.h"
-#include "plugin/param_spec.h"
-#include "state/ids.h"
-#include "state/mod_strip_state.h"
+#include "params/float_value.h"
+#include "params/param_spec.h"
+#include "core/ids.h"
+#include "modulation/mod_strip_state.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "core/release_pool.h"
 #include "modulation/mod_src_cfo.h"
 #include "modulation/mod_src_registry.h"
-#include "plugin/param_spec.h"
-#include "plugin/playhead.h"
-#include "plugin/plugin_param.h"
-#include "state/ids.h"
+#include "params/param_spec.h"
+#include "params/playhead.h"
+#include "params/plugin_param.h"
+#include "core/ids.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "allocation_guard.h"
 #include "mod_src_test_synth.h"
 #include "modulation/linear_curve.h"
-#include "state/ids.h"
+#include "core/ids.h"
 
 #include <gtest/gtest.h>
 

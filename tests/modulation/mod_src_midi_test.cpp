@@ -2,12 +2,12 @@
 
 #include "allocation_guard.h"
 
-#include "engine/cc74_tracker.h"
+#include "modulation/cc74_tracker.h"
 #include "modulation/linear_curve.h"
 #include "modulation/mod_src_midi.h"
 #include "modulation/mod_src_registry.h"
 #include "modulation/midi_cc_names.h"
-#include "state/ids.h"
+#include "core/ids.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "allocation_guard.h"
 #include "mod_src_test_synth.h"
 #include "modulation/modulation_registry.h"
-#include "state/ids.h"
+#include "core/ids.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "mod_src_test_synth.h"
 #include "modulation/mod_src_adsr.h"
 #include "modulation/mod_src_keytrack.h"
-#include "plugin/param_spec.h"
-#include "state/ids.h"
+#include "params/param_spec.h"
+#include "core/ids.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include "model/test_model.h"
 
-#include "engine/synth.h"
+#include "modulation/synth.h"
 #include "modulation/mod_src_midi.h"
 #include "modulation/mod_src_output.h"
-#include "plugin/param_registry.h"
+#include "params/param_registry.h"
 #include "state/setup.h"
 
 #include <map>

@@ -5,15 +5,15 @@
 
 #include "bare_processor.h"
 #include "core/release_pool.h"
-#include "engine/synth.h"
-#include "model/mod_sys.h"
+#include "modulation/synth.h"
+#include "params/mod_sys.h"
 #include "modulation/linear_curve.h"
 #include "modulation/mod_src_provider.h"
 #include "modulation/mod_src_registry.h"
-#include "plugin/global_params.h"
-#include "plugin/host_layout.h"
-#include "plugin/param_registry.h"
-#include "plugin/plugin_param.h"
+#include "params/global_params.h"
+#include "params/host_layout.h"
+#include "params/param_registry.h"
+#include "params/plugin_param.h"
 
 #include <array>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "bare_processor.h"
 #include "pump_messages.h"
-#include "model/settings_store.h"
-#include "state/ids.h"
+#include "params/settings_store.h"
+#include "core/ids.h"
 #include "state/the_state.h"
 #include "platform/system_info.h"
 #include "state/instance_values.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "log_capture.h"
-#include "state/ids.h"
+#include "core/ids.h"
 #include "state/migration.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "state/state_reduction.h"
 
 #include "log_capture.h"
-#include "state/ids.h"
+#include "core/ids.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "bare_processor.h"
 #include "core/user_message.h"
-#include "state/ids.h"
+#include "core/ids.h"
 #include "state/setup.h"
 #include "state/the_state.h"
 #include "state/undo.h"

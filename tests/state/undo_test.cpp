@@ -2,7 +2,7 @@
 
 #include "log_capture.h"
 #include "pump_messages.h"
-#include "state/ids.h"
+#include "core/ids.h"
 #include "state/undo.h"
 
 namespace vlmk {

@@ -1,7 +1,7 @@
 #pragma once
 // A modulation depth with a plain value set directly (-1..1), for tests and
 // benchmarks that build offset computers by hand.
-#include "plugin/float_value.h"
+#include "params/float_value.h"
 
 namespace vlmk::test {
 

@@ -1,0 +1,203 @@
+#pragma once
+// The summed modulation offset of one parameter.
+//
+// ModValueOffsetComputer holds the routes to one parameter as (source, depth)
+// pairs and computes the sums; it is immutable once published.
+// ParamModulation, embedded in every parameter, publishes the current
+// computer to the audio thread and keeps the computed offsets as atomics:
+//
+//     modulation.store (std::make_shared<const ModValueOffsetComputer> (sources, depths));
+//     modulation.update_voice_offset (voice);          // audio thread, every 32 samples
+//     float o = modulation.get_voice_offset (voice);   // any thread, lock-free
+//
+// Offsets are added to the parameter's normalised value (times its
+// modulation scale). The audio thread only ever tries the computer's lock
+// once and never frees a computer: every stored computer is parked in the
+// ReleasePool, which deletes it on the message thread.
+//
+// A parameter whose last route goes must not leave the modulated list while
+// an audio-side refresh of the old computer may still write an old sum.
+// audio_has_seen_latest() tells when a refresh that began after the last
+// store has completed; acknowledge_latest() settles it on the message thread
+// at once, whether audio runs or not: every audio-side refresh holds the
+// computer's lock for its whole run, so once the message thread has held the
+// lock no refresh of an older computer is running or can start.
+
+#include "core/release_pool.h"
+#include "params/voice.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace vlmk {
+
+class FloatValue;
+class ModValueSource;
+
+class ModValueOffsetComputer
+{
+public:
+    using Sources = juce::Array<std::shared_ptr<ModValueSource>>;
+    using Depths = juce::Array<std::shared_ptr<FloatValue>>;
+
+    ModValueOffsetComputer() = default;
+    // The arrays are parallel: route i is sources[i] times depths[i].
+    ModValueOffsetComputer (const Sources& sources, const Depths& depths);
+
+    bool has_sources() const noexcept { return ! sources.isEmpty(); }
+    int get_num_routes() const noexcept { return sources.size(); }
+
+    // Sum over the routes of the source's value for the voice times the
+    // depth's plain value, in route order. Depths are limited to -1..1 (one
+    // that is not a number counts as 0).
+    float get_voice_offset (Voice* voice) const;
+
+    // The same sums with the voice-less and the display values.
+    void get_global_offsets (float& mono, float& display) const;
+
+    // Message thread: both sums from the sources' stored display values, so
+    // that no source runs its audio-thread code off the audio thread.
+    void get_display_offsets (float& mono, float& display) const;
+
+private:
+    Sources sources;
+    Depths depths;
+
+    JUCE_DECLARE_NON_COPYABLE (ModValueOffsetComputer)
+};
+
+class ParamModulation
+{
+public:
+    using ComputerPtr = std::shared_ptr<const ModValueOffsetComputer>;
+
+    // One offset slot per voice, all 0; an empty computer is published.
+    explicit ParamModulation (int voice_count);
+    ~ParamModulation();
+
+    // Message thread: publishes a new computer; the audio thread picks it up
+    // at its next refresh.
+    void store (const ComputerPtr& computer);
+
+    // Message thread: publishes an empty computer and lets the audio side
+    // drop the old one at once, so no route refers to a source any more.
+    void clear_sources();
+
+    // Message thread: whether the latest computer has a route.
+    bool has_sources() const;
+
+    // Message thread: whether an audio-side refresh that started after the
+    // latest store has completed (or acknowledge_latest ran since). From then
+    // on no sum of an older computer can be written any more.
+    bool audio_has_seen_latest() const noexcept;
+
+    // Message thread: waits for a refresh that is running to finish and
+    // makes the latest computer the one the audio side reads; afterwards
+    // audio_has_seen_latest() holds.
+    void acknowledge_latest();
+
+    // Audio thread: one attempt at the lock to take the latest computer,
+    // then the sums are computed and stored while the lock is held. While a
+    // writer holds the lock the offsets keep the values of the previous
+    // refresh.
+    void update_global_offsets();
+    void update_voice_offset (Voice* voice);
+
+    // Message thread: the same from the latest computer, waiting for the lock.
+    // The global sums use the sources' display values: no source runs its
+    // audio-thread code here.
+    void compute_global_offsets_now();
+    void compute_voice_offset_now (Voice* voice);
+
+    // Lock-free reads. A voice whose index is not below the slot count reads 0;
+    // so does every offset of a parameter without routes.
+    float get_voice_offset (const Voice* voice) const noexcept
+    {
+        if (voice == nullptr || ! routed.load (std::memory_order_relaxed))
+            return 0.0f;
+        const int index = voice->get_index();
+        if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
+            return 0.0f;
+        return voice_offsets[(size_t) index].load (std::memory_order_relaxed);
+    }
+
+    float get_mono_offset() const noexcept
+    {
+        return routed.load (std::memory_order_relaxed) ? mono_offset.load (std::memory_order_relaxed) : 0.0f;
+    }
+
+    float get_display_offset() const noexcept
+    {
+        return routed.load (std::memory_order_relaxed) ? display_offset.load (std::memory_order_relaxed) : 0.0f;
+    }
+
+    int get_num_voices() const noexcept { return num_voices; }
+
+private:
+    // The copy-on-write slot of the computer. Unlike a plain slot, the
+    // message thread may also move the audio side's snapshot (under the
+    // lock), so the audio side uses it only while holding the lock.
+    class ComputerSlot : public LockedSharedRef<const ModValueOffsetComputer>
+    {
+    public:
+        using LockedSharedRef::LockedSharedRef;
+
+        // Message thread: like store(), and counts the publication.
+        void publish (const ComputerPtr& value);
+
+        // Audio thread: one attempt at the lock; false when it is busy.
+        // Otherwise the snapshot moves to the latest computer, use (computer)
+        // runs while the lock is held (not called when there is no computer)
+        // and the publication counts as seen.
+        template <typename Use>
+        bool try_use (Use&& use) noexcept
+        {
+            if (! lock.tryEnter())
+                return false;
+            // Whatever the snapshot lets go of is still held by the release pool.
+            ComputerPtr dropped;
+            if (snapshot != latest)
+            {
+                dropped = std::move (snapshot);
+                snapshot = latest;
+            }
+            if (snapshot != nullptr)
+                use (*snapshot);
+            seen_serial.store (latest_serial.load (std::memory_order_relaxed), std::memory_order_release);
+            lock.exit();
+            return true;
+        }
+
+        // Message thread: the snapshot becomes the latest computer, and the
+        // publication counts as seen (no refresh runs while the lock is held).
+        void sync_snapshot();
+
+        bool has_seen_latest() const noexcept
+        {
+            return seen_serial.load (std::memory_order_acquire) == latest_serial.load (std::memory_order_acquire);
+        }
+
+    private:
+        std::atomic<std::uint32_t> latest_serial { 0 };
+        // The publication the snapshot held at the last refresh or sync.
+        std::atomic<std::uint32_t> seen_serial { 0 };
+    };
+
+    void store_voice_offset (const Voice* voice, float offset) noexcept;
+    void store_global_offsets (const ModValueOffsetComputer& computer, bool from_display) noexcept;
+    void zero_offsets() noexcept;
+
+    ComputerSlot computer;
+    std::atomic<float> mono_offset { 0.0f };
+    std::atomic<float> display_offset { 0.0f };
+    const int num_voices;
+    std::unique_ptr<std::atomic<float>[]> voice_offsets;
+    // False while the latest computer has no route: the offsets then read 0,
+    // whatever a refresh that raced with the removal of the last route wrote.
+    std::atomic<bool> routed { false };
+
+    JUCE_DECLARE_NON_COPYABLE (ParamModulation)
+};
+
+} // namespace vlmk
