@@ -28,18 +28,27 @@ public:
     juce::ValueTree tree { "stress_items" };
 };
 
-TEST (StateThreadStressTest, HostStateCallsWhileTheMessageThreadEdits)
+// A model in binary form with the items part and the host's gain parameter.
+class StateThreadStressTest : public ::testing::Test
 {
-    ModelRig rig;
-    auto& model = *rig.model;
-    model.as_xml = false;
-    auto state = model.get_state();
-    auto lock = model.get_model_lock();
-    auto* gain = model.get_host_parameters().getParameter ("master_gain");
-    ASSERT_NE (gain, nullptr);
+protected:
+    void SetUp() override
+    {
+        model.as_xml = false;
+        ASSERT_NE (gain, nullptr);
+        state->add_part (&items);
+    }
 
+    ModelRig rig;
+    vlmk::test::TestModel& model = *rig.model;
+    std::shared_ptr<TheState> state = model.get_state();
+    std::shared_ptr<LockWithCounter> lock = model.get_model_lock();
+    juce::RangedAudioParameter* gain = model.get_host_parameters().getParameter ("master_gain");
     ItemsPart items;
-    state->add_part (&items);
+};
+
+TEST_F (StateThreadStressTest, HostStateCallsWhileTheMessageThreadEdits)
+{
 
     auto add_item = [&] (int n)
     {
@@ -122,18 +131,8 @@ TEST (StateThreadStressTest, HostStateCallsWhileTheMessageThreadEdits)
     EXPECT_EQ (last.getChildWithName (PARTS).getChildWithName ("stress_items").getNumChildren(), 1);
 }
 
-TEST (StateThreadStressTest, GetterOutwaitedByTheMessageThreadWhileItEdits)
+TEST_F (StateThreadStressTest, GetterOutwaitedByTheMessageThreadWhileItEdits)
 {
-    ModelRig rig;
-    auto& model = *rig.model;
-    model.as_xml = false;
-    auto state = model.get_state();
-    auto lock = model.get_model_lock();
-    auto* gain = model.get_host_parameters().getParameter ("master_gain");
-    ASSERT_NE (gain, nullptr);
-
-    ItemsPart items;
-    state->add_part (&items);
     state->set_patch_name ("Published", false);
     state_of (model);
 
