@@ -42,7 +42,8 @@ std::shared_ptr<ModulationMatrix> ModulationMatrix::build (const ParamList& para
             auto [it, added] = index_of.try_emplace (source, (int) m->sources.size());
             if (added)
                 m->sources.push_back (source);
-            m->routes.push_back ({ it->second, depth });
+            const auto* route_depth = dynamic_cast<const ModulationDepthParam*> (depth);
+            m->routes.push_back ({ it->second, depth, route_depth != nullptr ? &route_depth->get_depth_cell() : nullptr });
         }
         d.num_routes = (int) m->routes.size() - d.first_route;
         m->destinations.push_back (d);
@@ -79,7 +80,7 @@ void ModulationMatrix::refresh_voice (Voice* voice) noexcept
         }
         float sum = 0.0f;
         for (const Route* r = all + d.first_route, *e = r + d.num_routes; r != e; ++r)
-            sum += column[r->source] * limit_depth (r->depth->get_value());
+            sum += column[r->source] * limit_depth (r->get_depth());
         d.param->apply_voice_offset (index, sum);
     }
 }
@@ -104,7 +105,7 @@ void ModulationMatrix::refresh_global() noexcept
         float mono = 0.0f, display = 0.0f;
         for (const Route* r = all + d.first_route, *e = r + d.num_routes; r != e; ++r)
         {
-            const float depth = limit_depth (r->depth->get_value());
+            const float depth = limit_depth (r->get_depth());
             mono += mono_values[(size_t) r->source] * depth;
             display += display_values[(size_t) r->source] * depth;
         }

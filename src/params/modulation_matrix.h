@@ -50,6 +50,14 @@ public:
     {
         int source;                 // index into the sources
         const FloatValue* depth;    // read at every refresh: depth edits need no build
+        // The depth's stored value when it is a route's depth parameter
+        // (what its get_value() loads), else null.
+        const std::atomic<float>* depth_cell;
+
+        float get_depth() const noexcept
+        {
+            return depth_cell != nullptr ? depth_cell->load (std::memory_order_relaxed) : depth->get_value();
+        }
     };
 
     struct Destination

@@ -159,17 +159,33 @@ public:
 
     // Audio side of a compiled matrix: stores computed offsets and the values
     // they give. Relaxed stores; an index outside the slots is ignored.
-    void set_voice_offset (int index, float offset, float value) noexcept
+    // `base01` is the normalised plain value the value was computed from; NaN
+    // when it was not computed from one.
+    void set_voice_offset (int index, float offset, float value,
+                           float base01 = std::numeric_limits<float>::quiet_NaN()) noexcept
     {
         if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
             return;
         voice_offsets[(size_t) index].store (offset, std::memory_order_relaxed);
         voice_values[(size_t) index].store (value, std::memory_order_relaxed);
+        voice_bases[(size_t) index].store (base01, std::memory_order_relaxed);
     }
     void set_voice_value (int index, float value) noexcept
     {
-        if (static_cast<unsigned> (index) < static_cast<unsigned> (num_voices))
-            voice_values[(size_t) index].store (value, std::memory_order_relaxed);
+        if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
+            return;
+        voice_values[(size_t) index].store (value, std::memory_order_relaxed);
+        voice_bases[(size_t) index].store (std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
+    }
+    // Whether the stored value of the voice was computed from this offset and
+    // this normalised plain value (then it need not be converted again).
+    bool holds_value_for (int index, float offset, float base01) const noexcept
+    {
+        if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
+            return false;
+        const float v = voice_values[(size_t) index].load (std::memory_order_relaxed);
+        return voice_offsets[(size_t) index].load (std::memory_order_relaxed) == offset
+            && voice_bases[(size_t) index].load (std::memory_order_relaxed) == base01 && v == v;
     }
     void set_global_offsets (float mono, float display) noexcept
     {
@@ -247,6 +263,7 @@ private:
     const int num_voices;
     std::unique_ptr<std::atomic<float>[]> voice_offsets;
     std::unique_ptr<std::atomic<float>[]> voice_values;
+    std::unique_ptr<std::atomic<float>[]> voice_bases;
     std::atomic<float> mono_value { std::numeric_limits<float>::quiet_NaN() };
     // False while the latest computer has no route: the offsets then read 0,
     // whatever a refresh that raced with the removal of the last route wrote.

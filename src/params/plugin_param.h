@@ -101,9 +101,18 @@ public:
 
     // Audio side of the registry's compiled matrix: stores the summed offsets
     // and the modulated values they give, converted once here.
+    // An offset and plain value that did not change keep their value: the
+    // skewed conversion runs only for what changed.
     void apply_voice_offset (int voice_index, float offset) noexcept
     {
-        modulation.set_voice_offset (voice_index, offset, modulated_plain (offset));
+        if (offset == 0.0f)
+        {
+            modulation.set_voice_offset (voice_index, offset, modulated_plain (offset));
+            return;
+        }
+        const float base01 = value->get_value01();
+        if (! modulation.holds_value_for (voice_index, offset, base01))
+            modulation.set_voice_offset (voice_index, offset, convert (offset, base01), base01);
     }
     void apply_global_offsets (float mono, float display) noexcept
     {
@@ -122,13 +131,21 @@ public:
             if (plain >= fast_range.start && plain <= fast_range.end)
                 return fast_range.snap (plain);
         }
-        return fast_range.snap (fast_range.from01 (modulated01 (offset)));
+        return convert (offset, value->get_value01());
+    }
+
+    // The plain value for an offset and a normalised plain value.
+    float convert (float offset, float base01) const noexcept
+    {
+        return fast_range.snap (fast_range.from01 (modulated01 (offset, base01)));
     }
 
 private:
-    float modulated01 (float offset) const noexcept
+    float modulated01 (float offset) const noexcept { return modulated01 (offset, value->get_value01()); }
+
+    float modulated01 (float offset, float base01) const noexcept
     {
-        const float x = offset * spec.modulation_scale + value->get_value01();
+        const float x = offset * spec.modulation_scale + base01;
         // A NaN from a misbehaving source lands on the minimum, never in the DSP.
         if (! (x >= 0.0f))
             return 0.0f;
