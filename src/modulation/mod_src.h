@@ -38,7 +38,7 @@ namespace vlmk {
 class Synth;
 class Voice;
 
-// A fixed array of floats, one per slot, written by atomic exchange and read
+// A fixed array of floats, one per slot, written by relaxed atomic stores and read
 // by plain atomic loads. Sized on the message thread, never on the audio path.
 class PerVoiceValues
 {
@@ -59,7 +59,7 @@ public:
     void set (int slot, float v) noexcept
     {
         if (juce::isPositiveAndBelow (slot, num))
-            slots[(size_t) slot].exchange (v, std::memory_order_relaxed);
+            slots[(size_t) slot].store (v, std::memory_order_relaxed);
     }
 
 private:

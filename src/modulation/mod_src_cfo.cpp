@@ -106,10 +106,10 @@ void LFOPhasor::advance (int slot, int n) noexcept
         else
         {
             phase = 1.0;
-            s.running.exchange (false, std::memory_order_relaxed);
+            s.running.store (false, std::memory_order_relaxed);
         }
     }
-    s.phase.exchange (phase, std::memory_order_relaxed);
+    s.phase.store (phase, std::memory_order_relaxed);
 }
 
 void LFOPhasor::note_started (Voice* voice)
@@ -128,9 +128,9 @@ void LFOPhasor::note_started (Voice* voice)
 
     auto& s = slots[(size_t) slot];
     if (reset)
-        s.phase.exchange (0.0, std::memory_order_relaxed);
-    s.running.exchange (true, std::memory_order_relaxed);
-    s.increment.exchange (get_increment (rate_voice), std::memory_order_relaxed);
+        s.phase.store (0.0, std::memory_order_relaxed);
+    s.running.store (true, std::memory_order_relaxed);
+    s.increment.store (get_increment (rate_voice), std::memory_order_relaxed);
 }
 
 void LFOPhasor::before_voice_block (Voice* voice, int n)
@@ -140,7 +140,7 @@ void LFOPhasor::before_voice_block (Voice* voice, int n)
     const int slot = slot_of (voice);
     if (slot == shared_slot)
         return;   // a voice without a slot of its own
-    slots[(size_t) slot].increment.exchange (get_increment (voice), std::memory_order_relaxed);
+    slots[(size_t) slot].increment.store (get_increment (voice), std::memory_order_relaxed);
     advance (slot, n);
 }
 
@@ -149,18 +149,18 @@ void LFOPhasor::before_block (int n)
     auto& s = slots[(size_t) shared_slot];
     if (is_per_voice())
     {
-        s.running.exchange (false, std::memory_order_relaxed);
+        s.running.store (false, std::memory_order_relaxed);
         return;
     }
-    s.running.exchange (true, std::memory_order_relaxed);
-    s.increment.exchange (get_increment (nullptr), std::memory_order_relaxed);
+    s.running.store (true, std::memory_order_relaxed);
+    s.increment.store (get_increment (nullptr), std::memory_order_relaxed);
     advance (shared_slot, n);
 }
 
 void LFOPhasor::voice_ended (Voice* voice)
 {
     if (is_per_voice())
-        slots[(size_t) slot_of (voice)].running.exchange (false, std::memory_order_relaxed);
+        slots[(size_t) slot_of (voice)].running.store (false, std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -351,7 +351,8 @@ float ModSrcCFO::get_phase_value (const Voice* voice)
 
 float ModSrcCFO::value_from_phase (Voice* voice, float phase)
 {
-    const auto shape = mseg.load_realtime();
+    // The slot's snapshot holds the shape until the next read of it.
+    const auto* shape = mseg.get_realtime();
     float v = shape != nullptr ? shape->get_value (phase) : 0.0f;
     if (bipolar_on())
         v -= 0.5f;

@@ -23,6 +23,8 @@ public:
 
     // The cached value; lock-free.
     float get() const noexcept { return cached.load (std::memory_order_relaxed); }
+    // The atomic get() reads, for readers that load it without a call.
+    const std::atomic<float>& get_cell() const noexcept { return cached; }
 
     // The node's property as float; 0 when the node is invalid or lacks it.
     float read() const;

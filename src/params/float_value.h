@@ -201,6 +201,8 @@ public:
     const juce::NormalisableRange<float>& get_range() const override;
 
     const juce::ValueTree& get_node() const noexcept { return node; }
+    // What get_value() loads, for the compiled modulation matrix.
+    const std::atomic<float>& get_depth_cell() const noexcept { return value.get_cell(); }
 
 private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;

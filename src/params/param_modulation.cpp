@@ -21,8 +21,8 @@ float ModValueOffsetComputer::get_voice_offset (Voice* voice) const
     float sum = 0.0f;
     for (int i = 0; i < n; ++i)
     {
-        const float v = sources.getUnchecked (i)->get_value (voice);
-        sum += v * limit_depth (depths.getUnchecked (i)->get_value());
+        const float v = sources.getReference (i)->get_value (voice);
+        sum += v * limit_depth (depths.getReference (i)->get_value());
     }
     return sum;
 }
@@ -34,8 +34,8 @@ void ModValueOffsetComputer::get_global_offsets (float& mono, float& display) co
     const int n = std::min (sources.size(), depths.size());
     for (int i = 0; i < n; ++i)
     {
-        const float depth = limit_depth (depths.getUnchecked (i)->get_value());
-        auto& source = *sources.getUnchecked (i);
+        const float depth = limit_depth (depths.getReference (i)->get_value());
+        auto& source = *sources.getReference (i);
         mono += source.get_mono_value() * depth;
         display += source.get_display_value() * depth;
     }
@@ -47,7 +47,7 @@ void ModValueOffsetComputer::get_display_offsets (float& mono, float& display) c
     display = 0.0f;
     const int n = std::min (sources.size(), depths.size());
     for (int i = 0; i < n; ++i)
-        display += sources.getUnchecked (i)->get_display_value() * limit_depth (depths.getUnchecked (i)->get_value());
+        display += sources.getReference (i)->get_display_value() * limit_depth (depths.getReference (i)->get_value());
     mono = display;
 }
 
@@ -77,20 +77,32 @@ void ParamModulation::ComputerSlot::sync_snapshot()
 ParamModulation::ParamModulation (int voice_count)
     : computer (std::make_shared<const ModValueOffsetComputer>()),
       num_voices (std::max (0, voice_count)),
-      voice_offsets (new std::atomic<float>[(size_t) std::max (1, num_voices)])
+      voice_offsets (new std::atomic<float>[(size_t) std::max (1, num_voices)]),
+      voice_values (new std::atomic<float>[(size_t) std::max (1, num_voices)]),
+      voice_bases (new std::atomic<float>[(size_t) std::max (1, num_voices)])
 {
     for (int i = 0; i < num_voices; ++i)
+    {
         voice_offsets[(size_t) i].store (0.0f);
+        voice_values[(size_t) i].store (std::numeric_limits<float>::quiet_NaN());
+        voice_bases[(size_t) i].store (std::numeric_limits<float>::quiet_NaN());
+    }
 }
 
 ParamModulation::~ParamModulation() = default;
 
 void ParamModulation::zero_offsets() noexcept
 {
+    constexpr float none = std::numeric_limits<float>::quiet_NaN();
     mono_offset.store (0.0f);
     display_offset.store (0.0f);
+    mono_value.store (none);
     for (int i = 0; i < num_voices; ++i)
+    {
         voice_offsets[(size_t) i].store (0.0f);
+        voice_values[(size_t) i].store (none);
+        voice_bases[(size_t) i].store (none);
+    }
 }
 
 void ParamModulation::store (const ComputerPtr& next)
@@ -144,15 +156,14 @@ void ParamModulation::store_global_offsets (const ModValueOffsetComputer& c, boo
         c.get_display_offsets (mono, display);
     else
         c.get_global_offsets (mono, display);
-    mono_offset.exchange (mono);
-    display_offset.exchange (display);
+    set_global_offsets (mono, display);
 }
 
 void ParamModulation::store_voice_offset (const Voice* voice, float offset) noexcept
 {
     const int index = voice->get_index();
     if (static_cast<unsigned> (index) < static_cast<unsigned> (num_voices))
-        voice_offsets[(size_t) index].exchange (offset);
+        set_voice_offset (index, offset, std::numeric_limits<float>::quiet_NaN());
 }
 
 void ParamModulation::update_global_offsets()

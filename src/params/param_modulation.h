@@ -22,12 +22,19 @@
 // at once, whether audio runs or not: every audio-side refresh holds the
 // computer's lock for its whole run, so once the message thread has held the
 // lock no refresh of an older computer is running or can start.
+//
+// Beside the offsets, ParamModulation keeps the modulated value each offset
+// gives (per voice and without a voice), written by whoever computed the
+// offset and knows the parameter's range (PluginParam, the compiled
+// modulation matrix of the parameter registry). A value that is not a number
+// means "not computed for the current offset": a reader then converts itself.
 
 #include "core/release_pool.h"
 #include "params/voice.h"
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace vlmk {
@@ -47,6 +54,8 @@ public:
 
     bool has_sources() const noexcept { return ! sources.isEmpty(); }
     int get_num_routes() const noexcept { return sources.size(); }
+    const Sources& get_sources() const noexcept { return sources; }
+    const Depths& get_depths() const noexcept { return depths; }
 
     // Sum over the routes of the source's value for the voice times the
     // depth's plain value, in route order. Depths are limited to -1..1 (one
@@ -134,6 +143,64 @@ public:
 
     int get_num_voices() const noexcept { return num_voices; }
 
+    // The modulated values stored beside the offsets; NaN while none was
+    // computed for the current offset or while the parameter has no route.
+    float get_voice_value (int index) const noexcept
+    {
+        if (! routed.load (std::memory_order_relaxed) || static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
+            return std::numeric_limits<float>::quiet_NaN();
+        return voice_values[(size_t) index].load (std::memory_order_relaxed);
+    }
+    float get_mono_value() const noexcept
+    {
+        return routed.load (std::memory_order_relaxed) ? mono_value.load (std::memory_order_relaxed)
+                                                       : std::numeric_limits<float>::quiet_NaN();
+    }
+
+    // Audio side of a compiled matrix: stores computed offsets and the values
+    // they give. Relaxed stores; an index outside the slots is ignored.
+    // `base01` is the normalised plain value the value was computed from; NaN
+    // when it was not computed from one.
+    void set_voice_offset (int index, float offset, float value,
+                           float base01 = std::numeric_limits<float>::quiet_NaN()) noexcept
+    {
+        if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
+            return;
+        voice_offsets[(size_t) index].store (offset, std::memory_order_relaxed);
+        voice_values[(size_t) index].store (value, std::memory_order_relaxed);
+        voice_bases[(size_t) index].store (base01, std::memory_order_relaxed);
+    }
+    void set_voice_value (int index, float value) noexcept
+    {
+        if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
+            return;
+        voice_values[(size_t) index].store (value, std::memory_order_relaxed);
+        voice_bases[(size_t) index].store (std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
+    }
+    // Whether the stored value of the voice was computed from this offset and
+    // this normalised plain value (then it need not be converted again).
+    bool holds_value_for (int index, float offset, float base01) const noexcept
+    {
+        if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
+            return false;
+        const float v = voice_values[(size_t) index].load (std::memory_order_relaxed);
+        return voice_offsets[(size_t) index].load (std::memory_order_relaxed) == offset
+            && voice_bases[(size_t) index].load (std::memory_order_relaxed) == base01 && v == v;
+    }
+    void set_global_offsets (float mono, float display) noexcept
+    {
+        mono_offset.store (mono, std::memory_order_relaxed);
+        display_offset.store (display, std::memory_order_relaxed);
+        mono_value.store (std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
+    }
+    void set_mono_value (float value) noexcept { mono_value.store (value, std::memory_order_relaxed); }
+
+    // Counts the stores; a compiled matrix built from an older count is stale
+    // for this parameter.
+    std::uint32_t get_publication() const noexcept { return computer.get_publication(); }
+    // Message thread: the latest computer (waits for its lock).
+    ComputerPtr get_latest() const { return computer.load(); }
+
 private:
     // The copy-on-write slot of the computer. Unlike a plain slot, the
     // message thread may also move the audio side's snapshot (under the
@@ -173,6 +240,8 @@ private:
         // publication counts as seen (no refresh runs while the lock is held).
         void sync_snapshot();
 
+        std::uint32_t get_publication() const noexcept { return latest_serial.load (std::memory_order_acquire); }
+
         bool has_seen_latest() const noexcept
         {
             return seen_serial.load (std::memory_order_acquire) == latest_serial.load (std::memory_order_acquire);
@@ -193,6 +262,9 @@ private:
     std::atomic<float> display_offset { 0.0f };
     const int num_voices;
     std::unique_ptr<std::atomic<float>[]> voice_offsets;
+    std::unique_ptr<std::atomic<float>[]> voice_values;
+    std::unique_ptr<std::atomic<float>[]> voice_bases;
+    std::atomic<float> mono_value { std::numeric_limits<float>::quiet_NaN() };
     // False while the latest computer has no route: the offsets then read 0,
     // whatever a refresh that raced with the removal of the last route wrote.
     std::atomic<bool> routed { false };

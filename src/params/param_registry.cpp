@@ -36,6 +36,7 @@ ParamRegistry::ParamRegistry (juce::AudioProcessorValueTreeState& host_parameter
       hub (std::move (service_hub)),
       params (std::make_shared<const KeyMap>()),
       modulated (std::make_shared<const ParamList>()),
+      matrix (std::make_shared<ModulationMatrix>()),
       undo_manager (um),
       voice_count (std::max (0, voices)),
       voice_countdowns ((size_t) voice_count, -1)
@@ -188,11 +189,19 @@ void ParamRegistry::add_modulated_param (const std::shared_ptr<PluginParam>& par
     if (param == nullptr)
         return;
     const auto current = modulated.load();
-    if (current->contains (param))
-        return;
-    auto next = std::make_shared<ParamList> (*current);
-    next->add (param);
-    modulated.store (std::move (next));
+    if (! current->contains (param))
+    {
+        auto next = std::make_shared<ParamList> (*current);
+        next->add (param);
+        modulated.store (std::move (next));
+    }
+    // Also for a listed parameter: its routes may have changed.
+    rebuild_modulation_matrix();
+}
+
+void ParamRegistry::rebuild_modulation_matrix()
+{
+    matrix.store (ModulationMatrix::build (*modulated.load(), voice_count));
 }
 
 void ParamRegistry::refresh_modulation (const std::shared_ptr<PluginParam>& param)
@@ -216,12 +225,16 @@ void ParamRegistry::refresh_modulation (const std::shared_ptr<PluginParam>& para
     }
 
     modulated.store (std::move (next));
+    // Once published, no refresh of the former matrix runs or can start:
+    // nothing writes the offsets of an unlisted parameter any more.
+    rebuild_modulation_matrix();
 }
 
 void ParamRegistry::clear_all_modulation()
 {
     for (const auto& entry : *load_map())
         entry.second->clear_modulation();
+    rebuild_modulation_matrix();
 }
 
 //==============================================================================
@@ -234,10 +247,8 @@ void ParamRegistry::tick_global_modulation (int samples)
 
 void ParamRegistry::update_global_modulation()
 {
-    const auto list = modulated.load_realtime();
-    if (list != nullptr)
-        for (const auto& param : *list)
-            param->update_global_offsets();
+    // Busy lock (a store is running): the offsets keep the previous values.
+    matrix.try_use ([] (ModulationMatrix& m) { m.refresh_global(); });
     global_countdown = refresh_interval;
 }
 
@@ -259,10 +270,7 @@ void ParamRegistry::update_voice_modulation (Voice* voice)
     if (voice == nullptr)
         return;
 
-    const auto list = modulated.load_realtime();
-    if (list != nullptr)
-        for (const auto& param : *list)
-            param->update_voice_offset (voice);
+    matrix.try_use ([voice] (ModulationMatrix& m) { m.refresh_voice (voice); });
 
     const auto index = static_cast<size_t> (voice->get_index());
     if (index < voice_countdowns.size())

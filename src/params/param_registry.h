@@ -17,12 +17,21 @@
 // detach_host_parameters before that tree and the processor go; from then on
 // no parameter of the registry touches a host parameter.
 //
+// The modulated parameters' routes are compiled into one ModulationMatrix
+// (params/modulation_matrix.h), rebuilt on the message thread whenever the
+// list or a listed parameter's routes change, and published once. Each
+// refresh takes the matrix with one try of its lock: the sources are read
+// once, then every offset and modulated value is computed from those reads.
+// A source that reads a modulated parameter sees its value of the previous
+// refresh.
+//
 // The map and the list are published copy-on-write through LockedSharedRef:
 // writers build a new object and publish it once per change; published
 // objects are never modified. The audio thread makes single lock attempts
 // only and never frees anything (the ReleasePool does, on the message thread).
 
 #include "core/release_pool.h"
+#include "params/modulation_matrix.h"
 #include "params/plugin_param.h"
 #include "params/state_listener.h"
 
@@ -81,6 +90,12 @@ public:
     void refresh_modulation (const std::shared_ptr<PluginParam>& param);
     void clear_all_modulation();
     ParamList get_modulated_params() const;
+    // Compiles the listed parameters' latest routes and publishes them; the
+    // calls above do it themselves. Call it after storing a computer into a
+    // listed parameter without one of them.
+    void rebuild_modulation_matrix();
+    // The latest compiled matrix (message thread).
+    std::shared_ptr<const ModulationMatrix> get_modulation_matrix() const { return matrix.load(); }
 
     // Audio thread. The countdowns are set to 32 after a refresh, not
     // increased by 32: a refresh happens at the first call that brings the
@@ -102,6 +117,7 @@ private:
     std::shared_ptr<IModSys> hub;
     LockedSharedRef<const KeyMap> params;
     LockedSharedRef<const ParamList> modulated;
+    ModulationMatrixSlot matrix;
     juce::UndoManager* undo_manager;
     int voice_count;
     int global_countdown = 0;

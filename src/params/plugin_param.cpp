@@ -9,7 +9,8 @@ PluginParam::PluginParam (juce::AudioParameterFloat& host_parameter, int voice_c
     : spec (get_param_spec (host_parameter.getParameterID())),
       value (std::make_shared<HostParameter> (host_parameter, spec.decimals, spec.is_automatable)),
       modulation (voice_count),
-      range (value->get_range())
+      range (value->get_range()),
+      fast_range (ParamRange::from (range))
 {
 }
 
@@ -18,8 +19,36 @@ PluginParam::PluginParam (const juce::ValueTree& node, juce::UndoManager* undo_m
       value (std::make_shared<ValueTreeParameter> (node, spec.min, spec.max, spec.default01, spec.centre,
                                                    undo_manager, spec.short_name)),
       modulation (voice_count),
-      range (value->get_range())
+      range (value->get_range()),
+      fast_range (ParamRange::from (range))
 {
+}
+
+//==============================================================================
+void PluginParam::compute_global_offsets_now()
+{
+    modulation.compute_global_offsets_now();
+    modulation.set_mono_value (modulated_plain (modulation.get_mono_offset()));
+}
+
+void PluginParam::update_global_offsets()
+{
+    modulation.update_global_offsets();
+    modulation.set_mono_value (modulated_plain (modulation.get_mono_offset()));
+}
+
+void PluginParam::compute_voice_offset_now (Voice* voice)
+{
+    modulation.compute_voice_offset_now (voice);
+    if (voice != nullptr)
+        modulation.set_voice_value (voice->get_index(), modulated_plain (modulation.get_voice_offset (voice)));
+}
+
+void PluginParam::update_voice_offset (Voice* voice)
+{
+    modulation.update_voice_offset (voice);
+    if (voice != nullptr)
+        modulation.set_voice_value (voice->get_index(), modulated_plain (modulation.get_voice_offset (voice)));
 }
 
 //==============================================================================

@@ -13,8 +13,16 @@
 // scale and o the offset (global, display, or the voice's), x = o * s + v is
 // clamped to 0..1; the plain forms map x through the value's range and snap
 // it. Reads take no lock and allocate nothing; edits run on the message thread.
+//
+// The audio-side modulated reads of a parameter with routes are one load:
+// whoever refreshes an offset (the registry's compiled matrix every 32
+// samples, or the refresh calls below) converts the value once and stores it
+// beside the offset. A change of the plain value of such a parameter shows in
+// those reads from the next refresh on; without routes they read the value
+// itself at once. The display read still converts on every call.
 
 #include "params/param_modulation.h"
+#include "params/param_range.h"
 #include "params/float_value.h"
 #include "params/param_spec.h"
 
@@ -50,12 +58,19 @@ public:
     bool is_off() const { return ! is_on(); }
 
     // Modulated reads.
-    float get_modulated_value() const { return modulated_plain (modulation.get_mono_offset()); }
+    float get_modulated_value() const
+    {
+        const float stored = modulation.get_mono_value();
+        return stored == stored ? stored : modulated_plain (modulation.get_mono_offset());
+    }
     // The voice's offset; a null voice reads the global one. What a block
     // calls for each parameter while it renders a voice.
     float get_modulated_value_for (const Voice* voice) const
     {
-        return voice == nullptr ? get_modulated_value() : modulated_plain (modulation.get_voice_offset (voice));
+        if (voice == nullptr)
+            return get_modulated_value();
+        const float stored = modulation.get_voice_value (voice->get_index());
+        return stored == stored ? stored : modulated_plain (modulation.get_voice_offset (voice));
     }
     float get_value_with_local_offset() const { return modulated_plain (modulation.get_display_offset()); }
     float get_modulated_value01() const { return modulated01 (modulation.get_mono_offset()); }
@@ -78,32 +93,63 @@ public:
     // Modulation.
     bool has_modulation() const { return modulation.has_sources(); }
     void clear_modulation() { modulation.clear_sources(); }
-    void compute_global_offsets_now() { modulation.compute_global_offsets_now(); }
-    void update_global_offsets() { modulation.update_global_offsets(); }
-    void compute_voice_offset_now (Voice* voice) { modulation.compute_voice_offset_now (voice); }
-    void update_voice_offset (Voice* voice) { modulation.update_voice_offset (voice); }
+    // Each refreshes the offsets and then the stored modulated values.
+    void compute_global_offsets_now();
+    void update_global_offsets();
+    void compute_voice_offset_now (Voice* voice);
+    void update_voice_offset (Voice* voice);
 
-private:
-    float modulated01 (float offset) const
+    // Audio side of the registry's compiled matrix: stores the summed offsets
+    // and the modulated values they give, converted once here.
+    // An offset and plain value that did not change keep their value: the
+    // skewed conversion runs only for what changed.
+    void apply_voice_offset (int voice_index, float offset) noexcept
     {
-        const float x = offset * spec.modulation_scale + value->get_value01();
-        // A NaN from a misbehaving source lands on the minimum, never in the DSP.
-        if (! (x >= 0.0f))
-            return 0.0f;
-        return x < 1.0f ? x : 1.0f;
+        if (offset == 0.0f)
+        {
+            modulation.set_voice_offset (voice_index, offset, modulated_plain (offset));
+            return;
+        }
+        const float base01 = value->get_value01();
+        if (! modulation.holds_value_for (voice_index, offset, base01))
+            modulation.set_voice_offset (voice_index, offset, convert (offset, base01), base01);
+    }
+    void apply_global_offsets (float mono, float display) noexcept
+    {
+        modulation.set_global_offsets (mono, display);
+        modulation.set_mono_value (modulated_plain (mono));
     }
 
-    float modulated_plain (float offset) const
+    // The modulated plain value for an offset.
+    float modulated_plain (float offset) const noexcept
     {
         // Without an offset the result is the plain value itself: no round
         // trip through the skew, and no pow per read of an unmodulated value.
         if (offset == 0.0f)
         {
             const float plain = value->get_value();
-            if (plain >= range.start && plain <= range.end)
-                return range.snapToLegalValue (plain);
+            if (plain >= fast_range.start && plain <= fast_range.end)
+                return fast_range.snap (plain);
         }
-        return range.snapToLegalValue (range.convertFrom0to1 (modulated01 (offset)));
+        return convert (offset, value->get_value01());
+    }
+
+    // The plain value for an offset and a normalised plain value.
+    float convert (float offset, float base01) const noexcept
+    {
+        return fast_range.snap (fast_range.from01 (modulated01 (offset, base01)));
+    }
+
+private:
+    float modulated01 (float offset) const noexcept { return modulated01 (offset, value->get_value01()); }
+
+    float modulated01 (float offset, float base01) const noexcept
+    {
+        const float x = offset * spec.modulation_scale + base01;
+        // A NaN from a misbehaving source lands on the minimum, never in the DSP.
+        if (! (x >= 0.0f))
+            return 0.0f;
+        return x < 1.0f ? x : 1.0f;
     }
 
     void set_in_gesture (float value01);
@@ -114,6 +160,8 @@ private:
     // A copy of the value's range (fixed for the value's life), read on every
     // modulated read without a virtual call.
     juce::NormalisableRange<float> range;
+    // The same range as plain numbers, for the audio path.
+    ParamRange fast_range;
 
     JUCE_DECLARE_NON_COPYABLE (PluginParam)
 };

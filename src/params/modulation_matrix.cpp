@@ -1,0 +1,156 @@
+#include "params/modulation_matrix.h"
+
+#include "core/audio_thread.h"
+#include "params/float_value.h"
+#include "params/mod_value_source.h"
+#include "params/voice.h"
+#include "platform/system_info.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace vlmk {
+
+std::shared_ptr<ModulationMatrix> ModulationMatrix::build (const ParamList& params, int voice_count)
+{
+    auto m = std::make_shared<ModulationMatrix>();
+    m->num_voices = std::max (0, voice_count);
+    std::unordered_map<const ModValueSource*, int> index_of;
+
+    for (const auto& param : params)
+    {
+        if (param == nullptr)
+            continue;
+        auto& modulation = param->get_modulation();
+        // The count first: a store after it makes the destination stale,
+        // never a stale computer look current.
+        const auto publication = modulation.get_publication();
+        auto computer = modulation.get_latest();
+        if (computer == nullptr || ! computer->has_sources())
+            continue;
+
+        Destination d { param.get(), &modulation, publication, (int) m->routes.size(), 0 };
+        const auto& srcs = computer->get_sources();
+        const auto& depths = computer->get_depths();
+        const int n = std::min (srcs.size(), depths.size());
+        for (int i = 0; i < n; ++i)
+        {
+            auto* source = srcs.getReference (i).get();
+            const auto* depth = depths.getReference (i).get();
+            if (source == nullptr || depth == nullptr)
+                continue;
+            auto [it, added] = index_of.try_emplace (source, (int) m->sources.size());
+            if (added)
+                m->sources.push_back (source);
+            const auto* route_depth = dynamic_cast<const ModulationDepthParam*> (depth);
+            m->routes.push_back ({ it->second, depth, route_depth != nullptr ? &route_depth->get_depth_cell() : nullptr });
+        }
+        d.num_routes = (int) m->routes.size() - d.first_route;
+        m->destinations.push_back (d);
+        m->computers.push_back (std::move (computer));
+        m->owners.push_back (param);
+    }
+
+    m->voice_values.assign ((size_t) m->num_voices * m->sources.size(), 0.0f);
+    m->mono_values.assign (m->sources.size(), 0.0f);
+    m->display_values.assign (m->sources.size(), 0.0f);
+    return m;
+}
+
+void ModulationMatrix::refresh_voice (Voice* voice) noexcept
+{
+    if (voice == nullptr)
+        return;
+    const int index = voice->get_index();
+    if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
+        return;
+
+    const size_t num_sources = sources.size();
+    float* column = voice_values.data() + (size_t) index * num_sources;
+    for (size_t s = 0; s < num_sources; ++s)
+        column[s] = sources[s]->get_value (voice);
+
+    const Route* all = routes.data();
+    for (const auto& d : destinations)
+    {
+        if (d.modulation->get_publication() != d.publication)
+        {
+            d.param->update_voice_offset (voice);
+            continue;
+        }
+        float sum = 0.0f;
+        for (const Route* r = all + d.first_route, *e = r + d.num_routes; r != e; ++r)
+            sum += column[r->source] * limit_depth (r->get_depth());
+        d.param->apply_voice_offset (index, sum);
+    }
+}
+
+void ModulationMatrix::refresh_global() noexcept
+{
+    const size_t num_sources = sources.size();
+    for (size_t s = 0; s < num_sources; ++s)
+    {
+        mono_values[s] = sources[s]->get_mono_value();
+        display_values[s] = sources[s]->get_display_value();
+    }
+
+    const Route* all = routes.data();
+    for (const auto& d : destinations)
+    {
+        if (d.modulation->get_publication() != d.publication)
+        {
+            d.param->update_global_offsets();
+            continue;
+        }
+        float mono = 0.0f, display = 0.0f;
+        for (const Route* r = all + d.first_route, *e = r + d.num_routes; r != e; ++r)
+        {
+            const float depth = limit_depth (r->get_depth());
+            mono += mono_values[(size_t) r->source] * depth;
+            display += display_values[(size_t) r->source] * depth;
+        }
+        d.param->apply_global_offsets (mono, display);
+    }
+}
+
+//==============================================================================
+ModulationMatrixSlot::ModulationMatrixSlot (std::shared_ptr<ModulationMatrix> initial)
+    : latest (std::move (initial)), current (latest.get())
+{
+    ReleasePool::add (latest);
+}
+
+ModulationMatrixSlot::~ModulationMatrixSlot() = default;
+
+void ModulationMatrixSlot::enter_waiting() const noexcept
+{
+    AudioThread::check_may_wait ("ModulationMatrixSlot");
+    for (int tries = 0;; ++tries)
+    {
+        bool expected = false;
+        if (locked.compare_exchange_weak (expected, true, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+        if (tries >= ScopedSpinWait::spins_before_backoff)
+            spin_backoff();
+    }
+}
+
+void ModulationMatrixSlot::store (std::shared_ptr<ModulationMatrix> next)
+{
+    ReleasePool::add (next);
+    enter_waiting();
+    std::swap (latest, next);
+    current = latest.get();
+    locked.store (false, std::memory_order_release);
+    // The former matrix is let go here, outside the lock; the pool holds it.
+}
+
+std::shared_ptr<const ModulationMatrix> ModulationMatrixSlot::load() const
+{
+    enter_waiting();
+    auto copy = latest;
+    locked.store (false, std::memory_order_release);
+    return copy;
+}
+
+} // namespace vlmk

@@ -1,0 +1,154 @@
+#pragma once
+// ModulationMatrix: every route of an instance compiled into flat arrays, and
+// the slot through which the message thread publishes it to the audio thread.
+//
+// Built on the message thread from the modulated parameters' latest offset
+// computers whenever routes change, then never changed. It holds the sources
+// once each (in order of first use), and per destination its routes as
+// (source index, depth) in route order. The audio side works in two steps
+// per refresh:
+//
+//   1. every source is asked once for its value (for the voice, or its mono
+//      and display values), into a dense source x voice array;
+//   2. every destination sums its routes from that array, in route order
+//      (sum = 0; sum += value * limit_depth (depth) — the operations and the
+//      order of ModValueOffsetComputer, so the sums are the same bits), and
+//      stores the offset and the modulated value it gives.
+//
+// Order within a refresh: all sources are read before any destination is
+// written. A source that itself reads a modulated parameter (an envelope
+// time, an LFO rate, an LFO phase offset) therefore sees that parameter's
+// value of the previous refresh, whatever the order of the parameters.
+//
+//     matrix.store (ModulationMatrix::build (modulated_params, voice_count));   // message thread
+//     matrix.try_use ([&] (ModulationMatrix& m) { m.refresh_voice (voice); });   // audio thread
+//
+// A destination whose parameter got a computer after the build (its
+// publication count moved on) is refreshed through its own computer until
+// the next build.
+
+#include "core/release_pool.h"
+#include "params/plugin_param.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vlmk {
+
+class ModValueSource;
+class FloatValue;
+class Voice;
+
+class ModulationMatrix
+{
+public:
+    using ParamList = juce::Array<std::shared_ptr<PluginParam>>;
+
+    struct Route
+    {
+        int source;                 // index into the sources
+        const FloatValue* depth;    // read at every refresh: depth edits need no build
+        // The depth's stored value when it is a route's depth parameter
+        // (what its get_value() loads), else null.
+        const std::atomic<float>* depth_cell;
+
+        float get_depth() const noexcept
+        {
+            return depth_cell != nullptr ? depth_cell->load (std::memory_order_relaxed) : depth->get_value();
+        }
+    };
+
+    struct Destination
+    {
+        PluginParam* param;
+        ParamModulation* modulation;
+        std::uint32_t publication;  // of the computer the routes come from
+        int first_route;
+        int num_routes;
+    };
+
+    // An empty matrix.
+    ModulationMatrix() = default;
+
+    // Message thread: from the latest computers of the parameters, in list
+    // order; parameters without routes are left out.
+    static std::shared_ptr<ModulationMatrix> build (const ParamList& params, int voice_count);
+
+    int get_num_sources() const noexcept { return (int) sources.size(); }
+    int get_num_destinations() const noexcept { return (int) destinations.size(); }
+    int get_num_voices() const noexcept { return num_voices; }
+    const std::vector<Route>& get_routes() const noexcept { return routes; }
+    const std::vector<Destination>& get_destinations() const noexcept { return destinations; }
+    ModValueSource* get_source (int index) const noexcept { return sources[(size_t) index]; }
+
+    // Audio thread (the slot's lock held).
+    void refresh_voice (Voice* voice) noexcept;
+    void refresh_global() noexcept;
+
+    // The values the last refresh read; 0 before any.
+    float get_source_value (int source, int voice_index) const noexcept
+    {
+        return voice_values[(size_t) voice_index * sources.size() + (size_t) source];
+    }
+    float get_source_mono_value (int source) const noexcept { return mono_values[(size_t) source]; }
+
+private:
+    // Keeps sources, depths and parameters alive while the matrix is.
+    std::vector<std::shared_ptr<const ModValueOffsetComputer>> computers;
+    std::vector<std::shared_ptr<PluginParam>> owners;
+
+    std::vector<ModValueSource*> sources;
+    std::vector<Route> routes;
+    std::vector<Destination> destinations;
+    int num_voices = 0;
+
+    // Scratch of the audio side, sized here.
+    std::vector<float> voice_values;   // source-major per voice: [voice * sources + source]
+    std::vector<float> mono_values;
+    std::vector<float> display_values;
+
+    JUCE_DECLARE_NON_COPYABLE (ModulationMatrix)
+};
+
+// The copy-on-write slot of the matrix. The audio side uses the latest matrix
+// only while it holds the slot's lock, for one whole refresh, so once a store
+// has returned no refresh of an older matrix is running or can start. The
+// lock is taken with one compare-exchange and released with a plain store.
+class ModulationMatrixSlot
+{
+public:
+    explicit ModulationMatrixSlot (std::shared_ptr<ModulationMatrix> initial);
+    ~ModulationMatrixSlot();
+
+    // Message thread: publishes the matrix (waits for a refresh that runs).
+    void store (std::shared_ptr<ModulationMatrix> next);
+    // Message thread.
+    std::shared_ptr<const ModulationMatrix> load() const;
+
+    // Audio thread: one attempt at the lock; false (and use not called) when
+    // it is busy.
+    template <typename Use>
+    bool try_use (Use&& use) noexcept
+    {
+        bool expected = false;
+        if (! locked.compare_exchange_strong (expected, true, std::memory_order_acquire, std::memory_order_relaxed))
+            return false;
+        if (current != nullptr)
+            use (*current);
+        locked.store (false, std::memory_order_release);
+        return true;
+    }
+
+private:
+    void enter_waiting() const noexcept;
+
+    std::shared_ptr<ModulationMatrix> latest;
+    ModulationMatrix* current = nullptr;   // latest.get(), read under the lock
+    mutable std::atomic<bool> locked { false };
+
+    JUCE_DECLARE_NON_COPYABLE (ModulationMatrixSlot)
+};
+
+} // namespace vlmk
