@@ -4,9 +4,51 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace vlmk::bench {
+
+// A second thread that only waits, alive from before the fixture until the
+// program ends. A host process always runs several threads, so its shared
+// pointers count references with atomic operations; in a process with one
+// thread the standard library may skip them and flatter the figures.
+//
+//     int main (int argc, char** argv)
+//     {
+//         const vlmk::bench::IdleSecondThread idle_thread;
+//         return vlmk::bench::run_with_fixture (argc, argv, current_fixture);
+//     }
+class IdleSecondThread
+{
+public:
+    IdleSecondThread()
+        : thread ([this]
+          {
+              std::unique_lock<std::mutex> lock (mutex);
+              wake.wait (lock, [this] { return stopping; });
+          })
+    {
+    }
+
+    ~IdleSecondThread()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread thread;   // last: starts once the members it uses exist
+};
 
 template <typename Fixture>
 int run_with_fixture (int argc, char** argv, Fixture*& current)

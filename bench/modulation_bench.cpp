@@ -226,5 +226,6 @@ BENCHMARK (BM_ModulationSubBlock)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
+    const vlmk::bench::IdleSecondThread idle_thread;
     return vlmk::bench::run_with_fixture (argc, argv, current_fixture);
 }

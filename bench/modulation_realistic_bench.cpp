@@ -1,0 +1,261 @@
+// The modulation system's share of the audio thread for a realistic patch,
+// per 32-sample sub-block: the nine sources (3 LFOs, 2 envelopes, keytrack,
+// 3 expression inputs) ticked for every playing voice, 20 routes to 15
+// parameters refreshed globally and per voice, and 60 parameters (half of
+// them on skewed ranges, the 15 modulated among them) read globally and by
+// every voice, as a voice's blocks read them. Routes, depths, computers and
+// sources are the real ones, built as modulation_bench builds them; the
+// process has an idle second thread, as a host does.
+//
+//   BM_RealisticPatch/8    8 playing voices
+//   BM_RealisticPatch/24   24 playing voices
+//   cpu_ms_per_audio_s     milliseconds of CPU per second of audio at 48 kHz
+#include "bench_main.h"
+#include "bare_processor.h"
+#include "core/ids.h"
+#include "modulation/mod_src.h"
+#include "modulation/mod_src_midi.h"
+#include "modulation/mod_src_provider.h"
+#include "modulation/mod_src_registry.h"
+#include "modulation/modulation_registry.h"
+#include "modulation/synth.h"
+#include "params/global_params.h"
+#include "params/host_layout.h"
+#include "params/mod_sys.h"
+#include "params/param_def.h"
+#include "params/param_registry.h"
+#include "params/plugin_param.h"
+#include "params/voice.h"
+#include "state/undo.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vlmk;
+
+constexpr int num_params = 60;
+constexpr int num_modulated = 15;
+constexpr int num_routes = 20;
+constexpr int sub_block = ParamRegistry::refresh_interval;
+constexpr double sample_rate = 48000.0;
+
+// Forwards the route tree's child events, as the state does for its parts.
+struct RouteEvents : juce::ValueTree::Listener
+{
+    explicit RouteEvents (ModulationRegistry& r) : routes (r) {}
+    void valueTreeChildAdded (juce::ValueTree& p, juce::ValueTree& c) override { routes.child_added (p, c); }
+    void valueTreeChildRemoved (juce::ValueTree& p, juce::ValueTree& c, int i) override { routes.child_removed (p, c, i); }
+    ModulationRegistry& routes;
+};
+
+void define_bench_params()
+{
+    define_global_params();
+    ParamDef linear ("bench_real_linear", "LIN", "Bench Linear");
+    linear.is_host_param = false;
+    linear.with_range (-1.0f, 1.0f).register_global();
+    ParamDef skewed ("bench_real_skewed", "SKW", "Bench Skewed");
+    skewed.is_host_param = false;
+    skewed.with_range (20.0f, 20000.0f).with_centre (1000.0f).register_global();
+}
+
+// One instance's modulation system with a given number of playing voices.
+struct Patch
+{
+    explicit Patch (int voice_count)
+    {
+        host_params = std::make_unique<juce::AudioProcessorValueTreeState> (
+            processor, &undo, "Sarn_Plugin", build_parameter_layout (nullptr));
+        voices.resize ((size_t) voice_count);
+        for (int i = 0; i < voice_count; ++i)
+        {
+            voices[(size_t) i] = std::make_unique<Voice>();
+            voices[(size_t) i]->set_index (i);
+            voices[(size_t) i]->synth = &synth;
+            voice_list.add (voices[(size_t) i].get());
+        }
+        synth.voices = voice_list;
+        synth.sample_rate = sample_rate;
+        hub->voices = &voice_list;
+        params = std::make_shared<ParamRegistry> (*host_params, &undo, voice_count, hub);
+        provider = std::make_shared<ModSrcProvider> (hub);
+        synth.param_registry = params;
+        synth.provider = provider;
+        routes = std::make_unique<ModulationRegistry> (lock, &undo, hub);
+        updater = std::make_unique<ModulationUpdater> (hub);
+        events = std::make_unique<RouteEvents> (*routes);
+        route_tree = routes->get_tree();
+        route_tree.addListener (events.get());
+
+        register_cfo_mod_src (sources);
+        register_adsr_mod_src (sources);
+        register_keytrack_mod_src (sources);
+        register_expression_mod_src (sources);
+
+        // Each source joins the provider before the next of its type is
+        // made, so that it takes the next free number.
+        juce::StringArray names;
+        auto add = [&] (const char* type) {
+            auto s = sources.create_mod_src (sources.create_default_tree (type), synth);
+            if (s != nullptr)
+            {
+                provider->add_mod_src (s);
+                names.add (s->get_name());
+            }
+            return s;
+        };
+        for (int i = 0; i < 3; ++i)
+            add ("CFO");
+        for (int i = 0; i < 2; ++i)
+            add ("ADSR");
+        add ("KEYTRACK");
+        for (const int kind : { MidiSrcKind::VELOCITY, MidiSrcKind::CC, MidiSrcKind::PRESSURE })
+            if (auto* exp = dynamic_cast<ModSrcExp*> (add ("EXP").get()))
+                exp->set_kind (kind);
+        provider->set_sample_rate (sample_rate);
+        // One LFO per voice, two shared.
+        params->get_param ("cfo1_POLY")->set_value01 (1.0f);
+
+        juce::ValueTree targets ("BENCH");
+        for (int i = 0; i < num_params; ++i)
+            add_dyn_param_node (targets, i % 2 == 0 ? "bench_real_skewed" : "bench_real_linear");
+        params->child_added ({}, targets);
+        for (const auto& child : targets)
+            target_params.push_back (params->get_param (get_object_id (child)));
+        for (int i = 0; i < num_params; ++i)
+            target_params[(size_t) i]->set_value01 (0.2f + 0.6f * (float) i / (float) num_params);
+
+        // Every parameter among the first 15 has one route, five have two;
+        // every source drives at least two of them.
+        for (int r = 0; r < num_routes; ++r)
+        {
+            const int dest = r % num_modulated;
+            const int source = r < num_modulated ? r % names.size() : (r + 4) % names.size();
+            routes->add_modulation (names[source], get_object_id (targets.getChild (dest)),
+                                    0.15f + 0.03f * (float) r, false);
+        }
+
+        // A chord spread over the keyboard, one MPE channel per voice.
+        for (auto* v : voice_list)
+        {
+            const int i = v->get_index();
+            v->initial_note = 36 + i;
+            v->note_on_velocity = 4000 + 400 * i;
+            v->midi_channel = 2 + i % 15;
+            v->active = Voice::playing;
+            synth.playing_voices.fetch_add (1);
+            const auto pressure = juce::MidiMessage::channelPressureChange (v->midi_channel, 40 + i);
+            synth.channel_tables.take (pressure.getRawData(), pressure.getRawDataSize());
+            provider->note_started (v);
+        }
+        provider->handle_controller (1, 1, 64);
+    }
+
+    ~Patch()
+    {
+        route_tree.removeListener (events.get());
+        updater.reset();
+        routes.reset();
+        target_params.clear();
+        synth.provider.reset();
+        provider.reset();
+        synth.param_registry.reset();
+        params.reset();
+    }
+
+    bool is_complete() const
+    {
+        return params->get_modulated_params().size() == num_modulated && routes->get_num_modulations() == num_routes
+               && provider->get_mod_srcs()->size() == 9;
+    }
+
+    float read_params (const Voice* voice) const
+    {
+        float sum = 0.0f;
+        for (const auto& p : target_params)
+            sum += p->get_modulated_value_for (voice);
+        return sum;
+    }
+
+    void sub_block_pass()
+    {
+        provider->before_block (sub_block);
+        params->tick_global_modulation (sub_block);
+        float sum = read_params (nullptr);
+        for (auto* v : voice_list)
+        {
+            provider->before_voice_block (v, sub_block);
+            params->tick_voice_modulation (v, sub_block);
+            sum += read_params (v);
+            provider->after_voice_block (v, sub_block);
+        }
+        provider->after_block (sub_block);
+        benchmark::DoNotOptimize (sum);
+    }
+
+    juce::SharedResourcePointer<ReleasePool> pool;
+    test::BareProcessor processor;
+    VlmkUndoManager undo { -1 };
+    std::unique_ptr<juce::AudioProcessorValueTreeState> host_params;
+    std::vector<std::unique_ptr<Voice>> voices;
+    juce::Array<Voice*> voice_list;
+    std::shared_ptr<IModSys> hub = std::make_shared<IModSys>();
+    Synth synth;
+    std::shared_ptr<LockWithCounter> lock = std::make_shared<LockWithCounter>();
+    std::shared_ptr<ParamRegistry> params;
+    std::shared_ptr<ModSrcProvider> provider;
+    ModSrcRegistry sources { hub };
+    std::unique_ptr<ModulationRegistry> routes;
+    std::unique_ptr<ModulationUpdater> updater;
+    std::unique_ptr<RouteEvents> events;
+    juce::ValueTree route_tree;
+    std::vector<std::shared_ptr<PluginParam>> target_params;
+};
+
+struct Fixture
+{
+    // The definitions first: the patches' parameters look them up.
+    const bool defined = (define_bench_params(), true);
+    Patch eight { 8 };
+    Patch twenty_four { 24 };
+};
+
+// Made in main, after the framework is up, and destroyed before it goes down.
+Fixture* current_fixture = nullptr;
+
+void BM_RealisticPatch (benchmark::State& state)
+{
+    auto& patch = state.range (0) == 24 ? current_fixture->twenty_four : current_fixture->eight;
+    if (! patch.is_complete())
+    {
+        state.SkipWithError ("the patch was not built as described");
+        return;
+    }
+    const juce::ScopedNoDenormals no_denormals;   // as in the audio callback
+    // Process CPU time (the idle thread adds none), so that the counter is a
+    // plain number of milliseconds rather than a rate the library prints in
+    // seconds.
+    const std::clock_t start = std::clock();
+    for (auto _ : state)
+        patch.sub_block_pass();
+    const double cpu_ms = 1000.0 * (double) (std::clock() - start) / CLOCKS_PER_SEC;
+    const double audio_s = (double) state.iterations() * sub_block / sample_rate;
+    state.counters["cpu_ms_per_audio_s"] = audio_s > 0.0 ? cpu_ms / audio_s : 0.0;
+    state.SetLabel (std::to_string (state.range (0)) + " voices, 9 sources, 20 routes to 15 of 60 params");
+}
+BENCHMARK (BM_RealisticPatch)->Arg (8)->Arg (24)->Unit (benchmark::kMicrosecond);
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const vlmk::bench::IdleSecondThread idle_thread;
+    return vlmk::bench::run_with_fixture (argc, argv, current_fixture);
+}
