@@ -168,6 +168,9 @@ struct Patch
         provider.reset();
         synth.param_registry.reset();
         params.reset();
+        // No message loop runs here to sweep the pool: what it parked (some of
+        // it holding the pool itself) goes now.
+        while (pool->sweep() > 0) {}
     }
 
     bool is_complete() const

@@ -153,6 +153,11 @@ public:
 
     ~Rig()
     {
+        // Routes into a source's own parameters tie the source to itself
+        // through the parameter's sums; they go first.
+        routes->remove_all();
+        reference = {};
+        sources.clear();
         route_tree.removeListener (events.get());
         updater.reset();
         routes.reset();
@@ -161,6 +166,9 @@ public:
         provider.reset();
         synth.param_registry.reset();
         params.reset();
+        // No message loop runs here to sweep the pool: what it parked (some of
+        // it holding the pool itself) goes now.
+        while (pool->sweep() > 0) {}
     }
 
     // Message thread --------------------------------------------------------
