@@ -70,6 +70,9 @@ Model::~Model()
     // processor; whoever still holds the state, the registry or one of its
     // parameters after this must not reach either.
     state->detach_from_processor();
+    // A source routed to one of its own parameters holds itself through that
+    // parameter's sums: drop every sum so nothing outlives the model.
+    param_registry->clear_all_modulation();
     param_registry->detach_host_parameters();
 }
 

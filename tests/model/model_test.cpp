@@ -461,6 +461,28 @@ TEST (ModelStateLoadTest, RouteFromAnOldRandomLfoIdFollowsTheLfoToItsFixedId)
     }
 }
 
+TEST (ModelStateLoadTest, LfoRoutedToItsOwnParameterGoesWithTheModel)
+{
+    std::weak_ptr<IModSrc> lfo;
+    {
+        ModStripLoadRig load (false);
+        auto& model = *load.rig->model;
+        model.as_xml = false;
+        const auto blob = load.blob_with_lfo ("CFO_1", 1, "CFO_1", "master_gain", false);
+        model.set_state_information (blob.getData(), (int) blob.getSize());
+
+        const auto source = model.get_mod_src_provider()->get_mod_src ("CFO_1");
+        ASSERT_NE (source, nullptr);
+        const auto own_params = source->get_param_ids();
+        ASSERT_FALSE (own_params.isEmpty());
+        // The source's value then depends on a parameter that depends on the source.
+        model.get_modulation_registry()->add_modulation ("CFO_1", own_params[0], 0.5f, false);
+        ASSERT_TRUE (model.get_modulation_registry()->has_modulation ("CFO_1", own_params[0]));
+        lfo = source;
+    }
+    EXPECT_TRUE (lfo.expired());
+}
+
 //==============================================================================
 // State calls from a host thread while the test thread runs the message loop.
 
