@@ -217,8 +217,21 @@ float AnalogADSR::next_sample()
 
 void AnalogADSR::advance (int n)
 {
-    for (int i = 0; i < n; ++i)
-        step();
+    // Sample by sample only while the curve moves: a held sustain stores the
+    // same level at every step, an idle envelope nothing.
+    for (int i = 0; i < n;)
+    {
+        const int moving = stage;
+        if (moving == stage_sustain)
+        {
+            output = sustain;
+            return;
+        }
+        if (moving != stage_attack && moving != stage_decay && moving != stage_release)
+            return;
+        for (; i < n && stage == moving; ++i)
+            step();
+    }
 }
 
 void AnalogADSR::render_curve (EnvelopeCurve& curve, double rate, float attack_s, float decay_s,

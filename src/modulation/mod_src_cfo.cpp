@@ -32,6 +32,7 @@ LFOPhasor::LFOPhasor (const Synth& s,
                       std::shared_ptr<PluginParam> sync, std::shared_ptr<PluginParam> poly_param,
                       std::shared_ptr<PluginParam> retrig_param, std::shared_ptr<PluginParam> loops_param)
     : synth (s),
+      mono_mode (s.mono),
       bpm_sync (std::move (bpm), std::move (rate), std::move (sync), playhead_of (s)),
       poly (std::move (poly_param)),
       retrig (std::move (retrig_param)),
@@ -48,11 +49,6 @@ void LFOPhasor::set_sample_rate (double rate) noexcept
 {
     sample_rate = rate;
     bpm_sync.set_sample_rate (rate);
-}
-
-bool LFOPhasor::is_per_voice() const
-{
-    return switch_on (poly, false) && ! synth.mono.load (std::memory_order_relaxed);
 }
 
 double LFOPhasor::get_increment (const Voice* voice) const

@@ -38,6 +38,7 @@
 #include "core/release_pool.h"
 #include "core/value_tree_signals.h"
 #include "dsp/bpm_sync.h"
+#include "params/plugin_param.h"
 #include "params/voice.h"
 #include "modulation/mod_src.h"
 #include "modulation/mod_src_output.h"
@@ -94,8 +95,12 @@ public:
     void set_sample_rate (double rate) noexcept;
     double get_sample_rate() const noexcept { return sample_rate; }
 
-    // POLY on and the synth not in mono mode.
-    bool is_per_voice() const;
+    // POLY on and the synth not in mono mode. Asked at every phase read: a
+    // few loads, no call.
+    bool is_per_voice() const noexcept
+    {
+        return poly != nullptr && poly->is_on() && ! mono_mode.load (std::memory_order_relaxed);
+    }
     // Phase advance per sample for the voice (voice-less rate for null); 0
     // while no valid sample rate is known.
     double get_increment (const Voice* voice) const;
@@ -120,6 +125,7 @@ private:
     static bool switch_on (const std::shared_ptr<PluginParam>& param, bool fallback);
 
     const Synth& synth;
+    const std::atomic<bool>& mono_mode;   // the synth's
     BpmSync bpm_sync;
     std::shared_ptr<PluginParam> poly, retrig, loops;
     double sample_rate = -1.0;

@@ -108,13 +108,15 @@ void ModSrcOutput::note_stopped (Voice* voice)
 
 void ModSrcOutput::before_voice_block (Voice* voice, int n)
 {
-    if (auto s = strip.load_realtime())
+    // The pool holds every stored strip: no reference count per call.
+    if (auto* s = strip.get_realtime())
         s->before_block (voice, n);
 }
 
 void ModSrcOutput::after_voice_block (Voice* voice, int n)
 {
-    if (auto s = strip.load_realtime())
+    // The pool holds every stored strip: no reference count per call.
+    if (auto* s = strip.get_realtime())
         s->after_block (voice, n);
 }
 

@@ -111,9 +111,12 @@ int ModSrcProvider::next_free_number (const juce::String& type_name) const
 template <typename Fn>
 void ModSrcProvider::for_each_source (Fn&& fn)
 {
-    // The snapshot stays referenced by the slot; the pool keeps every
-    // published list, so nothing is freed here.
-    const auto list = mod_srcs.load_realtime();
+    // The snapshot stays referenced by the slot and the pool keeps every
+    // published list, so nothing is freed here, and no reference count is
+    // touched per call.
+    const auto* list = mod_srcs.get_realtime();
+    if (list == nullptr)
+        return;
     for (const auto& source : *list)
         fn (*source);
 }

@@ -162,6 +162,8 @@ public:
     const juce::NormalisableRange<float>& get_range() const override;
 
     const juce::ValueTree& get_node() const noexcept { return node; }
+    // What get_value() loads, for readers that load it without a call.
+    const std::atomic<float>& get_value_cell() const noexcept { return value.get_cell(); }
 
 private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;

@@ -143,6 +143,10 @@ public:
 
     int get_num_voices() const noexcept { return num_voices; }
 
+    // Whether the latest computer has a route; while not, every offset reads
+    // 0 and every stored value NaN.
+    bool is_routed() const noexcept { return routed.load (std::memory_order_relaxed); }
+
     // The modulated values stored beside the offsets; NaN while none was
     // computed for the current offset or while the parameter has no route.
     float get_voice_value (int index) const noexcept

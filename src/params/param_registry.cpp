@@ -73,8 +73,7 @@ void ParamRegistry::detach_host_parameters()
     // Every published map holds the same host parameters: they are made once,
     // at construction, and never replaced.
     for (const auto& entry : *load_map())
-        if (auto* host = dynamic_cast<HostParameter*> (&entry.second->get_float_value()))
-            host->detach();
+        entry.second->detach_host_parameter();
 }
 
 //==============================================================================

@@ -5,12 +5,13 @@
 
 namespace vlmk {
 
-PluginParam::PluginParam (juce::AudioParameterFloat& host_parameter, int voice_count)
-    : spec (get_param_spec (host_parameter.getParameterID())),
-      value (std::make_shared<HostParameter> (host_parameter, spec.decimals, spec.is_automatable)),
+PluginParam::PluginParam (juce::AudioParameterFloat& host_parameter_, int voice_count)
+    : spec (get_param_spec (host_parameter_.getParameterID())),
+      value (std::make_shared<HostParameter> (host_parameter_, spec.decimals, spec.is_automatable)),
       modulation (voice_count),
       range (value->get_range()),
-      fast_range (ParamRange::from (range))
+      fast_range (ParamRange::from (range)),
+      host_parameter (&host_parameter_)
 {
 }
 
@@ -20,8 +21,41 @@ PluginParam::PluginParam (const juce::ValueTree& node, juce::UndoManager* undo_m
                                                    undo_manager, spec.short_name)),
       modulation (voice_count),
       range (value->get_range()),
-      fast_range (ParamRange::from (range))
+      fast_range (ParamRange::from (range)),
+      plain_cell (&static_cast<const ValueTreeParameter&> (*value).get_value_cell())
 {
+}
+
+void PluginParam::detach_host_parameter() noexcept
+{
+    if (auto* host = dynamic_cast<HostParameter*> (value.get()))
+        host->detach();
+    if (plain_cell == nullptr)
+    {
+        host_parameter.store (nullptr, std::memory_order_relaxed);
+        plain_cache.store (empty_cache(), std::memory_order_relaxed);
+        value01_cache.store (empty_cache(), std::memory_order_relaxed);
+    }
+}
+
+float PluginParam::store_value01 (float raw) const noexcept
+{
+    // A detached host value has the empty range: it reads 0 throughout.
+    const bool detached = plain_cell == nullptr && host_parameter.load (std::memory_order_relaxed) == nullptr;
+    const float normalised = detached ? 0.0f : range.convertTo0to1 (raw);
+    value01_cache.store (pack (raw, normalised), std::memory_order_relaxed);
+    return normalised;
+}
+
+float PluginParam::store_unmodulated (float raw) const noexcept
+{
+    // Without an offset the result is the plain value itself: no round trip
+    // through the skew, and no pow per read of an unmodulated value.
+    const float plain = raw >= fast_range.start && raw <= fast_range.end
+                      ? fast_range.snap (raw)
+                      : convert (0.0f, cached_value01 (raw));
+    plain_cache.store (pack (raw, plain), std::memory_order_relaxed);
+    return plain;
 }
 
 //==============================================================================

@@ -20,6 +20,12 @@
 // beside the offset. A change of the plain value of such a parameter shows in
 // those reads from the next refresh on; without routes they read the value
 // itself at once. The display read still converts on every call.
+//
+// Plain reads (get_value, get_value01 and the modulated reads without an
+// offset) load the stored plain value directly, without a virtual call, and
+// keep what it converts to (snapped plain, normalised) in two caches keyed on
+// that stored value: a read whose value did not change is two loads and a
+// compare, and any change, from any thread, shows at the very next read.
 
 #include "params/param_modulation.h"
 #include "params/param_range.h"
@@ -29,6 +35,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace vlmk {
@@ -51,24 +61,28 @@ public:
     const ParamModulation& get_modulation() const noexcept { return modulation; }
 
     // Plain reads.
-    float get_value() const { return value->get_value(); }
-    float get_value01() const { return value->get_value01(); }
+    float get_value() const noexcept { return load_plain(); }
+    float get_value01() const noexcept { return cached_value01 (load_plain()); }
     int get_int_value() const { return static_cast<int> (get_value()); }
     bool is_on() const { return get_value01() > 0.5f; }
     bool is_off() const { return ! is_on(); }
 
     // Modulated reads.
-    float get_modulated_value() const
+    float get_modulated_value() const noexcept
     {
+        if (! modulation.is_routed())
+            return unmodulated_plain();
         const float stored = modulation.get_mono_value();
         return stored == stored ? stored : modulated_plain (modulation.get_mono_offset());
     }
     // The voice's offset; a null voice reads the global one. What a block
     // calls for each parameter while it renders a voice.
-    float get_modulated_value_for (const Voice* voice) const
+    float get_modulated_value_for (const Voice* voice) const noexcept
     {
         if (voice == nullptr)
             return get_modulated_value();
+        if (! modulation.is_routed())
+            return unmodulated_plain();
         const float stored = modulation.get_voice_value (voice->get_index());
         return stored == stored ? stored : modulated_plain (modulation.get_voice_offset (voice));
     }
@@ -110,7 +124,7 @@ public:
             modulation.set_voice_offset (voice_index, offset, modulated_plain (offset));
             return;
         }
-        const float base01 = value->get_value01();
+        const float base01 = get_value01();
         if (! modulation.holds_value_for (voice_index, offset, base01))
             modulation.set_voice_offset (voice_index, offset, convert (offset, base01), base01);
     }
@@ -123,15 +137,20 @@ public:
     // The modulated plain value for an offset.
     float modulated_plain (float offset) const noexcept
     {
-        // Without an offset the result is the plain value itself: no round
-        // trip through the skew, and no pow per read of an unmodulated value.
         if (offset == 0.0f)
-        {
-            const float plain = value->get_value();
-            if (plain >= fast_range.start && plain <= fast_range.end)
-                return fast_range.snap (plain);
-        }
-        return convert (offset, value->get_value01());
+            return unmodulated_plain();
+        return convert (offset, get_value01());
+    }
+
+    // modulated_plain (0): the snapped plain value, cached against the stored one.
+    float unmodulated_plain() const noexcept
+    {
+        const float raw = load_plain();
+        const auto pair = plain_cache.load (std::memory_order_relaxed);
+        // Written so that a NaN counts as a change.
+        if (raw == key_of (pair))
+            return cached_of (pair);
+        return store_unmodulated (raw);
     }
 
     // The plain value for an offset and a normalised plain value.
@@ -140,8 +159,42 @@ public:
         return fast_range.snap (fast_range.from01 (modulated01 (offset, base01)));
     }
 
+    // Message thread, before the host parameter goes: reads give 0 from here
+    // on (also through the value, which is detached too).
+    void detach_host_parameter() noexcept;
+
 private:
-    float modulated01 (float offset) const noexcept { return modulated01 (offset, value->get_value01()); }
+    float modulated01 (float offset) const noexcept { return modulated01 (offset, get_value01()); }
+
+    // The stored plain value, as the value's get_value() reads it.
+    float load_plain() const noexcept
+    {
+        if (plain_cell != nullptr)
+            return plain_cell->load (std::memory_order_relaxed);
+        const auto* host = host_parameter.load (std::memory_order_relaxed);
+        return host != nullptr ? host->get() : 0.0f;
+    }
+
+    float cached_value01 (float raw) const noexcept
+    {
+        const auto pair = value01_cache.load (std::memory_order_relaxed);
+        if (raw == key_of (pair))
+            return cached_of (pair);
+        return store_value01 (raw);
+    }
+
+    float store_unmodulated (float raw) const noexcept;
+    float store_value01 (float raw) const noexcept;
+
+    // (stored plain value, what it converts to) as the bits of two floats in
+    // one word, so that a reader never pairs a result with another key.
+    static std::uint64_t pack (float key, float cached) noexcept
+    {
+        return (static_cast<std::uint64_t> (std::bit_cast<std::uint32_t> (key)) << 32) | std::bit_cast<std::uint32_t> (cached);
+    }
+    static float key_of (std::uint64_t pair) noexcept { return std::bit_cast<float> (static_cast<std::uint32_t> (pair >> 32)); }
+    static float cached_of (std::uint64_t pair) noexcept { return std::bit_cast<float> (static_cast<std::uint32_t> (pair)); }
+    static std::uint64_t empty_cache() noexcept { return pack (std::numeric_limits<float>::quiet_NaN(), 0.0f); }
 
     float modulated01 (float offset, float base01) const noexcept
     {
@@ -162,6 +215,12 @@ private:
     juce::NormalisableRange<float> range;
     // The same range as plain numbers, for the audio path.
     ParamRange fast_range;
+    // Where the plain value lives: the tree value's cell, or the host
+    // parameter (null once detached).
+    const std::atomic<float>* plain_cell = nullptr;
+    std::atomic<const juce::AudioParameterFloat*> host_parameter { nullptr };
+    mutable std::atomic<std::uint64_t> plain_cache { empty_cache() };
+    mutable std::atomic<std::uint64_t> value01_cache { empty_cache() };
 
     JUCE_DECLARE_NON_COPYABLE (PluginParam)
 };

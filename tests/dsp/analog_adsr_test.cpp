@@ -353,4 +353,39 @@ TEST (AnalogADSRTest, AudioThreadCallsDoNotAllocate)
 }
 
 } // namespace
+// advance (n) skips the steps of a held sustain and of an idle envelope; its
+// levels and stages stay those of n single steps, across every stage change.
+TEST (AnalogAdsrTest, AdvanceEqualsSingleSteps)
+{
+    for (const auto& c : env_cases)
+    {
+        AnalogADSR stepped, advanced;
+        for (auto* env : { &stepped, &advanced })
+        {
+            env->sample_rate = c.rate;
+            env->set_parameters (32, c.attack, c.decay, c.sustain, c.release, c.ratio_a, c.ratio_dr, 1.0f);
+            env->note_on();
+        }
+        const int lengths[] = { 32, 1, 7, 32, 64, 3, 32 };
+        for (int block = 0; block < 10000; ++block)
+        {
+            const int n = lengths[block % 7];
+            if (block == 1500)
+            {
+                stepped.note_off();
+                advanced.note_off();
+            }
+            if (block == 1000)   // a new sustain level while held
+                for (auto* env : { &stepped, &advanced })
+                    env->set_parameters (n, c.attack, c.decay, c.sustain * 0.5f, c.release, c.ratio_a, c.ratio_dr, 1.0f);
+            for (int i = 0; i < n; ++i)
+                stepped.next_sample();
+            advanced.advance (n);
+            ASSERT_EQ (advanced.output, stepped.output) << c.rate << " block " << block;
+            ASSERT_EQ (advanced.stage, stepped.stage) << c.rate << " block " << block;
+        }
+        EXPECT_EQ (stepped.stage, AnalogADSR::stage_idle) << c.rate;
+    }
+}
+
 } // namespace vlmk

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -47,6 +48,9 @@ protected:
             def.is_host_param = false;
             def.register_global();
         }
+        auto skewed = ParamDef ("tpr_skewed", "SKW", "tpr_skewed");
+        skewed.is_host_param = false;
+        skewed.with_range (20.0f, 20000.0f).with_centre (1000.0f).register_global();
     }
 
     ParamRegistryTest()
@@ -143,6 +147,68 @@ TEST_F (ParamRegistryTest, ParametersOutlivingTheProcessorLetGoOfTheHostParamete
     EXPECT_EQ (value.get_parameter(), nullptr);
     EXPECT_EQ (kept->get_value(), 0.0f);
     kept.reset();   // touches no freed parameter
+}
+
+// Plain and unmodulated reads load the stored value without asking the value
+// object, and cache what it converts to: whatever path changes the value (an
+// edit, the host with or without telling listeners, a state load, undo), the
+// very next read shows it, bit for bit as the value object itself reads it.
+TEST_F (ParamRegistryTest, PlainReadsShowEveryChangeAtTheNextRead)
+{
+    juce::ValueTree holder ("HOLDER");
+    auto node = add_dyn_param_node (holder, "tpr_skewed");
+    registry->child_added ({}, holder);
+    const auto dyn = registry->get_param (get_object_id (node));
+    const auto host = registry->get_param ("master_gain");
+    auto* host_parameter = dynamic_cast<juce::AudioParameterFloat*> (host_params->getParameter ("master_gain"));
+    ASSERT_NE (dyn, nullptr);
+    ASSERT_NE (host, nullptr);
+    ASSERT_NE (host_parameter, nullptr);
+
+    // The value object's reads and the range's own conversion of them.
+    auto expect_reads = [this] (const PluginParam& p, const juce::String& what)
+    {
+        const auto& value = p.get_float_value();
+        const auto& range = value.get_range();
+        const float plain = value.get_value();
+        const float expected = plain >= range.start && plain <= range.end
+                             ? range.snapToLegalValue (plain)
+                             : range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, value.get_value01())));
+        EXPECT_EQ (p.get_value(), plain) << what;
+        EXPECT_EQ (p.get_value01(), value.get_value01()) << what;
+        EXPECT_EQ (p.get_modulated_value(), expected) << what;
+        EXPECT_EQ (p.get_modulated_value_for (&voices[1]), expected) << what;
+        EXPECT_EQ (p.get_modulated_value_for (nullptr), expected) << what;
+    };
+
+    struct Case
+    {
+        const char* what;
+        PluginParam* param;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "host: notifying", host.get(), [&] { host_parameter->setValueNotifyingHost (0.3f); } },
+        { "host: silent", host.get(), [&] { static_cast<juce::AudioProcessorParameter*> (host_parameter)->setValue (0.7f); } },
+        { "host: edit", host.get(), [&] { host->set_value01 (0.1f); } },
+        { "host: default", host.get(), [&] { host->reset_to_default(); } },
+        { "tree: edit", dyn.get(), [&] { undo.beginNewTransaction(); dyn->set_value (5000.0f); } },
+        { "tree: undo", dyn.get(), [&] { undo.undo(); } },
+        { "tree: redo", dyn.get(), [&] { undo.redo(); } },
+        { "tree: load", dyn.get(), [&] { node.setProperty (vlmk::value, 123.0, nullptr); } },
+        { "tree: async", dyn.get(), [&] { dyn->get_float_value().set_value01_async (0.9f); } },
+        { "tree: above the range", dyn.get(), [&] { node.setProperty (vlmk::value, 30000.0, nullptr); } },
+        { "tree: below the range", dyn.get(), [&] { node.setProperty (vlmk::value, 1.0, nullptr); } },
+    };
+    for (const auto& c : cases)
+    {
+        // Reads before the change fill the caches.
+        expect_reads (*c.param, juce::String (c.what) + " (before)");
+        const float before = c.param->get_value();
+        c.change();
+        EXPECT_NE (c.param->get_value(), before) << c.what;
+        expect_reads (*c.param, c.what);
+    }
 }
 
 // The state, the registry and a parameter held beyond the model, let go of
