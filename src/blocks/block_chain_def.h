@@ -66,7 +66,7 @@ struct BlockType
     juce::NamedValueSet module_prop_defaults;
     std::function<std::shared_ptr<VoiceBlock> (const BlockTypeEntry&, Voice*, BlockHost*)> make;
 
-    // The type of class T: its constants (T::type_id etc.), table and constructor.
+    // The type of class T: its constants (T::Type), table and constructor.
     template <typename T>
     static BlockType of();
 };
@@ -173,14 +173,14 @@ template <typename T>
 BlockType BlockType::of()
 {
     BlockType type;
-    type.type_id = T::type_id;
-    type.display_name = T::display_name;
-    type.short_label = T::short_label;
-    type.description = T::description;
-    type.switch_names = T::switch_names();
-    type.count = T::count;
-    type.always_number = T::always_number;
-    type.sort_key = T::sort_key;
+    type.type_id = T::Type::id;
+    type.display_name = T::Type::display_name;
+    type.short_label = T::Type::short_label;
+    type.description = T::Type::description;
+    type.switch_names = T::Type::switch_names();
+    type.count = T::Type::count;
+    type.always_number = T::Type::always_number;
+    type.sort_key = T::Type::sort_key;
     type.param_defs = [] { return T::make_param_defs(); };
     type.module_prop_defaults = T::make_module_prop_defs();
     type.make = [] (const BlockTypeEntry& e, Voice* voice, BlockHost* host) -> std::shared_ptr<VoiceBlock>

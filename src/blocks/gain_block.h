@@ -15,14 +15,18 @@ namespace vlmk {
 class GainBlock : public VoiceBlock
 {
 public:
-    static constexpr const char* type_id = "GainBlock";
-    static constexpr const char* display_name = "GAIN";
-    static constexpr const char* short_label = "Gain";
-    static constexpr const char* description = "A utility to change gain and pan of the signal.";
-    static constexpr int count = 2;
-    static constexpr bool always_number = false;
-    static constexpr int sort_key = 0;
-    static juce::StringArray switch_names() { return {}; }
+    // The constants of its registration.
+    struct Type
+    {
+        static constexpr const char* id = "GainBlock";
+        static constexpr const char* display_name = "GAIN";
+        static constexpr const char* short_label = "Gain";
+        static constexpr const char* description = "A utility to change gain and pan of the signal.";
+        static constexpr int count = 2;
+        static constexpr bool always_number = false;
+        static constexpr int sort_key = 0;
+        static juce::StringArray switch_names() { return {}; }
+    };
     static juce::Array<ParamDef> make_param_defs();
     static juce::NamedValueSet make_module_prop_defs() { return {}; }
 

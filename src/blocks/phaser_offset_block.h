@@ -17,14 +17,18 @@ class PhaserOffsetBlock : public VoiceBlock,
                           public std::enable_shared_from_this<PhaserOffsetBlock>
 {
 public:
-    static constexpr const char* type_id = "PhiOffsetAmt";
-    static constexpr const char* display_name = "POS";
-    static constexpr const char* short_label = "Pos";
-    static constexpr const char* description = "Adds an offset to the position of the LFO.";
-    static constexpr int count = 1;
-    static constexpr bool always_number = false;
-    static constexpr int sort_key = -10;
-    static juce::StringArray switch_names() { return { "Mode" }; }
+    // The constants of its registration.
+    struct Type
+    {
+        static constexpr const char* id = "PhiOffsetAmt";
+        static constexpr const char* display_name = "POS";
+        static constexpr const char* short_label = "Pos";
+        static constexpr const char* description = "Adds an offset to the position of the LFO.";
+        static constexpr int count = 1;
+        static constexpr bool always_number = false;
+        static constexpr int sort_key = -10;
+        static juce::StringArray switch_names() { return { "Mode" }; }
+    };
     static juce::Array<ParamDef> make_param_defs();
     static juce::NamedValueSet make_module_prop_defs() { return {}; }
 

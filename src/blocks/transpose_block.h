@@ -11,14 +11,18 @@ namespace vlmk {
 class TransposeBlock : public VoiceBlock
 {
 public:
-    static constexpr const char* type_id = "TransposeBlock";
-    static constexpr const char* display_name = "TRANS";
-    static constexpr const char* short_label = "Trans";
-    static constexpr const char* description = "Transpose and tune.";
-    static constexpr int count = 1;
-    static constexpr bool always_number = false;
-    static constexpr int sort_key = -10;
-    static juce::StringArray switch_names() { return { "is_fixed", "is_trans_q" }; }
+    // The constants of its registration.
+    struct Type
+    {
+        static constexpr const char* id = "TransposeBlock";
+        static constexpr const char* display_name = "TRANS";
+        static constexpr const char* short_label = "Trans";
+        static constexpr const char* description = "Transpose and tune.";
+        static constexpr int count = 1;
+        static constexpr bool always_number = false;
+        static constexpr int sort_key = -10;
+        static juce::StringArray switch_names() { return { "is_fixed", "is_trans_q" }; }
+    };
     static juce::Array<ParamDef> make_param_defs();
     static juce::NamedValueSet make_module_prop_defs() { return {}; }
 
