@@ -74,8 +74,10 @@ void GainBlock::process (StereoBuffer& buffer, int n)
         const float w = next_param_value (wide);
         const float m = left[i] + right[i];
         const float s = (left[i] - right[i]) * w;
-        left[i] = (m + s) / (1.0f + w) * g * std::fmin (1.0f - p, 1.0f);
-        right[i] = (m - s) / (1.0f + w) * g * std::fmin (1.0f + p, 1.0f);
+        const float pan_left = 1.0f - p < 1.0f ? 1.0f - p : 1.0f;
+        const float pan_right = 1.0f + p < 1.0f ? 1.0f + p : 1.0f;
+        left[i] = (m + s) / (1.0f + w) * g * pan_left;
+        right[i] = (m - s) / (1.0f + w) * g * pan_right;
     }
 }
 

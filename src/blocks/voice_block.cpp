@@ -69,9 +69,10 @@ void VoiceBlock::arm_all_param_ramps() noexcept
 
 void VoiceBlock::mark_overload_if_loud (const StereoBuffer& buffer, int n) noexcept
 {
-    float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
-        peak = std::fmax (peak, std::fmax (std::abs (buffer.left.data[i]), std::abs (buffer.right.data[i])));
+    // The framework's vectorised range search; a NaN counts as no overload.
+    const auto left = juce::FloatVectorOperations::findMinAndMax (buffer.left.data, n);
+    const auto right = juce::FloatVectorOperations::findMinAndMax (buffer.right.data, n);
+    const float peak = juce::jmax (-left.getStart(), left.getEnd(), -right.getStart(), right.getEnd());
     if (peak > 1.0f)
         samples_since_overload.store (0, std::memory_order_relaxed);
 }

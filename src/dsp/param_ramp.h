@@ -13,6 +13,7 @@
 //
 // Every ramp length of the engine goes through ramp_steps().
 
+#include <cfloat>
 #include <cmath>
 
 namespace vlmk {
@@ -26,7 +27,13 @@ inline int ramp_steps (float seconds, double sample_rate) noexcept
 }
 
 // The framework's approximate equality of floats (its default tolerance).
-bool approximately_equal_floats (float a, float b) noexcept;
+inline bool approximately_equal_floats (float a, float b) noexcept
+{
+    if (! (std::isfinite (a) && std::isfinite (b)))
+        return a == b;
+    const float diff = std::abs (a - b);
+    return diff <= FLT_MIN || diff <= FLT_EPSILON * std::fmax (std::abs (a), std::abs (b));
+}
 
 class LinearRamp
 {
