@@ -19,8 +19,13 @@ void PhaserOffsetBlock::attach_mod_src (IModSrc* source)
     auto* cfo = dynamic_cast<ModSrcCFO*> (source);
     if (cfo == nullptr)
         return;
+    // The source keeps the block by shared reference; one not made by its
+    // factory (so not shared) is not handed over.
+    auto self = weak_from_this().lock();
+    if (self == nullptr)
+        return;
     lfo = cfo;
-    lfo->set_offset_params (shared_from_this(), get_specific_param_ptr (0), get_param_ptr (0), on_param);
+    lfo->set_offset_params (std::move (self), get_specific_param_ptr (0), get_param_ptr (0), on_param);
 }
 
 bool PhaserOffsetBlock::is_switched_on() const noexcept

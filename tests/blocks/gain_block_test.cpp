@@ -1,10 +1,13 @@
 #include "block_rig.h"
+#include "../modulation/mod_src_test_rig.h"
 
 #include "blocks/gain_block.h"
 #include "blocks/phaser_offset_block.h"
 #include "blocks/transpose_block.h"
 #include "core/audio_thread.h"
 #include "modulation/mod_src.h"
+#include "modulation/mod_src_cfo.h"
+#include "core/ids.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +176,15 @@ TEST (PhaserOffsetBlock, HandsItsParametersOnlyToAnLfoSource)
     rig.set01 ("z03_03_cfo1_PhiOffsetAmt_IsOn", 1.0f);
     EXPECT_TRUE (block->is_switched_on());
     EXPECT_EQ (block->process_mod_value (nullptr, 0.37f), 0.37f);
+
+    // An LFO source takes the block's parameters.
+    test::SourceRig sources;
+    auto tree = ModSrcCFO::make_mseg_tree();
+    ModSrcCFO lfo (tree, get_object_id (tree), sources.synth);
+    block->attach_mod_src (&lfo);
+    EXPECT_EQ (block->get_lfo(), &lfo);
+    loose->attach_mod_src (&lfo);
+    EXPECT_EQ (loose->get_lfo(), nullptr);
 
     // A restored choice beyond its range is clamped before it indexes anything.
     rig.param ("z03_03_cfo1_PhiOffsetAmt_Mode")->set_value01 (1.0f);
