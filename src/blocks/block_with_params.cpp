@@ -59,7 +59,7 @@ std::shared_ptr<PluginParam> BlockWithParams::find_param (const juce::String& id
 
 int BlockWithParams::get_specific_param (int s) const
 {
-    const auto* p = params.getUnchecked (generic_count + s).get();
+    const auto* p = params.getReference (generic_count + s).get();
     if (p == nullptr)
         return 0;
     const int v = p->get_int_value();
@@ -69,7 +69,7 @@ int BlockWithParams::get_specific_param (int s) const
 
 bool BlockWithParams::is_specific_param_on (int s) const
 {
-    const auto* p = params.getUnchecked (generic_count + s).get();
+    const auto* p = params.getReference (generic_count + s).get();
     return p != nullptr && p->get_value01() > 0.5f;
 }
 
@@ -80,7 +80,7 @@ juce::String BlockWithParams::specific_param_id (int s) const
 
 float BlockWithParams::get_modulated_param_value (int i, const Voice* for_voice) const
 {
-    const auto* p = params.getUnchecked (i).get();
+    const auto* p = params.getReference (i).get();
     return p != nullptr ? p->get_modulated_value_for (for_voice) : 0.0f;
 }
 

@@ -45,7 +45,7 @@ public:
 
     // i over the whole array (generic, then switch parameters); null for an
     // id the registry does not know.
-    PluginParam* get_param (int i) const noexcept { return params.getUnchecked (i).get(); }
+    PluginParam* get_param (int i) const noexcept { return params.getReference (i).get(); }
     std::shared_ptr<PluginParam> get_param_ptr (int i) const { return params[i]; }
     std::shared_ptr<PluginParam> get_specific_param_ptr (int s) const;
     std::shared_ptr<PluginParam> find_param (const juce::String& id) const;

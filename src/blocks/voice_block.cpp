@@ -39,7 +39,7 @@ void VoiceBlock::update_param_targets() noexcept
 
 void VoiceBlock::update_param_target (int i) noexcept
 {
-    if (const auto* p = params.getUnchecked (i).get())
+    if (const auto* p = params.getReference (i).get())
         param_ramps[(size_t) i].assign (p->get_modulated_value_for (voice));
 }
 
