@@ -177,4 +177,46 @@ juce::String VoiceBlock::make_specific_param_id (const juce::String& generic_id)
     return join_id_parts (prefix, strip->get_strip_type(), instance_id, generic_id);
 }
 
+juce::NamedValueSet VoiceBlock::get_named_params() const
+{
+    juce::NamedValueSet values;
+    for (const auto& def : get_param_defs())
+    {
+        const auto specific = make_specific_param_id (def.id);
+        if (const auto p = find_param (specific))
+            values.set (juce::Identifier (def.id), (double) p->get_value());
+        else
+            log_static_error ("Cant find specifc param generic_param_id=" + def.id + " specific_param_id=" + specific);
+    }
+    return values;
+}
+
+juce::NamedValueSet VoiceBlock::get_module_props() const
+{
+    juce::NamedValueSet values;
+    for (const auto& property : get_module_prop_defs())
+        values.set (property.name, get_property (property.name));
+    return values;
+}
+
+void VoiceBlock::apply_named_params (const juce::NamedValueSet& values)
+{
+    for (const auto& entry : values)
+    {
+        const auto generic = entry.name.toString();
+        const auto specific = make_specific_param_id (generic);
+        if (const auto p = find_param (specific))
+            p->set_value ((float) (double) entry.value);
+        else
+            log_static ("ignore non existing param generic_param_id=" + generic + " specific_param_id=" + specific);
+    }
+}
+
+void VoiceBlock::apply_module_props (const juce::NamedValueSet& values)
+{
+    for (const auto& property : get_module_props())
+        if (const auto* value = values.getVarPointer (property.name))
+            set_property (property.name, *value);
+}
+
 } // namespace vlmk

@@ -120,6 +120,14 @@ public:
     void attach_to_chain (BlockChain* chain, BlockStripState* strip);
     juce::String make_specific_param_id (const juce::String& generic_id) const;
 
+    // Block settings as a block preset holds them (message thread): plain
+    // values by generic id, module properties by name. Applying skips, with
+    // a log line, a parameter the block does not have.
+    juce::NamedValueSet get_named_params() const;
+    juce::NamedValueSet get_module_props() const;
+    void apply_named_params (const juce::NamedValueSet& values);
+    void apply_module_props (const juce::NamedValueSet& values);
+
     // A strip-tree property of this block, by its name without the prefix.
     Signal<juce::String> _on_property_changed;
 

@@ -1,4 +1,5 @@
 #include "block_rig.h"
+#include "../state/log_capture.h"
 #include "../modulation/mod_src_test_rig.h"
 
 #include "blocks/gain_block.h"
@@ -106,6 +107,29 @@ TEST_F (GainBlockTest, GainRampsOverFiveMilliseconds)
         const double g = k >= steps ? target : 1.0 + (target - 1.0) * k / steps;
         ASSERT_NEAR (out[(size_t) k - 1], 0.5 * g, 1e-5) << k;
     }
+}
+
+TEST_F (GainBlockTest, NamedParamsRoundTrip)
+{
+    auto block = chain->find_block ("GainBlock_1");
+    set ("Gain", -12.0f);
+    set ("Wide", 1.5f);
+    const auto values = block->get_named_params();
+    ASSERT_EQ (values.size(), 3);
+    EXPECT_NEAR ((double) values["Gain"], -12.0, 1e-3);
+    EXPECT_NEAR ((double) values["Wide"], 1.5, 1e-3);
+    EXPECT_TRUE (block->get_module_props().isEmpty());
+
+    set ("Gain", 0.0f);
+    set ("Wide", 1.0f);
+    auto applied = values;
+    applied.set ("Bogus", 3.0);
+    test::LogCapture log;
+    block->apply_named_params (applied);
+    EXPECT_NEAR (rig.param ("fx1_GainBlock_1_Gain")->get_value(), -12.0f, 1e-3);
+    EXPECT_NEAR (rig.param ("fx1_GainBlock_1_Wide")->get_value(), 1.5f, 1e-3);
+    EXPECT_TRUE (log.lines().joinIntoString ("\n").contains (
+        "ignore non existing param generic_param_id=Bogus specific_param_id=fx1_GainBlock_1_Bogus"));
 }
 
 TEST (BlockTables, TransposeAndOffsetTables)
