@@ -1,21 +1,11 @@
 #include "blocks/block_chain.h"
 
+#include "core/audio_thread.h"
 #include "core/logging.h"
 #include "params/plugin_param.h"
 #include "blocks/block_strip_state.h"
 
 namespace vlmk {
-
-VoiceBlock::VoiceBlock (const juce::String& numbered_id_, const juce::String& instance_id_,
-                        const juce::String& type_id_, int sort_position_)
-    : numbered_id (numbered_id_), instance_id (instance_id_), type_id (type_id_), sort_position (sort_position_)
-{
-}
-
-bool VoiceBlock::is_on() const
-{
-    return on_param == nullptr || on_param->get_value01() > 0.5f;
-}
 
 //==============================================================================
 std::shared_ptr<FxSequence> FxSequence::derived() const
@@ -41,8 +31,7 @@ std::shared_ptr<FxSequence> FxSequence::insert (int position, VoiceBlock* block)
         return derived();
     }
 
-    block->in_use = true;
-    block->reset();
+    block->set_in_sequence (true);
     return copy;
 }
 
@@ -50,7 +39,7 @@ std::shared_ptr<FxSequence> FxSequence::remove (int position) const
 {
     auto copy = derived();
     if (auto* block = copy->blocks[position])
-        block->in_use = false;
+        block->set_in_sequence (false);
     copy->blocks.remove (position);
     return copy;
 }
@@ -115,10 +104,11 @@ bool FxSequence::can_swap (int a, int b) const noexcept
 }
 
 //==============================================================================
-BlockChain::BlockChain (BlockStripState* strip_, std::shared_ptr<PluginParam> on_param_)
+BlockChain::BlockChain (BlockStripState* strip_, std::shared_ptr<PluginParam> on_param_, bool audio_strip_)
     : sequence (std::make_shared<FxSequence>()),
       on_param (std::move (on_param_)),
-      strip (strip_)
+      strip (strip_),
+      audio_strip (audio_strip_)
 {
     jassert (strip != nullptr);
     strip->_on_order_changed.connect (this, [this] (int from, int to) { move_block (from, to); });
@@ -139,17 +129,7 @@ void BlockChain::add_block (std::shared_ptr<VoiceBlock> block, const juce::Strin
     if (block == nullptr || find_block (block->instance_id) != nullptr)
         return;
 
-    block->chain = this;
-    block->strip = strip;
-
-    auto* raw = block.get();
-    strip->_on_property_changed.connect (this, [raw] (juce::String name)
-    {
-        const auto prefix = raw->numbered_id + "_";
-        if (name.startsWith (prefix))
-            raw->_on_property.emit (name.substring (prefix.length()));
-    });
-
+    block->attach_to_chain (this, strip);
     block->init_block();
     block->in_use = false;
     blocks.add (std::move (block));
@@ -181,6 +161,9 @@ void BlockChain::insert_block (const juce::String& id, int position)
     auto next = latest->insert (position, block.get());
     reset_countdown.store (reset_blocks);
     sequence.store (next);
+    // Refused for its key order: what acquire_dsp made is let go again.
+    if (! block->in_use.load())
+        block->release_dsp();
 }
 
 void BlockChain::remove_block (int position)
@@ -194,6 +177,7 @@ void BlockChain::remove_block (int position)
 
     auto* block = latest->at (position);
     const bool was_on = block->is_on();
+    block->mod_src_hook_2();
     auto next = latest->remove (position);
     if (was_on)
         reset_countdown.store (reset_blocks);
@@ -291,6 +275,197 @@ bool BlockChain::is_switched_on() const
 int BlockChain::request_reset()
 {
     return reset_countdown.exchange (reset_blocks);
+}
+
+//==============================================================================
+void FxSequence::process (StereoBuffer& buffer, int n, bool chain_on) const noexcept
+{
+    for (auto* block : blocks)
+        block->process_with_power_switch (buffer, n, chain_on);
+}
+
+void FxSequence::process_midi (juce::MidiBuffer& midi, int n, bool chain_on) const
+{
+    for (auto* block : blocks)
+        block->process_midi (midi, n, chain_on);
+}
+
+//==============================================================================
+bool BlockChain::chain_on() const noexcept
+{
+    return on_param == nullptr || on_param->get_value01() > 0.5f;
+}
+
+const FxSequence& BlockChain::audio_sequence() noexcept
+{
+    const auto* current = sequence.get_realtime();
+    if (current->version != audio_version)
+    {
+        audio_version = current->version;
+        for (auto* block : current->blocks)
+            block->complete_entry();
+    }
+    if (reset_pending.load (std::memory_order_relaxed) && reset_pending.exchange (false, std::memory_order_acquire))
+        for (auto* block : current->blocks)
+            block->reset();
+    return *current;
+}
+
+void BlockChain::reset_now() noexcept
+{
+    reset_countdown.store (reset_blocks);
+    reset_pending.store (false, std::memory_order_relaxed);
+    for (auto* block : audio_sequence().blocks)
+        block->reset();
+}
+
+void BlockChain::reset()
+{
+    if (AudioThread::is_current())
+    {
+        reset_now();
+        return;
+    }
+    reset_countdown.store (reset_blocks);
+    reset_pending.store (true, std::memory_order_release);
+}
+
+void BlockChain::process (StereoBuffer& buffer, int n, float wet) noexcept
+{
+    const bool on = chain_on();
+    on_ramp.assign (on ? 1.0f : 0.0f);
+    const auto& current = audio_sequence();
+
+    if (! on_ramp.isSmoothing() && ! (on_ramp.getCurrentValue() > 0.0f))
+    {
+        if (! quiet)
+        {
+            reset_now();
+            quiet = true;
+        }
+        return;
+    }
+
+    wet_ramp.assign (wet);
+    // Fully on and fully wet: (1 - w) * dry + w * out is out itself, so the
+    // dry copy and the mix are skipped.
+    const bool full = ! on_ramp.isSmoothing() && ! wet_ramp.isSmoothing()
+                      && on_ramp.getCurrentValue() == 1.0f && wet_ramp.getCurrentValue() == 1.0f;
+    if (! full)
+    {
+        copy_channel (dry.left, buffer.left, n);
+        copy_channel (dry.right, buffer.right, n);
+    }
+
+    current.process (buffer, n, on);
+    quiet = false;
+    if (full)
+        return;
+
+    float* left = buffer.left.data;
+    float* right = buffer.right.data;
+    for (int i = 0; i < n; ++i)
+    {
+        const float w = wet_ramp.getNextValue() * on_ramp.getNextValue();
+        left[i] = (1.0f - w) * dry.left.data[i] + w * left[i];
+        right[i] = (1.0f - w) * dry.right.data[i] + w * right[i];
+    }
+}
+
+void BlockChain::process_midi (juce::MidiBuffer& midi, int n)
+{
+    const int countdown = reset_countdown.load();
+    if (countdown > 0)
+    {
+        // Clearing keeps the storage, which the owner reserved for a sweep.
+        midi.clear();
+        const auto channel_index = (juce::uint8) juce::jlimit (0, 15, countdown - 1);
+        for (int note = 0; note < 128; ++note)
+        {
+            const juce::uint8 bytes[] = { (juce::uint8) (0x80 | channel_index), (juce::uint8) note, 0 };
+            midi.addEvent (bytes, 3, 0);
+        }
+        if (reset_countdown.fetch_sub (1) == 1)
+            for (auto* block : audio_sequence().blocks)
+                block->reset_midi();
+        return;
+    }
+    audio_sequence().process_midi (midi, n, chain_on());
+}
+
+void BlockChain::note_started (float hz) noexcept
+{
+    on_ramp.arm();
+    wet_ramp.arm();
+    for (auto* block : audio_sequence().blocks)
+    {
+        block->arm_power_jump();
+        block->start_voice (hz);
+    }
+}
+
+void BlockChain::set_frequency (float hz) noexcept
+{
+    for (const auto& block : blocks)
+        block->set_frequency (hz);
+}
+
+void BlockChain::before_block (Voice* voice, int n) noexcept
+{
+    for (auto* block : audio_sequence().blocks)
+        block->mod_before_block (voice, n);
+}
+
+void BlockChain::after_block (Voice* voice, int n) noexcept
+{
+    for (auto* block : audio_sequence().blocks)
+        block->mod_after_block (voice, n);
+}
+
+void BlockChain::mod_note_started (Voice* voice) noexcept
+{
+    for (auto* block : audio_sequence().blocks)
+        block->mod_note_started (voice);
+}
+
+void BlockChain::mod_note_stopped (Voice* voice) noexcept
+{
+    for (auto* block : audio_sequence().blocks)
+        block->mod_note_stopped (voice);
+}
+
+float BlockChain::process_mod_value (Voice* voice, float x) noexcept
+{
+    for (auto* block : audio_sequence().blocks)
+        if (block->is_on())
+            x = block->process_mod_value (voice, x);
+    return x;
+}
+
+void BlockChain::set_bipolar (bool bipolar)
+{
+    for (const auto& block : blocks)
+        block->set_bipolar (bipolar);
+}
+
+void BlockChain::attach_mod_src (IModSrc* source)
+{
+    for (const auto& block : blocks)
+        block->attach_mod_src (source);
+}
+
+void BlockChain::set_sample_rate (double rate)
+{
+    if (rate == sample_rate)
+        return;
+    for (const auto& block : blocks)
+        block->set_sample_rate (rate);
+    sample_rate = rate;
+    for (auto* ramp : { &on_ramp, &wet_ramp })
+    {
+        ramp->size_for (rate);
+        ramp->put_at (1.0f);
+    }
 }
 
 } // namespace vlmk

@@ -15,15 +15,24 @@
 //     strip.set_reference_chain (chain);
 //     strip.add_module (key);            // the chain inserts the block
 //
-// This holds the editing side only (insert, remove, move, order queries);
-// the audio processing of the sequence comes with the voice blocks.
+// Editing (insert, remove, move, order queries) runs on the message thread
+// (or the thread that loads a state in place). The audio side runs the
+// published sequence in sub-blocks of at most 32 samples: one virtual call
+// per block per sub-block, the snapshot refreshed with a single try of its
+// lock, no allocation. A reset asked for off the audio thread is carried
+// out by the audio thread at its next call.
 //
-// Message thread (or the thread that loads a state in place).
+//     chain->set_sample_rate (48000.0);          // prepare
+//     chain->process (buffer, n, 1.0f);          // audio thread, n <= 32
 
+#include "blocks/voice_block.h"
 #include "core/linkable.h"
 #include "core/release_pool.h"
 #include "core/signal.h"
+#include "dsp/param_ramp.h"
+#include "dsp/stereo_buffer.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
@@ -33,48 +42,9 @@ namespace vlmk {
 
 class BlockChain;
 class BlockStripState;
+class IModSrc;
 class PluginParam;
-
-// A block as the chain and its strip see it: identity, sort key, sequence
-// flag, power switch, parameter ids and the editing hooks.
-class VoiceBlock
-{
-public:
-    VoiceBlock (const juce::String& numbered_id, const juce::String& instance_id,
-                const juce::String& type_id, int sort_position);
-    virtual ~VoiceBlock() = default;
-
-    // Once, when the block joins its chain.
-    virtual void init_block() {}
-    // When it enters a sequence, fades out, or the chain is reset.
-    virtual void reset() {}
-    // Before it enters a sequence / after it has left one.
-    virtual void acquire_dsp() {}
-    virtual void release_dsp() {}
-    // Parameters and module properties back to their defaults.
-    virtual void store_properties() {}
-    // Its generic and block-specific parameter ids (not its power switch).
-    virtual juce::StringArray get_param_ids() const { return {}; }
-
-    // No switch, or the switch's normalised value above 0.5.
-    bool is_on() const;
-
-    const juce::String numbered_id;   // prefix of its properties on the strip tree
-    const juce::String instance_id;   // the module's BLOCK_IID
-    const juce::String type_id;
-    const int sort_position;          // place of its type in the catalogue order
-
-    bool in_use = false;
-    std::shared_ptr<PluginParam> on_param;
-    BlockChain* chain = nullptr;
-    BlockStripState* strip = nullptr;
-
-    // A strip-tree property of this block, by its name without the prefix.
-    Signal<juce::String> _on_property;
-
-private:
-    JUCE_DECLARE_NON_COPYABLE (VoiceBlock)
-};
+class Voice;
 
 //==============================================================================
 class FxSequence
@@ -92,6 +62,10 @@ public:
 
     int size() const noexcept { return blocks.size(); }
     VoiceBlock* at (int i) const noexcept { return blocks[i]; }
+
+    // Audio thread: every block through its power switch, in order.
+    void process (StereoBuffer& buffer, int n, bool chain_on) const noexcept;
+    void process_midi (juce::MidiBuffer& midi, int n, bool chain_on) const;
     // key_before_first before the start, key_past_last at or past the end.
     int key_at (int i) const noexcept;
     bool is_sorted() const noexcept;
@@ -112,8 +86,13 @@ private:
 class BlockChain : public Receiver
 {
 public:
+    static constexpr float on_ramp_seconds = 0.1f;
+    static constexpr float wet_ramp_seconds = 0.02f;
+    // Bytes of MIDI storage a reset sweep adds in one call.
+    static constexpr int sweep_bytes = 128 * 16;
+
     // Follows the strip's module signals; the switch may be null.
-    BlockChain (BlockStripState* strip, std::shared_ptr<PluginParam> on_param);
+    BlockChain (BlockStripState* strip, std::shared_ptr<PluginParam> on_param, bool audio_strip = false);
     ~BlockChain() override;
 
     // While building: registers an instance (ignored when one with the same
@@ -144,6 +123,37 @@ public:
 
     // Sets the reset countdown to 16; returns the previous one.
     int request_reset();
+    // Countdown to 16 and every sequenced block's reset: at once on the audio
+    // thread, else at the audio thread's next call.
+    void reset();
+    bool has_pending_reset() const noexcept { return reset_pending.load (std::memory_order_relaxed); }
+
+    //==============================================================================
+    // Audio thread.
+    void process (StereoBuffer& buffer, int n, float wet) noexcept;
+    // The reset sweep replaces the events of `midi` with its note-offs: the
+    // owner reserves the buffer in prepare (reserve_for_sweep), so adding
+    // them does not allocate.
+    void process_midi (juce::MidiBuffer& midi, int n);
+    static void reserve_for_sweep (juce::MidiBuffer& midi) { midi.ensureSize ((size_t) sweep_bytes); }
+    void note_started (float hz) noexcept;
+    void set_frequency (float hz) noexcept;
+    void before_block (Voice* voice, int n) noexcept;
+    void after_block (Voice* voice, int n) noexcept;
+    void mod_note_started (Voice* voice) noexcept;
+    void mod_note_stopped (Voice* voice) noexcept;
+    float process_mod_value (Voice* voice, float x) noexcept;
+
+    // Any thread, to every instance.
+    void set_bipolar (bool bipolar);
+    void attach_mod_src (IModSrc* source);
+
+    // Message thread, while the audio thread does not run the chain.
+    void set_sample_rate (double rate);
+    double get_sample_rate() const noexcept { return sample_rate; }
+    bool is_audio_strip() const noexcept { return audio_strip; }
+    bool is_quiet() const noexcept { return quiet; }
+    const ParamRamp& get_on_ramp() const noexcept { return on_ramp; }
     int get_reset_countdown() const noexcept { return reset_countdown.load(); }
 
     std::shared_ptr<FxSequence> latest_sequence() const { return sequence.load(); }
@@ -151,12 +161,27 @@ public:
     static constexpr int reset_blocks = 16;
 
 private:
+    // The audio thread's sequence: refreshed with one try of the lock; a new
+    // one completes the entry of the blocks that joined it; a pending reset
+    // is carried out.
+    const FxSequence& audio_sequence() noexcept;
+    void reset_now() noexcept;
+    bool chain_on() const noexcept;
+
     juce::Array<std::shared_ptr<VoiceBlock>> blocks;
     juce::StringArray block_ids;
     LockedSharedRef<FxSequence> sequence;
     std::shared_ptr<PluginParam> on_param;
     BlockStripState* strip;
     std::atomic<int> reset_countdown { 0 };
+    std::atomic<bool> reset_pending { false };
+    ParamRamp on_ramp { on_ramp_seconds };
+    ParamRamp wet_ramp { wet_ramp_seconds };
+    StereoBuffer dry { VoiceBlock::max_block };
+    double sample_rate = -1.0;
+    bool quiet = true;
+    bool audio_strip = false;
+    int audio_version = -1;   // version of the sequence the audio thread last ran
 
     JUCE_DECLARE_NON_COPYABLE (BlockChain)
 };

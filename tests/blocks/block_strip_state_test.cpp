@@ -269,7 +269,7 @@ TEST_F (BlockStripStateTest, OnlyPropertiesOfTheStripTreeAreReEmitted)
 
     struct Names : Receiver { juce::StringArray strip, block; } names;
     strip._on_property_changed.connect (&names, [&] (juce::String n) { names.strip.add (n); });
-    blocks["Drive_1"]->_on_property.connect (&names, [&] (juce::String n) { names.block.add (n); });
+    blocks["Drive_1"]->_on_property_changed.connect (&names, [&] (juce::String n) { names.block.add (n); });
 
     strip.module_at (0).setProperty ("INSTANCE", 4, nullptr);
     juce::ValueTree (strip.get_tree()).setProperty ("fx1_Drive_1_Curve", 2, nullptr);

@@ -1,0 +1,19 @@
+// The block types that exist: one entry per type.
+#include "blocks/block_chain_def.h"
+#include "blocks/gain_block.h"
+#include "blocks/phaser_offset_block.h"
+#include "blocks/transpose_block.h"
+
+namespace vlmk {
+
+const std::vector<BlockType>& block_types()
+{
+    static const std::vector<BlockType> types {
+        BlockType::of<GainBlock>(),
+        BlockType::of<TransposeBlock>(),
+        BlockType::of<PhaserOffsetBlock>(),
+    };
+    return types;
+}
+
+} // namespace vlmk

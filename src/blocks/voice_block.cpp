@@ -1,0 +1,222 @@
+#include "blocks/voice_block.h"
+
+#include "blocks/block_strip_state.h"
+#include "core/logging.h"
+#include "params/plugin_param.h"
+
+#include <cmath>
+
+namespace vlmk {
+
+VoiceBlock::VoiceBlock (const juce::String& numbered_id_, const juce::String& instance_id_, const juce::String& type_id_,
+                        const juce::String& display_name_, const juce::String& short_name_, int instance_,
+                        int sort_position_, const juce::String& description_, Voice* voice_,
+                        const juce::String& power_param_id, const juce::StringArray& generic_param_ids,
+                        const juce::StringArray& switch_param_ids, BlockHost* host_)
+    : BlockWithParams (numbered_id_, instance_id_, type_id_, display_name_, short_name_, instance_, sort_position_,
+                       description_, voice_, power_param_id, generic_param_ids, switch_param_ids, host_),
+      param_ramps ((size_t) generic_param_ids.size(), ParamRamp (param_ramp_seconds))
+{
+}
+
+VoiceBlock::VoiceBlock (const juce::String& numbered_id_, const juce::String& instance_id_,
+                        const juce::String& type_id_, int sort_position_)
+    : VoiceBlock (numbered_id_, instance_id_, type_id_, type_id_, type_id_, 1, sort_position_, {}, nullptr, {}, {}, {},
+                  nullptr)
+{
+}
+
+VoiceBlock::~VoiceBlock()
+{
+    disconnect_all();
+}
+
+void VoiceBlock::update_param_targets() noexcept
+{
+    for (int i = 0; i < generic_count; ++i)
+        update_param_target (i);
+}
+
+void VoiceBlock::update_param_target (int i) noexcept
+{
+    if (const auto* p = params.getReference (i).get())
+        param_ramps[(size_t) i].assign (p->get_modulated_value_for (voice));
+}
+
+bool VoiceBlock::any_param_ramping() const noexcept
+{
+    for (const auto& ramp : param_ramps)
+        if (ramp.isSmoothing())
+            return true;
+    return false;
+}
+
+void VoiceBlock::set_param_ramp_time (int i, float seconds) noexcept
+{
+    auto& ramp = param_ramps[(size_t) i];
+    if (sample_rate > 0.0)
+        ramp.reset_for (sample_rate, seconds);
+    else
+        ramp.set_seconds (seconds);
+    ramp.arm();
+}
+
+void VoiceBlock::arm_all_param_ramps() noexcept
+{
+    for (auto& ramp : param_ramps)
+        ramp.arm();
+}
+
+void VoiceBlock::mark_overload_if_loud (const StereoBuffer& buffer, int n) noexcept
+{
+    // The framework's vectorised range search; a NaN counts as no overload.
+    const auto left = juce::FloatVectorOperations::findMinAndMax (buffer.left.data, n);
+    const auto right = juce::FloatVectorOperations::findMinAndMax (buffer.right.data, n);
+    const float peak = juce::jmax (-left.getStart(), left.getEnd(), -right.getStart(), right.getEnd());
+    if (peak > 1.0f)
+        samples_since_overload.store (0, std::memory_order_relaxed);
+}
+
+void VoiceBlock::process_with_power_switch (StereoBuffer& buffer, int n, bool chain_on) noexcept
+{
+    const bool on = chain_on && (on_param == nullptr || on_param->get_value01() > 0.5f);
+    power_ramp.assign (on ? 1.0f : 0.0f);
+    samples_since_overload.fetch_add (n, std::memory_order_relaxed);
+
+    const bool moving = power_ramp.isSmoothing();
+    const float gain = power_ramp.getCurrentValue();
+    if (! moving && gain == 0.0f)
+    {
+        if (! reset_done)
+        {
+            reset();
+            reset_done = true;
+        }
+        return;
+    }
+    reset_done = false;
+
+    if (! moving && gain == 1.0f)
+    {
+        process (buffer, n);
+        mark_overload_if_loud (buffer, n);
+        return;
+    }
+    if (! moving && ! (gain > 0.0f))
+        return;
+
+    copy_channel (fade_buffer.left, buffer.left, n);
+    copy_channel (fade_buffer.right, buffer.right, n);
+    process (buffer, n);
+    float* left = buffer.left.data;
+    float* right = buffer.right.data;
+    const float* dry_left = fade_buffer.left.data;
+    const float* dry_right = fade_buffer.right.data;
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = power_ramp.getNextValue();
+        left[i] = (1.0f - g) * dry_left[i] + g * left[i];
+        right[i] = (1.0f - g) * dry_right[i] + g * right[i];
+    }
+    mark_overload_if_loud (buffer, n);
+}
+
+void VoiceBlock::start_voice_with_jump (float hz)
+{
+    power_ramp.arm();
+    start_voice (hz);
+}
+
+void VoiceBlock::set_sample_rate (double rate)
+{
+    sample_rate = rate;
+    for (auto& ramp : param_ramps)
+        ramp.size_for (rate);
+    power_ramp.size_for (rate);
+    prepare (rate);
+}
+
+void VoiceBlock::set_in_sequence (bool in_sequence)
+{
+    if (in_sequence)
+        entry_pending.store (true, std::memory_order_release);
+    in_use.store (in_sequence);
+}
+
+void VoiceBlock::complete_entry() noexcept
+{
+    if (! entry_pending.exchange (false, std::memory_order_acquire))
+        return;
+    power_ramp.put_at (0.0f);
+    reset_done = false;
+    reset();
+}
+
+void VoiceBlock::attach_to_chain (BlockChain* chain_, BlockStripState* strip_)
+{
+    chain = chain_;
+    strip = strip_;
+    if (strip == nullptr)
+        return;
+    strip->_on_property_changed.connect (this, [this] (juce::String name)
+    {
+        const auto key_prefix = numbered_id + "_";
+        if (name.startsWith (key_prefix))
+            _on_property_changed.emit (name.substring (key_prefix.length()));
+    });
+}
+
+juce::String VoiceBlock::make_specific_param_id (const juce::String& generic_id) const
+{
+    if (chain == nullptr || strip == nullptr)
+    {
+        log_static_error ("Cant make specific param id as block is not part of block chain " + generic_id + " "
+                          + instance_id);
+        return generic_id;
+    }
+    return join_id_parts (prefix, strip->get_strip_type(), instance_id, generic_id);
+}
+
+juce::NamedValueSet VoiceBlock::get_named_params() const
+{
+    juce::NamedValueSet values;
+    for (const auto& def : get_param_defs())
+    {
+        const auto specific = make_specific_param_id (def.id);
+        if (const auto p = find_param (specific))
+            values.set (juce::Identifier (def.id), (double) p->get_value());
+        else
+            log_static_error ("Cant find specifc param generic_param_id=" + def.id + " specific_param_id=" + specific);
+    }
+    return values;
+}
+
+juce::NamedValueSet VoiceBlock::get_module_props() const
+{
+    juce::NamedValueSet values;
+    for (const auto& property : get_module_prop_defs())
+        values.set (property.name, get_property (property.name));
+    return values;
+}
+
+void VoiceBlock::apply_named_params (const juce::NamedValueSet& values)
+{
+    for (const auto& entry : values)
+    {
+        const auto generic = entry.name.toString();
+        const auto specific = make_specific_param_id (generic);
+        if (const auto p = find_param (specific))
+            p->set_value ((float) (double) entry.value);
+        else
+            log_static ("ignore non existing param generic_param_id=" + generic + " specific_param_id=" + specific);
+    }
+}
+
+void VoiceBlock::apply_module_props (const juce::NamedValueSet& values)
+{
+    for (const auto& property : get_module_props())
+        if (const auto* value = values.getVarPointer (property.name))
+            set_property (property.name, *value);
+}
+
+} // namespace vlmk
