@@ -219,4 +219,19 @@ void VoiceBlock::apply_module_props (const juce::NamedValueSet& values)
             set_property (property.name, *value);
 }
 
+BlockPreset VoiceBlock::create_block_preset (const juce::String& name) const
+{
+    return BlockPreset (name, get_named_params(), get_module_props());
+}
+
+void VoiceBlock::apply_block_preset (const BlockPreset& preset)
+{
+    if (undo_manager != nullptr)
+        undo_manager->begin_transaction ("Set module-props for Module " + numbered_id);
+    apply_named_params (preset.parameters);
+    apply_module_props (preset.properties);
+    if (undo_manager != nullptr)
+        undo_manager->end_transaction();
+}
+
 } // namespace vlmk

@@ -21,6 +21,7 @@
 // from reset to reset_midi. Message thread: construction, set_sample_rate,
 // attach_to_chain, init_block, acquire_dsp, release_dsp.
 
+#include "blocks/block_preset.h"
 #include "blocks/block_with_params.h"
 #include "core/linkable.h"
 #include "core/signal.h"
@@ -127,6 +128,9 @@ public:
     juce::NamedValueSet get_module_props() const;
     void apply_named_params (const juce::NamedValueSet& values);
     void apply_module_props (const juce::NamedValueSet& values);
+    BlockPreset create_block_preset (const juce::String& name) const;
+    // Parameters, then module properties, as one undo transaction.
+    void apply_block_preset (const BlockPreset& preset);
 
     // A strip-tree property of this block, by its name without the prefix.
     Signal<juce::String> _on_property_changed;

@@ -132,6 +132,28 @@ TEST_F (GainBlockTest, NamedParamsRoundTrip)
         "ignore non existing param generic_param_id=Bogus specific_param_id=fx1_GainBlock_1_Bogus"));
 }
 
+TEST_F (GainBlockTest, BlockPresetAppliesAsOneNamedTransaction)
+{
+    auto block = chain->find_block ("GainBlock_1");
+    set ("Gain", -6.0f);
+    set ("Pan", 0.25f);
+    const auto preset = block->create_block_preset ("Left and quiet");
+    EXPECT_TRUE (preset.is_valid());
+    EXPECT_FALSE (BlockPreset().is_valid());
+    EXPECT_EQ (preset.magic, 11278379);
+    EXPECT_EQ (preset.parameters, block->get_named_params());
+
+    set ("Gain", 0.0f);
+    set ("Pan", 0.0f);
+    Receiver recorder;
+    juce::StringArray transactions;
+    rig.undo._on_new_transaction.connect (&recorder, [&] (juce::String name) { transactions.add (name); });
+    block->apply_block_preset (preset);
+    EXPECT_EQ (transactions.joinIntoString ("|"), "Set module-props for Module fx1_GainBlock_1");
+    EXPECT_NEAR (rig.param ("fx1_GainBlock_1_Gain")->get_value(), -6.0f, 1e-3);
+    EXPECT_NEAR (rig.param ("fx1_GainBlock_1_Pan")->get_value(), 0.25f, 1e-3);
+}
+
 TEST (BlockTables, TransposeAndOffsetTables)
 {
     const auto transpose = TransposeBlock::make_param_defs();
