@@ -54,7 +54,20 @@ std::shared_ptr<ModulationMatrix> ModulationMatrix::build (const ParamList& para
     m->voice_values.assign ((size_t) m->num_voices * m->sources.size(), 0.0f);
     m->mono_values.assign (m->sources.size(), 0.0f);
     m->display_values.assign (m->sources.size(), 0.0f);
+    m->route_sources.reserve (m->routes.size());
+    for (const auto& r : m->routes)
+        m->route_sources.push_back (r.source);
+    m->depth_values.assign (m->routes.size(), 0.0f);
+    m->voice_depth_round.assign ((size_t) m->num_voices, 0);
     return m;
+}
+
+void ModulationMatrix::load_depths() noexcept
+{
+    const size_t n = routes.size();
+    for (size_t i = 0; i < n; ++i)
+        depth_values[i] = limit_depth (routes[i].get_depth());
+    ++depth_round;
 }
 
 void ModulationMatrix::refresh_voice (Voice* voice) noexcept
@@ -65,12 +78,18 @@ void ModulationMatrix::refresh_voice (Voice* voice) noexcept
     if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
         return;
 
+    auto& round = voice_depth_round[(size_t) index];
+    if (round == depth_round)
+        load_depths();
+    round = depth_round;
+
     const size_t num_sources = sources.size();
     float* column = voice_values.data() + (size_t) index * num_sources;
     for (size_t s = 0; s < num_sources; ++s)
         column[s] = sources[s]->get_value (voice);
 
-    const Route* all = routes.data();
+    const int* route_source = route_sources.data();
+    const float* depth = depth_values.data();
     for (const auto& d : destinations)
     {
         if (d.modulation->get_publication() != d.publication)
@@ -79,14 +98,16 @@ void ModulationMatrix::refresh_voice (Voice* voice) noexcept
             continue;
         }
         float sum = 0.0f;
-        for (const Route* r = all + d.first_route, *e = r + d.num_routes; r != e; ++r)
-            sum += column[r->source] * limit_depth (r->get_depth());
+        for (int r = d.first_route, e = r + d.num_routes; r != e; ++r)
+            sum += column[route_source[r]] * depth[r];
         d.param->apply_voice_offset (index, sum);
     }
 }
 
 void ModulationMatrix::refresh_global() noexcept
 {
+    load_depths();
+
     const size_t num_sources = sources.size();
     for (size_t s = 0; s < num_sources; ++s)
     {
@@ -94,7 +115,8 @@ void ModulationMatrix::refresh_global() noexcept
         display_values[s] = sources[s]->get_display_value();
     }
 
-    const Route* all = routes.data();
+    const int* route_source = route_sources.data();
+    const float* depth = depth_values.data();
     for (const auto& d : destinations)
     {
         if (d.modulation->get_publication() != d.publication)
@@ -103,11 +125,11 @@ void ModulationMatrix::refresh_global() noexcept
             continue;
         }
         float mono = 0.0f, display = 0.0f;
-        for (const Route* r = all + d.first_route, *e = r + d.num_routes; r != e; ++r)
+        for (int r = d.first_route, e = r + d.num_routes; r != e; ++r)
         {
-            const float depth = limit_depth (r->get_depth());
-            mono += mono_values[(size_t) r->source] * depth;
-            display += display_values[(size_t) r->source] * depth;
+            const auto s = (size_t) route_source[r];
+            mono += mono_values[s] * depth[r];
+            display += display_values[s] * depth[r];
         }
         d.param->apply_global_offsets (mono, display);
     }

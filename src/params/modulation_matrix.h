@@ -109,6 +109,17 @@ private:
     std::vector<float> mono_values;
     std::vector<float> display_values;
 
+    // The routes again as contiguous arrays for the sums: the source index,
+    // and the limited depth read once per sub-block into depth_values (depths
+    // change only between sub-blocks). refresh_global reads them; a voice
+    // refresh reads them again only when its voice was refreshed since the
+    // last read, so every sub-block sees the depths as they are at its start.
+    void load_depths() noexcept;
+    std::vector<int> route_sources;
+    std::vector<float> depth_values;
+    std::vector<std::uint32_t> voice_depth_round;
+    std::uint32_t depth_round = 0;
+
     JUCE_DECLARE_NON_COPYABLE (ModulationMatrix)
 };
 

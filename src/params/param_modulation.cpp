@@ -77,15 +77,13 @@ void ParamModulation::ComputerSlot::sync_snapshot()
 ParamModulation::ParamModulation (int voice_count)
     : computer (std::make_shared<const ModValueOffsetComputer>()),
       num_voices (std::max (0, voice_count)),
-      voice_offsets (new std::atomic<float>[(size_t) std::max (1, num_voices)]),
-      voice_values (new std::atomic<float>[(size_t) std::max (1, num_voices)]),
-      voice_bases (new std::atomic<float>[(size_t) std::max (1, num_voices)])
+      voice_cells (new VoiceCell[(size_t) std::max (1, num_voices)])
 {
     for (int i = 0; i < num_voices; ++i)
     {
-        voice_offsets[(size_t) i].store (0.0f);
-        voice_values[(size_t) i].store (std::numeric_limits<float>::quiet_NaN());
-        voice_bases[(size_t) i].store (std::numeric_limits<float>::quiet_NaN());
+        voice_cells[(size_t) i].offset.store (0.0f);
+        voice_cells[(size_t) i].value.store (std::numeric_limits<float>::quiet_NaN());
+        voice_cells[(size_t) i].base.store (std::numeric_limits<float>::quiet_NaN());
     }
 }
 
@@ -99,9 +97,9 @@ void ParamModulation::zero_offsets() noexcept
     mono_value.store (none);
     for (int i = 0; i < num_voices; ++i)
     {
-        voice_offsets[(size_t) i].store (0.0f);
-        voice_values[(size_t) i].store (none);
-        voice_bases[(size_t) i].store (none);
+        voice_cells[(size_t) i].offset.store (0.0f);
+        voice_cells[(size_t) i].value.store (none);
+        voice_cells[(size_t) i].base.store (none);
     }
 }
 

@@ -128,7 +128,7 @@ public:
         const int index = voice->get_index();
         if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
             return 0.0f;
-        return voice_offsets[(size_t) index].load (std::memory_order_relaxed);
+        return voice_cells[(size_t) index].offset.load (std::memory_order_relaxed);
     }
 
     float get_mono_offset() const noexcept
@@ -153,7 +153,7 @@ public:
     {
         if (! routed.load (std::memory_order_relaxed) || static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
             return std::numeric_limits<float>::quiet_NaN();
-        return voice_values[(size_t) index].load (std::memory_order_relaxed);
+        return voice_cells[(size_t) index].value.load (std::memory_order_relaxed);
     }
     float get_mono_value() const noexcept
     {
@@ -170,16 +170,16 @@ public:
     {
         if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
             return;
-        voice_offsets[(size_t) index].store (offset, std::memory_order_relaxed);
-        voice_values[(size_t) index].store (value, std::memory_order_relaxed);
-        voice_bases[(size_t) index].store (base01, std::memory_order_relaxed);
+        voice_cells[(size_t) index].offset.store (offset, std::memory_order_relaxed);
+        voice_cells[(size_t) index].value.store (value, std::memory_order_relaxed);
+        voice_cells[(size_t) index].base.store (base01, std::memory_order_relaxed);
     }
     void set_voice_value (int index, float value) noexcept
     {
         if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
             return;
-        voice_values[(size_t) index].store (value, std::memory_order_relaxed);
-        voice_bases[(size_t) index].store (std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
+        voice_cells[(size_t) index].value.store (value, std::memory_order_relaxed);
+        voice_cells[(size_t) index].base.store (std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
     }
     // Whether the stored value of the voice was computed from this offset and
     // this normalised plain value (then it need not be converted again).
@@ -187,9 +187,9 @@ public:
     {
         if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
             return false;
-        const float v = voice_values[(size_t) index].load (std::memory_order_relaxed);
-        return voice_offsets[(size_t) index].load (std::memory_order_relaxed) == offset
-            && voice_bases[(size_t) index].load (std::memory_order_relaxed) == base01 && v == v;
+        const float v = voice_cells[(size_t) index].value.load (std::memory_order_relaxed);
+        return voice_cells[(size_t) index].offset.load (std::memory_order_relaxed) == offset
+            && voice_cells[(size_t) index].base.load (std::memory_order_relaxed) == base01 && v == v;
     }
     void set_global_offsets (float mono, float display) noexcept
     {
@@ -265,9 +265,15 @@ private:
     std::atomic<float> mono_offset { 0.0f };
     std::atomic<float> display_offset { 0.0f };
     const int num_voices;
-    std::unique_ptr<std::atomic<float>[]> voice_offsets;
-    std::unique_ptr<std::atomic<float>[]> voice_values;
-    std::unique_ptr<std::atomic<float>[]> voice_bases;
+    // A voice's offset, value and base side by side: a refresh that checks
+    // and stores them touches one place.
+    struct VoiceCell
+    {
+        std::atomic<float> offset;
+        std::atomic<float> value;
+        std::atomic<float> base;
+    };
+    std::unique_ptr<VoiceCell[]> voice_cells;
     std::atomic<float> mono_value { std::numeric_limits<float>::quiet_NaN() };
     // False while the latest computer has no route: the offsets then read 0,
     // whatever a refresh that raced with the removal of the last route wrote.

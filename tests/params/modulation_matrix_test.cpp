@@ -227,6 +227,48 @@ TEST_F (ModulationMatrixTest, EachSourceIsReadOncePerRefresh)
     EXPECT_EQ (a->voice_reads, 1);
 }
 
+// Depths are read once per sub-block; an edit between sub-blocks shows in
+// the next one, whether the sub-block starts with a global refresh or runs
+// voice refreshes only.
+TEST_F (ModulationMatrixTest, DepthEditsShowAtTheNextSubBlock)
+{
+    struct Case { const char* name; bool with_global; };
+    for (const auto& c : { Case { "global and voices", true }, Case { "voices only", false } })
+    {
+        registry = std::make_unique<ParamRegistry> (*host_params, &undo, num_voices, hub);
+        auto a = std::make_shared<StepSource> (0.3f);
+        auto depth = std::make_shared<test::FixedDepth> (0.5f);
+        auto p = add_param ("tmm_lin");
+        ModValueOffsetComputer::Sources s;
+        ModValueOffsetComputer::Depths d;
+        s.add (a);
+        d.add (depth);
+        p->get_modulation().store (std::make_shared<const ModValueOffsetComputer> (s, d));
+        registry->add_modulated_param (p);
+
+        for (const float next : { 0.5f, -0.25f, 1.0f, 0.0f })
+        {
+            depth->depth = next;
+            if (c.with_global)
+                registry->update_global_modulation();
+            for (auto& v : voices)
+                registry->update_voice_modulation (&v);
+            const auto computer = p->get_modulation().get_latest();
+            for (auto& v : voices)
+                EXPECT_EQ (std::bit_cast<std::uint32_t> (p->get_modulation().get_voice_offset (&v)),
+                           std::bit_cast<std::uint32_t> (computer->get_voice_offset (&v)))
+                    << c.name << " depth " << next << " voice " << v.get_index();
+            if (c.with_global)
+            {
+                float mono = 0.0f, display = 0.0f;
+                computer->get_global_offsets (mono, display);
+                EXPECT_EQ (std::bit_cast<std::uint32_t> (p->get_modulation().get_mono_offset()),
+                           std::bit_cast<std::uint32_t> (mono)) << c.name << " depth " << next;
+            }
+        }
+    }
+}
+
 // Sources that read modulated parameters see the previous refresh's values,
 // whether the parameter they read comes before or after their destination.
 TEST_F (ModulationMatrixTest, SourcesReadTheValuesOfThePreviousRefresh)
