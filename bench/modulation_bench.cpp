@@ -13,6 +13,7 @@
 //   BM_ModulationSubBlock   one sub-block; cpu_per_audio_s = seconds of CPU
 //                           per second of audio at 48 kHz
 #include "bench_main.h"
+#include "modulation_rig.h"
 #include "bare_processor.h"
 #include "modulation/synth.h"
 #include "params/voice.h"
@@ -46,62 +47,19 @@ constexpr int num_routes = 200;
 constexpr int sub_block = ParamRegistry::refresh_interval;
 constexpr double sample_rate = 48000.0;
 
-// Forwards the route tree's child events, as the state does for its parts.
-struct RouteEvents : juce::ValueTree::Listener
+struct Fixture : test::ModulationRig
 {
-    explicit RouteEvents (ModulationRegistry& r) : routes (r) {}
-    void valueTreeChildAdded (juce::ValueTree& p, juce::ValueTree& c) override { routes.child_added (p, c); }
-    void valueTreeChildRemoved (juce::ValueTree& p, juce::ValueTree& c, int i) override { routes.child_removed (p, c, i); }
-    ModulationRegistry& routes;
-};
-
-struct Fixture
-{
-    Fixture()
+    Fixture() : ModulationRig (num_voices, sample_rate)
     {
-        define_global_params();
         ParamDef def ("bench_mod_target", "TGT", "Bench Target");
         def.is_host_param = false;
         def.register_global();
 
-        host_params = std::make_unique<juce::AudioProcessorValueTreeState> (
-            processor, &undo, "Sarn_Plugin", build_parameter_layout (nullptr));
-        for (int i = 0; i < num_voices; ++i)
-        {
-            voices[(size_t) i].set_index (i);
-            voices[(size_t) i].synth = &synth;
-            voice_list.add (&voices[(size_t) i]);
-        }
-        synth.voices = voice_list;
-        synth.sample_rate = sample_rate;
-        hub->voices = &voice_list;
-        params = std::make_shared<ParamRegistry> (*host_params, &undo, num_voices, hub);
-        provider = std::make_shared<ModSrcProvider> (hub);
-        synth.param_registry = params;
-        synth.provider = provider;
-        routes = std::make_unique<ModulationRegistry> (lock, &undo, hub);
-        updater = std::make_unique<ModulationUpdater> (hub);
-        events = std::make_unique<RouteEvents> (*routes);
-        // A listener stays with the ValueTree object it was added to, so the
-        // copy it watches is kept.
-        route_tree = routes->get_tree();
-        route_tree.addListener (events.get());
-
-        register_cfo_mod_src (sources);
-        register_adsr_mod_src (sources);
-        register_keytrack_mod_src (sources);
-        register_expression_mod_src (sources);
-
-        // Each source joins the provider before the next of its type is
-        // made, so that it takes the next free number.
         juce::StringArray names;
         auto add = [&] (const char* type) {
-            auto s = sources.create_mod_src (sources.create_default_tree (type), synth);
+            auto s = add_source (type);
             if (s != nullptr)
-            {
-                provider->add_mod_src (s);
                 names.add (s->get_name());
-            }
             return s;
         };
         for (int i = 0; i < 3; ++i)
@@ -112,7 +70,7 @@ struct Fixture
         for (const int kind : { MidiSrcKind::VELOCITY, MidiSrcKind::CC, MidiSrcKind::PRESSURE })
             if (auto* exp = dynamic_cast<ModSrcExp*> (add ("EXP").get()))
                 exp->set_kind (kind);
-        provider->set_sample_rate (sample_rate);
+        set_sample_rate();
 
         juce::ValueTree targets ("BENCH");
         for (int i = 0; i < num_params; ++i)
@@ -145,17 +103,6 @@ struct Fixture
         provider->handle_controller (1, 1, 64);
     }
 
-    ~Fixture()
-    {
-        route_tree.removeListener (events.get());
-        updater.reset();
-        routes.reset();
-        target_params.clear();
-        synth.provider.reset();
-        provider.reset();
-        synth.param_registry.reset();
-        params.reset();
-    }
 
     // What a voice's blocks read: every target's modulated value.
     float read_offsets (const Voice* voice) const
@@ -182,22 +129,6 @@ struct Fixture
         benchmark::DoNotOptimize (sum);
     }
 
-    juce::SharedResourcePointer<ReleasePool> pool;
-    test::BareProcessor processor;
-    VlmkUndoManager undo { -1 };
-    std::unique_ptr<juce::AudioProcessorValueTreeState> host_params;
-    std::array<Voice, num_voices> voices;
-    juce::Array<Voice*> voice_list;
-    std::shared_ptr<IModSys> hub = std::make_shared<IModSys>();
-    Synth synth;
-    std::shared_ptr<LockWithCounter> lock = std::make_shared<LockWithCounter>();
-    std::shared_ptr<ParamRegistry> params;
-    std::shared_ptr<ModSrcProvider> provider;
-    ModSrcRegistry sources { hub };
-    std::unique_ptr<ModulationRegistry> routes;
-    std::unique_ptr<ModulationUpdater> updater;
-    std::unique_ptr<RouteEvents> events;
-    juce::ValueTree route_tree;
     std::vector<std::shared_ptr<PluginParam>> target_params;
 };
 

@@ -11,6 +11,7 @@
 //   BM_RealisticPatch/24   24 playing voices
 //   cpu_ms_per_audio_s     milliseconds of CPU per second of audio at 48 kHz
 #include "bench_main.h"
+#include "modulation_rig.h"
 #include "bare_processor.h"
 #include "core/ids.h"
 #include "modulation/mod_src.h"
@@ -46,15 +47,6 @@ constexpr int num_routes = 20;
 constexpr int sub_block = ParamRegistry::refresh_interval;
 constexpr double sample_rate = 48000.0;
 
-// Forwards the route tree's child events, as the state does for its parts.
-struct RouteEvents : juce::ValueTree::Listener
-{
-    explicit RouteEvents (ModulationRegistry& r) : routes (r) {}
-    void valueTreeChildAdded (juce::ValueTree& p, juce::ValueTree& c) override { routes.child_added (p, c); }
-    void valueTreeChildRemoved (juce::ValueTree& p, juce::ValueTree& c, int i) override { routes.child_removed (p, c, i); }
-    ModulationRegistry& routes;
-};
-
 void define_bench_params()
 {
     define_global_params();
@@ -67,48 +59,15 @@ void define_bench_params()
 }
 
 // One instance's modulation system with a given number of playing voices.
-struct Patch
+struct Patch : test::ModulationRig
 {
-    explicit Patch (int voice_count)
+    explicit Patch (int voice_count) : ModulationRig (voice_count, sample_rate)
     {
-        host_params = std::make_unique<juce::AudioProcessorValueTreeState> (
-            processor, &undo, "Sarn_Plugin", build_parameter_layout (nullptr));
-        voices.resize ((size_t) voice_count);
-        for (int i = 0; i < voice_count; ++i)
-        {
-            voices[(size_t) i] = std::make_unique<Voice>();
-            voices[(size_t) i]->set_index (i);
-            voices[(size_t) i]->synth = &synth;
-            voice_list.add (voices[(size_t) i].get());
-        }
-        synth.voices = voice_list;
-        synth.sample_rate = sample_rate;
-        hub->voices = &voice_list;
-        params = std::make_shared<ParamRegistry> (*host_params, &undo, voice_count, hub);
-        provider = std::make_shared<ModSrcProvider> (hub);
-        synth.param_registry = params;
-        synth.provider = provider;
-        routes = std::make_unique<ModulationRegistry> (lock, &undo, hub);
-        updater = std::make_unique<ModulationUpdater> (hub);
-        events = std::make_unique<RouteEvents> (*routes);
-        route_tree = routes->get_tree();
-        route_tree.addListener (events.get());
-
-        register_cfo_mod_src (sources);
-        register_adsr_mod_src (sources);
-        register_keytrack_mod_src (sources);
-        register_expression_mod_src (sources);
-
-        // Each source joins the provider before the next of its type is
-        // made, so that it takes the next free number.
         juce::StringArray names;
         auto add = [&] (const char* type) {
-            auto s = sources.create_mod_src (sources.create_default_tree (type), synth);
+            auto s = add_source (type);
             if (s != nullptr)
-            {
-                provider->add_mod_src (s);
                 names.add (s->get_name());
-            }
             return s;
         };
         for (int i = 0; i < 3; ++i)
@@ -119,7 +78,7 @@ struct Patch
         for (const int kind : { MidiSrcKind::VELOCITY, MidiSrcKind::CC, MidiSrcKind::PRESSURE })
             if (auto* exp = dynamic_cast<ModSrcExp*> (add ("EXP").get()))
                 exp->set_kind (kind);
-        provider->set_sample_rate (sample_rate);
+        set_sample_rate();
         // One LFO per voice, two shared.
         params->get_param ("cfo1_POLY")->set_value01 (1.0f);
 
@@ -158,20 +117,6 @@ struct Patch
         provider->handle_controller (1, 1, 64);
     }
 
-    ~Patch()
-    {
-        route_tree.removeListener (events.get());
-        updater.reset();
-        routes.reset();
-        target_params.clear();
-        synth.provider.reset();
-        provider.reset();
-        synth.param_registry.reset();
-        params.reset();
-        // No message loop runs here to sweep the pool: what it parked (some of
-        // it holding the pool itself) goes now.
-        while (pool->sweep() > 0) {}
-    }
 
     bool is_complete() const
     {
@@ -203,22 +148,6 @@ struct Patch
         benchmark::DoNotOptimize (sum);
     }
 
-    juce::SharedResourcePointer<ReleasePool> pool;
-    test::BareProcessor processor;
-    VlmkUndoManager undo { -1 };
-    std::unique_ptr<juce::AudioProcessorValueTreeState> host_params;
-    std::vector<std::unique_ptr<Voice>> voices;
-    juce::Array<Voice*> voice_list;
-    std::shared_ptr<IModSys> hub = std::make_shared<IModSys>();
-    Synth synth;
-    std::shared_ptr<LockWithCounter> lock = std::make_shared<LockWithCounter>();
-    std::shared_ptr<ParamRegistry> params;
-    std::shared_ptr<ModSrcProvider> provider;
-    ModSrcRegistry sources { hub };
-    std::unique_ptr<ModulationRegistry> routes;
-    std::unique_ptr<ModulationUpdater> updater;
-    std::unique_ptr<RouteEvents> events;
-    juce::ValueTree route_tree;
     std::vector<std::shared_ptr<PluginParam>> target_params;
 };
 

@@ -3,6 +3,7 @@
 #include "../state/log_capture.h"
 #include "modulation/modulation_registry.h"
 #include "blocks/block_chain.h"
+#include "blocks/block_rig.h"
 #include "blocks/block_strip_state.h"
 #include "core/ids.h"
 
@@ -24,29 +25,7 @@ public:
     int stored = 0;
 };
 
-// Delivers the strip tree's changes to the part the way the state does.
-class Forwarder : private juce::ValueTree::Listener
-{
-public:
-    explicit Forwarder (BlockStripState& p) : part (p), tree (p.get_tree()) { tree.addListener (this); }
-    ~Forwarder() override { tree.removeListener (this); }
-
-private:
-    void valueTreePropertyChanged (juce::ValueTree& t, const juce::Identifier& id) override
-    {
-        if (t == tree)
-            part.property_changed (t, id);
-    }
-    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override { part.child_added (parent, child); }
-    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override
-    {
-        part.child_removed (parent, child, index);
-    }
-    void valueTreeChildOrderChanged (juce::ValueTree& parent, int a, int b) override { part.child_order_changed (parent, a, b); }
-
-    BlockStripState& part;
-    juce::ValueTree tree;
-};
+using Forwarder = test::StripForwarder;
 
 BlockKey key_of (const juce::String& iid)
 {

@@ -4,6 +4,7 @@
 #include "modulation/modulation_reference.h"
 
 #include "allocation_guard.h"
+#include "modulation_rig.h"
 #include "bare_processor.h"
 #include "core/ids.h"
 #include "core/release_pool.h"
@@ -71,15 +72,6 @@ void define_target_params()
 const char* const source_param_ids[] = { "z01_ADSR_01_A", "z01_ADSR_01_adsr_amt", "z01_ADSR_02_D",
                                          "z01_ADSR_02_adsr_amt", "cfo1_RATE", "cfo2_RATE" };
 
-// Forwards the route tree's child events, as the state does for its parts.
-struct RouteEvents : juce::ValueTree::Listener
-{
-    explicit RouteEvents (ModulationRegistry& r) : routes (r) {}
-    void valueTreeChildAdded (juce::ValueTree& p, juce::ValueTree& c) override { routes.child_added (p, c); }
-    void valueTreeChildRemoved (juce::ValueTree& p, juce::ValueTree& c, int i) override { routes.child_removed (p, c, i); }
-    ModulationRegistry& routes;
-};
-
 juce::var random_curve (std::mt19937& rng)
 {
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
@@ -111,44 +103,16 @@ struct AudioEvent
 
 // The real parts, built as the model builds them (minus the strips and the
 // setup: expression kinds are set by hand, curves through the output stage).
-class Rig
+class Rig : public test::ModulationRig
 {
 public:
-    Rig (int voice_count, std::uint32_t seed) : num_voices (voice_count), rng (seed)
+    Rig (int voice_count, std::uint32_t seed)
+        : ModulationRig (voice_count, sample_rate), num_voices (voice_count), rng (seed)
     {
-        define_global_params();
         define_target_params();
-
-        host_params = std::make_unique<juce::AudioProcessorValueTreeState> (
-            processor, &undo, "Sarn_Plugin", build_parameter_layout (nullptr));
-        voices.resize ((size_t) num_voices);
-        for (int i = 0; i < num_voices; ++i)
-        {
-            voices[(size_t) i] = std::make_unique<Voice>();
-            voices[(size_t) i]->set_index (i);
-            voices[(size_t) i]->synth = &synth;
-            voice_list.add (voices[(size_t) i].get());
-        }
-        synth.voices = voice_list;
-        synth.sample_rate = sample_rate;
-        hub->voices = &voice_list;
-        params = std::make_shared<ParamRegistry> (*host_params, &undo, num_voices, hub);
-        provider = std::make_shared<ModSrcProvider> (hub);
-        synth.param_registry = params;
-        synth.provider = provider;
-        routes = std::make_unique<ModulationRegistry> (lock, &undo, hub);
-        updater = std::make_unique<ModulationUpdater> (hub);
-        events = std::make_unique<RouteEvents> (*routes);
-        route_tree = routes->get_tree();
-        route_tree.addListener (events.get());
-
-        register_cfo_mod_src (source_types);
-        register_adsr_mod_src (source_types);
-        register_keytrack_mod_src (source_types);
-        register_expression_mod_src (source_types);
         randomise_source_params();
         add_sources();
-        provider->set_sample_rate (sample_rate);
+        set_sample_rate();
     }
 
     ~Rig()
@@ -158,17 +122,7 @@ public:
         routes->remove_all();
         reference = {};
         sources.clear();
-        route_tree.removeListener (events.get());
-        updater.reset();
-        routes.reset();
         checked.clear();
-        synth.provider.reset();
-        provider.reset();
-        synth.param_registry.reset();
-        params.reset();
-        // No message loop runs here to sweep the pool: what it parked (some of
-        // it holding the pool itself) goes now.
-        while (pool->sweep() > 0) {}
     }
 
     // Message thread --------------------------------------------------------
@@ -439,22 +393,6 @@ public:
     const int num_voices;
     std::mt19937 rng;
 
-    juce::SharedResourcePointer<ReleasePool> pool;
-    BareProcessor processor;
-    VlmkUndoManager undo { -1 };
-    std::unique_ptr<juce::AudioProcessorValueTreeState> host_params;
-    std::vector<std::unique_ptr<Voice>> voices;
-    juce::Array<Voice*> voice_list;
-    std::shared_ptr<IModSys> hub = std::make_shared<IModSys>();
-    Synth synth;
-    std::shared_ptr<LockWithCounter> lock = std::make_shared<LockWithCounter>();
-    std::shared_ptr<ParamRegistry> params;
-    std::shared_ptr<ModSrcProvider> provider;
-    ModSrcRegistry source_types { hub };
-    std::unique_ptr<ModulationRegistry> routes;
-    std::unique_ptr<ModulationUpdater> updater;
-    std::unique_ptr<RouteEvents> events;
-    juce::ValueTree route_tree;
 
     std::vector<std::shared_ptr<IModSrc>> sources;
     std::vector<juce::String> source_names;
