@@ -87,47 +87,11 @@ struct Fixture : test::ModulationRig
         for (const auto& child : targets)
             target_params.push_back (params->get_param (get_object_id (child)));
 
-        // A chord spread over the keyboard, one MPE channel per voice.
-        for (auto* v : voice_list)
-        {
-            const int i = v->get_index();
-            v->initial_note = 36 + 3 * i;
-            v->note_on_velocity = 4000 + 400 * i;
-            v->midi_channel = 2 + i % 15;
-            v->active = Voice::playing;
-            synth.playing_voices.fetch_add (1);
-            const auto pressure = juce::MidiMessage::channelPressureChange (v->midi_channel, 40 + i);
-            synth.channel_tables.take (pressure.getRawData(), pressure.getRawDataSize());
-            provider->note_started (v);
-        }
-        provider->handle_controller (1, 1, 64);
+        play_chord (3);
     }
 
 
-    // What a voice's blocks read: every target's modulated value.
-    float read_offsets (const Voice* voice) const
-    {
-        float sum = 0.0f;
-        for (const auto& p : target_params)
-            sum += p->get_modulated_value_for (voice);
-        return sum;
-    }
-
-    void sub_block_pass()
-    {
-        provider->before_block (sub_block);
-        params->tick_global_modulation (sub_block);
-        float sum = read_offsets (nullptr);
-        for (auto* v : voice_list)
-        {
-            provider->before_voice_block (v, sub_block);
-            params->tick_voice_modulation (v, sub_block);
-            sum += read_offsets (v);
-            provider->after_voice_block (v, sub_block);
-        }
-        provider->after_block (sub_block);
-        benchmark::DoNotOptimize (sum);
-    }
+    void sub_block_pass() { benchmark::DoNotOptimize (run_sub_block (target_params, sub_block)); }
 
     std::vector<std::shared_ptr<PluginParam>> target_params;
 };

@@ -101,20 +101,7 @@ struct Patch : test::ModulationRig
                                     0.15f + 0.03f * (float) r, false);
         }
 
-        // A chord spread over the keyboard, one MPE channel per voice.
-        for (auto* v : voice_list)
-        {
-            const int i = v->get_index();
-            v->initial_note = 36 + i;
-            v->note_on_velocity = 4000 + 400 * i;
-            v->midi_channel = 2 + i % 15;
-            v->active = Voice::playing;
-            synth.playing_voices.fetch_add (1);
-            const auto pressure = juce::MidiMessage::channelPressureChange (v->midi_channel, 40 + i);
-            synth.channel_tables.take (pressure.getRawData(), pressure.getRawDataSize());
-            provider->note_started (v);
-        }
-        provider->handle_controller (1, 1, 64);
+        play_chord (1);
     }
 
 
@@ -124,29 +111,7 @@ struct Patch : test::ModulationRig
                && provider->get_mod_srcs()->size() == 9;
     }
 
-    float read_params (const Voice* voice) const
-    {
-        float sum = 0.0f;
-        for (const auto& p : target_params)
-            sum += p->get_modulated_value_for (voice);
-        return sum;
-    }
-
-    void sub_block_pass()
-    {
-        provider->before_block (sub_block);
-        params->tick_global_modulation (sub_block);
-        float sum = read_params (nullptr);
-        for (auto* v : voice_list)
-        {
-            provider->before_voice_block (v, sub_block);
-            params->tick_voice_modulation (v, sub_block);
-            sum += read_params (v);
-            provider->after_voice_block (v, sub_block);
-        }
-        provider->after_block (sub_block);
-        benchmark::DoNotOptimize (sum);
-    }
+    void sub_block_pass() { benchmark::DoNotOptimize (run_sub_block (target_params, sub_block)); }
 
     std::vector<std::shared_ptr<PluginParam>> target_params;
 };

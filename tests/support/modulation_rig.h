@@ -21,6 +21,7 @@
 #include "params/host_layout.h"
 #include "params/mod_sys.h"
 #include "params/param_registry.h"
+#include "params/plugin_param.h"
 #include "params/voice.h"
 #include "state/undo.h"
 
@@ -105,6 +106,51 @@ public:
     }
 
     void set_sample_rate() { provider->set_sample_rate (rate); }
+
+    // Every voice plays: notes from 36 `note_step` apart, one MPE channel per
+    // voice with its own pressure, and the mod wheel at half.
+    void play_chord (int note_step)
+    {
+        for (auto* v : voice_list)
+        {
+            const int i = v->get_index();
+            v->initial_note = 36 + note_step * i;
+            v->note_on_velocity = 4000 + 400 * i;
+            v->midi_channel = 2 + i % 15;
+            v->active = Voice::playing;
+            synth.playing_voices.fetch_add (1);
+            const auto pressure = juce::MidiMessage::channelPressureChange (v->midi_channel, 40 + i);
+            synth.channel_tables.take (pressure.getRawData(), pressure.getRawDataSize());
+            provider->note_started (v);
+        }
+        provider->handle_controller (1, 1, 64);
+    }
+
+    // One sub-block as the synthesiser runs it, reading every parameter of
+    // `reads` globally and then for each voice, as the voices' blocks would;
+    // the sum of the values read.
+    float run_sub_block (const std::vector<std::shared_ptr<PluginParam>>& reads, int samples)
+    {
+        auto read_all = [&] (const Voice* voice)
+        {
+            float sum = 0.0f;
+            for (const auto& p : reads)
+                sum += p->get_modulated_value_for (voice);
+            return sum;
+        };
+        provider->before_block (samples);
+        params->tick_global_modulation (samples);
+        float sum = read_all (nullptr);
+        for (auto* v : voice_list)
+        {
+            provider->before_voice_block (v, samples);
+            params->tick_voice_modulation (v, samples);
+            sum += read_all (v);
+            provider->after_voice_block (v, samples);
+        }
+        provider->after_block (samples);
+        return sum;
+    }
 
     const double rate;
     juce::SharedResourcePointer<ReleasePool> pool;
