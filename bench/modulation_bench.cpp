@@ -55,22 +55,7 @@ struct Fixture : test::ModulationRig
         def.is_host_param = false;
         def.register_global();
 
-        juce::StringArray names;
-        auto add = [&] (const char* type) {
-            auto s = add_source (type);
-            if (s != nullptr)
-                names.add (s->get_name());
-            return s;
-        };
-        for (int i = 0; i < 3; ++i)
-            add ("CFO");
-        for (int i = 0; i < 2; ++i)
-            add ("ADSR");
-        add ("KEYTRACK");
-        for (const int kind : { MidiSrcKind::VELOCITY, MidiSrcKind::CC, MidiSrcKind::PRESSURE })
-            if (auto* exp = dynamic_cast<ModSrcExp*> (add ("EXP").get()))
-                exp->set_kind (kind);
-        set_sample_rate();
+        const auto names = add_nine_sources();
 
         juce::ValueTree targets ("BENCH");
         for (int i = 0; i < num_params; ++i)

@@ -63,22 +63,7 @@ struct Patch : test::ModulationRig
 {
     explicit Patch (int voice_count) : ModulationRig (voice_count, sample_rate)
     {
-        juce::StringArray names;
-        auto add = [&] (const char* type) {
-            auto s = add_source (type);
-            if (s != nullptr)
-                names.add (s->get_name());
-            return s;
-        };
-        for (int i = 0; i < 3; ++i)
-            add ("CFO");
-        for (int i = 0; i < 2; ++i)
-            add ("ADSR");
-        add ("KEYTRACK");
-        for (const int kind : { MidiSrcKind::VELOCITY, MidiSrcKind::CC, MidiSrcKind::PRESSURE })
-            if (auto* exp = dynamic_cast<ModSrcExp*> (add ("EXP").get()))
-                exp->set_kind (kind);
-        set_sample_rate();
+        const auto names = add_nine_sources();
         // One LFO per voice, two shared.
         params->get_param ("cfo1_POLY")->set_value01 (1.0f);
 

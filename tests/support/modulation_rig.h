@@ -13,6 +13,7 @@
 #include "bare_processor.h"
 #include "core/release_pool.h"
 #include "modulation/mod_src.h"
+#include "modulation/mod_src_midi.h"
 #include "modulation/mod_src_provider.h"
 #include "modulation/mod_src_registry.h"
 #include "modulation/modulation_registry.h"
@@ -106,6 +107,30 @@ public:
     }
 
     void set_sample_rate() { provider->set_sample_rate (rate); }
+
+    // The nine sources of a typical patch: three LFOs, two envelopes, the
+    // keytrack and three expression inputs with the setup's default kinds
+    // (velocity, controller 1, pressure); then the rate. Their names.
+    juce::StringArray add_nine_sources()
+    {
+        juce::StringArray names;
+        auto add = [&] (const char* type) {
+            auto s = add_source (type);
+            if (s != nullptr)
+                names.add (s->get_name());
+            return s;
+        };
+        for (int i = 0; i < 3; ++i)
+            add ("CFO");
+        for (int i = 0; i < 2; ++i)
+            add ("ADSR");
+        add ("KEYTRACK");
+        for (const int kind : { MidiSrcKind::VELOCITY, MidiSrcKind::CC, MidiSrcKind::PRESSURE })
+            if (auto* exp = dynamic_cast<ModSrcExp*> (add ("EXP").get()))
+                exp->set_kind (kind);
+        set_sample_rate();
+        return names;
+    }
 
     // Every voice plays: notes from 36 `note_step` apart, one MPE channel per
     // voice with its own pressure, and the mod wheel at half.
