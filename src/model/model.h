@@ -59,6 +59,7 @@ class ModulationRegistry;
 class ModulationUpdater;
 class ParamRegistry;
 class Playhead;
+class SynthChainDefs;
 class PluginParam;
 class Synth;
 class UserMessage;
@@ -76,6 +77,10 @@ struct ProcessorServices
     int instance_number = 0;
     int sub_block_size = 32;
     int voice_count = 24;
+    // Where the model asks the processor for a latency (samples); may be null.
+    std::atomic<int>* requested_latency = nullptr;
+    // The processor's strip definitions with their catalogue; the model root needs them.
+    const SynthChainDefs* chain_defs = nullptr;
 };
 
 // Named effect trees and objects; created empty and kept for the model's life.

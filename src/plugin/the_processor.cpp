@@ -1,0 +1,49 @@
+#include "plugin/the_processor.h"
+
+#include "model/the_model.h"
+#include "params/global_params.h"
+#include "params/param_spec.h"
+
+namespace vlmk {
+
+TheProcessor::TheProcessor()
+{
+    build_chain_definitions (chain_defs);
+    log ("TheProcessor::ctor ... ");
+    chain_defs.build_catalogue();
+    log ("TheProcessor::add params ... ");
+    define_global_params();
+    log ("Defined " + juce::String (param_spec_table().size()) + " host parameters.");
+
+    auto services = make_services();
+    services.chain_defs = &chain_defs;
+    model = std::make_shared<TheModel> (*this, services);
+    setup_mpe_instrument();
+}
+
+TheProcessor::~TheProcessor()
+{
+    disconnect_all();
+    if (model != nullptr)
+        model->request_stop();
+    model.reset();
+    log ("TheProcessor::dtor");
+}
+
+juce::AudioProcessorEditor* TheProcessor::create_ui()
+{
+    // The product's editor takes this place once it exists.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+std::shared_ptr<Model> TheProcessor::get_model() const
+{
+    return model;
+}
+
+} // namespace vlmk
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new vlmk::TheProcessor();
+}
