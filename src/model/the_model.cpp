@@ -113,11 +113,10 @@ TheModel::TheModel (juce::AudioProcessor& owner, const ProcessorServices& servic
     else
         uix_states.preset_folder.set (get_user_presets_folder());
     plugin_state->_on_nmf_set_1_changed.connect (this, [this] { reload_osc_sample_set(); });
-    if (auto limiter = get_param ("limiter_on"))
-        // The value's change signal reaches the message thread through its relay,
-        // also when the host automates the switch from its audio thread.
-        limiter->get_float_value()._on_value01_changed.connect_on_message_thread (this, [this] (float)
-                                                                                 { update_limiter_latency(); });
+    limiter_param = get_param ("limiter_on");
+    if (limiter_param != nullptr)
+        limiter_param->get_float_value()._on_value01_changed.connect_on_message_thread (this, [this] (float)
+                                                                                       { update_limiter_latency(); });
 
     // 22.
     last_saved_file->reload();
@@ -318,6 +317,9 @@ void TheModel::prepare (double rate)
     exp2_chain->set_sample_rate (rate);
     exp3_chain->set_sample_rate (rate);
     sample_rate = rate;
+    if (limiter_param != nullptr)
+        limiter_seen_on = limiter_param->get_value01() > 0.5f;
+    update_limiter_latency();
     if (fade.get_sample_rate() != rate)
         fade.size_for (rate);
     // engine: recorder.prepare (rate);
@@ -342,6 +344,7 @@ void TheModel::apply_pending_reset() noexcept
 void TheModel::process (juce::MidiBuffer& midi, int n)
 {
     apply_pending_reset();
+    follow_limiter_switch();
 
     const bool muted = loading_preset.load();
     fade.assign (muted ? 0.0f : 1.0f);
@@ -608,14 +611,30 @@ void TheModel::reload_osc_sample_set()
     _on_osc_sample_set_changed.emit();
 }
 
+int TheModel::limiter_latency (float limiter_value01, double rate) noexcept
+{
+    return limiter_value01 > 0.5f && rate > 0.0 ? (int) (rate * (double) 0.005f) : 0;
+}
+
 void TheModel::update_limiter_latency()
 {
-    auto limiter = get_param ("limiter_on");
-    if (limiter == nullptr || requested_latency == nullptr)
+    if (limiter_param != nullptr && requested_latency != nullptr)
+        requested_latency->store (limiter_latency (limiter_param->get_value01(), sample_rate));
+}
+
+void TheModel::follow_limiter_switch() noexcept
+{
+    // A host that automates the switch from its audio thread may deliver the
+    // value's change signal late, or on a message thread it does not run:
+    // the audio thread asks for the latency itself.
+    if (limiter_param == nullptr || requested_latency == nullptr)
         return;
-    const bool on = limiter->get_value01() > 0.5f;
-    const int samples = on && sample_rate > 0.0 ? (int) (sample_rate * (double) 0.005f) : 0;
-    requested_latency->store (samples);
+    const bool on = limiter_param->get_value01() > 0.5f;
+    if (on != limiter_seen_on)
+    {
+        limiter_seen_on = on;
+        requested_latency->store (limiter_latency (on ? 1.0f : 0.0f, sample_rate));
+    }
 }
 
 int TheModel::output_indicator_state() const

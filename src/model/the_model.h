@@ -231,6 +231,14 @@ public:
     std::shared_ptr<PresetBrowser> browser;
 
 private:
+    // The latency the limiter switch asks for at the rate.
+    static int limiter_latency (float limiter_value01, double rate) noexcept;
+    // Audio thread: a changed switch is seen at the next sub-block, wherever
+    // the change came from.
+    void follow_limiter_switch() noexcept;
+
+    std::shared_ptr<PluginParam> limiter_param;
+    bool limiter_seen_on = false;
     std::atomic<bool> reset_requested { false };
     std::atomic<juce::uint32> audio_blocks { 0 };
     // The audio thread's copy of loading_preset at its last sub-block.
