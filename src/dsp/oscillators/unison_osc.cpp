@@ -1,0 +1,329 @@
+#include "dsp/oscillators/unison_osc.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace vlmk {
+
+namespace {
+
+// One step of the phase in either direction; |increment| <= 0.5, so one
+// correction is enough and the phase stays within [0, 1].
+inline float advance_phase (float phase, float increment) noexcept
+{
+    phase += increment;
+    phase = phase >= 1.0f ? phase - 1.0f : phase;
+    return phase < 0.0f ? phase + 1.0f : phase;
+}
+
+struct MonoSink
+{
+    float* out;
+    float gain;
+    void add (int i, float v) const noexcept { out[i] += v * gain; }
+};
+
+struct PairSink
+{
+    float* left;
+    float* right;
+    float gain_left;
+    float gain_right;
+    void add (int i, float v) const noexcept
+    {
+        left[i] += v * gain_left;
+        right[i] += v * gain_right;
+    }
+};
+
+// Longest noise hold, in samples: the counter still counts down exactly.
+constexpr double max_noise_hold = 16777216.0;
+
+// The phase bend of sine and triangle: x^e, skipped while e rests at 1.
+template <typename Sink>
+float bent_table_loop (Sink& sink, int n, const float* table, float phase, float increment, ParamRamp& exponent) noexcept
+{
+    if (! exponent.isSmoothing() && exponent.getCurrentValue() == 1.0f)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            sink.add (i, read_wave_table (table, phase));
+            phase = advance_phase (phase, increment);
+        }
+    }
+    else if (! exponent.isSmoothing())
+    {
+        const float e = exponent.getCurrentValue();
+        for (int i = 0; i < n; ++i)
+        {
+            sink.add (i, read_wave_table (table, std::pow (phase, e)));
+            phase = advance_phase (phase, increment);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            sink.add (i, read_wave_table (table, std::pow (phase, exponent.getNextValue())));
+            phase = advance_phase (phase, increment);
+        }
+    }
+    return phase;
+}
+
+} // namespace
+
+struct UnisonOsc::Setup
+{
+    float increment = 0.0f;
+    int band = 0;
+};
+
+void UnisonOsc::set_sample_rate (double rate)
+{
+    sample_rate = rate;
+    tables.acquire (rate);
+    if (rate > 0.0)
+    {
+        shape_exponent.size_for (rate);
+        pulse_width.size_for (rate);
+    }
+}
+
+void UnisonOsc::reset_phase (float start)
+{
+    phase = std::isfinite (start) ? start - std::floor (start) : 0.0f;
+    phase = phase < 1.0f ? phase : 0.0f;
+    shape_exponent.arm();
+    pulse_width.arm();
+    const auto seed = (std::int64_t) (start * 3.7248238e9f);
+    noise_engine.seed ((std::uint32_t) (std::uint64_t) seed);
+}
+
+void UnisonOsc::follow (const UnisonOsc& leader) noexcept
+{
+    phase = leader.phase;
+    frequency = leader.frequency;
+    shape_exponent = leader.shape_exponent;
+    pulse_width = leader.pulse_width;
+}
+
+bool UnisonOsc::prepare_call (Setup& setup) noexcept
+{
+    if (tables.get() == nullptr || ! std::isfinite (frequency))
+        return false;
+    if (mode == pulse && frequency <= 0.0f)
+        frequency = 1e-6f;
+    const float increment = 1.0f / ((1.0f / frequency) * (float) sample_rate);
+    setup.increment = juce::jlimit (-0.5f, 0.5f, increment == increment ? increment : 0.0f);
+    setup.band = band_index (frequency);
+    return true;
+}
+
+template <typename Sink>
+void UnisonOsc::run (Sink& sink, int n) noexcept
+{
+    Setup setup;
+    if (n <= 0 || ! prepare_call (setup))
+        return;
+    const auto& set = *tables.get();
+    const float increment = setup.increment;
+    float p = phase;
+
+    switch (mode)
+    {
+        case saw:
+        {
+            const float* table = set.rising_saw (setup.band);
+            for (int i = 0; i < n; ++i)
+            {
+                sink.add (i, read_wave_table (table, p) * 0.5f);
+                p = advance_phase (p, increment);
+            }
+            break;
+        }
+        case pulse:
+        {
+            const float* rising = set.rising_saw (setup.band);
+            const float* falling = set.falling_saw (setup.band);
+            pulse_width.assign (0.5f - 0.49998999f * shape);
+            auto pulse_at = [rising, falling] (float at, float half_width) noexcept
+            {
+                float a = at + half_width;
+                a = a > 1.0f ? a - 1.0f : a;
+                float b = at - half_width;
+                b = b < 0.0f ? b + 1.0f : b;
+                return (read_wave_table (rising, a) + read_wave_table (falling, b)) * 0.5f;
+            };
+            if (! pulse_width.isSmoothing())
+            {
+                const float half_width = pulse_width.getCurrentValue() * 0.5f;
+                for (int i = 0; i < n; ++i)
+                {
+                    sink.add (i, pulse_at (p, half_width));
+                    p = advance_phase (p, increment);
+                }
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    sink.add (i, pulse_at (p, pulse_width.getNextValue() * 0.5f));
+                    p = advance_phase (p, increment);
+                }
+            }
+            break;
+        }
+        case sine:
+        {
+            const float magnitude = std::abs (frequency);
+            if (magnitude > 0.49f * (float) sample_rate)
+                return;
+            float s = shape;
+            if (magnitude > 2000.0f)
+            {
+                const float c = juce::jlimit (0.0f, 1.0f, (magnitude - 10000.0f) / -8000.0f);
+                s *= c * c;
+            }
+            shape_exponent.assign (std::exp2 (2.5f * s));
+            p = bent_table_loop (sink, n, set.sine(), p, increment, shape_exponent);
+            break;
+        }
+        case triangle:
+        {
+            shape_exponent.assign (std::exp2 (-2.5f * shape));
+            p = bent_table_loop (sink, n, set.triangle (setup.band), p, increment, shape_exponent);
+            break;
+        }
+        default:
+            return;
+    }
+    phase = p;
+}
+
+template <typename Sink>
+void UnisonOsc::run_noise (Sink& sink, int n) noexcept
+{
+    Setup setup;
+    if (n <= 0 || ! prepare_call (setup))
+        return;
+    const double magnitude = std::abs ((double) frequency);
+    const double hold = magnitude > 0.0 ? (double) shape * (double) shape * sample_rate / magnitude * 0.5 : max_noise_hold;
+    const float hold_samples = (float) juce::jmin (hold, max_noise_hold);
+    float p = phase;
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = noise_distribution (noise_engine);
+        noise_counter -= 1.0f;
+        if (noise_counter <= 0.0f)
+        {
+            // Never below 0: a hold under one sample would otherwise let the
+            // counter drift down and delay the holds that follow.
+            noise_counter = juce::jmax (0.0f, noise_counter + hold_samples);
+            held_noise = v * gain;
+        }
+        sink.add (i, held_noise);
+        p = advance_phase (p, setup.increment);
+    }
+    phase = p;
+}
+
+void UnisonOsc::render (float* out, int n) noexcept
+{
+    if (mode == noise)
+    {
+        MonoSink sink { out, 1.0f };
+        run_noise (sink, n);
+        return;
+    }
+    MonoSink sink { out, gain };
+    run (sink, n);
+}
+
+void UnisonOsc::render_pair (float* left, float* right, float gain_left, float gain_right, int n) noexcept
+{
+    PairSink sink { left, right, gain_left, gain_right };
+    run (sink, n);
+}
+
+//==============================================================================
+UnisonOscBank::UnisonOscBank() = default;
+
+void UnisonOscBank::set_sample_rate (double rate)
+{
+    for (auto& oscillator : oscillators)
+        oscillator.set_sample_rate (rate);
+}
+
+void UnisonOscBank::set_mode (int mode, bool force)
+{
+    if (mode == current_mode && ! force)
+        return;
+    for (auto& oscillator : oscillators)
+        oscillator.set_mode (mode);
+    current_mode = mode;
+}
+
+void UnisonOscBank::set_shape (float s) noexcept
+{
+    const float shape = std::isfinite (s) ? juce::jlimit (0.0f, 1.0f, s) : 0.0f;
+    for (auto& oscillator : oscillators)
+        oscillator.set_shape (shape);
+}
+
+UnisonOscBank::VoiceLayout UnisonOscBank::layout (int k) const noexcept
+{
+    const int n = voice_count;
+    if (n == 1)
+        return { base_frequency, 0.25f, 0.25f };
+    const float step = 10.0f * detune / (float) (n - 1);
+    float hz = (base_frequency - 5.0f * detune) + (float) k * step;
+    const float sign_k = (k % 2 == 0) ? 1.0f : -1.0f;
+    float gain_left = 1.0f + spread * sign_k;
+    float gain_right = 1.0f - spread * sign_k;
+    float octave = octave_factors[(size_t) k];
+    if (n % 2 == 1 && k == n - 1)
+    {
+        gain_left = gain_right = 1.0f;
+        octave = 1.0f;
+    }
+    if (octave_unison)
+        hz *= octave;
+    return { hz, gain_left / (float) n * 0.5f, gain_right / (float) n * 0.5f };
+}
+
+void UnisonOscBank::render (float* left, float* right, int n) noexcept
+{
+    for (int k = 0; k < voice_count; ++k)
+    {
+        const auto voice = layout (k);
+        auto& leader = oscillators[(size_t) (2 * k)];
+        auto& partner = oscillators[(size_t) (2 * k + 1)];
+        leader.set_frequency (voice.hz);
+        partner.set_frequency (voice.hz);
+        leader.set_gain (voice.gain_left);
+        partner.set_gain (voice.gain_right);
+        if (current_mode == UnisonOsc::noise)
+        {
+            leader.render (left, n);
+            partner.render (right, n);
+        }
+        else
+        {
+            leader.render_pair (left, right, voice.gain_left, voice.gain_right, n);
+            partner.follow (leader);
+        }
+    }
+}
+
+void UnisonOscBank::restart_phases (bool random_start) noexcept
+{
+    for (int k = 0; k < max_voices; ++k)
+    {
+        const float start = random_start ? juce::jmin (random.nextFloat(), 0.9999999f) : 0.0f;
+        oscillators[(size_t) (2 * k)].reset_phase (start);
+        oscillators[(size_t) (2 * k + 1)].reset_phase (start);
+    }
+}
+
+} // namespace vlmk
