@@ -7,20 +7,27 @@ namespace vlmk {
 
 namespace {
 
-// One step of the phase in either direction; |increment| <= 0.5, so one
-// correction is enough and the phase stays within [0, 1].
-inline float advance_phase (float phase, float increment) noexcept
+// x - floor (x) for the small |x| of phases (below 2^31): in [0, 1], where
+// 1 can only come from rounding a tiny negative x and still reads the table.
+inline float wrap_phase (float x) noexcept
 {
-    phase += increment;
-    phase = phase >= 1.0f ? phase - 1.0f : phase;
-    return phase < 0.0f ? phase + 1.0f : phase;
+    const float whole = (float) (int) x;
+    return x - whole + (whole > x ? 1.0f : 0.0f);
 }
 
+// Where a generated chunk goes: added with a gain to one buffer, or with a
+// gain each to two. Plain loops over restrict pointers, so they vectorise.
 struct MonoSink
 {
     float* out;
     float gain;
-    void add (int i, float v) const noexcept { out[i] += v * gain; }
+    void add (int offset, const float* wave, int n) const noexcept
+    {
+        float* __restrict o = out + offset;
+        const float g = gain;
+        for (int i = 0; i < n; ++i)
+            o[i] += wave[i] * g;
+    }
 };
 
 struct PairSink
@@ -29,46 +36,62 @@ struct PairSink
     float* right;
     float gain_left;
     float gain_right;
-    void add (int i, float v) const noexcept
+    void add (int offset, const float* wave, int n) const noexcept
     {
-        left[i] += v * gain_left;
-        right[i] += v * gain_right;
+        float* __restrict l = left + offset;
+        float* __restrict r = right + offset;
+        const float gl = gain_left, gr = gain_right;
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] += wave[i] * gl;
+            r[i] += wave[i] * gr;
+        }
     }
 };
+
+// Samples generated per inner loop: the wave goes to a local array first.
+constexpr int chunk = 32;
+constexpr int phase_count = chunk + 4;   // the chunk's phases and the next one, in whole vectors
+
+// The phases of the next n samples, phases[i] = frac (phase + i · increment),
+// and the phase after them. Each is formed from the start, not by repeated
+// steps: no chain of dependent additions, so the loop vectorises and the
+// table reads after it overlap.
+inline float fill_phases (float* __restrict phases, float phase, float increment, int n) noexcept
+{
+    // Always a whole number of vectors past the chunk: a fixed trip count
+    // vectorises without a scalar remainder.
+    for (int i = 0; i < phase_count; ++i)
+        phases[i] = wrap_phase (phase + (float) i * increment);
+    return phases[n];
+}
 
 // Longest noise hold, in samples: the counter still counts down exactly.
 constexpr double max_noise_hold = 16777216.0;
 
 // The phase bend of sine and triangle: x^e, skipped while e rests at 1.
-template <typename Sink>
-float bent_table_loop (Sink& sink, int n, const float* table, float phase, float increment, ParamRamp& exponent) noexcept
+float bent_table_loop (float* __restrict wave, int n, const float* table, float phase, float increment,
+                       ParamRamp& exponent) noexcept
 {
+    float phases[phase_count];
+    const float next = fill_phases (phases, phase, increment, n);
     if (! exponent.isSmoothing() && exponent.getCurrentValue() == 1.0f)
     {
         for (int i = 0; i < n; ++i)
-        {
-            sink.add (i, read_wave_table (table, phase));
-            phase = advance_phase (phase, increment);
-        }
+            wave[i] = read_wave_table (table, phases[i]);
     }
     else if (! exponent.isSmoothing())
     {
         const float e = exponent.getCurrentValue();
         for (int i = 0; i < n; ++i)
-        {
-            sink.add (i, read_wave_table (table, std::pow (phase, e)));
-            phase = advance_phase (phase, increment);
-        }
+            wave[i] = read_wave_table (table, std::pow (phases[i], e));
     }
     else
     {
         for (int i = 0; i < n; ++i)
-        {
-            sink.add (i, read_wave_table (table, std::pow (phase, exponent.getNextValue())));
-            phase = advance_phase (phase, increment);
-        }
+            wave[i] = read_wave_table (table, std::pow (phases[i], exponent.getNextValue()));
     }
-    return phase;
+    return next;
 }
 
 } // namespace
@@ -116,7 +139,12 @@ bool UnisonOsc::prepare_call (Setup& setup) noexcept
         frequency = 1e-6f;
     const float increment = 1.0f / ((1.0f / frequency) * (float) sample_rate);
     setup.increment = juce::jlimit (-0.5f, 0.5f, increment == increment ? increment : 0.0f);
-    setup.band = band_index (frequency);
+    if (frequency != band_frequency)
+    {
+        band_frequency = frequency;
+        band = band_index (frequency);
+    }
+    setup.band = band;
     return true;
 }
 
@@ -126,20 +154,30 @@ void UnisonOsc::run (Sink& sink, int n) noexcept
     Setup setup;
     if (n <= 0 || ! prepare_call (setup))
         return;
+    if (mode == sine && std::abs (frequency) > 0.49f * (float) sample_rate)
+        return;
+    float wave[chunk];
+    for (int done = 0; done < n; done += chunk)
+    {
+        const int m = juce::jmin (chunk, n - done);
+        generate (wave, m, setup);
+        sink.add (done, wave, m);
+    }
+}
+
+void UnisonOsc::generate (float* __restrict wave, int n, const Setup& setup) noexcept
+{
     const auto& set = *tables.get();
-    const float increment = setup.increment;
-    float p = phase;
+    float phases[phase_count];
 
     switch (mode)
     {
         case saw:
         {
             const float* table = set.rising_saw (setup.band);
+            phase = fill_phases (phases, phase, setup.increment, n);
             for (int i = 0; i < n; ++i)
-            {
-                sink.add (i, read_wave_table (table, p) * 0.5f);
-                p = advance_phase (p, increment);
-            }
+                wave[i] = read_wave_table (table, phases[i]) * 0.5f;
             break;
         }
         case pulse:
@@ -147,6 +185,7 @@ void UnisonOsc::run (Sink& sink, int n) noexcept
             const float* rising = set.rising_saw (setup.band);
             const float* falling = set.falling_saw (setup.band);
             pulse_width.assign (0.5f - 0.49998999f * shape);
+            phase = fill_phases (phases, phase, setup.increment, n);
             auto pulse_at = [rising, falling] (float at, float half_width) noexcept
             {
                 float a = at + half_width;
@@ -159,26 +198,18 @@ void UnisonOsc::run (Sink& sink, int n) noexcept
             {
                 const float half_width = pulse_width.getCurrentValue() * 0.5f;
                 for (int i = 0; i < n; ++i)
-                {
-                    sink.add (i, pulse_at (p, half_width));
-                    p = advance_phase (p, increment);
-                }
+                    wave[i] = pulse_at (phases[i], half_width);
             }
             else
             {
                 for (int i = 0; i < n; ++i)
-                {
-                    sink.add (i, pulse_at (p, pulse_width.getNextValue() * 0.5f));
-                    p = advance_phase (p, increment);
-                }
+                    wave[i] = pulse_at (phases[i], pulse_width.getNextValue() * 0.5f);
             }
             break;
         }
         case sine:
         {
             const float magnitude = std::abs (frequency);
-            if (magnitude > 0.49f * (float) sample_rate)
-                return;
             float s = shape;
             if (magnitude > 2000.0f)
             {
@@ -186,19 +217,20 @@ void UnisonOsc::run (Sink& sink, int n) noexcept
                 s *= c * c;
             }
             shape_exponent.assign (std::exp2 (2.5f * s));
-            p = bent_table_loop (sink, n, set.sine(), p, increment, shape_exponent);
+            phase = bent_table_loop (wave, n, set.sine(), phase, setup.increment, shape_exponent);
             break;
         }
         case triangle:
         {
             shape_exponent.assign (std::exp2 (-2.5f * shape));
-            p = bent_table_loop (sink, n, set.triangle (setup.band), p, increment, shape_exponent);
+            phase = bent_table_loop (wave, n, set.triangle (setup.band), phase, setup.increment, shape_exponent);
             break;
         }
         default:
-            return;
+            for (int i = 0; i < n; ++i)
+                wave[i] = 0.0f;
+            break;
     }
-    phase = p;
 }
 
 template <typename Sink>
@@ -211,19 +243,25 @@ void UnisonOsc::run_noise (Sink& sink, int n) noexcept
     const double hold = magnitude > 0.0 ? (double) shape * (double) shape * sample_rate / magnitude * 0.5 : max_noise_hold;
     const float hold_samples = (float) juce::jmin (hold, max_noise_hold);
     float p = phase;
-    for (int i = 0; i < n; ++i)
+    float wave[chunk];
+    for (int done = 0; done < n; done += chunk)
     {
-        const float v = noise_distribution (noise_engine);
-        noise_counter -= 1.0f;
-        if (noise_counter <= 0.0f)
+        const int m = juce::jmin (chunk, n - done);
+        for (int i = 0; i < m; ++i)
         {
-            // Never below 0: a hold under one sample would otherwise let the
-            // counter drift down and delay the holds that follow.
-            noise_counter = juce::jmax (0.0f, noise_counter + hold_samples);
-            held_noise = v * gain;
+            const float v = noise_distribution (noise_engine);
+            noise_counter -= 1.0f;
+            if (noise_counter <= 0.0f)
+            {
+                // Never below 0: a hold under one sample would otherwise let
+                // the counter drift down and delay the holds that follow.
+                noise_counter = juce::jmax (0.0f, noise_counter + hold_samples);
+                held_noise = v * gain;
+            }
+            wave[i] = held_noise;
         }
-        sink.add (i, held_noise);
-        p = advance_phase (p, setup.increment);
+        sink.add (done, wave, m);
+        p = wrap_phase (p + (float) m * setup.increment);
     }
     phase = p;
 }

@@ -33,6 +33,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <limits>
 #include <random>
 
 namespace vlmk {
@@ -71,6 +72,7 @@ private:
     template <typename Sink> void run (Sink& sink, int n) noexcept;
     template <typename Sink> void run_noise (Sink& sink, int n) noexcept;
     bool prepare_call (Setup& setup) noexcept;
+    void generate (float* wave, int n, const Setup& setup) noexcept;
 
     int mode = sine;
     float phase = 0.0f;
@@ -79,6 +81,8 @@ private:
     double sample_rate = -1.0;
     float gain = 1.0f;
     float noise_counter = 0.0f;
+    float band_frequency = std::numeric_limits<float>::quiet_NaN();   // the band below is for this frequency
+    int band = 0;
     ParamRamp shape_exponent { 0.02f };
     ParamRamp pulse_width { 0.02f };
     WaveTablesRef tables;
