@@ -1,9 +1,10 @@
 // The wave generator's cost for one voice at 48 kHz in 32-sample sub-blocks:
 // the block in its voice's oscillator strip, run the way the voice runs it.
 //
-//   BM_WaveGenChain/u/w   the strip with one generator: u = Unison index
-//                         (0: one pair, 4: five voices), w = WaveForm index
-//   BM_UnisonBank/u/w     the oscillator bank alone (no parameter reads, no mix)
+//   BM_WaveGenChain/u/w/s  the strip with one generator: u = Unison index
+//                          (0: one pair, 4: five voices), w = WaveForm index,
+//                          s = PM in percent (the phase bend of sine and triangle)
+//   BM_UnisonBank/u/w/s    the oscillator bank alone (no parameter reads, no mix)
 //
 // Counter: ns per voice sample (ns/smp).
 #include "bench_main.h"
@@ -35,8 +36,10 @@ struct Fixture
         bank.set_sample_rate (rate);
     }
 
-    void configure (int unison, int wave)
+    void configure (int unison, int wave, int pm_percent)
     {
+        const float pm = (float) pm_percent / 100.0f;
+        rig.param ("osc1_WaveGenBlock_1_PM")->set_value (pm);
         rig.param ("osc1_WaveGenBlock_1_Unison")->set_value ((float) unison);
         rig.param ("osc1_WaveGenBlock_1_WaveForm")->set_value ((float) wave);
         const AudioThread::Scope audio;
@@ -49,7 +52,7 @@ struct Fixture
         bank.set_frequency (220.0f);
         bank.set_detune (0.3f);
         bank.set_spread (0.5f);
-        bank.set_shape (0.0f);
+        bank.set_shape (pm);
         bank.restart_phases (false);
     }
 
@@ -70,7 +73,7 @@ void per_sample_counter (benchmark::State& state)
 
 void BM_WaveGenChain (benchmark::State& state)
 {
-    fixture->configure ((int) state.range (0), (int) state.range (1));
+    fixture->configure ((int) state.range (0), (int) state.range (1), (int) state.range (2));
     auto& buffer = fixture->buffer;
     const AudioThread::Scope audio;
     for (auto _ : state)
@@ -84,7 +87,7 @@ void BM_WaveGenChain (benchmark::State& state)
 
 void BM_UnisonBank (benchmark::State& state)
 {
-    fixture->configure ((int) state.range (0), (int) state.range (1));
+    fixture->configure ((int) state.range (0), (int) state.range (1), (int) state.range (2));
     auto& buffer = fixture->buffer;
     for (auto _ : state)
     {
@@ -95,12 +98,14 @@ void BM_UnisonBank (benchmark::State& state)
     per_sample_counter (state);
 }
 
-// Saw with one pair and with five voices; the other waves with one pair.
+// Saw with one pair and with five voices; the other waves with one pair,
+// sine and triangle also bent.
 void wave_cases (benchmark::internal::Benchmark* b)
 {
-    b->Args ({ 0, UnisonOsc::saw })->Args ({ 4, UnisonOsc::saw });
+    b->Args ({ 0, UnisonOsc::saw, 0 })->Args ({ 4, UnisonOsc::saw, 0 });
     for (const int wave : { UnisonOsc::pulse, UnisonOsc::sine, UnisonOsc::triangle, UnisonOsc::noise })
-        b->Args ({ 0, wave });
+        b->Args ({ 0, wave, 0 });
+    b->Args ({ 0, UnisonOsc::sine, 50 })->Args ({ 0, UnisonOsc::triangle, 50 });
 }
 
 BENCHMARK (BM_WaveGenChain)->Apply (wave_cases);

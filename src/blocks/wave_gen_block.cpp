@@ -84,10 +84,10 @@ void WaveGenBlock::process (StereoBuffer& buffer, int n)
     generated.clear (n);
     oscillators.render (generated.left.data, generated.right.data, n);
 
-    float* left = buffer.left.data;
-    float* right = buffer.right.data;
-    const float* gen_left = generated.left.data;
-    const float* gen_right = generated.right.data;
+    float* __restrict left = buffer.left.data;
+    float* __restrict right = buffer.right.data;
+    const float* __restrict gen_left = generated.left.data;
+    const float* __restrict gen_right = generated.right.data;
     if (! is_param_ramping (mix))
     {
         const float m = current_param_value (mix);

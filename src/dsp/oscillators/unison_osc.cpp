@@ -126,6 +126,7 @@ void UnisonOsc::reset_phase (float start)
 void UnisonOsc::follow (const UnisonOsc& leader) noexcept
 {
     phase = leader.phase;
+    noise_counter = leader.noise_counter;
     frequency = leader.frequency;
     shape_exponent = leader.shape_exponent;
     pulse_width = leader.pulse_width;
@@ -233,8 +234,11 @@ void UnisonOsc::generate (float* __restrict wave, int n, const Setup& setup) noe
     }
 }
 
-template <typename Sink>
-void UnisonOsc::run_noise (Sink& sink, int n) noexcept
+// The pair's right oscillator draws the same values as the left one (same
+// seed, same draws), so one draw serves both; each side holds it with its
+// own gain.
+template <bool pair>
+void UnisonOsc::run_noise (float* left, float* right, UnisonOsc* partner, int n) noexcept
 {
     Setup setup;
     if (n <= 0 || ! prepare_call (setup))
@@ -242,40 +246,48 @@ void UnisonOsc::run_noise (Sink& sink, int n) noexcept
     const double magnitude = std::abs ((double) frequency);
     const double hold = magnitude > 0.0 ? (double) shape * (double) shape * sample_rate / magnitude * 0.5 : max_noise_hold;
     const float hold_samples = (float) juce::jmin (hold, max_noise_hold);
-    float p = phase;
-    float wave[chunk];
-    for (int done = 0; done < n; done += chunk)
+    const float gain_right = pair ? partner->gain : 0.0f;
+    float held_right = pair ? partner->held_noise : 0.0f;
+    for (int i = 0; i < n; ++i)
     {
-        const int m = juce::jmin (chunk, n - done);
-        for (int i = 0; i < m; ++i)
+        const float v = noise_distribution (noise_engine);
+        noise_counter -= 1.0f;
+        if (noise_counter <= 0.0f)
         {
-            const float v = noise_distribution (noise_engine);
-            noise_counter -= 1.0f;
-            if (noise_counter <= 0.0f)
-            {
-                // Never below 0: a hold under one sample would otherwise let
-                // the counter drift down and delay the holds that follow.
-                noise_counter = juce::jmax (0.0f, noise_counter + hold_samples);
-                held_noise = v * gain;
-            }
-            wave[i] = held_noise;
+            // Never below 0: a hold under one sample would otherwise let the
+            // counter drift down and delay the holds that follow.
+            noise_counter = juce::jmax (0.0f, noise_counter + hold_samples);
+            held_noise = v * gain;
+            if constexpr (pair)
+                held_right = v * gain_right;
         }
-        sink.add (done, wave, m);
-        p = wrap_phase (p + (float) m * setup.increment);
+        left[i] += held_noise;
+        if constexpr (pair)
+            right[i] += held_right;
     }
-    phase = p;
+    phase = wrap_phase (phase + (float) n * setup.increment);
+    if constexpr (pair)
+    {
+        partner->held_noise = held_right;
+        partner->noise_counter = noise_counter;
+    }
 }
 
 void UnisonOsc::render (float* out, int n) noexcept
 {
     if (mode == noise)
     {
-        MonoSink sink { out, 1.0f };
-        run_noise (sink, n);
+        run_noise<false> (out, nullptr, nullptr, n);
         return;
     }
     MonoSink sink { out, gain };
     run (sink, n);
+}
+
+void UnisonOsc::render_noise_pair (float* left, float* right, UnisonOsc& partner, int n) noexcept
+{
+    run_noise<true> (left, right, &partner, n);
+    partner.follow (*this);
 }
 
 void UnisonOsc::render_pair (float* left, float* right, float gain_left, float gain_right, int n) noexcept
@@ -343,8 +355,7 @@ void UnisonOscBank::render (float* left, float* right, int n) noexcept
         partner.set_gain (voice.gain_right);
         if (current_mode == UnisonOsc::noise)
         {
-            leader.render (left, n);
-            partner.render (right, n);
+            leader.render_noise_pair (left, right, partner, n);
         }
         else
         {

@@ -19,9 +19,8 @@
 //
 // Each oscillator sets up once per call and then runs one loop without a
 // branch on its mode. The two oscillators of a voice always share frequency,
-// phase and ramps (they differ only in gain), so except for the noise, whose
-// held value carries its gain, the bank renders a voice's pair in one loop
-// and keeps the right one in step.
+// phase, ramps and noise seed (they differ only in gain), so the bank renders
+// a voice's pair in one loop and keeps the right one in step.
 //
 // A frequency of 0 or below wraps the phase backwards; a frequency that is
 // not finite, or an oscillator without tables (no valid rate yet), adds
@@ -53,7 +52,11 @@ public:
     void render (float* out, int n) noexcept;
     // Adds the same wave to two buffers with a gain each (not for the noise).
     void render_pair (float* left, float* right, float gain_left, float gain_right, int n) noexcept;
-    // Takes the phase, frequency and ramps of the oscillator it pairs with.
+    // The noise of this oscillator into left and of its partner, which was
+    // seeded alike and so draws the same values, into right, each with its
+    // own gain; the partner is kept in step.
+    void render_noise_pair (float* left, float* right, UnisonOsc& partner, int n) noexcept;
+    // Takes the phase, frequency, ramps and noise count of the oscillator it pairs with.
     void follow (const UnisonOsc& leader) noexcept;
 
     void set_mode (int m) noexcept { mode = juce::jlimit (0, 4, m); }
@@ -70,7 +73,7 @@ public:
 private:
     struct Setup;
     template <typename Sink> void run (Sink& sink, int n) noexcept;
-    template <typename Sink> void run_noise (Sink& sink, int n) noexcept;
+    template <bool pair> void run_noise (float* left, float* right, UnisonOsc* partner, int n) noexcept;
     bool prepare_call (Setup& setup) noexcept;
     void generate (float* wave, int n, const Setup& setup) noexcept;
 

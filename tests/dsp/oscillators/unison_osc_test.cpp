@@ -173,11 +173,21 @@ TEST (UnisonOsc, UnisonVoicesSitWhereTheLayoutPutsThem)
 
 TEST (UnisonOsc, OnePairGivesIdenticalSidesOfASawAtAnEighth)
 {
+    // The sides of one pair are the same in every wave, the noise included.
+    for (int mode = 0; mode <= 4; ++mode)
+    {
+        UnisonOscBank bank;
+        set_up (bank, mode, 330.0f, 1);
+        bank.set_shape (0.3f);
+        const auto out = render_bank (bank, 4096);
+        EXPECT_EQ (out.left, out.right) << mode;
+        EXPECT_GT (*std::max_element (out.left.begin(), out.left.end()), 0.01f) << mode;
+    }
+
     const double hz = 220.0;
     UnisonOscBank bank;
     set_up (bank, UnisonOsc::saw, (float) hz, 1);
     const auto out = render_bank (bank, 1 << 15);
-    EXPECT_EQ (out.left, out.right);
     // A saw of peak 0.125 has the fundamental 0.125 · 2/π.
     EXPECT_NEAR (test::amplitude_at (out.left, rate, hz), 0.125 * 2.0 / M_PI, 1e-3);
     EXPECT_NEAR (test::amplitude_at (out.left, rate, 2 * hz), 0.125 / M_PI, 1e-3);
@@ -346,6 +356,32 @@ TEST (UnisonOsc, NoiseHoldsItsValueForTheShapedTime)
     const auto other = draws (0.5f, osc);
     EXPECT_TRUE (std::equal (first.begin() + 2, first.end(), again.begin() + 2));
     EXPECT_FALSE (std::equal (first.begin() + 2, first.end(), other.begin() + 2));
+}
+
+TEST (UnisonOsc, NoiseVoicesTakeTheirSideGains)
+{
+    // Two noise voices, full spread: voice 0 only left, voice 1 only right,
+    // each at its own hold time, and each side's held value is the draw
+    // times that side's gain (1 + 1) / 2 · 0.5.
+    UnisonOscBank bank;
+    set_up (bank, UnisonOsc::noise, 1000.0f, 2);
+    bank.set_detune (100.0f);   // voices at 500 and 1500 Hz
+    bank.set_spread (1.0f);
+    bank.set_shape (1.0f);
+    const auto out = render_bank (bank, 4800);
+    auto hold_of = [] (const std::vector<float>& x)
+    {
+        int changes = 0;
+        for (size_t i = 1; i < x.size(); ++i)
+            changes += x[i] != x[i - 1] ? 1 : 0;
+        return (double) x.size() / changes;
+    };
+    EXPECT_NEAR (hold_of (out.left), 48000.0 / 500.0 * 0.5, 1.0);
+    EXPECT_NEAR (hold_of (out.right), 48000.0 / 1500.0 * 0.5, 1.0);
+    double energy = 0.0;
+    for (const float x : out.left)
+        energy += (double) x * x;
+    EXPECT_NEAR (std::sqrt (energy / (double) out.left.size()), 0.1 * 0.5, 0.01);
 }
 
 TEST (UnisonOsc, RandomStartPhasesDifferAndStayBelowOne)
