@@ -164,8 +164,14 @@ void TheVoice::on_note_start() noexcept
 void TheVoice::noteStopped (bool allow_tail_off)
 {
     const int state = active.load();
+    // A stop without tail (a new rate, all voices off) clears a released
+    // voice too; a second release changes nothing.
     if (state == released)
+    {
+        if (! allow_tail_off)
+            clear_note();
         return;
+    }
     // A voice that plays nothing has nothing to stop.
     if (state == free && ! currentlyPlayingNote.isValid())
         return;

@@ -75,6 +75,9 @@ void Synth::render_block (StereoBuffer& output, juce::MidiBuffer& midi, int n)
         return;
     n = juce::jmin (n, block_size, output.get_size());
     output.clear (n);
+    // Not prepared yet: silence (the framework cannot render without a rate).
+    if (! (sample_rate.load (std::memory_order_relaxed) > 0.0))
+        return;
     if (track_after_midi_strip)
         channel_tables.scan (midi);
     begin_block (output, midi, n);
