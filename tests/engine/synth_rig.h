@@ -183,6 +183,15 @@ public:
         }
     }
 
+    // Puts the strip's block of that instance id into the oscillator strip,
+    // as the editor does: every voice's chain follows the strip.
+    void add_osc_module (const juce::String& instance_id)
+    {
+        auto block = synth->first_voice_osc_chain()->find_block (instance_id);
+        if (block != nullptr)
+            osc_strip->add_module (block->get_key());
+    }
+
     // Renders `samples` samples in sub-blocks of at most `block` samples,
     // delivering each event in the sub-block that holds its position;
     // appends the output to left / right.
@@ -213,6 +222,14 @@ public:
             right.push_back (output.right[i]);
         }
         rendered += n;
+    }
+
+    // Room for that many more output samples, so that rendering under an
+    // allocation guard does not grow the output.
+    void reserve_output (int samples)
+    {
+        left.reserve (left.size() + (size_t) samples);
+        right.reserve (right.size() + (size_t) samples);
     }
 
     void clear_output()
