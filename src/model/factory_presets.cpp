@@ -6,6 +6,7 @@
 #include "params/plugin_param.h"
 #include "presets/preset_meta.h"
 #include "core/ids.h"
+#include "engine/the_synth.h"
 
 namespace vlmk {
 
@@ -26,11 +27,22 @@ bool write_init_preset (TheModel& model, const juce::File& folder)
 
 void design_main_preset (TheModel& model)
 {
-    // A warm, slowly moving pad: two saw layers spread apart, a soft attack
-    // and a long release, the first LFO drifting the oscillator's position.
-    set_plain (model, "osc1_p0", 0.8f);
-    set_plain (model, "osc1_p1", 0.25f);
-    set_plain (model, "osc1_pB", 0.35f);
+    // A warm, slowly moving pad: a three-voice unison saw spread wide with a
+    // square an octave below blended in, a soft attack and a long release,
+    // the first LFO breathing through the saw's detune.
+    if (auto chain = model.synth->first_voice_osc_chain())
+        for (const auto* id : { "WaveGenBlock_1", "WaveGenBlock_2" })
+            if (auto block = chain->find_block (id))
+                model.osc1_strip->add_module (block->get_key());
+    set_plain (model, "osc1_WaveGenBlock_1_WaveForm", 0.0f);
+    set_plain (model, "osc1_WaveGenBlock_1_Unison", 2.0f);
+    set_plain (model, "osc1_WaveGenBlock_1_Detune", 0.25f);
+    set_plain (model, "osc1_WaveGenBlock_1_Spread", 0.7f);
+    set_plain (model, "osc1_WaveGenBlock_1_Mix", 1.0f);
+    set_plain (model, "osc1_WaveGenBlock_2_WaveForm", 1.0f);
+    set_plain (model, "osc1_WaveGenBlock_2_Oct", 1.0f);
+    set_plain (model, "osc1_WaveGenBlock_2_Mix", 0.35f);
+
     set_plain (model, "z00_main_adsr_A", 0.08f);
     set_plain (model, "z00_main_adsr_D", 0.6f);
     set_plain (model, "z00_main_adsr_S", 0.75f);
@@ -39,7 +51,8 @@ void design_main_preset (TheModel& model)
     const auto lfos = model.get_lfo_trees();
     const auto lfo = lfos.isEmpty() ? model.get_mod_strip()->add_mod_src ("CFO") : lfos.getFirst();
     if (lfo.isValid())
-        model.get_modulation_registry()->add_modulation (get_object_id (lfo), "osc1_pos", 0.3f, false);
+        model.get_modulation_registry()->add_modulation (get_object_id (lfo), "osc1_WaveGenBlock_1_Detune", 0.3f,
+                                                         false);
     set_plain (model, "cfo1_RATE", 0.25f);
 
     auto meta = model.plugin_state;

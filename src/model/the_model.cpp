@@ -6,6 +6,7 @@
 #include "core/product.h"
 #include "core/to_string.h"
 #include "core/user_folders.h"
+#include "engine/the_synth.h"
 #include "model/chain_mod_strip.h"
 #include "modulation/mod_src_adsr.h"
 #include "modulation/mod_src_midi.h"
@@ -101,8 +102,10 @@ TheModel::TheModel (juce::AudioProcessor& owner, const ProcessorServices& servic
 
     // 13-18. Parts of the state, the synthesiser, its chains and sources.
     register_parts();
-    make_synth();
+    // The synthesiser takes the model's MIDI and effects chains; it makes the
+    // oscillator and filter chains of each of its voices itself.
     make_chains();
+    make_synth();
     get_mod_strip()->apply_sanitizers();
     Model::connect_mod_strip (synth.get(), get_mod_src_provider().get(), get_mod_src_registry().get(),
                               get_mod_strip().get());
@@ -155,8 +158,17 @@ TheModel::~TheModel()
     get_modulation_registry()->remove_all();
     get_state()->state_converter = nullptr;
 
-    // engine: the synthesiser's voices hold per-voice chains; it goes before
-    // the strips.
+    // The sources refer to the synthesiser, whose voices hold chains of the
+    // strips: the sources go first, then the synthesiser, then the strips.
+    if (auto sources = get_mod_src_provider()->get_mod_srcs())
+    {
+        juce::StringArray names;
+        for (const auto& source : *sources)
+            names.add (source->get_name());
+        for (const auto& name : names)
+            get_mod_src_provider()->remove_mod_src (name);
+    }
+    get_hub()->voices = nullptr;
     synth.reset();
     log ("TheModel::dtor");
 }
@@ -258,27 +270,56 @@ void TheModel::register_parts()
 
 void TheModel::make_synth()
 {
-    // engine: the synthesiser with its voices replaces this face.
-    synth = std::make_shared<Synth>();
-    synth->model = this;
-    synth->provider = get_mod_src_provider();
-    synth->param_registry = get_param_registry();
+    SynthServices services;
+    services.voice_count = get_voice_count();
+    services.block_size = get_sub_block_size();
+    services.param_registry = get_param_registry();
+    services.provider = get_mod_src_provider();
+    services.mod_host = this;
+    services.chain_defs = chain_defs;
+    services.block_host = this;
+    services.osc_strip = osc1_strip.get();
+    services.fil_strip = fil_strip.get();
+    services.midi_chain = midi_chain;
+    services.fx_chain = fx1_chain;
+    synth = std::make_shared<TheSynth> (services);
+    synth->create_voices();
     connect_setup_values();
     get_hub()->voices = &synth->voices;
 }
 
 void TheModel::connect_setup_values()
 {
-    // engine: master tune, pitch-bend and glide ranges and CPU mode reach
-    // the synthesiser here.
+    // Each value: the connection first, then the current value, silently.
+    synth_setup->MasterTune._on_change.connect (this, [this] (double hz)
+    {
+        synth->set_master_tune ((float) hz);
+        log ("Changed master_pitch of A to " + juce::String (hz) + " hz.");
+    });
+    synth->set_master_tune ((float) synth_setup->MasterTune.get());
+
+    synth_setup->CpuMode._on_change.connect (this, [this] (double mode) { synth->set_cpu_mode ((int) mode); });
+    synth->set_cpu_mode ((int) synth_setup->CpuMode.get());
+
+    synth_setup->PBRange._on_change.connect (this, [this] (double semitones)
+    {
+        synth->set_pitchbend_range ((float) semitones);
+        log ("Changed pitchbend range to " + juce::String (semitones) + " semitones.");
+    });
+    synth->set_pitchbend_range ((float) synth_setup->PBRange.get());
+
+    synth_setup->GlideRange._on_change.connect (this, [this] (double semitones)
+    {
+        synth->set_glide_range ((float) semitones);
+        log ("Changed glide range to " + juce::String (semitones) + " semitones.");
+    });
+    synth->set_glide_range ((float) synth_setup->GlideRange.get());
 }
 
 void TheModel::make_chains()
 {
     midi_chain = chain_defs->get_midi_def()->make_chain (midi_strip.get(), nullptr, this);
     BlockChain::reserve_for_sweep (filtered_midi);
-
-    // engine: the oscillator and filter chains of every voice.
 
     fx1_chain = chain_defs->get_fx_def()->make_chain (fx1_strip.get(), nullptr, this);
     exp1_chain = chain_defs->get_exp_def (1)->make_chain (exp1_strip.get(), nullptr, this);
@@ -310,8 +351,10 @@ std::shared_ptr<IModStrip> TheModel::get_mod_source_strip (const juce::String& s
 void TheModel::prepare (double rate)
 {
     midi_chain->set_sample_rate (rate);
-    // engine: synth->prepare (rate); out->prepare (rate);
-    get_mod_src_provider()->set_sample_rate (rate);
+    // The synthesiser prepares its voices with their chains and the sources
+    // (which prepare the LFO chains).
+    synth->prepare (rate);
+    // engine: out->prepare (rate);
     fx1_chain->set_sample_rate (rate);
     exp1_chain->set_sample_rate (rate);
     exp2_chain->set_sample_rate (rate);
@@ -328,6 +371,7 @@ void TheModel::prepare (double rate)
 void TheModel::reset_audio()
 {
     midi_chain->request_reset();
+    synth->reset_voices();
     fx1_chain->reset();
     // The voices, the limiter and the held-note count belong to the audio
     // thread: it resets them at its next sub-block.
@@ -338,7 +382,7 @@ void TheModel::apply_pending_reset() noexcept
 {
     if (! reset_requested.exchange (false))
         return;
-    // engine: synth voices reset, limiter reset, recorder held notes 0.
+    // engine: limiter reset, recorder held notes 0.
 }
 
 void TheModel::process (juce::MidiBuffer& midi, int n)
@@ -361,20 +405,16 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
         midi.swapWith (filtered_midi);
     }
 
-    if (synth != nullptr)
-        synth->channel_tables.scan (midi);
+    synth->channel_tables.scan (midi);
     // engine: recorder.scan_midi (midi);
 
     midi_chain->process_midi (midi, n);
 
-    auto* left = get_left_output();
-    auto* right = get_right_output();
-    if (n > 0)
-    {
-        juce::FloatVectorOperations::clear (left, n);
-        juce::FloatVectorOperations::clear (right, n);
-        // engine: synth->begin_block, renderNextBlock into the two outputs.
-    }
+    auto& output = get_output();
+    auto* left = output.left.data;
+    auto* right = output.right.data;
+    // Zeroes the output, then the synthesiser's block start and rendering.
+    synth->render_block (output, midi, n);
     // engine: out->process (output, n); recorder.capture (output, n);
 
     if (loading_preset.load() || fade.isSmoothing())
@@ -607,7 +647,7 @@ void TheModel::set_nmf_sets (const juce::var& set, int osc)
 void TheModel::reload_osc_sample_set()
 {
     osc_sample_set = NMFSet::from_var (plugin_state->get_nmf_set (1));
-    // engine: synth->set_osc_sample (osc_sample_set);
+    synth->set_osc_sample (osc_sample_set);
     _on_osc_sample_set_changed.emit();
 }
 
@@ -783,8 +823,7 @@ void TheModel::set_lfo_from_tree (int osc, juce::ValueTree lfo_tree)
         poly->set_value01 (1.0f);
     get_modulation_registry()->add_modulation (get_object_id (lfo_tree), "osc" + juce::String (osc) + "_pos", 1.0f,
                                                false);
-    // engine: the length of oscillator osc's sample.
-    const double len = 0.0;
+    const double len = synth->get_sample_length (osc);
     if (len <= 0.0)
         log_static_error ("invalid length of sample - dont set LFO rate");
     else

@@ -55,6 +55,7 @@ class TagGroups;
 class TheInstanceVals;
 class ThePluginState;
 class TheSetup;
+class TheSynth;
 
 // Editor choices kept while no editor is open.
 struct UixStateSet
@@ -201,7 +202,7 @@ public:
     juce::Array<BlockStripState*> strip_states;
     std::shared_ptr<BlockStripState> midi_strip;
     std::shared_ptr<BlockChain> midi_chain;
-    std::shared_ptr<Synth> synth;
+    std::shared_ptr<TheSynth> synth;
     std::shared_ptr<NMFSet> osc_sample_set;
     std::shared_ptr<NMFSet> osc2_sample_set;
     std::shared_ptr<BlockStripState> osc1_strip;

@@ -307,3 +307,55 @@ TEST (VST3Host, LatencyFollowsTheLimiterSwitch)
     }
     p.releaseResources();
 }
+
+// MIDI into the bundle gives sound: a chord sounds while held and dies away
+// after its release; the output stays finite.
+TEST (VST3Host, PlaysAChordFromMidi)
+{
+    auto loaded = load_plugin();
+    ASSERT_NE (loaded.instance, nullptr);
+    auto& p = *loaded.instance;
+    p.enableAllBuses();
+    p.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    auto render = [&] (int blocks, std::initializer_list<juce::MidiMessage> events)
+    {
+        double sum = 0.0;
+        int counted = 0;
+        bool finite = true;
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            midi.clear();
+            if (b == 0)
+                for (const auto& e : events)
+                    midi.addEvent (e, 17);
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int s = 0; s < 512; ++s)
+                {
+                    const float v = buffer.getSample (ch, s);
+                    finite = finite && std::isfinite (v);
+                    if (b >= blocks / 2)
+                    {
+                        sum += (double) v * v;
+                        ++counted;
+                    }
+                }
+        }
+        EXPECT_TRUE (finite);
+        return std::sqrt (sum / juce::jmax (1, counted));
+    };
+
+    const double silent = render (20, {});
+    const double held = render (100, { juce::MidiMessage::noteOn (1, 60, 0.8f), juce::MidiMessage::noteOn (1, 64, 0.8f),
+                                       juce::MidiMessage::noteOn (1, 67, 0.8f) });
+    const double released = render (400, { juce::MidiMessage::noteOff (1, 60), juce::MidiMessage::noteOff (1, 64),
+                                           juce::MidiMessage::noteOff (1, 67) });
+    EXPECT_EQ (silent, 0.0);
+    EXPECT_GT (held, 1.0e-3);
+    EXPECT_LT (released, held * 1.0e-3);
+    p.releaseResources();
+}

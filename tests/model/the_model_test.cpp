@@ -3,7 +3,10 @@
 // presets and patches, the LFO fitting and the bookkeeping.
 #include <gtest/gtest.h>
 
+#include "allocation_guard.h"
 #include "pump_messages.h"
+
+#include "core/audio_thread.h"
 #include "temp_data_roots.h"
 
 #include "core/ids.h"
@@ -13,7 +16,7 @@
 #include "model/the_model.h"
 #include "modulation/mod_strip_state.h"
 #include "modulation/modulation_registry.h"
-#include "modulation/synth.h"
+#include "engine/the_synth.h"
 #include "params/param_registry.h"
 #include "params/playhead.h"
 #include "params/plugin_param.h"
@@ -474,4 +477,140 @@ TEST_F (TheModelTest, TeardownAddsTheUndoCountsToTheUsageFile)
     UsageStats stats;
     ASSERT_TRUE (usage_stats_from_var (juce::JSON::parse (get_use_stats_file().loadFileAsString()), stats));
     EXPECT_EQ (stats.counts.at ("Add tag"), 3);
+}
+
+//==============================================================================
+namespace {
+
+// RMS of both channels over the samples.
+double rms (const juce::AudioBuffer<float>& buffer, int start, int count)
+{
+    double sum = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = start; i < start + count; ++i)
+            sum += (double) buffer.getSample (ch, i) * buffer.getSample (ch, i);
+    return std::sqrt (sum / (2.0 * count));
+}
+
+struct Render
+{
+    explicit Render (TheProcessor& p, double rate = 48000.0, int block = 512) : processor (p), host_block (block)
+    {
+        processor.prepareToPlay (rate, block);
+        midi.ensureSize (4096);
+    }
+
+    // Renders whole host blocks; events at sample 0 of the first block.
+    juce::AudioBuffer<float> run (int blocks, std::vector<juce::MidiMessage> events = {})
+    {
+        juce::AudioBuffer<float> out (2, blocks * host_block);
+        juce::AudioBuffer<float> block (2, host_block);
+        for (int b = 0; b < blocks; ++b)
+        {
+            midi.clear();
+            if (b == 0)
+                for (auto& e : events)
+                    midi.addEvent (e, 0);
+            processor.processBlock (block, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom (ch, b * host_block, block, ch, 0, host_block);
+        }
+        return out;
+    }
+
+    TheProcessor& processor;
+    int host_block;
+    juce::MidiBuffer midi;
+};
+
+std::vector<juce::MidiMessage> chord_on() { return { juce::MidiMessage::noteOn (1, 60, 0.8f), juce::MidiMessage::noteOn (1, 64, 0.8f), juce::MidiMessage::noteOn (1, 67, 0.8f) }; }
+std::vector<juce::MidiMessage> chord_off() { return { juce::MidiMessage::noteOff (1, 60), juce::MidiMessage::noteOff (1, 64), juce::MidiMessage::noteOff (1, 67) }; }
+
+bool all_finite (const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (! std::isfinite (b.getSample (ch, i)) || (b.getSample (ch, i) != 0.0f && std::abs (b.getSample (ch, i)) < 1.0e-30f))
+                return false;
+    return true;
+}
+
+} // namespace
+
+TEST_F (TheModelTest, AChordSoundsWhileHeldAndFadesAfterRelease)
+{
+    for (const bool with_factory : { false, true })
+    {
+        SCOPED_TRACE (with_factory ? "THE TOLVAR" : "defaults");
+        if (with_factory)
+            write_factory_content();
+        make();
+        Render render (*processor);
+        const auto before = render.run (10);
+        const auto held = render.run (100, chord_on());
+        const auto released = render.run (400, chord_off());
+        EXPECT_EQ (rms (before, 0, before.getNumSamples()), 0.0);
+        EXPECT_TRUE (all_finite (held) && all_finite (released));
+        if (! with_factory)
+        {
+            // A fresh model's oscillator strip is empty: its voices run silent.
+            EXPECT_EQ (rms (held, 0, held.getNumSamples()), 0.0);
+            settle();
+            processor.reset();
+            continue;
+        }
+        EXPECT_GT (rms (held, held.getNumSamples() - 4800, 4800), 1.0e-3);
+        EXPECT_LT (rms (released, released.getNumSamples() - 4800, 4800), 1.0e-5);
+        settle();
+        processor.reset();
+    }
+}
+
+// While a preset loads, notes are held back and the output is silent; a
+// note sent after the load sounds.
+TEST_F (TheModelTest, NotesDuringALoadAreHeldBack)
+{
+    write_factory_content();
+    make();
+    Render render (*processor);
+    model().loading_preset = true;
+    const auto muted = render.run (40, chord_on());
+    model().loading_preset = false;
+    const auto after = render.run (40);
+    EXPECT_EQ (rms (muted, 0, muted.getNumSamples()), 0.0);
+    EXPECT_EQ (rms (after, 0, after.getNumSamples()), 0.0);
+    const auto played = render.run (40, chord_on());
+    EXPECT_GT (rms (played, played.getNumSamples() - 4800, 4800), 1.0e-3);
+}
+
+TEST_F (TheModelTest, TenSecondsOfEightNotesAllocateNothing)
+{
+    write_factory_content();
+    make();
+    Render render (*processor);
+    std::vector<juce::MidiMessage> notes;
+    for (int i = 0; i < 8; ++i)
+        notes.push_back (juce::MidiMessage::noteOn (1, 40 + 5 * i, 0.8f));
+    // The MIDI strip lets its reset after the first preset load run out first.
+    render.run (4);
+    render.run (2, notes);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    bool clean = true;
+    test::AllocationGuard guard;
+    {
+        const AudioThread::Scope audio;
+        for (int b = 0; b < 48000 * 10 / 512; ++b)
+        {
+            processor->processBlock (block, midi);
+            clean = clean && all_finite (block);
+
+        }
+    }
+    guard.disarm();
+    EXPECT_EQ (guard.allocations(), 0u);
+    EXPECT_EQ (guard.frees(), 0u);
+    EXPECT_EQ (guard.waits(), 0u);
+    EXPECT_TRUE (clean);
+    EXPECT_GT (rms (block, 0, 512), 1.0e-4);
 }
