@@ -64,8 +64,13 @@ void BM_Render (benchmark::State& state)
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
     const int blocks = (int) std::ceil (seconds * rate / host_block);
+    // As a host does, play a moment of silence first: the MIDI strip's reset
+    // after the preset load runs out.
+    for (int b = 0; b < 8; ++b)
+        processor.processBlock (buffer, midi);
 
     double total_audio = 0.0, total_work = 0.0;
+    float peak = 0.0f;
     for (auto _ : state)
     {
         // The notes start in the first block and are held to the end.
@@ -79,6 +84,7 @@ void BM_Render (benchmark::State& state)
         }
         const auto end = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize (buffer.getReadPointer (0)[host_block - 1]);
+        peak = juce::jmax (peak, buffer.getMagnitude (0, host_block));
         total_work += std::chrono::duration<double> (end - start).count();
         total_audio += blocks * host_block / rate;
         for (int i = 0; i < notes; ++i)
@@ -87,6 +93,8 @@ void BM_Render (benchmark::State& state)
         midi.clear();
     }
     state.counters["rtf"] = total_audio / total_work;
+    // The last block's level: the notes were heard (0 for a silent patch).
+    state.counters["peak"] = peak;
 }
 
 BENCHMARK (BM_Render)->ArgsProduct ({ { 0, 1 }, { 8, 24 } })->Unit (benchmark::kMillisecond)->Iterations (2);
