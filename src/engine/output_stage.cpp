@@ -11,23 +11,28 @@ namespace vlmk {
 
 namespace {
 
-// The soft ceiling: unchanged within +-1, a cubic knee with slope 1 at 1 and
-// 0 at 2, 5/3 beyond; NaN gives 0. Written without branches on the value so
-// the sub-block loop vectorises.
+// The soft ceiling: unchanged within +-1, the cubic knee (1 - a/3) a^2 + 1/3
+// between 1 and 2 (slope 1 at 1, 0 at 2), 5/3 beyond; NaN gives 0. The knee
+// is written as a - t^3/3 with t = a - 1 clamped to 0..1, the same curve
+// with fewer branches.
 inline float soft_limit_cubic (float x) noexcept
 {
-    const float a = std::min (std::abs (x), 2.0f);
-    const float knee = (1.0f - a * (1.0f / 3.0f)) * a * a + 0.33333334f;
-    float y = a <= 1.0f ? a : knee;
-    y = a >= 2.0f ? 1.6666666f : y;
-    y = std::copysign (y, x);
-    return x == x ? y : 0.0f;
+    x = x == x ? x : 0.0f;
+    const float a = std::abs (x);
+    const float t = std::min (std::max (a - 1.0f, 0.0f), 1.0f);
+    return std::copysign (std::min (a, 2.0f) - t * t * t * (1.0f / 3.0f), x);
 }
 
-// 10^(0.05 dB), and 0 at or below -100 dB.
+// 10^(0.05 dB) as exp (dB ln(10) / 20), and 0 at or below -100 dB.
 inline float db_to_gain (float db) noexcept
 {
-    return db > -100.0f ? std::pow (10.0f, 0.05f * db) : 0.0f;
+    return db > -100.0f ? std::exp (db * 0.11512925f) : 0.0f;
+}
+
+// 20 log10 (x) as ln (x) 20 / ln(10).
+inline float gain_to_db (float x) noexcept
+{
+    return std::log (x) * 8.6858896f;
 }
 
 std::shared_ptr<PluginParam> find_param (const ParamRegistry& registry, const char* id)
@@ -194,7 +199,7 @@ void SimpleCompressor::GainComputer::process (const float* magnitudes, float* re
 {
     // Below the knee the reduction is 0; the logarithm is taken only for
     // levels that may reach it (with a margin for rounding at the boundary).
-    const float quiet = std::pow (10.0f, 0.05f * (threshold - knee_half)) * 0.999f;
+    const float quiet = db_to_gain (threshold - knee_half) * 0.999f;
     float s = state.load (std::memory_order_relaxed);
     float largest = 0.0f;
     float lowest_state = 0.0f;
@@ -204,7 +209,7 @@ void SimpleCompressor::GainComputer::process (const float* magnitudes, float* re
         float x = magnitudes[i];
         x = x == x ? std::min (x, 1.0e6f) : 0.0f;
         largest = std::max (largest, x);
-        const float reduction = x <= quiet ? 0.0f : reduction_for (20.0f * std::log10 (x));
+        const float reduction = x <= quiet ? 0.0f : reduction_for (gain_to_db (x));
         const float diff = reduction - s;
         s += diff * (diff < 0.0f ? attack_coeff : release_coeff);
         reductions[i] = s;
@@ -214,7 +219,7 @@ void SimpleCompressor::GainComputer::process (const float* magnitudes, float* re
     if (std::abs (s) <= 1.0e-8f)
         s = 0.0f;
     state.store (s, std::memory_order_relaxed);
-    max_input_level.store (n > 0 ? 20.0f * std::log10 (largest) : -std::numeric_limits<float>::infinity(),
+    max_input_level.store (n > 0 ? gain_to_db (largest) : -std::numeric_limits<float>::infinity(),
                            std::memory_order_relaxed);
     max_gain_reduction.store (lowest_state, std::memory_order_relaxed);
 }
@@ -495,34 +500,32 @@ void TheOut::prepare (double rate)
 
 void TheOut::apply_gain_and_ceiling (StereoBuffer& buffer, int n) noexcept
 {
-    float* left = buffer.left.data;
-    float* right = buffer.right.data;
-    float peak = 0.0f;
-    if (gain_ramp.isSmoothing())
+    // The ramp's values first, so that the per-sample loop is one vector loop.
+    float gains[CrossfadeStage::max_block];
+    bool clipped = false;
+    for (int done = 0; done < n; done += CrossfadeStage::max_block)
     {
-        for (int i = 0; i < n; ++i)
+        const int count = std::min (CrossfadeStage::max_block, n - done);
+        if (gain_ramp.isSmoothing())
+            for (int i = 0; i < count; ++i)
+                gains[i] = gain_ramp.getNextValue();
+        else
+            std::fill (gains, gains + count, gain_ramp.getTargetValue());
+
+        float* left = buffer.left.data + done;
+        float* right = buffer.right.data + done;
+        int over = 0;
+        for (int i = 0; i < count; ++i)
         {
-            const float g = gain_ramp.getNextValue();
-            const float l = left[i] * g;
-            const float r = right[i] * g;
-            peak = std::max (peak, std::max (std::abs (l), std::abs (r)));
+            const float l = left[i] * gains[i];
+            const float r = right[i] * gains[i];
+            over |= (int) (std::abs (l) > 1.0f) | (int) (std::abs (r) > 1.0f);
             left[i] = soft_limit_cubic (l);
             right[i] = soft_limit_cubic (r);
         }
+        clipped = clipped || over != 0;
     }
-    else
-    {
-        const float g = gain_ramp.getTargetValue();
-        for (int i = 0; i < n; ++i)
-        {
-            const float l = left[i] * g;
-            const float r = right[i] * g;
-            peak = std::max (peak, std::max (std::abs (l), std::abs (r)));
-            left[i] = soft_limit_cubic (l);
-            right[i] = soft_limit_cubic (r);
-        }
-    }
-    if (peak > 1.0f)
+    if (clipped)
         clip_counter.store (0, std::memory_order_relaxed);
     else
         clip_counter.store (clip_counter.load (std::memory_order_relaxed) + n, std::memory_order_relaxed);
@@ -545,7 +548,13 @@ void TheOut::process (StereoBuffer& buffer, int n) noexcept
     else
         limit_counter.store (limit_counter.load (std::memory_order_relaxed) + n, std::memory_order_relaxed);
 
-    gain_ramp.setTargetValue (db_to_gain (master_gain != nullptr ? master_gain->get_value() : 0.0f));
+    const float db = master_gain != nullptr ? master_gain->get_value() : 0.0f;
+    if (db != gain_db)
+    {
+        gain_db = db;
+        gain_target = db_to_gain (db);
+    }
+    gain_ramp.setTargetValue (gain_target);
     apply_gain_and_ceiling (buffer, n);
 
     limiter_stage.set_on (limit);

@@ -288,6 +288,8 @@ private:
     std::shared_ptr<PluginParam> minus_6db;
     std::shared_ptr<PluginParam> limiter_on;
     LinearRamp gain_ramp { 0.0f };
+    float gain_db = 0.0f;       // the master gain the target was made from
+    float gain_target = 1.0f;
     std::shared_ptr<Gainer> pre_gainer;
     std::shared_ptr<Gainer> post_gainer;
     std::shared_ptr<SimpleLimiter> limiter;
