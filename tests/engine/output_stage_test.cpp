@@ -223,6 +223,24 @@ TEST (OutputStage, TurningTheLimiterOnCrossfadesToTheDelayedSignal)
     }
 }
 
+TEST (OutputStage, PrepareAgainKeepsTheOptionsWithoutFadingIn)
+{
+    // A host re-prepare (here to 96 kHz) settles the ramps on their targets:
+    // no second fade of the gain or the stages, only the limiter's delay
+    // lines start from silence at the new length.
+    OutRig rig;
+    rig.set_on ("limiter_on", true);
+    rig.set_on ("minus_6db", true);
+    rig.settle();
+    rig.out.prepare (96000.0);
+    EXPECT_EQ (rig.out.get_limiter_delay_samples(), 479);
+    std::vector<float> input (1000, 0.25f);
+    const auto output = rig.run (input);
+    const double makeup = db_gain (-0.2);
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_NEAR (output[i], i < 479 ? 0.0 : 0.5 * 0.25 * makeup, 1.0e-6) << i;
+}
+
 TEST (OutputStage, IndicatorShowsClipAndLimiterForTenThousandSamples)
 {
     // The limiter lights the indicator while its reduction (released with
