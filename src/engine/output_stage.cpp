@@ -11,18 +11,6 @@ namespace vlmk {
 
 namespace {
 
-// The soft ceiling: unchanged within +-1, the cubic knee (1 - a/3) a^2 + 1/3
-// between 1 and 2 (slope 1 at 1, 0 at 2), 5/3 beyond; NaN gives 0. The knee
-// is written as a - t^3/3 with t = a - 1 clamped to 0..1, the same curve
-// with fewer branches.
-inline float soft_limit_cubic (float x) noexcept
-{
-    x = x == x ? x : 0.0f;
-    const float a = std::abs (x);
-    const float t = std::min (std::max (a - 1.0f, 0.0f), 1.0f);
-    return std::copysign (std::min (a, 2.0f) - t * t * t * (1.0f / 3.0f), x);
-}
-
 // 10^(0.05 dB) as exp (dB ln(10) / 20), and 0 at or below -100 dB.
 inline float db_to_gain (float db) noexcept
 {
@@ -64,28 +52,23 @@ void PeakMeter::set_sample_rate (double rate)
 
 void PeakMeter::process (const float* samples, int n) noexcept
 {
+    // Written with selects: on music the rise-or-decay choice is not
+    // predictable. The largest value is kept without a condition, since the
+    // follower never exceeds it.
     float a = level.load (std::memory_order_relaxed);
-    bool clipped_now = false;
+    float largest = peak_max;
+    int over = 0;
     for (int i = 0; i < n; ++i)
     {
         const float m = std::abs (samples[i]);
-        if (m > a)
-        {
-            peak_max = std::max (peak_max, m);
-            a = m;
-        }
-        else if (a > 0.001f)
-        {
-            a *= decay;
-        }
-        else
-        {
-            a = 0.0f;
-        }
-        clipped_now = clipped_now || m > 1.0f;
+        const float decayed = a > 0.001f ? a * decay : 0.0f;
+        a = m > a ? m : decayed;
+        largest = std::max (largest, m);
+        over |= (int) (m > 1.0f);
     }
+    peak_max = largest;
 
-    if (clipped_now)
+    if (over != 0)
     {
         clip.store (true, std::memory_order_relaxed);
         clip_countdown = clip_hold;
@@ -498,10 +481,23 @@ void TheOut::prepare (double rate)
     limiter_stage.set_sample_rate (rate);
 }
 
+// The soft ceiling: unchanged within +-1, the cubic knee (1 - a/3) a^2 + 1/3
+// between 1 and 2 (slope 1 at 1, 0 at 2), 5/3 beyond; NaN gives 0. The knee
+// is written as a - t^3/3 with t = a - 1 clamped to 0..1, the same curve
+// without branches.
+float TheOut::Ceiling::apply (float x) const noexcept
+{
+    x = x == x ? x : 0.0f;
+    const float a = std::abs (x);
+    const float t = std::min (std::max (a - knee_start, 0.0f), knee_width);
+    return std::copysign (std::min (a, knee_end) - t * t * t * cubic, x);
+}
+
 void TheOut::apply_gain_and_ceiling (StereoBuffer& buffer, int n) noexcept
 {
     // The ramp's values first, so that the per-sample loop is one vector loop.
     float gains[CrossfadeStage::max_block];
+    const Ceiling curve = ceiling;
     bool clipped = false;
     for (int done = 0; done < n; done += CrossfadeStage::max_block)
     {
@@ -520,8 +516,8 @@ void TheOut::apply_gain_and_ceiling (StereoBuffer& buffer, int n) noexcept
             const float l = left[i] * gains[i];
             const float r = right[i] * gains[i];
             over |= (int) (std::abs (l) > 1.0f) | (int) (std::abs (r) > 1.0f);
-            left[i] = soft_limit_cubic (l);
-            right[i] = soft_limit_cubic (r);
+            left[i] = curve.apply (l);
+            right[i] = curve.apply (r);
         }
         clipped = clipped || over != 0;
     }

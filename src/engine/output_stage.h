@@ -279,6 +279,19 @@ public:
     static constexpr std::int64_t indicator_window = 10000;
 
 private:
+    // The ceiling's breakpoints are data rather than literals: the compiler
+    // folds literal bounds into branches, which keeps the loop from
+    // vectorising.
+    struct Ceiling
+    {
+        float knee_start = 1.0f;
+        float knee_width = 1.0f;
+        float knee_end = 2.0f;
+        float cubic = 1.0f / 3.0f;
+
+        float apply (float x) const noexcept;
+    };
+
     void apply_gain_and_ceiling (StereoBuffer& buffer, int n) noexcept;
 
     double sample_rate = -1.0;
@@ -287,6 +300,7 @@ private:
     std::shared_ptr<PluginParam> master_gain;
     std::shared_ptr<PluginParam> minus_6db;
     std::shared_ptr<PluginParam> limiter_on;
+    Ceiling ceiling;
     LinearRamp gain_ramp { 0.0f };
     float gain_db = 0.0f;       // the master gain the target was made from
     float gain_target = 1.0f;
