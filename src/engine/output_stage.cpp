@@ -126,10 +126,10 @@ void CrossfadeStage::process (float* left, float* right, int n) noexcept
         return;
     }
     for (int done = 0; done < n; done += max_block)
-        process_piece (left + done, right + done, std::min (max_block, n - done));
+        process_chunk (left + done, right + done, std::min (max_block, n - done));
 }
 
-void CrossfadeStage::process_piece (float* left, float* right, int n) noexcept
+void CrossfadeStage::process_chunk (float* left, float* right, int n) noexcept
 {
     std::copy (left, left + n, dry_left.data);
     std::copy (right, right + n, dry_right.data);
@@ -323,13 +323,13 @@ void SimpleCompressor::Delay::process (const juce::dsp::ProcessContextReplacing<
         return;
     const auto& block = context.getOutputBlock();
     const int length = buffer.getNumSamples();
-    const int piece = std::max (1, (int) spec.maximumBlockSize);
+    const int chunk = std::max (1, (int) spec.maximumBlockSize);
     const int channels = std::min ((int) block.getNumChannels(), buffer.getNumChannels());
     const int total = (int) block.getNumSamples();
 
-    for (int done = 0; done < total; done += piece)
+    for (int done = 0; done < total; done += chunk)
     {
-        const int n = std::min (piece, total - done);
+        const int n = std::min (chunk, total - done);
         for (int c = 0; c < channels; ++c)
         {
             float* io = block.getChannelPointer ((size_t) c) + done;
@@ -389,10 +389,10 @@ void SimpleCompressor::process (const juce::dsp::ProcessContextReplacing<float>&
     const auto& block = context.getOutputBlock();
     const auto total = block.getNumSamples();
     for (size_t done = 0; done < total; done += (size_t) max_block)
-        process_piece (block.getSubBlock (done, std::min ((size_t) max_block, total - done)));
+        process_chunk (block.getSubBlock (done, std::min ((size_t) max_block, total - done)));
 }
 
-void SimpleCompressor::process_piece (juce::dsp::AudioBlock<float> block) noexcept
+void SimpleCompressor::process_chunk (juce::dsp::AudioBlock<float> block) noexcept
 {
     const int n = (int) block.getNumSamples();
     const int channels = (int) block.getNumChannels();

@@ -109,7 +109,7 @@ public:
     void set_on (bool on) noexcept { mix_ramp.setTargetValue (on ? 1.0f : 0.0f); }
     // The ramp length becomes floor(0.05 x rate); the mix settles on its target.
     void set_sample_rate (double rate) noexcept;
-    // Audio thread; any n (worked in pieces of max_block).
+    // Audio thread; any n (worked in chunks of max_block).
     void process (float* left, float* right, int n) noexcept;
 
     float get_mix() const noexcept { return mix_ramp.getCurrentValue(); }
@@ -117,7 +117,7 @@ public:
     int get_ramp_steps() const noexcept { return mix_ramp.get_steps_to_target(); }
 
 private:
-    void process_piece (float* left, float* right, int n) noexcept;
+    void process_chunk (float* left, float* right, int n) noexcept;
 
     LinearRamp mix_ramp { 0.0f };
     Step step_fn;
@@ -220,7 +220,7 @@ public:
     SimpleCompressor();
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
-    // Any block length: worked in pieces of the prepared maximum.
+    // Any block length: worked in chunks of the prepared maximum.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     // The smoothed reduction to 0, the delay lines to silence.
     void reset() override;
@@ -232,7 +232,7 @@ public:
     int get_delay_samples() const noexcept { return delay_line.get_delay_samples(); }
 
 private:
-    void process_piece (juce::dsp::AudioBlock<float> block) noexcept;
+    void process_chunk (juce::dsp::AudioBlock<float> block) noexcept;
 
     GainComputer gain_computer;
     LookAheadRamp look_ahead;
