@@ -316,6 +316,29 @@ TEST (OutputStage, OutputIsAlwaysFiniteNormalAndBounded)
     EXPECT_NEAR (rig.out.get_left_meter()->get_level(), 0.5f, 0.01f);
 }
 
+TEST (SimpleLimiter, RecoversFromNonFiniteInput)
+{
+    // On its own the limiter may see what the ceiling would have caught; a
+    // NaN or infinite side chain must not stick its smoothed reduction.
+    SimpleLimiter limiter;
+    limiter.prepare ({ 48000.0, 32, 2 });
+    std::vector<float> left (block), right (block);
+    float* channels[] = { left.data(), right.data() };
+    auto run = [&] (float value)
+    {
+        std::fill (left.begin(), left.end(), value);
+        std::fill (right.begin(), right.end(), value);
+        juce::dsp::AudioBlock<float> audio (channels, 2, (size_t) block);
+        limiter.process (juce::dsp::ProcessContextReplacing<float> (audio));
+    };
+    run (std::numeric_limits<float>::quiet_NaN());
+    run (std::numeric_limits<float>::infinity());
+    for (int b = 0; b < 400; ++b)
+        run (0.1f);
+    EXPECT_TRUE (std::isfinite (limiter.get_gain_computer().get_state()));
+    EXPECT_NEAR (left.back(), 0.1 * db_gain (-0.2), 1.0e-6);
+}
+
 TEST (PeakMeter, DecayAndClipHoldFollowTheResponse)
 {
     struct Case { float response; double rate; float decay; int hold; };
