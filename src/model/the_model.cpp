@@ -6,6 +6,7 @@
 #include "core/product.h"
 #include "core/to_string.h"
 #include "core/user_folders.h"
+#include "engine/output_stage.h"
 #include "engine/the_synth.h"
 #include "model/chain_mod_strip.h"
 #include "modulation/mod_src_adsr.h"
@@ -65,6 +66,7 @@ TheModel::TheModel (juce::AudioProcessor& owner, const ProcessorServices& servic
       osc1_strip (make_strip ("osc1")),
       fil_strip (make_strip ("fil")),
       fx1_strip (make_strip ("fx1")),
+      out (std::make_shared<TheOut> (*get_param_registry())),
       exp1_strip (make_strip ("exp1")),
       exp2_strip (make_strip ("exp2")),
       exp3_strip (make_strip ("exp3")),
@@ -354,7 +356,7 @@ void TheModel::prepare (double rate)
     // The synthesiser prepares its voices with their chains and the sources
     // (which prepare the LFO chains).
     synth->prepare (rate);
-    // engine: out->prepare (rate);
+    out->prepare (rate);
     fx1_chain->set_sample_rate (rate);
     exp1_chain->set_sample_rate (rate);
     exp2_chain->set_sample_rate (rate);
@@ -365,7 +367,7 @@ void TheModel::prepare (double rate)
     update_limiter_latency();
     if (fade.get_sample_rate() != rate)
         fade.size_for (rate);
-    // engine: recorder.prepare (rate);
+    recorder.prepare (rate);
 }
 
 void TheModel::reset_audio()
@@ -382,7 +384,8 @@ void TheModel::apply_pending_reset() noexcept
 {
     if (! reset_requested.exchange (false))
         return;
-    // engine: limiter reset, recorder held notes 0.
+    out->reset_limiter();
+    recorder.clear_held_notes();
 }
 
 void TheModel::process (juce::MidiBuffer& midi, int n)
@@ -406,7 +409,7 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
     }
 
     synth->channel_tables.scan (midi);
-    // engine: recorder.scan_midi (midi);
+    recorder.scan_midi (midi);
 
     midi_chain->process_midi (midi, n);
 
@@ -415,7 +418,9 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
     auto* right = output.right.data;
     // Zeroes the output, then the synthesiser's block start and rendering.
     synth->render_block (output, midi, n);
-    // engine: out->process (output, n); recorder.capture (output, n);
+    out->process (output, n);
+    // The recording holds the output before the fade.
+    recorder.capture (output, n);
 
     if (loading_preset.load() || fade.isSmoothing())
         for (int i = 0; i < n; ++i)
@@ -679,9 +684,7 @@ void TheModel::follow_limiter_switch() noexcept
 
 int TheModel::output_indicator_state() const
 {
-    // engine: 2 while the output stage's clip counter is at most 9999, 1
-    // while its limiter counter is below 10000.
-    return 0;
+    return out->get_indicator_state();
 }
 
 void TheModel::on_mod_src_added (const juce::ValueTree& child)
@@ -829,6 +832,12 @@ void TheModel::set_lfo_from_tree (int osc, juce::ValueTree lfo_tree)
     else
         set_lfo_rate_from_sample (n, len);
 }
+
+std::shared_ptr<BlockChain> TheModel::get_fil_chain() const { return synth->first_voice_fil_chain(); }
+std::shared_ptr<BlockChain> TheModel::get_osc_chain() const { return synth->first_voice_osc_chain(); }
+std::shared_ptr<PeakMeter> TheModel::get_left_meter() const { return out->get_left_meter(); }
+std::shared_ptr<PeakMeter> TheModel::get_right_meter() const { return out->get_right_meter(); }
+juce::Array<float> TheModel::get_voice_play_positions() const { return synth->get_voice_play_positions(); }
 
 juce::Array<juce::ValueTree> TheModel::get_lfo_trees() const
 {

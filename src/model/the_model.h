@@ -31,6 +31,7 @@
 #include "core/property.h"
 #include "core/signal.h"
 #include "dsp/param_ramp.h"
+#include "engine/recorder.h"
 #include "model/model.h"
 #include "modulation/mod_source_services.h"
 #include "presets/usage_stats.h"
@@ -56,6 +57,8 @@ class TheInstanceVals;
 class ThePluginState;
 class TheSetup;
 class TheSynth;
+class TheOut;
+class PeakMeter;
 
 // Editor choices kept while no editor is open.
 struct UixStateSet
@@ -137,6 +140,11 @@ public:
     void on_mod_src_removed (const juce::ValueTree& child);
 
     std::shared_ptr<BlockChain> get_fx_chain() const { return fx1_chain; }
+    std::shared_ptr<BlockChain> get_fil_chain() const;
+    std::shared_ptr<BlockChain> get_osc_chain() const;
+    std::shared_ptr<PeakMeter> get_left_meter() const;
+    std::shared_ptr<PeakMeter> get_right_meter() const;
+    juce::Array<float> get_voice_play_positions() const;
 
     //==============================================================================
     // LFO from a sample (message thread).
@@ -210,11 +218,12 @@ public:
     Signal<> _on_osc_sample_set_changed;
     std::shared_ptr<BlockStripState> fx1_strip;
     std::shared_ptr<BlockChain> fx1_chain;
+    std::shared_ptr<TheOut> out;
     std::shared_ptr<BlockStripState> exp1_strip, exp2_strip, exp3_strip;
     std::shared_ptr<BlockChain> exp1_chain, exp2_chain, exp3_chain;
     juce::Array<std::shared_ptr<BlockStripState>> cfo_strips;
     juce::Array<std::shared_ptr<BlockChain>> cfo_chains;
-    // engine: the synthesiser, the output stage and the recorder join here.
+    Recorder recorder;
     std::shared_ptr<ThePluginState> plugin_state;
     std::unique_ptr<juce::PropertiesFile> author_file;
     UixStateSet uix_states;

@@ -614,3 +614,44 @@ TEST_F (TheModelTest, TenSecondsOfEightNotesAllocateNothing)
     EXPECT_TRUE (clean);
     EXPECT_GT (rms (block, 0, 512), 1.0e-4);
 }
+
+// The recorder starts at the first note after silence, from that note's
+// position, and captures what the output stage gives; a note while the
+// preset loads never arms it, and after a reset of the audio the next note
+// starts a new phrase even if a key was held.
+TEST_F (TheModelTest, TheRecorderFollowsPhrasesOfTheIncomingNotes)
+{
+    make();
+    auto& m = model();
+    m.prepare (48000.0);
+    EXPECT_EQ (m.recorder.get_capacity(), 1440000);
+    juce::MidiBuffer midi;
+    auto sub_block = [&] (std::initializer_list<std::pair<juce::MidiMessage, int>> events)
+    {
+        midi.clear();
+        for (const auto& [message, position] : events)
+            midi.addEvent (message, position);
+        m.process (midi, 32);
+    };
+
+    m.loading_preset = true;
+    sub_block ({ { juce::MidiMessage::noteOn (1, 60, 0.8f), 3 } });
+    EXPECT_EQ (m.recorder.get_state(), Recorder::off);
+    m.loading_preset = false;
+
+    sub_block ({ { juce::MidiMessage::noteOn (1, 60, 0.8f), 10 } });
+    EXPECT_EQ (m.recorder.get_state(), Recorder::recording);
+    EXPECT_EQ (m.recorder.get_recording_position(), 22);
+    sub_block ({ { juce::MidiMessage::noteOn (1, 64, 0.8f), 0 }, { juce::MidiMessage::noteOff (1, 60), 5 } });
+    EXPECT_EQ (m.recorder.get_recording_position(), 54);
+
+    m.reset_audio();
+    sub_block ({});
+    sub_block ({ { juce::MidiMessage::noteOn (1, 67, 0.8f), 30 } });
+    EXPECT_EQ (m.recorder.get_recording_position(), 2);
+
+    m.prepare (48000.0);
+    EXPECT_EQ (m.recorder.get_state(), Recorder::off);
+    m.prepare (96000.0);
+    EXPECT_EQ (m.recorder.get_capacity(), 2880000);
+}
