@@ -605,29 +605,35 @@ juce::ValueTree TheModel::convert_sibling_state (juce::ValueTree tree)
 //==============================================================================
 // Cockpit, setup values, sources.
 
-void TheModel::reset_cockpit (int osc)
+void TheModel::in_transaction (const juce::String& name, const std::function<void()>& edit)
 {
     auto* undo = Model::get_undo_manager();
-    const juce::String n (osc);
     if (undo != nullptr)
-        undo->begin_transaction ("Reset cockpit for OSC " + n);
-    for (const auto& id : cockpit_param_ids)
-        if (auto param = get_param (id.replace ("$", n)))
-            param->set_value01 (juce::jlimit (0.0f, 1.0f, param->get_float_value().get_default_value01()));
+        undo->begin_transaction (name);
+    edit();
     if (undo != nullptr)
         undo->end_transaction();
 }
 
+void TheModel::reset_cockpit (int osc)
+{
+    const juce::String n (osc);
+    in_transaction ("Reset cockpit for OSC " + n, [this, &n]
+    {
+        for (const auto& id : cockpit_param_ids)
+            if (auto param = get_param (id.replace ("$", n)))
+                param->set_value01 (juce::jlimit (0.0f, 1.0f, param->get_float_value().get_default_value01()));
+    });
+}
+
 void TheModel::remove_cockpit_modulations (int osc)
 {
-    auto* undo = Model::get_undo_manager();
     const juce::String n (osc);
-    if (undo != nullptr)
-        undo->begin_transaction ("Remove Cockpit-modulations for Cockpit " + n);
-    for (const auto& id : cockpit_param_ids)
-        get_modulation_registry()->remove_modulations_of_param (id.replace ("$", n));
-    if (undo != nullptr)
-        undo->end_transaction();
+    in_transaction ("Remove Cockpit-modulations for Cockpit " + n, [this, &n]
+    {
+        for (const auto& id : cockpit_param_ids)
+            get_modulation_registry()->remove_modulations_of_param (id.replace ("$", n));
+    });
 }
 
 void TheModel::set_osc_reference_pitch (int osc, double pitch_hz, const juce::String& label)
@@ -636,12 +642,8 @@ void TheModel::set_osc_reference_pitch (int osc, double pitch_hz, const juce::St
     if (set == nullptr)
         return;
     set->set_pitch (pitch_hz);
-    auto* undo = Model::get_undo_manager();
-    if (undo != nullptr)
-        undo->begin_transaction ("Change reference pitch for osc " + juce::String (osc) + " to " + label);
-    set_nmf_sets (set->to_var(), osc);
-    if (undo != nullptr)
-        undo->end_transaction();
+    in_transaction ("Change reference pitch for osc " + juce::String (osc) + " to " + label,
+                    [this, &set, osc] { set_nmf_sets (set->to_var(), osc); });
 }
 
 void TheModel::set_nmf_sets (const juce::var& set, int osc)

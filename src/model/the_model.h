@@ -191,6 +191,8 @@ private:
     // wait ends, or no audio runs).
     void wait_for_mute();
     void apply_pending_reset() noexcept;
+    // One named undo transaction around the edit.
+    void in_transaction (const juce::String& name, const std::function<void()>& edit);
     std::shared_ptr<BlockStripState> make_strip (const juce::String& type);
 
 public:

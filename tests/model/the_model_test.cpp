@@ -17,6 +17,7 @@
 #include "modulation/mod_strip_state.h"
 #include "modulation/modulation_registry.h"
 #include "engine/the_synth.h"
+#include "samples/nmf_set.h"
 #include "params/param_registry.h"
 #include "params/playhead.h"
 #include "params/plugin_param.h"
@@ -654,4 +655,53 @@ TEST_F (TheModelTest, TheRecorderFollowsPhrasesOfTheIncomingNotes)
     EXPECT_EQ (m.recorder.get_state(), Recorder::off);
     m.prepare (96000.0);
     EXPECT_EQ (m.recorder.get_capacity(), 2880000);
+}
+
+TEST_F (TheModelTest, TheUsersSetupReachesTheSynthesiser)
+{
+    {
+        auto setup = std::make_shared<vlmk::Setup> (TheSetup::type_name);
+        TheSetup values (setup);
+        values.CpuMode.set (1.9);
+        values.MasterTune.set (442.0);
+        ASSERT_TRUE (setup->save_to_file (get_most_recent_setup_file(), true).startsWith ("Saved setup as"));
+    }
+    PluginLogger::reset_for_tests();
+    make();
+    auto& m = model();
+    EXPECT_EQ (m.synth->get_cpu_mode(), 1);
+    EXPECT_EQ (m.synth->get_master_tune(), 442.0f);
+    EXPECT_EQ (m.synth->get_pitchbend_range(), 2.0f);
+    EXPECT_EQ (m.synth->get_glide_range(), 2.0f);
+    // Applied at construction without a log line; later changes log theirs.
+    EXPECT_FALSE (log_text().contains ("Changed master_pitch"));
+
+    m.synth_setup->MasterTune.set (440.0);
+    m.synth_setup->PBRange.set (12.0);
+    m.synth_setup->GlideRange.set (2.5);
+    EXPECT_EQ (m.synth->get_master_tune(), 440.0f);
+    EXPECT_EQ (m.synth->get_pitchbend_range(), 12.0f);
+    EXPECT_EQ (m.synth->get_glide_range(), 2.5f);
+    const auto log = log_text();
+    EXPECT_TRUE (log.contains ("Changed master_pitch of A to 440 hz."));
+    EXPECT_TRUE (log.contains ("Changed pitchbend range to 12 semitones."));
+    EXPECT_TRUE (log.contains ("Changed glide range to 2.5 semitones."));
+}
+
+TEST_F (TheModelTest, AReferencePitchIsOneUndoStepAndReachesTheSampleSlot)
+{
+    make();
+    auto& m = model();
+    int changes = 0;
+    Receiver receiver;
+    m._on_osc_sample_set_changed.connect (&receiver, [&] { ++changes; });
+    const auto slot2_before = m.plugin_state->get_nmf_set (2);
+
+    m.set_osc_reference_pitch (1, 440.0, "A");
+    EXPECT_EQ (m.get_undo_manager()->getUndoDescription(), "Change reference pitch for osc 1 to A");
+    EXPECT_EQ (changes, 1);
+    ASSERT_NE (m.osc_sample_set, nullptr);
+    EXPECT_EQ (m.osc_sample_set->base_pitch, 440.0);
+    EXPECT_TRUE (m.plugin_state->get_nmf_set (2) == slot2_before);
+    receiver.disconnect_all();
 }
