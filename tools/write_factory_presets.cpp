@@ -1,8 +1,9 @@
 // Writes the factory presets "INIT.tolvar" and "THE TOLVAR.tolvar" with the
-// system's own code, into the folder given as the first argument (default:
-// the shared data root's "FACTORY" folder, where every instance looks).
+// system's own code into the shared data root's "FACTORY" folder, where
+// every instance looks, and into each further folder given (the copies that
+// travel with the plug-in bundle and the Standalone app).
 //
-//     tolvar_write_factory_presets [folder]
+//     tolvar_write_factory_presets [folder...]
 
 #include "core/user_folders.h"
 #include "model/factory_presets.h"
@@ -18,13 +19,16 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce_init;
 
-    const auto target = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
-                                 : vlmk::get_factory_folder();
-    if (! target.createDirectory())
-    {
-        std::cerr << "cannot create " << target.getFullPathName() << "\n";
-        return 1;
-    }
+    juce::Array<juce::File> targets { vlmk::get_factory_folder() };
+    for (int i = 1; i < argc; ++i)
+        targets.add (juce::File::getCurrentWorkingDirectory().getChildFile (argv[i]));
+    for (const auto& target : targets)
+        if (! target.createDirectory())
+        {
+            std::cerr << "cannot create " << target.getFullPathName() << "\n";
+            return 1;
+        }
+    const auto target = targets.getFirst();
 
     // A model built where no factory preset exists stands at its defaults:
     // that is the init patch.
@@ -45,5 +49,8 @@ int main (int argc, char** argv)
     scratch_root.getFile().deleteRecursively();
 
     std::cout << (ok ? "wrote " : "FAILED to write ") << "factory presets to " << target.getFullPathName() << "\n";
+    for (int i = 1; ok && i < targets.size(); ++i)
+        for (const auto* name : { vlmk::init_preset_file_name, vlmk::main_preset_file_name })
+            ok = target.getChildFile (name).copyFileTo (targets[i].getChildFile (name)) && ok;
     return ok ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "params/plugin_param.h"
 #include "presets/preset_meta.h"
 #include "core/ids.h"
+#include "core/logging.h"
 #include "engine/the_synth.h"
 
 namespace vlmk {
@@ -64,6 +65,38 @@ void design_main_preset (TheModel& model)
 bool write_main_preset (TheModel& model, const juce::File& folder)
 {
     return model.get_state()->save_to_file (folder.getChildFile (main_preset_file_name), false);
+}
+
+juce::File find_bundled_factory_folder (const juce::File& program_file)
+{
+    const auto folder = program_file.getParentDirectory();
+    for (const auto& candidate : { folder.getSiblingFile ("Resources").getChildFile ("FACTORY"),
+                                   folder.getChildFile ("FACTORY") })
+        if (candidate.getChildFile (main_preset_file_name).existsAsFile())
+            return candidate;
+    return {};
+}
+
+int install_factory_presets (const juce::File& from, const juce::File& to)
+{
+    if (from == juce::File() || ! from.isDirectory())
+        return 0;
+    int copied = 0;
+    for (const auto* name : { init_preset_file_name, main_preset_file_name })
+    {
+        const auto source = from.getChildFile (name);
+        const auto target = to.getChildFile (name);
+        if (! source.existsAsFile() || (target.existsAsFile() && target.hasIdenticalContentTo (source)))
+            continue;
+        to.createDirectory();
+        if (source.copyFileTo (target))
+            ++copied;
+        else
+            log_static_error ("Cant install factory preset " + target.getFullPathName());
+    }
+    if (copied > 0)
+        log_static ("Installed " + juce::String (copied) + " factory preset(s) into " + to.getFullPathName());
+    return copied;
 }
 
 } // namespace vlmk

@@ -27,4 +27,14 @@ void design_main_preset (TheModel& model);
 // Saves the model's state as "THE TOLVAR.tolvar" in the folder; false on failure.
 bool write_main_preset (TheModel& model, const juce::File& folder);
 
+// The copy of the factory presets that travels with the program: the
+// plug-in bundle's "Contents/Resources/FACTORY", or "FACTORY" beside the
+// Standalone app. An invalid file when there is none.
+juce::File find_bundled_factory_folder (const juce::File& program_file);
+
+// Puts each factory preset of `from` into `to` where it is missing or
+// differs (a newer build's), so that an instance finds them on a machine
+// where only the program was installed. Returns how many were copied.
+int install_factory_presets (const juce::File& from, const juce::File& to);
+
 } // namespace vlmk

@@ -1,5 +1,7 @@
 #include "plugin/the_processor.h"
 
+#include "core/user_folders.h"
+#include "model/factory_presets.h"
 #include "model/the_model.h"
 #include "params/global_params.h"
 #include "params/param_spec.h"
@@ -14,6 +16,11 @@ TheProcessor::TheProcessor()
     log ("TheProcessor::add params ... ");
     define_global_params();
     log ("Defined " + juce::String (param_spec_table().size()) + " host parameters.");
+
+    // A machine where only the program was installed gets the factory
+    // presets from the copy that travels with it.
+    install_factory_presets (find_bundled_factory_folder (juce::File::getSpecialLocation (juce::File::currentExecutableFile)),
+                             get_factory_folder());
 
     auto services = make_services();
     services.chain_defs = &chain_defs;

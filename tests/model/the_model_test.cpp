@@ -705,3 +705,34 @@ TEST_F (TheModelTest, AReferencePitchIsOneUndoStepAndReachesTheSampleSlot)
     EXPECT_TRUE (m.plugin_state->get_nmf_set (2) == slot2_before);
     receiver.disconnect_all();
 }
+
+// A machine with only the program installed gets the factory presets from
+// the copy beside it; a newer build's copy replaces an older one.
+TEST_F (TheModelTest, FactoryPresetsAreInstalledFromTheProgramsOwnCopy)
+{
+    const auto bundle = roots.root().getChildFile ("Tolvar.vst3/Contents");
+    const auto program = bundle.getChildFile ("x86_64-linux/Tolvar.so");
+    const auto bundled = bundle.getChildFile ("Resources/FACTORY");
+    EXPECT_EQ (find_bundled_factory_folder (program), juce::File());
+    ASSERT_TRUE (bundled.createDirectory());
+    bundled.getChildFile (init_preset_file_name).replaceWithText ("init v1");
+    bundled.getChildFile (main_preset_file_name).replaceWithText ("main v1");
+    ASSERT_EQ (find_bundled_factory_folder (program), bundled);
+
+    const auto factory = get_factory_folder();
+    struct Case { const char* name; std::function<void()> before; int copied; };
+    const Case cases[] {
+        { "fresh machine", [] {}, 2 },
+        { "already installed", [] {}, 0 },
+        { "newer build", [&] { bundled.getChildFile (main_preset_file_name).replaceWithText ("main v2"); }, 1 },
+        { "one deleted", [&] { factory.getChildFile (init_preset_file_name).deleteFile(); }, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        c.before();
+        EXPECT_EQ (install_factory_presets (bundled, factory), c.copied) << c.name;
+        EXPECT_TRUE (factory.getChildFile (main_preset_file_name).hasIdenticalContentTo (bundled.getChildFile (main_preset_file_name)))
+            << c.name;
+    }
+    EXPECT_EQ (install_factory_presets (juce::File(), factory), 0);
+}
