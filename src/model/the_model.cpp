@@ -433,28 +433,19 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
     midi.clear();
     audio_muted.store (muted && ! fade.isSmoothing() && fade.getCurrentValue() == 0.0f);
     audio_blocks.fetch_add (1);
+    audio_last_ms.store (juce::Time::getMillisecondCounter());
 }
 
 void TheModel::wait_for_mute()
 {
-    // Without a running audio thread there is nothing to ramp down.
-    constexpr int idle_ms = 20;
+    // An audio thread that has not run lately (not prepared, or the host
+    // stopped calling) has nothing to ramp down.
     const auto start = juce::Time::getMillisecondCounter();
-    auto last_blocks = audio_blocks.load();
-    auto last_change = start;
-    while (! audio_muted.load())
-    {
+    const auto last_block = audio_last_ms.load();
+    if (sample_rate <= 0.0 || last_block == 0 || start - last_block > (juce::uint32) audio_idle_ms)
+        return;
+    while (! audio_muted.load() && juce::Time::getMillisecondCounter() - start < (juce::uint32) mute_wait_ms)
         juce::Thread::sleep (1);
-        const auto now = juce::Time::getMillisecondCounter();
-        const auto blocks = audio_blocks.load();
-        if (blocks != last_blocks)
-        {
-            last_blocks = blocks;
-            last_change = now;
-        }
-        if (now - last_change > (juce::uint32) idle_ms || now - start > (juce::uint32) mute_wait_ms)
-            return;
-    }
 }
 
 //==============================================================================

@@ -175,8 +175,10 @@ public:
     // Whether the audio thread's last sub-block ended fully muted.
     bool is_audio_muted() const noexcept { return audio_muted.load(); }
 
-    // How long a preset load waits for the audio thread to ramp to silence.
-    static constexpr int mute_wait_ms = 100;
+    // How long a preset load waits at most for the audio thread to ramp to
+    // silence, and after how long without a sub-block audio counts as stopped.
+    static constexpr int mute_wait_ms = 250;
+    static constexpr int audio_idle_ms = 250;
 
 private:
     void apply_strip_defaults();
@@ -253,6 +255,7 @@ private:
     bool limiter_seen_on = false;
     std::atomic<bool> reset_requested { false };
     std::atomic<juce::uint32> audio_blocks { 0 };
+    std::atomic<juce::uint32> audio_last_ms { 0 };
     // The audio thread's copy of loading_preset at its last sub-block.
     std::atomic<bool> audio_muted { false };
 

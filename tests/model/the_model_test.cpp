@@ -168,32 +168,40 @@ TEST_F (TheModelTest, FactoryPresetsAreWrittenAndTheMainOneLoadsAtStart)
 TEST_F (TheModelTest, APresetLoadWaitsForTheAudioThreadToMute)
 {
     write_factory_content();
-    make();
-    auto& m = model();
-    processor->prepareToPlay (48000.0, 512);
-
-    std::atomic<bool> running { true };
-    std::thread audio ([&]
+    // A host with small blocks and one with large blocks far apart.
+    struct Case { int block; int pause_ms; };
+    for (const auto& c : { Case { 512, 2 }, Case { 4096, 80 } })
     {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        while (running.load())
-        {
-            processor->processBlock (buffer, midi);
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    });
+        SCOPED_TRACE (c.block);
+        make();
+        auto& m = model();
+        processor->prepareToPlay (48000.0, c.block);
 
-    ASSERT_TRUE (test::pump_messages ([&] { return m.get_audio_blocks() > 32; }));
-    std::vector<bool> muted_when_applied;
-    Receiver receiver;
-    m.get_state()->_on_before_load.connect (&receiver, [&] { muted_when_applied.push_back (m.is_audio_muted()); });
-    EXPECT_TRUE (m.load_preset_file (get_init_preset_file(), false, {}, {}));
-    EXPECT_TRUE (test::pump_messages ([&] { return ! m.is_audio_muted(); }));
-    running = false;
-    audio.join();
-    EXPECT_EQ (muted_when_applied, std::vector<bool> { true });
-    receiver.disconnect_all();
+        std::atomic<bool> running { true };
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, c.block);
+            juce::MidiBuffer midi;
+            while (running.load())
+            {
+                processor->processBlock (buffer, midi);
+                std::this_thread::sleep_for (std::chrono::milliseconds (c.pause_ms));
+            }
+        });
+
+        ASSERT_TRUE (test::pump_messages ([&] { return m.get_audio_blocks() > 300; }, 5000));
+        std::vector<bool> muted_when_applied;
+        Receiver receiver;
+        m.get_state()->_on_before_load.connect (&receiver, [&] { muted_when_applied.push_back (m.is_audio_muted()); });
+        EXPECT_TRUE (m.load_preset_file (get_init_preset_file(), false, {}, {}));
+        EXPECT_TRUE (test::pump_messages ([&] { return ! m.is_audio_muted(); }));
+        running = false;
+        audio.join();
+        EXPECT_EQ (muted_when_applied, std::vector<bool> { true });
+        receiver.disconnect_all();
+        settle();
+        processor.reset();
+    }
 }
 
 TEST_F (TheModelTest, TheFadeTakesItsFirstTargetAtOnceAndRampsOver20Milliseconds)
