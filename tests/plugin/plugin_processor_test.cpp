@@ -332,19 +332,15 @@ TEST_F (PluginProcessorTest, CrashLogFileNameAndContent)
 }
 
 //==============================================================================
-TEST_F (PluginProcessorTest, ProductProcessorLogsItsStartAndStopsTheModelBeforeReleasingIt)
+TEST_F (PluginProcessorTest, ProductProcessorLogsItsStartAndItsTeardown)
 {
     PluginLogger::reset_for_tests();
-    std::shared_ptr<TheModel> kept;
     {
         TheProcessor first;
         TheProcessor second;
-        kept = first.get_model_root();
-        EXPECT_FALSE (kept->is_stop_requested());
+        EXPECT_FALSE (first.get_model_root()->is_stop_requested());
         EXPECT_EQ (first.get_model(), first.get_model_root());
     }
-    EXPECT_TRUE (kept->is_stop_requested());
-    kept.reset();
 
     const auto log = PluginLogger::instance().get_log_file().loadFileAsString();
     const int loaded = log.indexOf ("Loaded as ");
@@ -357,5 +353,7 @@ TEST_F (PluginProcessorTest, ProductProcessorLogsItsStartAndStopsTheModelBeforeR
     EXPECT_GT (count.getIntValue(), 0);
     EXPECT_EQ (log.indexOf (defined + 1, "Defined " + count + " host parameters."),
                log.lastIndexOf ("Defined " + count + " host parameters.")) ;
-    EXPECT_TRUE (log.contains ("TheProcessor::dtor"));
+    // The model goes with the processor, before the processor's own end.
+    EXPECT_LT (log.indexOf ("TheModel::dtor"), log.indexOf ("TheProcessor::dtor"));
+    EXPECT_GE (log.indexOf ("TheModel::dtor"), 0);
 }
