@@ -59,6 +59,10 @@ PluginProcessor::~PluginProcessor()
 {
     disconnect_all();
     stopTimer();
+    // The model is gone: what it parked in the pool is free now. Objects that
+    // hold the pool themselves would otherwise keep it (and themselves) alive
+    // after the last instance, past the module's unload.
+    while (release_pool->sweep() > 0) {}
     mpe_feed.set_instrument (nullptr);
     mpe_instrument.reset();
     bypass.reset();

@@ -9,6 +9,8 @@
 #include "temp_data_roots.h"
 
 #include "core/logging.h"
+#include "core/release_pool.h"
+#include "modulation/mod_strip_state.h"
 #include "model/the_model.h"
 #include "params/global_params.h"
 #include "params/settings_store.h"
@@ -356,4 +358,22 @@ TEST_F (PluginProcessorTest, ProductProcessorLogsItsStartAndItsTeardown)
     // The model goes with the processor, before the processor's own end.
     EXPECT_LT (log.indexOf ("TheModel::dtor"), log.indexOf ("TheProcessor::dtor"));
     EXPECT_GE (log.indexOf ("TheModel::dtor"), 0);
+}
+
+// An instance leaves nothing in the process-wide release pool: objects it
+// parked there (some of them holding the pool) go with it.
+TEST_F (PluginProcessorTest, AnInstanceLeavesNothingInTheReleasePool)
+{
+    juce::SharedResourcePointer<ReleasePool> pool;
+    while (pool->sweep() > 0) {}
+    const int before = pool->get_num_entries();
+    {
+        TheProcessor p;
+        auto& model = *p.get_model_root();
+        model.get_mod_strip()->add_mod_src ("CFO");
+        model.get_mod_strip()->add_mod_src ("ADSR");
+        p.prepareToPlay (48000.0, 512);
+        EXPECT_GT (pool->get_num_entries(), before);
+    }
+    EXPECT_EQ (pool->get_num_entries(), before);
 }
