@@ -1,7 +1,11 @@
 // The block types that exist: one entry per type.
+#include "blocks/am_block.h"
 #include "blocks/block_chain_def.h"
+#include "blocks/fm_block.h"
 #include "blocks/gain_block.h"
+#include "blocks/orb_mod_block.h"
 #include "blocks/phaser_offset_block.h"
+#include "blocks/rm_block.h"
 #include "blocks/transpose_block.h"
 
 namespace vlmk {
@@ -12,6 +16,10 @@ const std::vector<BlockType>& block_types()
         BlockType::of<GainBlock>(),
         BlockType::of<TransposeBlock>(),
         BlockType::of<PhaserOffsetBlock>(),
+        BlockType::of<FMBlock>(),
+        BlockType::of<AMBlock>(),
+        BlockType::of<RMBlock>(),
+        BlockType::of<OrbModBlock>(),
     };
     return types;
 }

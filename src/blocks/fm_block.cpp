@@ -1,0 +1,80 @@
+#include "blocks/fm_block.h"
+
+#include "dsp/primitives/shapers.h"
+
+#include <cmath>
+
+namespace vlmk {
+
+void FMBlock::prepare (double sample_rate)
+{
+    rate = sample_rate;
+    const auto coefficients = juce::IIRCoefficients::makeHighPass (sample_rate, highpass_hz, 1.0 / std::sqrt (2.0));
+    highpass_l.setCoefficients (coefficients);
+    highpass_r.setCoefficients (coefficients);
+}
+
+void FMBlock::reset()
+{
+    arm_all_param_ramps();
+    highpass_l.reset();
+    highpass_r.reset();
+    phase = 0.0f;
+}
+
+void FMBlock::start_voice (float hz)
+{
+    note_hz = hz;
+    phase = 0.0f;
+    arm_all_param_ramps();
+    highpass_l.reset();
+    highpass_r.reset();
+}
+
+void FMBlock::take_params (float a, float hz, float s) noexcept
+{
+    amount = a;
+    dry = std::fmax (1.0f - a, 0.0f);
+    phase_inc = (float) ((double) hz / rate);
+    spread = s;
+}
+
+void FMBlock::process (StereoBuffer& buffer, int n)
+{
+    update_param_targets();
+    float* left = buffer.left.data;
+    float* right = buffer.right.data;
+
+    if (any_param_ramping())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            take_params (next_param_value (amount_param), next_param_value (freq_param), next_param_value (spread_param));
+            phase += phase_inc;
+            const float wet = 0.5f * (1.0f - dry);
+            left[i] = dry * left[i] + wet * parabolic_cosine (amount * left[i] + phase);
+            right[i] = dry * right[i] + wet * parabolic_cosine (amount * right[i] + phase + spread);
+        }
+    }
+    else
+    {
+        take_params (current_param_value (amount_param), current_param_value (freq_param),
+                     current_param_value (spread_param));
+        const float a = amount, w = dry, wet = 0.5f * (1.0f - dry), inc = phase_inc, s = spread;
+        float phi = phase;
+        for (int i = 0; i < n; ++i)
+        {
+            phi += inc;
+            left[i] = w * left[i] + wet * parabolic_cosine (a * left[i] + phi);
+            right[i] = w * right[i] + wet * parabolic_cosine (a * right[i] + phi + s);
+        }
+        phase = phi;
+    }
+    if (phase > 1.0f)
+        phase -= std::floor (phase);
+
+    highpass_l.processSamples (left, n);
+    highpass_r.processSamples (right, n);
+}
+
+} // namespace vlmk

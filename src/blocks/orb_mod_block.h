@@ -1,0 +1,56 @@
+#pragma once
+// OrbModBlock: lets the phase of the strip's signal orbit around a modulator
+// vector tied to the note (OrbitModulator). Char sets the modulator's length
+// (2 Char; most pronounced at 0.5), Mode its form: PARABEL and CIRCLE run the
+// octave phasor at 2^Ratio times the note (Inharm a further octave offset),
+// ELLIPSE an exact rotation at 2^Ratio times the note plus Inharm in hertz,
+// within 20 .. 20000 Hz. Flux adds 100 Flux^3 Hz. The modulator runs on
+// across notes; a form not in use keeps its phase.
+
+#include "blocks/voice_block.h"
+#include "dsp/oscillators/orbit_modulator.h"
+
+namespace vlmk {
+
+class OrbModBlock : public VoiceBlock
+{
+public:
+    struct Type
+    {
+        static constexpr const char* id = "OrbMod";
+        static constexpr const char* display_name = "ORBIT";
+        static constexpr const char* short_label = "ORBIT";
+        static constexpr const char* description = "Orbit Modulation - this is a new, non-linear modulation synthesis technique.";
+        static constexpr int count = 0;
+        static constexpr bool always_number = false;
+        static constexpr int sort_key = 0;
+        static juce::StringArray switch_names() { return { "Mode" }; }
+    };
+    static juce::Array<ParamDef> make_param_defs();
+    static juce::NamedValueSet make_module_prop_defs() { return {}; }
+
+    enum Param { character_param = 0, ratio_param = 1, flux_param = 2, inharm_param = 3 };
+    enum Mode { parabel_mode = 0, circle_mode = 1, ellipse_mode = 2 };
+
+    using VoiceBlock::VoiceBlock;
+    ~OrbModBlock() override { disconnect_all(); }
+
+    juce::String get_widget_type() const override { return "ThreePlusOne"; }
+    juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
+    juce::NamedValueSet get_module_prop_defs() const override { return make_module_prop_defs(); }
+    void init_block() override {}
+    void reset() override { modulator.reset(); }
+    void prepare (double sample_rate) override { modulator.prepare (sample_rate); }
+    void process (StereoBuffer& buffer, int n) override;
+    void start_voice (float hz) override { note_hz = hz; }
+    void set_frequency (float hz) override { note_hz = hz; }
+
+    float get_note_hz() const noexcept { return note_hz; }
+    const OrbitModulator& get_modulator() const noexcept { return modulator; }
+
+private:
+    OrbitModulator modulator;
+    float note_hz = 0.0f;   // until the first note: a modulator without a note
+};
+
+} // namespace vlmk

@@ -1,0 +1,100 @@
+#pragma once
+// Biquad: one second-order section in transposed direct form II, designed as
+// a Butterworth high-pass, with an optional parabolic clip of its output.
+//
+//     Biquad hp;  hp.cutoff = 10.0f;          // owner sets cutoff (and clip)
+//     hp.set_butterworth_highpass (rate);     // prepare: double design, float coefficients
+//     hp.process (samples, n);                // audio thread, in place
+//
+// The clip acts on what leaves the section only: the recursion stays linear.
+// State at or below 1e-8 in magnitude is zeroed once per block, so silence
+// in gives exact zeros out.
+
+#include "dsp/primitives/shapers.h"
+
+#include <cmath>
+
+namespace vlmk {
+
+struct Biquad
+{
+    float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float s1 = 0.0f, s2 = 0.0f;
+    double sample_rate = -1.0;
+    float cutoff = 0.0f;
+    bool clip = false;
+
+    // Bilinear transform at the stored cutoff; clears the state.
+    void set_butterworth_highpass (double rate) noexcept
+    {
+        const double k = std::tan (3.14159265358979323846 * (double) cutoff / rate);
+        const double sqrt2 = 1.4142135623730951;
+        const double norm = 1.0 / (1.0 + sqrt2 * k + k * k);
+        b0 = (float) norm;
+        b1 = (float) (-2.0 * norm);
+        b2 = (float) norm;
+        a1 = (float) (2.0 * (k * k - 1.0) * norm);
+        a2 = (float) ((1.0 - sqrt2 * k + k * k) * norm);
+        sample_rate = rate;
+        reset();
+    }
+
+    void reset() noexcept { s1 = s2 = 0.0f; }
+
+    void process (float* data, int n) noexcept
+    {
+        // The state lives in locals so the loop keeps it in registers.
+        float z1 = s1, z2 = s2;
+        if (clip)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = data[i];
+                const float y = b0 * x + z1;
+                z1 = b1 * x - a1 * y + z2;
+                z2 = b2 * x - a2 * y;
+                data[i] = soft_clip_parabolic (y);
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = data[i];
+                const float y = b0 * x + z1;
+                z1 = b1 * x - a1 * y + z2;
+                z2 = b2 * x - a2 * y;
+                data[i] = y;
+            }
+        }
+        s1 = std::abs (z1) <= 1e-8f ? 0.0f : z1;
+        s2 = std::abs (z2) <= 1e-8f ? 0.0f : z2;
+    }
+};
+
+// One-pole DC blocker: y = r y1 + x - x1. Owners use r = 0.995 (time
+// constant about 200 samples).
+struct DcBlocker
+{
+    float r = 0.995f;
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+
+    void reset() noexcept { x1 = y1 = 0.0f; }
+
+    void process (float* data, int n) noexcept
+    {
+        float px = x1, py = y1;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = data[i];
+            py = r * py + x - px;
+            px = x;
+            data[i] = py;
+        }
+        x1 = px;
+        y1 = py;
+    }
+};
+
+} // namespace vlmk

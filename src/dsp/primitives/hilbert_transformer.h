@@ -1,0 +1,67 @@
+#pragma once
+// HilbertTransformer: two cascades of four second-order allpass sections
+// (each in z^-2) whose outputs stay 90 degrees apart over most of the audio
+// band at equal magnitude: the real and imaginary part of an analytic signal.
+//
+//     HilbertTransformer h;
+//     auto [re, im] = h.process (x);           // per sample, audio thread
+//     float turns = fast_atan2_turns (re, im); // instantaneous phase
+//
+// Path A is delayed by one sample (the first output is path A's result of
+// the previous call). Coefficients are fixed at construction.
+
+#include <utility>
+
+namespace vlmk {
+
+class HilbertTransformer
+{
+public:
+    static constexpr int sections = 4;
+    // The coefficient of section i of path A and of path B.
+    static const float path_a_coefficients[sections];
+    static const float path_b_coefficients[sections];
+
+    HilbertTransformer() noexcept;
+
+    // Clears every history and the delay; the coefficients stay.
+    void reset() noexcept;
+
+    std::pair<float, float> process (float x) noexcept
+    {
+        const float a = run (path_a, x);
+        const float b = run (path_b, x);
+        const float first = delayed_a;
+        delayed_a = a;
+        return { first, b };
+    }
+
+private:
+    // v = c (u + v[n-2]) - u[n-2]
+    struct Section
+    {
+        float c = 0.0f;
+        float u1 = 0.0f, u2 = 0.0f, v1 = 0.0f, v2 = 0.0f;
+    };
+
+    static float run (Section* path, float x) noexcept
+    {
+        for (int i = 0; i < sections; ++i)
+        {
+            auto& s = path[i];
+            const float v = s.c * (x + s.v2) - s.u2;
+            s.u2 = s.u1;
+            s.u1 = x;
+            s.v2 = s.v1;
+            s.v1 = v;
+            x = v;
+        }
+        return x;
+    }
+
+    Section path_a[sections];
+    Section path_b[sections];
+    float delayed_a = 0.0f;
+};
+
+} // namespace vlmk
