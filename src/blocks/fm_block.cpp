@@ -61,14 +61,15 @@ void FMBlock::process (StereoBuffer& buffer, int n)
         take_params (current_param_value (amount_param), current_param_value (freq_param),
                      current_param_value (spread_param));
         const float a = amount, w = dry, wet = 0.5f * (1.0f - dry), inc = phase_inc, s = spread;
-        float phi = phase;
+        const float phi0 = phase;
+        // The phase as phi0 + k inc: no carried sum, so the loop vectorises.
         for (int i = 0; i < n; ++i)
         {
-            phi += inc;
+            const float phi = phi0 + (float) (i + 1) * inc;
             left[i] = w * left[i] + wet * parabolic_cosine (a * left[i] + phi);
             right[i] = w * right[i] + wet * parabolic_cosine (a * right[i] + phi + s);
         }
-        phase = phi;
+        phase = phi0 + (float) n * inc;
     }
     if (phase > 1.0f)
         phase -= std::floor (phase);

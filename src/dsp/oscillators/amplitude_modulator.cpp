@@ -1,5 +1,7 @@
 #include "dsp/oscillators/amplitude_modulator.h"
 
+#include "dsp/primitives/ramp_block.h"
+
 namespace vlmk {
 
 AmplitudeModulator::AmplitudeModulator()
@@ -17,33 +19,40 @@ void AmplitudeModulator::set (float d, float ratio, float fine, float base_hz, f
 
 void AmplitudeModulator::process (float* left, float* right, int n) noexcept
 {
-    dc_left.process (left, n);
-    dc_right.process (right, n);
+    if (n <= 0)
+        return;
+    process_stereo (dc_left, dc_right, left, right, n);
 
     auto up_left = os_left.up (left, n);
     auto up_right = os_right.up (right, n);
+    const int m = up_left.size;
     float* xl = up_left.data;
     float* xr = up_right.data;
-    float prev_l = previous_left, prev_r = previous_right;
-    for (int i = 0; i < up_left.size; ++i)
+
+    // Modulator and depth first, then one loop over arrays.
+    float sine[max_oversampled], depth_values[max_oversampled], sum_l[max_oversampled], sum_r[max_oversampled];
+    phasor.render (sine, m);
+    render_ramp (depth, depth_values, m);
+    sum_l[0] = xl[0] + previous_left;
+    sum_r[0] = xr[0] + previous_right;
+    for (int i = 1; i < m; ++i)
     {
-        const float el = xl[i] + prev_l;
-        const float er = xr[i] + prev_r;
-        prev_l = xl[i];
-        prev_r = xr[i];
-        const float s = phasor.next();
-        const float l = depth.getNextValue();
-        const float m = l * s + (l - 1.0f);
-        xl[i] = m * el * output_scale;
-        xr[i] = m * er * output_scale;
+        sum_l[i] = xl[i] + xl[i - 1];
+        sum_r[i] = xr[i] + xr[i - 1];
     }
-    previous_left = prev_l;
-    previous_right = prev_r;
+    previous_left = xl[m - 1];
+    previous_right = xr[m - 1];
+    for (int i = 0; i < m; ++i)
+    {
+        const float l = depth_values[i];
+        const float g = l * sine[i] + (l - 1.0f);
+        xl[i] = g * sum_l[i] * output_scale;
+        xr[i] = g * sum_r[i] * output_scale;
+    }
     os_left.down (left, n);
     os_right.down (right, n);
 
-    hp_left.process (left, n);
-    hp_right.process (right, n);
+    process_stereo (hp_left, hp_right, left, right, n);
 }
 
 void AmplitudeModulator::prepare (double rate)

@@ -27,6 +27,7 @@ class AmplitudeModulator
 public:
     static constexpr int oversampling_exponent = 2;
     static constexpr float output_scale = 0.41666666f;   // 5/12
+    static constexpr int max_oversampled = Oversampler::max_block << oversampling_exponent;
 
     AmplitudeModulator();
 

@@ -83,16 +83,14 @@ void OrbitModulator::orbit (float* left, float* right, int n) noexcept
 
 void OrbitModulator::process (float* left, float* right, int n) noexcept
 {
-    dc_left.process (left, n);
-    dc_right.process (right, n);
+    process_stereo (dc_left, dc_right, left, right, n);
     if (! use_phasor)
         orbit<ellipse> (left, right, n);
     else if (circle)
         orbit<circle_form> (left, right, n);
     else
         orbit<parabel> (left, right, n);
-    hp_left.process (left, n);
-    hp_right.process (right, n);
+    process_stereo (hp_left, hp_right, left, right, n);
 }
 
 void OrbitModulator::prepare (double rate) noexcept

@@ -1,5 +1,7 @@
 #include "dsp/oscillators/ring_modulator.h"
 
+#include "dsp/primitives/ramp_block.h"
+
 namespace vlmk {
 
 RingModulator::RingModulator() noexcept
@@ -16,34 +18,39 @@ void RingModulator::set (float d, float ratio, float base_hz, float added_hz) no
 template <bool is_bell>
 void RingModulator::modulate (float* left, float* right, int n) noexcept
 {
-    float prev_l = previous_left, prev_r = previous_right;
+    // The cosine's recursion and the depth ramp first, then one loop over arrays.
+    float cosine[max_block], depth_values[max_block], sum_l[max_block], sum_r[max_block];
+    for (int i = 0; i < n; ++i)
+        cosine[i] = oscillator.rotate();
+    render_ramp (depth, depth_values, n);
+    sum_l[0] = left[0] + previous_left;
+    sum_r[0] = right[0] + previous_right;
+    for (int i = 1; i < n; ++i)
+    {
+        sum_l[i] = left[i] + left[i - 1];
+        sum_r[i] = right[i] + right[i - 1];
+    }
+    previous_left = left[n - 1];
+    previous_right = right[n - 1];
     for (int i = 0; i < n; ++i)
     {
-        const float xl = left[i], xr = right[i];
-        const float el = xl + prev_l;
-        const float er = xr + prev_r;
-        prev_l = xl;
-        prev_r = xr;
-        const float c = oscillator.rotate();
-        const float d = depth.getNextValue();
-        const float g = is_bell ? bell_gain (d, c) : ring_gain (d, c);
-        left[i] = g * el * output_scale;
-        right[i] = g * er * output_scale;
+        const float d = depth_values[i];
+        const float g = is_bell ? bell_gain (d, cosine[i]) : ring_gain (d, cosine[i]);
+        left[i] = g * sum_l[i] * output_scale;
+        right[i] = g * sum_r[i] * output_scale;
     }
-    previous_left = prev_l;
-    previous_right = prev_r;
 }
 
 void RingModulator::process (float* left, float* right, int n) noexcept
 {
-    dc_left.process (left, n);
-    dc_right.process (right, n);
+    if (n <= 0)
+        return;
+    process_stereo (dc_left, dc_right, left, right, n);
     if (bell)
         modulate<true> (left, right, n);
     else
         modulate<false> (left, right, n);
-    hp_left.process (left, n);
-    hp_right.process (right, n);
+    process_stereo (hp_left, hp_right, left, right, n);
 }
 
 void RingModulator::prepare (double rate) noexcept

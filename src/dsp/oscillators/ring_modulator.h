@@ -12,7 +12,7 @@
 //     rm.prepare (rate);                               // message thread
 //     rm.bell = is_bell;                               // per sub-block
 //     rm.set (depth, ratio_octaves, note_hz, added_hz);
-//     rm.process (left, right, n);                     // audio thread, n <= 32
+//     rm.process (left, right, n);                     // audio thread, 0 <= n <= 32
 
 #include "dsp/oscillators/warped_frequency.h"
 #include "dsp/param_ramp.h"
@@ -28,6 +28,7 @@ public:
     static constexpr float min_hz = 20.0f;
     static constexpr float max_hz = 20000.0f;
     static constexpr float output_scale = 0.41666666f;   // 5/12
+    static constexpr int max_block = 32;
 
     RingModulator() noexcept;
 

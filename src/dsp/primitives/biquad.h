@@ -72,6 +72,36 @@ struct Biquad
     }
 };
 
+// Both channels of a stereo pair in one loop: the same results as two
+// process() calls, with the two recursions interleaved (each is bound by
+// its own latency).
+inline void process_stereo (Biquad& l, Biquad& r, float* left, float* right, int n) noexcept
+{
+    if (l.clip || r.clip)
+    {
+        l.process (left, n);
+        r.process (right, n);
+        return;
+    }
+    float l1 = l.s1, l2 = l.s2, r1 = r.s1, r2 = r.s2;
+    for (int i = 0; i < n; ++i)
+    {
+        const float xl = left[i], xr = right[i];
+        const float yl = l.b0 * xl + l1;
+        const float yr = r.b0 * xr + r1;
+        l1 = l.b1 * xl - l.a1 * yl + l2;
+        r1 = r.b1 * xr - r.a1 * yr + r2;
+        l2 = l.b2 * xl - l.a2 * yl;
+        r2 = r.b2 * xr - r.a2 * yr;
+        left[i] = yl;
+        right[i] = yr;
+    }
+    l.s1 = std::abs (l1) <= 1e-8f ? 0.0f : l1;
+    l.s2 = std::abs (l2) <= 1e-8f ? 0.0f : l2;
+    r.s1 = std::abs (r1) <= 1e-8f ? 0.0f : r1;
+    r.s2 = std::abs (r2) <= 1e-8f ? 0.0f : r2;
+}
+
 // One-pole DC blocker: y = r y1 + x - x1. Owners use r = 0.995 (time
 // constant about 200 samples).
 struct DcBlocker
@@ -96,5 +126,24 @@ struct DcBlocker
         y1 = py;
     }
 };
+
+inline void process_stereo (DcBlocker& l, DcBlocker& r, float* left, float* right, int n) noexcept
+{
+    float lx = l.x1, ly = l.y1, rx = r.x1, ry = r.y1;
+    for (int i = 0; i < n; ++i)
+    {
+        const float xl = left[i], xr = right[i];
+        ly = l.r * ly + xl - lx;
+        ry = r.r * ry + xr - rx;
+        lx = xl;
+        rx = xr;
+        left[i] = ly;
+        right[i] = ry;
+    }
+    l.x1 = lx;
+    l.y1 = ly;
+    r.x1 = rx;
+    r.y1 = ry;
+}
 
 } // namespace vlmk

@@ -15,6 +15,7 @@
 // is and keeps its precision over long notes.
 
 #include "dsp/param_ramp.h"
+#include "dsp/primitives/ramp_block.h"
 #include "dsp/primitives/shapers.h"
 
 #include <cmath>
@@ -53,22 +54,66 @@ public:
     }
 
     // From the ramp's current value: the octave, its parity and both increments.
-    double update_increment() noexcept
+    double update_increment() noexcept { return set_octave (pitch_ramp.getCurrentValue()); }
+
+    float next() noexcept { return step (pitch_ramp.getNextValue()); }
+
+    // n <= max_render values of next() at once. While the octave stays the
+    // same over the block (always, unless the pitch glides across an octave
+    // boundary) the phases are formed as start + k increment in one loop the
+    // compiler vectorises, equal to next() within float precision.
+    static constexpr int max_render = 128;
+    void render (float* out, int n) noexcept
     {
-        octave = (int) std::floor (pitch_ramp.getCurrentValue());
+        if (n <= 0)
+            return;
+        float pitch[max_render];
+        render_ramp (pitch_ramp, pitch, n);
+        if (! (std::floor (pitch[0]) == (float) octave && std::floor (pitch[n - 1]) == (float) octave))
+        {
+            for (int i = 0; i < n; ++i)
+                out[i] = step (pitch[i]);
+            return;
+        }
+        // With an odd octave A is the fast phase, else B.
+        const double a0 = phase_a, b0 = phase_b;
+        const double fast0 = odd ? a0 : b0, slow0 = odd ? b0 : a0;
+        const double fast_inc = double_increment, slow_inc = increment;
+        const float base = (float) octave;
+        for (int i = 0; i < n; ++i)
+        {
+            const double k = (double) (i + 1);
+            const float fast = parabolic_sine ((float) (fast0 + k * fast_inc));
+            const float slow = parabolic_sine ((float) (slow0 + k * slow_inc));
+            const float c = pitch[i] - base;
+            out[i] = c * fast + (1.0f - c) * slow;
+        }
+        phase_a = a0 + (double) n * (odd ? double_increment : increment);
+        phase_b = b0 + (double) n * (odd ? increment : double_increment);
+    }
+
+    double get_sample_rate() const noexcept { return sample_rate; }
+    const ParamRamp& get_pitch_ramp() const noexcept { return pitch_ramp; }
+    double get_increment() const noexcept { return increment; }
+
+private:
+    double set_octave (float p) noexcept
+    {
+        octave = (int) std::floor (p);
         odd = (octave & 1) != 0;
         increment = std::exp2 ((double) ((float) octave + fine_offset)) * base_over_rate + (double) added / sample_rate;
         double_increment = 2.0 * increment;
         return double_increment;
     }
 
-    float next() noexcept
+    // One output sample at pitch p.
+    float step (float p) noexcept
     {
-        const float p = pitch_ramp.getNextValue();
         float c = p - (float) octave;
         if (c < 0.0f || c >= 1.0f)
         {
-            update_increment();
+            // The pitch crossed an octave boundary.
+            set_octave (p);
             c = p - (float) octave;
         }
         double fast, slow;
@@ -89,11 +134,6 @@ public:
         return c * parabolic_sine ((float) fast) + (1.0f - c) * parabolic_sine ((float) slow);
     }
 
-    double get_sample_rate() const noexcept { return sample_rate; }
-    const ParamRamp& get_pitch_ramp() const noexcept { return pitch_ramp; }
-    double get_increment() const noexcept { return increment; }
-
-private:
     ParamRamp pitch_ramp;
     float fine_offset = 0.0f;
     double sample_rate = -1.0;

@@ -72,14 +72,18 @@ inline float fast_atan2_turns (float re, float im) noexcept
     return f;
 }
 
-// -P(u) of the phase folded to t = |y| - trunc |y| - 0.5, u = t^2: approximates
-// cos (2 pi y) with peak 0.9975. Even in y, so negative phases fold.
+// -P(u) with u = t^2 and t = |y| - trunc |y| - 0.5 (the phase folded onto
+// one cycle): approximates cos (2 pi y) with peak 0.9975. Even in y, so
+// negative phases fold. u is formed as (|f| - 0.5)^2 with f = |y| - round |y|
+// (the same value; rounding by adding and taking away 1.5 * 2^23), which
+// has no branch or conversion, so loops over it vectorise. Exact for phases
+// below 2^22 in magnitude; larger ones still give a value within +-1.
 inline float parabolic_cosine (float y) noexcept
 {
+    constexpr float round_shift = 12582912.0f;   // 1.5 * 2^23
     const float a = std::abs (y);
-    // Floats from 2^23 on are whole; below it the int conversion truncates.
-    const float whole = a < 8388608.0f ? (float) (int) a : a;
-    const float t = a - whole - 0.5f;
+    const float nearest = (a + round_shift) - round_shift;
+    const float t = std::abs (a - nearest) - 0.5f;
     const float u = t * t;
     return -(((59.87f - 55.9f * u) * u - 19.45375f) * u + 0.9975f);
 }
