@@ -8,25 +8,6 @@ namespace {
 
 enum Form { parabel, circle_form, ellipse };
 
-// The magnitude of (a, b); the pair becomes its unit vector when not zero.
-inline float normalise (float& a, float& b) noexcept
-{
-    const float m = std::sqrt (a * a + b * b);
-    if (m > 0.0f)
-    {
-        a /= m;
-        b /= m;
-    }
-    return m;
-}
-
-// Y m / |(X, Y)|, or Y m at the origin.
-inline float rebuild (float x, float y, float m) noexcept
-{
-    const float h = std::sqrt (x * x + y * y);
-    return h > 0.0f ? y * m / h : y * m;
-}
-
 } // namespace
 
 OrbitModulator::OrbitModulator() noexcept
@@ -46,43 +27,60 @@ void OrbitModulator::set (float c, float ratio, float base_hz, float fine, float
 template <int form>
 void OrbitModulator::orbit (float* left, float* right, int n) noexcept
 {
+    // The recursions first (analysers, modulator), each over the sub-block;
+    // then the geometry, sample by sample without a carried value.
+    float al[max_block], bl[max_block], ar[max_block], br[max_block], p0[max_block], p1[max_block];
+    analyser_left.process_block (left, al, bl, n);
+    analyser_right.process_block (right, ar, br, n);
+    if constexpr (form == ellipse)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            rotation.rotate();
+            p0[i] = (float) rotation.c;
+            p1[i] = (float) rotation.s;
+        }
+    }
+    else if constexpr (form == circle_form)
+    {
+        phasor.render (p0, n);
+        partner.process_block (p0, p0, p1, n);
+    }
+    else
+    {
+        phasor.render (p0, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float rest = 1.0f - p0[i] * p0[i];
+            p1[i] = std::sqrt (rest > 0.0f ? rest : 0.0f);
+        }
+    }
+
     const float length = 2.0f * character;
     for (int i = 0; i < n; ++i)
     {
-        auto [al, bl] = analyser_left.process (left[i]);
-        auto [ar, br] = analyser_right.process (right[i]);
-        const float ml = normalise (al, bl);
-        const float mr = normalise (ar, br);
-
-        float p0, p1;
-        if constexpr (form == ellipse)
-        {
-            rotation.rotate();
-            p0 = (float) rotation.c;
-            p1 = (float) rotation.s;
-        }
-        else if constexpr (form == circle_form)
-        {
-            const auto pair = partner.process (phasor.next());
-            p0 = pair.first;
-            p1 = pair.second;
-        }
-        else
-        {
-            const float q = phasor.next();
-            const float rest = 1.0f - q * q;
-            p0 = q;
-            p1 = std::sqrt (rest > 0.0f ? rest : 0.0f);
-        }
-        const float u0 = length * p0;
-        const float u1 = length * p1;
-        left[i] = rebuild (al + u0, bl + u1, ml);
-        right[i] = rebuild (ar + u0, br + u1, mr);
+        // The unit phase vectors (a zero pair stays zero), the modulator
+        // added, and the channel rebuilt at its magnitude: Y m / |(X, Y)|,
+        // or Y m at the origin.
+        const float ml = std::sqrt (al[i] * al[i] + bl[i] * bl[i]);
+        const float mr = std::sqrt (ar[i] * ar[i] + br[i] * br[i]);
+        const float dl = ml > 0.0f ? ml : 1.0f;
+        const float dr = mr > 0.0f ? mr : 1.0f;
+        const float u0 = length * p0[i];
+        const float u1 = length * p1[i];
+        const float xl = al[i] / dl + u0, yl = bl[i] / dl + u1;
+        const float xr = ar[i] / dr + u0, yr = br[i] / dr + u1;
+        const float hl = std::sqrt (xl * xl + yl * yl);
+        const float hr = std::sqrt (xr * xr + yr * yr);
+        left[i] = yl * ml / (hl > 0.0f ? hl : 1.0f);
+        right[i] = yr * mr / (hr > 0.0f ? hr : 1.0f);
     }
 }
 
 void OrbitModulator::process (float* left, float* right, int n) noexcept
 {
+    if (n <= 0)
+        return;
     process_stereo (dc_left, dc_right, left, right, n);
     if (! use_phasor)
         orbit<ellipse> (left, right, n);

@@ -15,7 +15,7 @@
 //     orbit.prepare (rate);
 //     orbit.circle = ...; orbit.phasor = ...;                // per sub-block
 //     orbit.set (character, ratio, note_hz, fine, added_hz);
-//     orbit.process (left, right, n);                        // audio thread, n <= 32
+//     orbit.process (left, right, n);                        // audio thread, 0 <= n <= 32
 
 #include "dsp/oscillators/warped_frequency.h"
 #include "dsp/primitives/biquad.h"
@@ -29,6 +29,7 @@ class OrbitModulator
 public:
     static constexpr float min_hz = 20.0f;
     static constexpr float max_hz = 20000.0f;
+    static constexpr int max_block = 32;
 
     OrbitModulator() noexcept;
 

@@ -6,6 +6,7 @@
 //     HilbertTransformer h;
 //     auto [re, im] = h.process (x);           // per sample, audio thread
 //     float turns = fast_atan2_turns (re, im); // instantaneous phase
+//     h.process_block (in, re_out, im_out, n); // the same for n <= 128 samples
 //
 // Path A is delayed by one sample (the first output is path A's result of
 // the previous call). Coefficients are fixed at construction.
@@ -24,6 +25,8 @@ public:
 
     HilbertTransformer() noexcept;
 
+    static constexpr int max_block = 128;
+
     // Clears every history and the delay; the coefficients stay.
     void reset() noexcept;
 
@@ -34,6 +37,28 @@ public:
         const float first = delayed_a;
         delayed_a = a;
         return { first, b };
+    }
+
+    // n calls of process() at once: each section runs over the whole block
+    // with its history in registers. The outputs may be the input array.
+    void process_block (const float* in, float* first, float* second, int n) noexcept
+    {
+        if (n <= 0)
+            return;
+        float a[max_block], b[max_block];
+        for (int i = 0; i < n; ++i)
+            a[i] = b[i] = in[i];
+        for (int s = 0; s < sections; ++s)
+        {
+            run_block (path_a[s], a, n);
+            run_block (path_b[s], b, n);
+        }
+        first[0] = delayed_a;
+        for (int i = 1; i < n; ++i)
+            first[i] = a[i - 1];
+        delayed_a = a[n - 1];
+        for (int i = 0; i < n; ++i)
+            second[i] = b[i];
     }
 
 private:
@@ -57,6 +82,26 @@ private:
             x = v;
         }
         return x;
+    }
+
+    static void run_block (Section& s, float* x, int n) noexcept
+    {
+        const float c = s.c;
+        float u1 = s.u1, u2 = s.u2, v1 = s.v1, v2 = s.v2;
+        for (int i = 0; i < n; ++i)
+        {
+            const float u = x[i];
+            const float v = c * (u + v2) - u2;
+            u2 = u1;
+            u1 = u;
+            v2 = v1;
+            v1 = v;
+            x[i] = v;
+        }
+        s.u1 = u1;
+        s.u2 = u2;
+        s.v1 = v1;
+        s.v2 = v2;
     }
 
     Section path_a[sections];

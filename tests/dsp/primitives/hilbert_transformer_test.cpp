@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vlmk {
 namespace {
@@ -86,6 +88,31 @@ TEST (HilbertTransformer, ImpulseAndReset)
     {
         const float x = (float) std::sin (0.1 * i);
         EXPECT_EQ (h.process (x), fresh.process (x)) << i;
+    }
+}
+
+TEST (HilbertTransformer, BlocksGiveWhatSamplesGive)
+{
+    // Blocks of several sizes, the outputs written over the input as the
+    // orbit's partner does, against one sample at a time.
+    HilbertTransformer by_sample, by_block;
+    std::vector<float> in (700), re (700), im (700);
+    for (size_t k = 0; k < in.size(); ++k)
+        in[k] = (float) std::sin (0.05 * (double) k) + (k % 7 == 0 ? 0.3f : 0.0f);
+    size_t start = 0;
+    for (const int n : { 1, 32, 5, 128, 0, 31, 2, 100, 128, 128, 145 })
+    {
+        const int m = std::min (n, (int) (in.size() - start));
+        std::vector<float> block (in.begin() + (long) start, in.begin() + (long) start + m);
+        std::vector<float> second ((size_t) m);
+        by_block.process_block (block.data(), block.data(), second.data(), std::min (m, HilbertTransformer::max_block));
+        for (int i = 0; i < std::min (m, HilbertTransformer::max_block); ++i)
+        {
+            const auto [a, b] = by_sample.process (in[start + (size_t) i]);
+            ASSERT_EQ (block[(size_t) i], a) << start + (size_t) i;
+            ASSERT_EQ (second[(size_t) i], b) << start + (size_t) i;
+        }
+        start += (size_t) std::min (m, HilbertTransformer::max_block);
     }
 }
 
