@@ -10,10 +10,9 @@
 // Counter ns/smp: nanoseconds per sample of the voice.
 #include "bench_main.h"
 #include "../tests/blocks/block_rig.h"
+#include "../tests/blocks/swing_modulation.h"
 
-#include "fixed_depth.h"
 #include "core/audio_thread.h"
-#include "params/mod_value_source.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,15 +25,6 @@ using namespace vlmk;
 
 constexpr int sub_block = 32;
 constexpr double rate = 48000.0;
-
-class SwingSource : public ModValueSource
-{
-public:
-    float get_value (Voice*) override { return phase; }
-    float get_mono_value() override { return phase; }
-    float get_display_value() override { return phase; }
-    float phase = 0.0f;
-};
 
 struct Case
 {
@@ -66,7 +56,7 @@ const std::vector<Case>& cases()
 // Each case in a rig of its own, so that no two share a parameter.
 struct Strip
 {
-    Strip (const Case& c, std::shared_ptr<SwingSource> source)
+    Strip (const Case& c, const std::shared_ptr<test::SwingSource>& source)
         : rig_owner (std::make_unique<test::BlockRig>()), rig (*rig_owner),
           state ("osc1", rig.lock, &rig.undo, nullptr),
           chain (test::block_defs().get_osc_def()->make_chain (&state, &rig.voices[0], &rig))
@@ -81,17 +71,7 @@ struct Strip
             rig.param (prefix + "Mode")->set_value ((float) c.mode);
         chain->insert_block (c.iid, 0);
         if (c.modulated)
-        {
-            auto block = chain->find_block (c.iid);
-            for (int i = 0; i < block->get_generic_count(); ++i)
-            {
-                auto p = block->get_param_ptr (i);
-                ModValueOffsetComputer::Sources s { source };
-                ModValueOffsetComputer::Depths d { std::make_shared<test::FixedDepth> (0.2f) };
-                p->get_modulation().store (std::make_shared<const ModValueOffsetComputer> (s, d));
-                rig.registry->add_modulated_param (p);
-            }
-        }
+            test::route_generic_params (*chain->find_block (c.iid), source, 0.2f, *rig.registry);
     }
 
     ~Strip()
@@ -125,7 +105,7 @@ struct Fixture
 
     ~Fixture() { strips.clear(); }
 
-    std::shared_ptr<SwingSource> source = std::make_shared<SwingSource>();
+    std::shared_ptr<test::SwingSource> source = std::make_shared<test::SwingSource>();
     std::vector<float> input;
     StereoBuffer buffer { sub_block };
     std::vector<std::unique_ptr<Strip>> strips;
@@ -149,7 +129,7 @@ void BM_Block (benchmark::State& state, int index)
         offset = (offset + sub_block) % (int) f.input.size();
         if (modulated)
         {
-            f.source->phase = std::fmod (f.source->phase + 0.01f, 1.0f);
+            f.source->step (0.01f);
             strip.rig.registry->tick_voice_modulation (voice, sub_block);
         }
         chain.process (f.buffer, sub_block, 1.0f);

@@ -1,7 +1,5 @@
 #include "blocks/orb_mod_block.h"
 
-#include "blocks/am_block.h"
-
 namespace vlmk {
 
 void OrbModBlock::process (StereoBuffer& buffer, int n)

@@ -7,12 +7,12 @@
 // within 20 .. 20000 Hz. Flux adds 100 Flux^3 Hz. The modulator runs on
 // across notes; a form not in use keeps its phase.
 
-#include "blocks/voice_block.h"
+#include "blocks/note_mod_block.h"
 #include "dsp/oscillators/orbit_modulator.h"
 
 namespace vlmk {
 
-class OrbModBlock : public VoiceBlock
+class OrbModBlock : public NoteModBlock<OrbitModulator>
 {
 public:
     struct Type
@@ -32,25 +32,14 @@ public:
     enum Param { character_param = 0, ratio_param = 1, flux_param = 2, inharm_param = 3 };
     enum Mode { parabel_mode = 0, circle_mode = 1, ellipse_mode = 2 };
 
-    using VoiceBlock::VoiceBlock;
+    using NoteModBlock::NoteModBlock;
     ~OrbModBlock() override { disconnect_all(); }
 
     juce::String get_widget_type() const override { return "ThreePlusOne"; }
     juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
     juce::NamedValueSet get_module_prop_defs() const override { return make_module_prop_defs(); }
     void init_block() override {}
-    void reset() override { modulator.reset(); }
-    void prepare (double sample_rate) override { modulator.prepare (sample_rate); }
     void process (StereoBuffer& buffer, int n) override;
-    void start_voice (float hz) override { note_hz = hz; }
-    void set_frequency (float hz) override { note_hz = hz; }
-
-    float get_note_hz() const noexcept { return note_hz; }
-    const OrbitModulator& get_modulator() const noexcept { return modulator; }
-
-private:
-    OrbitModulator modulator;
-    float note_hz = 0.0f;   // until the first note: a modulator without a note
 };
 
 } // namespace vlmk

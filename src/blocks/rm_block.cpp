@@ -1,7 +1,5 @@
 #include "blocks/rm_block.h"
 
-#include "blocks/am_block.h"
-
 namespace vlmk {
 
 void RMBlock::start_voice (float hz)

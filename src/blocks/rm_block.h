@@ -4,12 +4,12 @@
 // the RING or BELL law of its Mode (RingModulator). Each note start restarts
 // the cosine and lets the depth jump to its value.
 
-#include "blocks/voice_block.h"
+#include "blocks/note_mod_block.h"
 #include "dsp/oscillators/ring_modulator.h"
 
 namespace vlmk {
 
-class RMBlock : public VoiceBlock
+class RMBlock : public NoteModBlock<RingModulator>
 {
 public:
     struct Type
@@ -29,24 +29,15 @@ public:
     enum Param { amount_param = 0, ratio_param = 1, flux_param = 2 };
     enum Mode { ring_mode = 0, bell_mode = 1 };
 
-    using VoiceBlock::VoiceBlock;
+    using NoteModBlock::NoteModBlock;
     ~RMBlock() override { disconnect_all(); }
 
     juce::String get_widget_type() const override { return "ThreePlusOne"; }
     juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
     juce::NamedValueSet get_module_prop_defs() const override { return make_module_prop_defs(); }
-    void reset() override { modulator.reset(); }
-    void prepare (double sample_rate) override { modulator.prepare (sample_rate); }
     void process (StereoBuffer& buffer, int n) override;
+    // Restarts the cosine: each note starts at its peak.
     void start_voice (float hz) override;
-    void set_frequency (float hz) override { note_hz = hz; }
-
-    float get_note_hz() const noexcept { return note_hz; }
-    const RingModulator& get_modulator() const noexcept { return modulator; }
-
-private:
-    RingModulator modulator;
-    float note_hz = 0.0f;   // until the first note: the lowest modulator frequency
 };
 
 } // namespace vlmk

@@ -2,13 +2,12 @@
 #include "../dsp/oscillators/osc_test_signals.h"
 
 #include "allocation_guard.h"
-#include "fixed_depth.h"
+#include "swing_modulation.h"
 #include "blocks/am_block.h"
 #include "blocks/fm_block.h"
 #include "blocks/orb_mod_block.h"
 #include "blocks/rm_block.h"
 #include "core/audio_thread.h"
-#include "params/mod_value_source.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +20,6 @@ namespace {
 using test::pi;
 constexpr double rate = 48000.0;
 constexpr int sub = 32;
-
-// A per-voice modulation value that swings through 0..1 over 40 sub-blocks.
-class SwingSource : public ModValueSource
-{
-public:
-    float get_value (Voice*) override { return phase; }
-    float get_mono_value() override { return phase; }
-    float get_display_value() override { return phase; }
-    void step() { phase = std::fmod (phase + 0.025f, 1.0f); }
-    float phase = 0.0f;
-};
 
 // The oscillator strip of voice 1, as the model root builds it.
 struct OscStrip
@@ -53,18 +41,9 @@ struct OscStrip
     }
     void set (const juce::String& iid, const char* leaf, float plain) const { param (iid, leaf)->set_value (plain); }
 
-    // Routes every generic parameter of the block to the swinging source.
-    void modulate (const VoiceBlock& block, float depth)
-    {
-        for (int i = 0; i < block.get_generic_count(); ++i)
-        {
-            auto p = block.get_param_ptr (i);
-            ModValueOffsetComputer::Sources s { source };
-            ModValueOffsetComputer::Depths d { std::make_shared<test::FixedDepth> (depth) };
-            p->get_modulation().store (std::make_shared<const ModValueOffsetComputer> (s, d));
-            rig.registry->add_modulated_param (p);
-        }
-    }
+    // Every generic parameter of the block to a source that swings through
+    // 0..1 over 40 sub-blocks.
+    void modulate (const VoiceBlock& block, float depth) { test::route_generic_params (block, source, depth, *rig.registry); }
 
     // Input sample k of each channel.
     std::function<float (int)> input_left = [] (int k) { return (float) (0.4 * std::sin (2 * pi * 200.0 * k / rate)); };
@@ -83,7 +62,7 @@ struct OscStrip
                 buffer.right[i] = input_right (samples + i);
             }
             samples += sub;
-            source->step();
+            source->step (0.025f);
             rig.registry->tick_voice_modulation (&rig.voices[1], sub);
             chain->process (buffer, sub, 1.0f);
             for (int i = 0; i < sub; ++i)
@@ -98,7 +77,7 @@ struct OscStrip
     BlockStripState strip { "osc1", rig.lock, &rig.undo, nullptr };
     std::shared_ptr<BlockChain> chain = test::block_defs().get_osc_def()->make_chain (&strip, &rig.voices[1], &rig);
     StereoBuffer buffer { sub };
-    std::shared_ptr<SwingSource> source = std::make_shared<SwingSource>();
+    std::shared_ptr<test::SwingSource> source = std::make_shared<test::SwingSource>();
     int samples = 0;
 };
 

@@ -1,12 +1,11 @@
 #include "dsp/oscillators/amplitude_modulator.h"
 
-#include "dsp/primitives/ramp_block.h"
+#include "dsp/primitives/block_ops.h"
 
 namespace vlmk {
 
 AmplitudeModulator::AmplitudeModulator()
 {
-    hp_left.cutoff = hp_right.cutoff = 10.0f;
     os_left.set_factor (oversampling_exponent);
     os_right.set_factor (oversampling_exponent);
 }
@@ -21,7 +20,7 @@ void AmplitudeModulator::process (float* left, float* right, int n) noexcept
 {
     if (n <= 0)
         return;
-    process_stereo (dc_left, dc_right, left, right, n);
+    frame.begin (left, right, n);
 
     auto up_left = os_left.up (left, n);
     auto up_right = os_right.up (right, n);
@@ -33,15 +32,8 @@ void AmplitudeModulator::process (float* left, float* right, int n) noexcept
     float sine[max_oversampled], depth_values[max_oversampled], sum_l[max_oversampled], sum_r[max_oversampled];
     phasor.render (sine, m);
     render_ramp (depth, depth_values, m);
-    sum_l[0] = xl[0] + previous_left;
-    sum_r[0] = xr[0] + previous_right;
-    for (int i = 1; i < m; ++i)
-    {
-        sum_l[i] = xl[i] + xl[i - 1];
-        sum_r[i] = xr[i] + xr[i - 1];
-    }
-    previous_left = xl[m - 1];
-    previous_right = xr[m - 1];
+    two_tap_sum (xl, sum_l, previous_left, m);
+    two_tap_sum (xr, sum_r, previous_right, m);
     for (int i = 0; i < m; ++i)
     {
         const float l = depth_values[i];
@@ -52,7 +44,7 @@ void AmplitudeModulator::process (float* left, float* right, int n) noexcept
     os_left.down (left, n);
     os_right.down (right, n);
 
-    process_stereo (hp_left, hp_right, left, right, n);
+    frame.end (left, right, n);
 }
 
 void AmplitudeModulator::prepare (double rate)
@@ -60,8 +52,7 @@ void AmplitudeModulator::prepare (double rate)
     os_left.set_sample_rate (rate);
     os_right.set_sample_rate (rate);
     oversampled_rate = os_left.get_oversampled_rate();
-    hp_left.set_butterworth_highpass (oversampled_rate);
-    hp_right.set_butterworth_highpass (oversampled_rate);
+    frame.prepare (oversampled_rate);
     phasor.prepare (oversampled_rate);
     depth.size_for (oversampled_rate);
 }
@@ -70,10 +61,7 @@ void AmplitudeModulator::reset() noexcept
 {
     phasor.reset();
     depth.arm();
-    dc_left.reset();
-    dc_right.reset();
-    hp_left.reset();
-    hp_right.reset();
+    frame.reset();
     os_left.reset();
     os_right.reset();
 }

@@ -38,11 +38,10 @@ public:
 
     double get_oversampled_rate() const noexcept { return oversampled_rate; }
     const OctavePhasor& get_phasor() const noexcept { return phasor; }
-    const Biquad& get_highpass() const noexcept { return hp_left; }
+    const Biquad& get_highpass() const noexcept { return frame.hp_left; }
 
 private:
-    DcBlocker dc_left, dc_right;
-    Biquad hp_left, hp_right;
+    StereoDcFrame frame { 10.0f };
     OctavePhasor phasor { 0.02f };
     float previous_left = 0.0f;
     float previous_right = 0.0f;

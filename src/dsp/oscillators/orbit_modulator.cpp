@@ -10,11 +10,6 @@ enum Form { parabel, circle_form, ellipse };
 
 } // namespace
 
-OrbitModulator::OrbitModulator() noexcept
-{
-    hp_left.cutoff = hp_right.cutoff = 10.0f;
-}
-
 void OrbitModulator::set (float c, float ratio, float base_hz, float fine, float added_hz) noexcept
 {
     character = c;
@@ -81,20 +76,19 @@ void OrbitModulator::process (float* left, float* right, int n) noexcept
 {
     if (n <= 0)
         return;
-    process_stereo (dc_left, dc_right, left, right, n);
+    frame.begin (left, right, n);
     if (! use_phasor)
         orbit<ellipse> (left, right, n);
     else if (circle)
         orbit<circle_form> (left, right, n);
     else
         orbit<parabel> (left, right, n);
-    process_stereo (hp_left, hp_right, left, right, n);
+    frame.end (left, right, n);
 }
 
 void OrbitModulator::prepare (double rate) noexcept
 {
-    hp_left.set_butterworth_highpass (rate);
-    hp_right.set_butterworth_highpass (rate);
+    frame.prepare (rate);
     rotation.set_sample_rate (rate);
     phasor.prepare (rate);
 }
@@ -102,10 +96,7 @@ void OrbitModulator::prepare (double rate) noexcept
 void OrbitModulator::reset() noexcept
 {
     phasor.reset();
-    dc_left.reset();
-    dc_right.reset();
-    hp_left.reset();
-    hp_right.reset();
+    frame.reset();
     rotation.reset();
 }
 

@@ -31,8 +31,6 @@ public:
     static constexpr float max_hz = 20000.0f;
     static constexpr int max_block = 32;
 
-    OrbitModulator() noexcept;
-
     // Fine counts in octaves with the phasor, in hertz without it (ELLIPSE).
     void set (float character, float ratio, float base_hz, float fine, float added_hz) noexcept;
     void process (float* left, float* right, int n) noexcept;
@@ -50,8 +48,7 @@ private:
     template <int form>
     void orbit (float* left, float* right, int n) noexcept;
 
-    DcBlocker dc_left, dc_right;
-    Biquad hp_left, hp_right;
+    StereoDcFrame frame { 10.0f };
     OctavePhasor phasor { 0.02f };
     WarpedFrequency rotation;
     HilbertTransformer partner;

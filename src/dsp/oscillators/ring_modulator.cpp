@@ -1,13 +1,8 @@
 #include "dsp/oscillators/ring_modulator.h"
 
-#include "dsp/primitives/ramp_block.h"
+#include "dsp/primitives/block_ops.h"
 
 namespace vlmk {
-
-RingModulator::RingModulator() noexcept
-{
-    hp_left.cutoff = hp_right.cutoff = 10.0f;
-}
 
 void RingModulator::set (float d, float ratio, float base_hz, float added_hz) noexcept
 {
@@ -23,15 +18,8 @@ void RingModulator::modulate (float* left, float* right, int n) noexcept
     for (int i = 0; i < n; ++i)
         cosine[i] = oscillator.rotate();
     render_ramp (depth, depth_values, n);
-    sum_l[0] = left[0] + previous_left;
-    sum_r[0] = right[0] + previous_right;
-    for (int i = 1; i < n; ++i)
-    {
-        sum_l[i] = left[i] + left[i - 1];
-        sum_r[i] = right[i] + right[i - 1];
-    }
-    previous_left = left[n - 1];
-    previous_right = right[n - 1];
+    two_tap_sum (left, sum_l, previous_left, n);
+    two_tap_sum (right, sum_r, previous_right, n);
     for (int i = 0; i < n; ++i)
     {
         const float d = depth_values[i];
@@ -45,18 +33,17 @@ void RingModulator::process (float* left, float* right, int n) noexcept
 {
     if (n <= 0)
         return;
-    process_stereo (dc_left, dc_right, left, right, n);
+    frame.begin (left, right, n);
     if (bell)
         modulate<true> (left, right, n);
     else
         modulate<false> (left, right, n);
-    process_stereo (hp_left, hp_right, left, right, n);
+    frame.end (left, right, n);
 }
 
 void RingModulator::prepare (double rate) noexcept
 {
-    hp_left.set_butterworth_highpass (rate);
-    hp_right.set_butterworth_highpass (rate);
+    frame.prepare (rate);
     oscillator.set_sample_rate (rate);
     depth.size_for (rate);
 }
@@ -64,10 +51,7 @@ void RingModulator::prepare (double rate) noexcept
 void RingModulator::reset() noexcept
 {
     depth.arm();
-    dc_left.reset();
-    dc_right.reset();
-    hp_left.reset();
-    hp_right.reset();
+    frame.reset();
     oscillator.reset();
 }
 

@@ -30,8 +30,6 @@ public:
     static constexpr float output_scale = 0.41666666f;   // 5/12
     static constexpr int max_block = 32;
 
-    RingModulator() noexcept;
-
     static float ring_gain (float depth, float c) noexcept
     {
         const float dry = 1.0f - depth;
@@ -58,8 +56,7 @@ private:
     template <bool is_bell>
     void modulate (float* left, float* right, int n) noexcept;
 
-    DcBlocker dc_left, dc_right;
-    Biquad hp_left, hp_right;
+    StereoDcFrame frame { 10.0f };
     WarpedFrequency oscillator;
     float previous_left = 0.0f;
     float previous_right = 0.0f;

@@ -146,4 +146,34 @@ inline void process_stereo (DcBlocker& l, DcBlocker& r, float* left, float* righ
     r.y1 = ry;
 }
 
+// The frame of the note-tied modulators: a DC blocker per channel in front
+// of the engine and a Butterworth high-pass per channel behind it.
+//
+//     frame.prepare (rate);         // designs both high-passes
+//     frame.begin (left, right, n); // DC blockers
+//     ...                           // the engine's own work
+//     frame.end (left, right, n);   // high-passes
+struct StereoDcFrame
+{
+    explicit StereoDcFrame (float highpass_hz) noexcept { hp_left.cutoff = hp_right.cutoff = highpass_hz; }
+
+    void prepare (double rate) noexcept
+    {
+        hp_left.set_butterworth_highpass (rate);
+        hp_right.set_butterworth_highpass (rate);
+    }
+    void reset() noexcept
+    {
+        dc_left.reset();
+        dc_right.reset();
+        hp_left.reset();
+        hp_right.reset();
+    }
+    void begin (float* left, float* right, int n) noexcept { process_stereo (dc_left, dc_right, left, right, n); }
+    void end (float* left, float* right, int n) noexcept { process_stereo (hp_left, hp_right, left, right, n); }
+
+    DcBlocker dc_left, dc_right;
+    Biquad hp_left, hp_right;
+};
+
 } // namespace vlmk

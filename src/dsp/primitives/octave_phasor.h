@@ -15,7 +15,7 @@
 // is and keeps its precision over long notes.
 
 #include "dsp/param_ramp.h"
-#include "dsp/primitives/ramp_block.h"
+#include "dsp/primitives/block_ops.h"
 #include "dsp/primitives/shapers.h"
 
 #include <cmath>
