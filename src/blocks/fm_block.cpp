@@ -8,7 +8,7 @@ namespace vlmk {
 
 void FMBlock::prepare (double sample_rate)
 {
-    rate = sample_rate;
+    inverse_rate = 1.0 / sample_rate;
     const auto coefficients = juce::IIRCoefficients::makeHighPass (sample_rate, highpass_hz, 1.0 / std::sqrt (2.0));
     highpass_l.setCoefficients (coefficients);
     highpass_r.setCoefficients (coefficients);
@@ -34,8 +34,8 @@ void FMBlock::start_voice (float hz)
 void FMBlock::take_params (float a, float hz, float s) noexcept
 {
     amount = a;
-    dry = std::fmax (1.0f - a, 0.0f);
-    phase_inc = (float) ((double) hz / rate);
+    dry = 1.0f - (a < 1.0f ? a : 1.0f);   // max (1 - a, 0)
+    phase_inc = (float) ((double) hz * inverse_rate);
     spread = s;
 }
 
@@ -47,13 +47,25 @@ void FMBlock::process (StereoBuffer& buffer, int n)
 
     if (any_param_ramping())
     {
+        // The ramps and the carrier phase sample by sample into arrays, then
+        // the same loop as at rest.
+        float a[max_block], w[max_block], phi[max_block], s[max_block];
+        float p = phase;
         for (int i = 0; i < n; ++i)
         {
             take_params (next_param_value (amount_param), next_param_value (freq_param), next_param_value (spread_param));
-            phase += phase_inc;
-            const float wet = 0.5f * (1.0f - dry);
-            left[i] = dry * left[i] + wet * parabolic_cosine (amount * left[i] + phase);
-            right[i] = dry * right[i] + wet * parabolic_cosine (amount * right[i] + phase + spread);
+            p += phase_inc;
+            a[i] = amount;
+            w[i] = dry;
+            phi[i] = p;
+            s[i] = spread;
+        }
+        phase = p;
+        for (int i = 0; i < n; ++i)
+        {
+            const float wet = 0.5f * (1.0f - w[i]);
+            left[i] = w[i] * left[i] + wet * parabolic_cosine (a[i] * left[i] + phi[i]);
+            right[i] = w[i] * right[i] + wet * parabolic_cosine (a[i] * right[i] + phi[i] + s[i]);
         }
     }
     else

@@ -58,7 +58,7 @@ private:
     float spread = 0.0f;
     float amount = 0.0f;
     float dry = 1.0f;
-    double rate = 48000.0;
+    double inverse_rate = 1.0 / 48000.0;
     juce::SingleThreadedIIRFilter highpass_l, highpass_r;
 };
 
