@@ -18,6 +18,9 @@ void AmplitudeModulator::set (float d, float ratio, float fine, float base_hz, f
 
 void AmplitudeModulator::process (float* left, float* right, int n) noexcept
 {
+    // The oversamplers take at most 32 samples at a time.
+    for (; n > Oversampler::max_block; n -= Oversampler::max_block, left += Oversampler::max_block, right += Oversampler::max_block)
+        process (left, right, Oversampler::max_block);
     if (n <= 0)
         return;
     frame.begin (left, right, n);

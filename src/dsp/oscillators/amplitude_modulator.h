@@ -13,7 +13,7 @@
 //     AmplitudeModulator am;              // builds its two 4x oversamplers
 //     am.prepare (rate);                  // message thread
 //     am.set (depth, ratio, fine, note_hz, added_hz);  // per sub-block
-//     am.process (left, right, n);        // audio thread, n <= 32
+//     am.process (left, right, n);        // audio thread, any n
 
 #include "dsp/oversampler.h"
 #include "dsp/param_ramp.h"

@@ -74,6 +74,8 @@ void OrbitModulator::orbit (float* left, float* right, int n) noexcept
 
 void OrbitModulator::process (float* left, float* right, int n) noexcept
 {
+    for (; n > max_block; n -= max_block, left += max_block, right += max_block)
+        process (left, right, max_block);
     if (n <= 0)
         return;
     frame.begin (left, right, n);

@@ -15,7 +15,7 @@
 //     orbit.prepare (rate);
 //     orbit.circle = ...; orbit.phasor = ...;                // per sub-block
 //     orbit.set (character, ratio, note_hz, fine, added_hz);
-//     orbit.process (left, right, n);                        // audio thread, 0 <= n <= 32
+//     orbit.process (left, right, n);                        // audio thread, any n
 
 #include "dsp/oscillators/warped_frequency.h"
 #include "dsp/primitives/biquad.h"

@@ -31,6 +31,8 @@ void RingModulator::modulate (float* left, float* right, int n) noexcept
 
 void RingModulator::process (float* left, float* right, int n) noexcept
 {
+    for (; n > max_block; n -= max_block, left += max_block, right += max_block)
+        process (left, right, max_block);
     if (n <= 0)
         return;
     frame.begin (left, right, n);

@@ -12,7 +12,7 @@
 //     rm.prepare (rate);                               // message thread
 //     rm.bell = is_bell;                               // per sub-block
 //     rm.set (depth, ratio_octaves, note_hz, added_hz);
-//     rm.process (left, right, n);                     // audio thread, 0 <= n <= 32
+//     rm.process (left, right, n);                     // audio thread, any n
 
 #include "dsp/oscillators/warped_frequency.h"
 #include "dsp/param_ramp.h"

@@ -6,7 +6,7 @@
 //     HilbertTransformer h;
 //     auto [re, im] = h.process (x);           // per sample, audio thread
 //     float turns = fast_atan2_turns (re, im); // instantaneous phase
-//     h.process_block (in, re_out, im_out, n); // the same for n <= 128 samples
+//     h.process_block (in, re_out, im_out, n); // the same for a block of n
 //
 // Path A is delayed by one sample (the first output is path A's result of
 // the previous call). Coefficients are fixed at construction.
@@ -43,6 +43,8 @@ public:
     // with its history in registers. The outputs may be the input array.
     void process_block (const float* in, float* first, float* second, int n) noexcept
     {
+        for (; n > max_block; n -= max_block, in += max_block, first += max_block, second += max_block)
+            process_block (in, first, second, max_block);
         if (n <= 0)
             return;
         float a[max_block], b[max_block];

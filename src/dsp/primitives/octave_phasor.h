@@ -58,13 +58,15 @@ public:
 
     float next() noexcept { return step (pitch_ramp.getNextValue()); }
 
-    // n <= max_render values of next() at once. While the octave stays the
+    // n values of next() at once. While the octave stays the
     // same over the block (always, unless the pitch glides across an octave
     // boundary) the phases are formed as start + k increment in one loop the
     // compiler vectorises, equal to next() within float precision.
     static constexpr int max_render = 128;
     void render (float* out, int n) noexcept
     {
+        for (; n > max_render; n -= max_render, out += max_render)
+            render (out, max_render);
         if (n <= 0)
             return;
         float pitch[max_render];
