@@ -9,7 +9,10 @@
 //     h.process_block (in, re_out, im_out, n); // the same for a block of n
 //
 // Path A is delayed by one sample (the first output is path A's result of
-// the previous call). Coefficients are fixed at construction.
+// the previous call). The second output leads the first by 90 degrees
+// (within 0.75 degrees from 30 Hz to 22 kHz at 48 kHz), so the phase of
+// (first, second) turns backwards as time goes on. Coefficients are fixed
+// at construction.
 
 #include <utility>
 
