@@ -7,6 +7,7 @@
 #include "blocks/phaser_offset_block.h"
 #include "blocks/rm_block.h"
 #include "blocks/transpose_block.h"
+#include "blocks/wave_gen_block.h"
 
 namespace vlmk {
 
@@ -16,6 +17,7 @@ const std::vector<BlockType>& block_types()
         BlockType::of<GainBlock>(),
         BlockType::of<TransposeBlock>(),
         BlockType::of<PhaserOffsetBlock>(),
+        BlockType::of<WaveGenBlock>(),
         BlockType::of<FMBlock>(),
         BlockType::of<AMBlock>(),
         BlockType::of<RMBlock>(),
