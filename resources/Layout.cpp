@@ -39,18 +39,18 @@ SET MH              H=0.1
 # ---------------------------------------------------------- looks
 SET FRAMED          frame_type="panel" frame_clr="shade3" frame_back_clr="back_2" frame_thick=1.5 round_corners=1.0
 SET HEADED          with_header=1 header_h=0.09 header_alpha=0.35 frame_clr2="shade3"
-SET CAPTION         text_h=0.62 text_clr="block_name" JUST_LEFT
+SET CAPTION         text_h=0.6 text_clr="block_name" JUST_LEFT
 SET QUIET_TEXT      text_h=0.5 text_clr="shade5"
 SET ACTION_BTN      opacity_normal=0.6 opacity_over=0.8 opacity_down=1.0
 
 # ---------------------------------------------------------- functions
 # A framed column with a caption row; $ID names the column, the caption
-# label is $ID_caption.
-DEF fun_panel( $ID, $SIZE, $TITLE )
-VL=$ID $SIZE FRAMED HEADED S=0.01 V=0.004
+# label is $ID_caption; $BODY is the body's height in caption rows.
+DEF fun_panel( $ID, $SIZE, $TITLE, $BODY )
+VL=$ID $SIZE FRAMED HEADED S=0.01 V=0.004 header_h=0.04
     HL=$ID_head H=1
         Label=$ID_caption W=6 L=0.04 text="$TITLE" CAPTION
-    SPACER H=9
+    SPACER H=$BODY
 END
 
 # ================================================================ main window
@@ -69,20 +69,20 @@ ASPECT_RATIO 1.0
                 SPACER W=0.4
                 vlmk_logo W=1.3 S=0.05 V=0.12 ACTION_BTN
             HL=main_row H=8.5
-                fun_panel( left_col, W=2.3, SETUP )
+                fun_panel( left_col, W=2.3, SETUP, 24 )
                 VL=middle_col W=8
-                    NL=osc_mid_layout H=3 FRAMED HEADED S=0.004 V=0.006 text="RE-SYNTHESIZE V1" text_h=0.2
+                    NL=osc_mid_layout H=3 FRAMED HEADED header_h=0.1 S=0.004 V=0.006 text="RE-SYNTHESIZE V1" text_h=0.2
                         HL=osc_head H=1
                             Label=osc_caption W=6 L=0.02 text="OSC 1" CAPTION
                         SPACER H=9
-                    fun_panel( main_tabs, H=5, SECTIONS )
+                    fun_panel( main_tabs, H=5, SECTIONS, 14 )
                 VL=right_col W=2.3
                     HL=preset_tools H=0.5 S=0.04
                         dice ACTION_BTN
                         random ACTION_BTN
-                    fun_panel( preset_column, H=9, PRESETS )
+                    fun_panel( preset_column, H=9, PRESETS, 24 )
             HL=keyboard_row H=1.2 FRAMED S=0.004 V=0.05
-                Label=keyboard_caption W=2 L=0.05 text="KEYS" CAPTION
+                Label=keyboard_caption W=2 L=0.05 text="KEYS" CAPTION text_h=0.3
                 SPACER W=10
             HL=bottom_row H=0.45
                 Label=tooltip_text W=6 L=0.01 QUIET_TEXT JUST_LEFT

@@ -33,6 +33,11 @@ TheUi::TheUi (juce::AudioProcessor& processor_, const EditorServices& services_)
     create_named_components();
     register_component_factories();
     layout_reader->read (*main_kit);
+    if (auto* version = dynamic_cast<TextLabel*> (main_kit->find ("version")))
+    {
+        version->text = juce::String ("V ") + product_version;
+        version->params_updated();
+    }
     set_plugin_dim();
     install_background_painter();
     ready = true;
