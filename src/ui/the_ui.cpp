@@ -118,11 +118,12 @@ void TheUi::apply_focus_rule()
     if (focused == last_focused)
         return;
     last_focused = focused;
-    // A component that takes keys (a text field) keeps the focus even when it
-    // was never registered under an id; only a component that cannot use the
-    // keys and has no id gives it back to the editor.
+    // A component with an id keeps the focus, and so does a text field
+    // without one; any other component without an id (a button that took the
+    // focus on a click) hands it back, so that keys reach the editor and the
+    // host instead of pressing that button again.
     auto* part = as_layoutable (focused);
-    if (part == nullptr || part->id.isNotEmpty() || focused->getWantsKeyboardFocus())
+    if (part == nullptr || part->id.isNotEmpty() || dynamic_cast<juce::TextEditor*> (focused) != nullptr)
         return;
     if (focused != this)
         grabKeyboardFocus();
@@ -152,6 +153,21 @@ void TheUi::on_timer()
 juce::AudioProcessorEditor* create_plugin_editor (juce::AudioProcessor& processor, const EditorServices& services)
 {
     return new TheUi (processor, services);
+}
+
+juce::AudioProcessorEditor* create_plugin_editor (juce::AudioProcessor& processor, Model* model,
+                                                  juce::PropertiesFile* settings, UserMessage* user_message,
+                                                  int instance_number, std::atomic<int>& last_editor_height,
+                                                  std::atomic<int>& open_editor_count)
+{
+    EditorServices services;
+    services.model = model;
+    services.settings = settings;
+    services.user_message = user_message;
+    services.instance_number = instance_number;
+    services.last_editor_height = &last_editor_height;
+    services.open_editor_count = &open_editor_count;
+    return create_plugin_editor (processor, services);
 }
 
 } // namespace vlmk

@@ -8,7 +8,10 @@
 // setting. Panels, widgets and controllers join it as they are built.
 //
 //     juce::AudioProcessorEditor* PluginProcessor::createEditor()
-//     { return create_plugin_editor (*this, services_for_editor()); }
+//     {
+//         return create_plugin_editor (*this, model.get(), &settings, &user_message, instance_number,
+//                                      last_editor_height, open_editor_count);
+//     }
 
 #include "ui/framework/ogl_layout.h"
 #include "ui/framework/plugin_ui.h"
@@ -39,5 +42,12 @@ private:
 };
 
 juce::AudioProcessorEditor* create_plugin_editor (juce::AudioProcessor& processor, const EditorServices& services);
+
+// The same with plain arguments, so that the processor can declare it
+// without including the editor's headers.
+juce::AudioProcessorEditor* create_plugin_editor (juce::AudioProcessor& processor, Model* model,
+                                                  juce::PropertiesFile* settings, UserMessage* user_message,
+                                                  int instance_number, std::atomic<int>& last_editor_height,
+                                                  std::atomic<int>& open_editor_count);
 
 } // namespace vlmk

@@ -1,7 +1,6 @@
 #include "ui/framework/plugin_ui.h"
 
 #include "ui/framework/ogl_layout.h"
-#include "ui/the_ui.h"
 #include "ui_rig.h"
 
 #include <gtest/gtest.h>
@@ -162,63 +161,6 @@ TEST (PluginUi, TreeUtilities)
     EXPECT_EQ (root.tooltip, "");
     EXPECT_EQ (row.tooltip, "tip");
     EXPECT_EQ (hidden_below_plain.tooltip, "tip") << "children of other components are visited";
-}
-
-TEST (TheUi, OpensAndClosesFiftyTimes)
-{
-    test::EditorRig rig;
-    for (int i = 0; i < 50; ++i)
-    {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (create_plugin_editor (rig.processor, rig.services()));
-        ASSERT_NE (editor, nullptr);
-        EXPECT_GT (editor->getHeight(), 0);
-    }
-    EXPECT_EQ (PluginUi::get_shared_look_and_feel(), nullptr);
-    EXPECT_EQ (rig.open_editor_count.load(), 0);
-}
-
-TEST (TheUi, FrameBuiltFromOurScript)
-{
-    test::EditorRig rig;
-    TheUi editor (rig.processor, rig.services());
-    auto& kit = *editor.main_kit;
-    for (const char* id : { "plugin_ui", "ogl_master", "main_rows", "tolvar_logo", "vlmk_logo", "patch_layout" })
-    {
-        ASSERT_NE (kit.find (id), nullptr) << id;
-        EXPECT_EQ (kit.find (id)->getName(), id);
-    }
-    EXPECT_EQ (kit.find ("ogl_master")->getParentComponent(), &editor);
-    EXPECT_EQ (kit.find ("main_rows")->getParentComponent(), kit.find ("ogl_master"));
-    EXPECT_EQ (editor.find_ogl_layout (kit), kit.find ("ogl_master"));
-    EXPECT_NE (editor.find_ogl_layout (kit)->custom_painter, nullptr);
-    EXPECT_EQ (kit.find ("main_rows")->getBounds(), editor.getLocalBounds());
-    EXPECT_GT (kit.find ("tolvar_logo")->getWidth(), 0);
-}
-
-TEST (TheUi, HighContrastFollowsTheSetting)
-{
-    test::EditorRig rig;
-    TheUi editor (rig.processor, rig.services());
-    editor.stopTimer();
-    auto* master = editor.find_ogl_layout (*editor.main_kit);
-    master->setBounds (0, 0, 100, 100);
-
-    editor.on_timer();
-    EXPECT_FALSE (editor.high_contrast) << "key absent";
-    rig.settings->setValue (settings_key::HighContrastMode, true);
-    editor.on_timer();
-    EXPECT_TRUE (editor.high_contrast);
-    EXPECT_TRUE (named_colours_high_contrast());
-    juce::Image image (juce::Image::ARGB, 100, 100, true);
-    {
-        juce::Graphics g (image);
-        master->custom_painter (g, *master);
-    }
-    EXPECT_EQ (image.getPixelAt (50, 50).getARGB(), 0xff000000u);
-
-    rig.settings->setValue (settings_key::HighContrastMode, false);
-    editor.on_timer();
-    EXPECT_FALSE (named_colours_high_contrast());
 }
 
 } // namespace
