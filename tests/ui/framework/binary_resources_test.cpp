@@ -11,7 +11,7 @@ namespace {
 // prototypes and the reverb's build file come with the parts that use them.
 TEST (EditorResources, EveryImageAndSymbolLoads)
 {
-    test::LogCapture logs;
+    test::EditorLog logs;
     const char* images[] = { "tolvar_logo_png", "vlmk_logo_png", "breed_png", "burger_png", "dice_png", "fork_png",
                              "freeze_png", "gear_png", "new_name_png", "next_png", "panic_png", "prev_png",
                              "random_png", "trash_png" };

@@ -118,7 +118,7 @@ TEST (LookAndFeel, PopupItemMarks)
 
 TEST (LookAndFeel, EmbeddedImagesAndSymbols)
 {
-    test::LogCapture logs;
+    test::EditorLog logs;
     const auto logo = load_binary_image ("tolvar_logo_png");
     EXPECT_TRUE (logo.isValid());
     EXPECT_NE (load_binary_svg ("power_svg"), nullptr);

@@ -26,7 +26,7 @@ TEST (OGLConfigurator, DriverJudgement)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        test::LogCapture logs;
+        test::EditorLog logs;
         OGLConfigurator::reset_gpu_info_for_tests();
         OGLConfigurator configurator;
         configurator.judge (c.driver);
@@ -43,7 +43,7 @@ TEST (OGLConfigurator, DriverJudgement)
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
-    test::LogCapture logs;
+    test::EditorLog logs;
     OGLConfigurator second;
     second.judge ({ 3, 3, true, "V", "R", "3.3", "3.30" });
     EXPECT_EQ (logs.count ("OpenGL/GPU:"), 0) << "the driver lines once per process";

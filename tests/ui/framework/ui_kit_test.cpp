@@ -17,7 +17,7 @@ struct Counted : V_Layout
 
 TEST (UiKit, CodeIdsWinKeptSurviveLayoutOnesGo)
 {
-    test::LogCapture logs;
+    test::EditorLog logs;
     int deaths = 0;
     UiKit kit ("k");
     V_Layout from_code (nullptr);
@@ -45,7 +45,7 @@ TEST (UiKit, CodeIdsWinKeptSurviveLayoutOnesGo)
 
 TEST (UiKit, DuplicatesRenamesAndDoubleKeeps)
 {
-    test::LogCapture logs;
+    test::EditorLog logs;
     int deaths = 0;
     {
         UiKit kit ("k");
@@ -73,7 +73,7 @@ TEST (UiKit, DuplicatesRenamesAndDoubleKeeps)
 
 TEST (UiKit, LookupsLogTheirFailures)
 {
-    test::LogCapture logs;
+    test::EditorLog logs;
     UiKit kit ("k");
     H_Layout row (nullptr);
     kit.add ("row", &row, false);

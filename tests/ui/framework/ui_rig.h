@@ -15,17 +15,18 @@
 
 namespace vlmk::test {
 
-// A fresh logger writing under temporary data roots.
-class LogCapture
+// A fresh logger writing under temporary data roots; lines are read back
+// whole, time stamp included.
+class EditorLog
 {
 public:
-    LogCapture()
+    EditorLog()
     {
         PluginLogger::reset_for_tests();
         roots = std::make_unique<TempDataRoots>();
         PluginLogger::instance();
     }
-    ~LogCapture()
+    ~EditorLog()
     {
         PluginLogger::reset_for_tests();
         roots.reset();
@@ -69,7 +70,7 @@ struct EditorRig
         return s;
     }
 
-    LogCapture logs;
+    EditorLog logs;
     BareProcessor processor;
     std::unique_ptr<juce::PropertiesFile> settings;
     std::atomic<int> last_editor_height { -1 };
