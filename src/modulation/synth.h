@@ -1,14 +1,31 @@
 #pragma once
-// The synthesiser as far as the modulation sources see it: its voices in
-// voice-index order, the playing count and mono state, the sample rate, the
-// per-channel pitch bend and the pressure/controller-74 tables.
+// Synth: the MPE synthesiser base, and the face of it that the modulation
+// sources see.
+//
+// The framework's MPE instrument turns MIDI into notes and hands each new
+// note to the first free voice (its own voice stealing stays off). This base
+// adds what every synthesiser of the product shares: the voice list in
+// voice-index order, the ticking of the global modulation sources and the
+// refresh of the parameters' global modulation every 32 samples around each
+// rendered piece, the per-channel tables of pitch bend, pressure and
+// controller 74, the master tune, and the mono flags that the sources read.
+// The product's synthesiser (engine/the_synth.h) completes the virtual steps.
+//
+//     synth.add_voice (voice);                 // message thread, each voice
+//     synth.prepare (48000.0);                 // message thread
+//     synth.render_block (out, midi, n);       // audio thread, n <= 32
+//
+// A default-constructed Synth is a bare face (no provider, no voices of the
+// framework): modulation tests fill its fields by hand.
 //
 // Declared beside the sources it serves, so that they need nothing above
-// them; whoever builds the synthesiser fills it.
+// them.
 
+#include "dsp/stereo_buffer.h"
 #include "modulation/cc74_tracker.h"
 #include "params/voice.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -20,15 +37,20 @@ namespace vlmk {
 class ModSourceHost;
 class ModSrcProvider;
 class ParamRegistry;
+class PluginParam;
 
-class Synth
+class Synth : public juce::MPESynthesiser
 {
 public:
     static constexpr int default_voice_count = 24;
+    static constexpr int default_block_size = 32;
     static constexpr int num_channel_slots = 17;   // MIDI channels 1..16, slot 0 unused
 
-    Synth() = default;
-    virtual ~Synth() = default;
+    // A face without provider or registry.
+    Synth();
+    Synth (int voice_count, int block_size, std::shared_ptr<ModSrcProvider> provider,
+           std::shared_ptr<ParamRegistry> param_registry);
+    ~Synth() override;
 
     int get_num_voices() const noexcept { return voices.size(); }
     // The voice with that index; null outside the list.
@@ -37,12 +59,72 @@ public:
         return juce::isPositiveAndBelow (voice_index, voices.size()) ? voices.getUnchecked (voice_index) : nullptr;
     }
 
-    // The voices in voice-index order; voices[i]->get_index() == i.
+    //==============================================================================
+    // Message thread.
+
+    // Adds the voice to the framework's array (which owns it from now on),
+    // numbers it and appends it to the voice list; then voice_added.
+    void add_voice (Voice* voice);
+    // Nothing for the rate of the last call; else releases every note, hands
+    // the rate to the hook, the sources and every voice.
+    void prepare (double rate);
+    // When it differs: stores it and update_master_tune.
+    void set_master_tune (float hz);
+    float get_master_tune() const noexcept { return master_tune.load (std::memory_order_relaxed); }
+    // The registry's parameter of the id; null when none.
+    std::shared_ptr<PluginParam> get_param (const juce::String& id) const;
+
+    //==============================================================================
+    // Audio thread.
+
+    // One sub-block (n <= block size) into the output's first n samples: the
+    // output is zeroed, the expression tables scanned when
+    // track_after_midi_strip is set, then begin_block, the framework's
+    // rendering of the MIDI and end_block.
+    void render_block (StereoBuffer& output, juce::MidiBuffer& midi, int n);
+    // Pitch bend of the channel, -1..1; 0 for channel 1, whose bend applies
+    // to every note (see get_master_bend).
+    float get_channel_bend (int channel) const noexcept
+    {
+        return channel == 1 || ! juce::isPositiveAndBelow (channel, num_channel_slots)
+                   ? 0.0f
+                   : pitch_bend[(size_t) channel].load (std::memory_order_relaxed);
+    }
+    float get_master_bend() const noexcept { return pitch_bend[1].load (std::memory_order_relaxed); }
+
+    // Framework: stores pitch bend per channel (channel 1 also reaches the
+    // sources' pitch wheel), then the framework's handling.
+    void handleMidiEvent (const juce::MidiMessage& message) override;
+    // Forwards to every source.
+    void handleController (int midi_channel, int controller, int value) override;
+
+    //==============================================================================
+    // The steps a product synthesiser completes; empty here.
+    virtual void voice_added (Voice*) {}
+    virtual void prepare_hook (double /*rate*/) {}
+    virtual void begin_block (StereoBuffer& /*output*/, juce::MidiBuffer& /*midi*/, int /*n*/) {}
+    virtual void clear_buses (int /*n*/) {}
+    // The rendered piece's output view, overwritten.
+    virtual void mix_fx (StereoBuffer& /*output*/, int /*n*/) {}
+    virtual void end_block (StereoBuffer& /*output*/, juce::MidiBuffer& /*midi*/, int /*n*/) {}
+    virtual void reset_voices() {}
+    virtual void update_master_tune() {}
+    virtual bool arp_active() { return false; }
+    virtual bool needs_steal() { return false; }
+    virtual Voice* pick_voice_to_steal (Voice* /*excluded*/) { return nullptr; }
+
+    //==============================================================================
+    // The face the sources read.
+
+    // The voices in voice-index order; voices[i]->get_index() == i. (The
+    // framework's own owning array of the same voices has the same name in
+    // the base; this list hides it.)
     juce::Array<Voice*> voices;
+    // Voices whose state is not idle.
     std::atomic<int> playing_voices { 0 };
     std::atomic<bool> mono { false };
-    // Mono mode: the voice that began the phrase and the voice that holds the
-    // current note; -1 when none.
+    // Mono mode: the voice that renders (began the phrase) and the voice of
+    // the most recent held key, whose pitch it follows; -1 when none.
     std::atomic<int> phrase_voice { -1 };
     std::atomic<int> mono_voice { -1 };
     // -1 until known. Written when the engine is prepared, which may be on
@@ -57,7 +139,23 @@ public:
     // Last pressure and controller 74 value of each MIDI channel.
     Cc74Tracker channel_tables;
 
+    int voice_count = default_voice_count;
+    int block_size = default_block_size;
+    // Whether render_block scans the expression tables itself (the product's
+    // model scans them before its MIDI strip instead).
+    bool track_after_midi_strip = true;
+
+protected:
+    // One piece of a sub-block: sources before, global modulation refresh,
+    // buses cleared, at most one steal, the voices under the voices lock,
+    // the effects mix, sources after and the sample count.
+    void renderNextSubBlock (juce::AudioBuffer<float>& output, int start_sample, int n) override;
+
+    std::atomic<float> master_tune { 440.0f };
+
 private:
+    StereoBuffer* current_output = nullptr;
+
     Synth (const Synth&) = delete;
     Synth& operator= (const Synth&) = delete;
 };

@@ -1,0 +1,235 @@
+#include "engine/osc_section.h"
+
+#include "blocks/block_chain.h"
+#include "blocks/voice_block.h"
+#include "params/param_registry.h"
+#include "params/plugin_param.h"
+#include "params/voice.h"
+
+#include <cmath>
+
+namespace vlmk {
+
+OversamplerBank::OversamplerBank()
+{
+    for (int i = 0; i < num_members; ++i)
+        members[(size_t) i].set_factor (i);
+}
+
+void OversamplerBank::set_sample_rate (double rate) noexcept
+{
+    for (auto& member : members)
+        member.set_sample_rate (rate);
+}
+
+//==============================================================================
+namespace {
+
+std::shared_ptr<PluginParam> find (ParamRegistry* registry, const juce::String& id)
+{
+    return registry != nullptr ? registry->get_param (id) : nullptr;
+}
+
+} // namespace
+
+TheOsc::TheOsc (const juce::String& prefix_, Voice* voice_, ParamRegistry* registry)
+    : voice (voice_), iris (prefix_, voice_, registry), prefix (prefix_)
+{
+    oct = find (registry, prefix + "oct");
+    active = find (registry, prefix + "active");
+    chain_on = find (registry, prefix + "chain_on");
+    chain_mix = find (registry, prefix + "chain_mix");
+    trans = find (registry, prefix + "TransposeBlock_Trans");
+    tune = find (registry, prefix + "TransposeBlock_Tune");
+    trans_oct = find (registry, prefix + "TransposeBlock_Oct");
+    fixed_pitch = find (registry, prefix + "TransposeBlock_fixed_pitch");
+    is_trans_q = find (registry, prefix + "TransposeBlock_is_trans_q");
+    is_fixed = find (registry, prefix + "TransposeBlock_is_fixed");
+    gain = find (registry, prefix + "gain");
+    pan = find (registry, prefix + "pan");
+    const auto digit = prefix.substring (3, 4);
+    iris_coarse = find (registry, "z05_iris" + digit + "_coarse");
+    iris_fine = find (registry, "z05_iris" + digit + "_fine");
+    iris_oct = find (registry, "z07_iris" + digit + "_oct");
+}
+
+TheOsc::~TheOsc() = default;
+
+float TheOsc::value_of (const std::shared_ptr<PluginParam>& param) const noexcept
+{
+    return param != nullptr ? param->get_modulated_value_for (voice) : 0.0f;
+}
+
+bool TheOsc::is_active() const noexcept { return active != nullptr && active->get_value01() > 0.5f; }
+bool TheOsc::is_chain_on() const noexcept { return chain_on != nullptr && chain_on->get_value01() > 0.5f; }
+
+//==============================================================================
+void TheOsc::prepare (double rate)
+{
+    sample_rate = rate;
+    oversamplers_l.set_sample_rate (rate);
+    oversamplers_r.set_sample_rate (rate);
+    select_oversampler();
+    if (osc_chain != nullptr)
+        osc_chain->set_sample_rate (rate);
+    gain_ramp.reset_for (rate, gain_ramp_seconds);
+    pan_ramp.reset_for (rate, pan_ramp_seconds);
+}
+
+void TheOsc::select_oversampler() noexcept
+{
+    oversamplers_l.select (os_exponent);
+    oversamplers_r.select (os_exponent);
+    oversamplers_l.reset();
+    oversamplers_r.reset();
+    iris.set_sample_rate (oversamplers_l.oversampled_rate());
+    // The selected members' own buffers, taken once (at exponent 0 the
+    // output's channels themselves).
+    os_buffer_l = oversamplers_l.up (out.left.data, 10).data;
+    os_buffer_r = oversamplers_r.up (out.right.data, 10).data;
+}
+
+void TheOsc::set_cpu_mode (int exponent) noexcept
+{
+    exponent = juce::jlimit (0, Oversampler::max_exponent, exponent);
+    if (exponent == os_exponent)
+        return;
+    os_exponent = exponent;
+    if (sample_rate > 0.0)
+        select_oversampler();
+}
+
+void TheOsc::set_osc_chain (std::shared_ptr<BlockChain> chain)
+{
+    osc_chain = std::move (chain);
+    transpose_block = nullptr;
+    if (osc_chain == nullptr)
+        return;
+    if (sample_rate > 0.0)
+        osc_chain->set_sample_rate (sample_rate);
+    transpose_block = osc_chain->find_block ("TransposeBlock");
+}
+
+//==============================================================================
+float TheOsc::fold_frequency (float f, double rate) noexcept
+{
+    if (! std::isfinite (f))
+        return min_frequency;
+    if (rate > 0.0 && std::isfinite (rate))
+    {
+        const float limit = (float) (fold_limit * rate);
+        // A float halves below any limit within 300 steps.
+        for (int i = 0; i < 300 && f > limit; ++i)
+            f *= 0.5f;
+    }
+    return f >= min_frequency ? f : min_frequency;
+}
+
+bool TheOsc::transpose_active() const noexcept
+{
+    return transpose_block != nullptr && transpose_block->in_use.load (std::memory_order_relaxed)
+           && transpose_block->is_on() && is_chain_on();
+}
+
+void TheOsc::set_pitch (float x) noexcept
+{
+    float base = x;
+    float semis = 0.0f;
+    float cents = 0.0f;
+    bool quantise = false;
+    if (transpose_active())
+    {
+        semis = value_of (trans) + 12.0f * std::round (value_of (trans_oct));
+        cents = value_of (tune);
+        quantise = value_of (is_trans_q) > 0.5f;
+        if (is_fixed != nullptr && is_fixed->get_value01() > 0.5f)
+            base = std::round (value_of (fixed_pitch)) + 60.0f;
+    }
+    const float o = std::round (value_of (oct));
+    semis = quantise ? std::round (semis + 12.0f * o) : semis + 12.0f * o;
+    pitch = cents * 0.01f + base + semis;
+
+    float f = std::exp2 ((pitch - 69.0f) / 12.0f) * master_tune.load (std::memory_order_relaxed);
+    if (! std::isfinite (f))
+        f = min_frequency;
+    if (osc_chain != nullptr)
+        osc_chain->set_frequency (f);
+    frequency = fold_frequency (f, sample_rate);
+    speed_ratio = std::exp2 (std::round (value_of (iris_oct)) + std::round (value_of (iris_fine)) / 1200.0f
+                             + std::round (value_of (iris_coarse)) / 12.0f);
+}
+
+float TheOsc::gain_factor() const noexcept
+{
+    const float db = value_of (gain);
+    return db > silent_db ? juce::Decibels::decibelsToGain (db, silent_db) : 0.0f;
+}
+
+void TheOsc::start_note (const std::shared_ptr<const Wt4Sample>& sample) noexcept
+{
+    iris.start_note (sample, frequency);
+    if (osc_chain != nullptr)
+        osc_chain->note_started (frequency);
+    gain_ramp.setCurrentAndTargetValue (gain_factor());
+    pan_ramp.setCurrentAndTargetValue (value_of (pan));
+}
+
+void TheOsc::apply_gain_and_pan (int n) noexcept
+{
+    gain_ramp.assign (gain_factor());
+    pan_ramp.assign (value_of (pan));
+    auto* l = out.left.data;
+    auto* r = out.right.data;
+    if (! gain_ramp.isSmoothing() && ! pan_ramp.isSmoothing())
+    {
+        const float g = gain_ramp.getCurrentValue();
+        const float p = pan_ramp.getCurrentValue();
+        const float gl = juce::jmin (1.0f - p, 1.0f) * g;
+        const float gr = juce::jmin (1.0f + p, 1.0f) * g;
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] *= gl;
+            r[i] *= gr;
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = gain_ramp.getNextValue();
+        const float p = pan_ramp.getNextValue();
+        l[i] *= juce::jmin (1.0f - p, 1.0f) * g;
+        r[i] *= juce::jmin (1.0f + p, 1.0f) * g;
+    }
+}
+
+void TheOsc::render (int n) noexcept
+{
+    n = juce::jlimit (0, out.get_size(), n);
+    if (n == 0)
+        return;
+    if (is_active())
+    {
+        const int m = n << os_exponent;
+        if (os_exponent == 0)
+        {
+            iris.render (out.left.data, out.right.data, n, frequency * speed_ratio);
+        }
+        else
+        {
+            iris.render (os_buffer_l, os_buffer_r, m, frequency * speed_ratio);
+            oversamplers_l.down (out.left.data, n);
+            oversamplers_r.down (out.right.data, n);
+        }
+        apply_gain (out.left, 0.25f, n);
+        apply_gain (out.right, 0.25f, n);
+        apply_gain_and_pan (n);
+    }
+    else
+    {
+        out.clear (n);
+    }
+    if (osc_chain != nullptr && is_chain_on())
+        osc_chain->process (out, n, value_of (chain_mix));
+}
+
+} // namespace vlmk

@@ -1,0 +1,142 @@
+#pragma once
+// TheOsc: the sound source of one voice, and OversamplerBank, the five
+// oversamplers of one of its channels.
+//
+// The section plays the voice's note on the re-synthesis oscillator, at 1 to
+// 16 times the rate (the CPU mode), decimates, applies its gain and pan and
+// runs the voice's oscillator strip on the result. It also works out the
+// playing pitch from the note and the transposition settings (the section's
+// octave, the strip's transpose block, the oscillator's own tuning) and tells
+// the strip's blocks the note frequency.
+//
+//     TheOsc osc ("osc1_", voice, registry);   // message thread
+//     osc.set_osc_chain (chain);
+//     osc.prepare (48000.0);
+//     osc.set_pitch (69.0f);                   // audio thread, per sub-block
+//     osc.start_note (sample);                 // at note start
+//     osc.render (n);                          // result in get_output()
+//
+// Every parameter is read for the section's voice (normalised value plus the
+// voice's offset, clamped, mapped). The oversamplers are built once, so a
+// change of CPU mode on the audio thread only selects another one.
+
+#include "dsp/oversampler.h"
+#include "dsp/param_ramp.h"
+#include "dsp/stereo_buffer.h"
+#include "samples/iris_osc.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace vlmk {
+
+class BlockChain;
+class ParamRegistry;
+class PluginParam;
+class VoiceBlock;
+class Voice;
+
+class OversamplerBank
+{
+public:
+    static constexpr int num_members = Oversampler::max_exponent + 1;
+
+    // Member i oversamples by 2^i (built here: message thread).
+    OversamplerBank();
+
+    void set_sample_rate (double rate) noexcept;
+    void select (int exponent) noexcept { selected = juce::jlimit (0, num_members - 1, exponent); }
+    int get_selected() const noexcept { return selected; }
+    FloatBuffer up (float* samples, int n) noexcept { return members[(size_t) selected].up (samples, n); }
+    void down (float* samples, int n) noexcept { members[(size_t) selected].down (samples, n); }
+    void reset() noexcept { members[(size_t) selected].reset(); }
+    double oversampled_rate() const noexcept { return members[(size_t) selected].get_oversampled_rate(); }
+
+private:
+    std::array<Oversampler, num_members> members;
+    int selected = 0;
+};
+
+class TheOsc
+{
+public:
+    static constexpr float gain_ramp_seconds = 0.005f;
+    static constexpr float pan_ramp_seconds = 0.02f;
+    // Frequencies are folded by octaves below this share of the rate.
+    static constexpr double fold_limit = 0.4;
+    static constexpr float min_frequency = 2.0f;
+    // Gains at or below this many dB are silence.
+    static constexpr float silent_db = -100.0f;
+
+    TheOsc (const juce::String& prefix, Voice* voice, ParamRegistry* registry);
+    ~TheOsc();
+
+    // Message thread: rates of banks, oscillator, strip and ramps.
+    void prepare (double rate);
+    // Clamped to 0..4. When it differs and the section has a rate, the other
+    // oversampler is selected; nothing is allocated (audio thread, note start).
+    void set_cpu_mode (int exponent) noexcept;
+    // Message thread, while the voice does not render.
+    void set_osc_chain (std::shared_ptr<BlockChain> chain);
+    void set_master_tune (float hz) noexcept { master_tune.store (hz, std::memory_order_relaxed); }
+
+    // Audio thread.
+    void set_pitch (float note) noexcept;
+    void start_note (const std::shared_ptr<const Wt4Sample>& sample) noexcept;
+    void render (int n) noexcept;
+
+    // Message thread (editor).
+    float get_play_position() const noexcept { return iris.get_position(); }
+
+    bool is_active() const noexcept;
+    bool is_chain_on() const noexcept;
+
+    StereoBuffer& get_output() noexcept { return out; }
+    const std::shared_ptr<BlockChain>& get_osc_chain() const noexcept { return osc_chain; }
+    float get_pitch() const noexcept { return pitch; }
+    float get_frequency() const noexcept { return frequency; }
+    float get_speed_ratio() const noexcept { return speed_ratio; }
+    int get_os_exponent() const noexcept { return os_exponent; }
+    double get_sample_rate() const noexcept { return sample_rate; }
+    IrisOsc& get_iris() noexcept { return iris; }
+
+    // Halves f while it is above 0.4 x rate (a bounded loop; a rate not yet
+    // known folds nothing), then at least 2 Hz; a frequency that is not
+    // finite gives 2 Hz.
+    static float fold_frequency (float f, double rate) noexcept;
+
+private:
+    float value_of (const std::shared_ptr<PluginParam>& param) const noexcept;
+    bool transpose_active() const noexcept;
+    float gain_factor() const noexcept;
+    void select_oversampler() noexcept;
+    void apply_gain_and_pan (int n) noexcept;
+
+    Voice* voice;
+    std::shared_ptr<PluginParam> oct, active, chain_on, chain_mix, trans, tune, trans_oct, fixed_pitch, is_trans_q,
+        is_fixed, gain, pan;
+    std::shared_ptr<PluginParam> iris_coarse, iris_fine, iris_oct;
+    ParamRamp gain_ramp { gain_ramp_seconds };
+    ParamRamp pan_ramp { pan_ramp_seconds };
+    float pitch = -1.0f;
+    float frequency = -1.0f;
+    float speed_ratio = 1.0f;
+    std::atomic<float> master_tune { -1.0f };
+    double sample_rate = -1.0;
+    StereoBuffer out { Oversampler::max_block };
+    IrisOsc iris;
+    std::shared_ptr<BlockChain> osc_chain;
+    std::shared_ptr<VoiceBlock> transpose_block;
+    int os_exponent = 0;
+    OversamplerBank oversamplers_l, oversamplers_r;
+    float* os_buffer_l = nullptr;
+    float* os_buffer_r = nullptr;
+    const juce::String prefix;
+
+    JUCE_DECLARE_NON_COPYABLE (TheOsc)
+};
+
+} // namespace vlmk

@@ -1,0 +1,158 @@
+#pragma once
+// TheSynth: the product's synthesiser. It completes the MPE synthesiser base
+// with the parameters it follows (mono, glide, effects strip), a stealing
+// rule that keeps at most 8 voices sounding besides those fading out after
+// a steal, the dry and effects buses that the voices add into, the effects
+// strip and the crossfade into the output, the mono record, the two
+// oscillator-sample slots, and the read-outs of the editor.
+//
+// The model root builds it from its services, adds the voices and their
+// chains, prepares it and renders each sub-block:
+//
+//     SynthServices services;                     // registry, provider, strips, ...
+//     auto synth = std::make_unique<TheSynth> (services);
+//     synth->create_voices();                     // message thread
+//     synth->prepare (48000.0);                   // message thread
+//     synth->render_block (output, midi, n);      // audio thread, n <= 32
+//
+// Message-thread requests (reset of the voices, panic) only raise flags;
+// the audio thread carries them out at its next sub-block, so nothing but
+// the audio thread writes voices, the mono record or the framework's notes
+// while audio runs. The voices lock is taken only as the framework takes it
+// while rendering.
+
+#include "core/linkable.h"
+#include "core/release_pool.h"
+#include "dsp/param_ramp.h"
+#include "dsp/stereo_buffer.h"
+#include "engine/mono_state.h"
+#include "modulation/synth.h"
+#include "samples/iris_osc.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace vlmk {
+
+class BlockChain;
+class BlockHost;
+class BlockStripState;
+class ModSourceHost;
+class ModSrcProvider;
+class ParamRegistry;
+class PluginParam;
+class SynthChainDefs;
+class TheVoice;
+class VoiceBlock;
+struct NMFSet;
+
+// What the model root hands to its synthesiser. Pointers are not owned and
+// must outlive it; a null chain or strip leaves that part out.
+struct SynthServices
+{
+    int voice_count = 24;
+    int block_size = 32;
+    std::shared_ptr<ParamRegistry> param_registry;
+    std::shared_ptr<ModSrcProvider> provider;
+    ModSourceHost* mod_host = nullptr;
+    const SynthChainDefs* chain_defs = nullptr;
+    BlockHost* block_host = nullptr;
+    BlockStripState* osc_strip = nullptr;
+    BlockStripState* fil_strip = nullptr;
+    // The model's own chains: the MIDI strip and the effects strip.
+    std::shared_ptr<BlockChain> midi_chain;
+    std::shared_ptr<BlockChain> fx_chain;
+};
+
+class TheSynth : public Synth,
+                 public Receiver
+{
+public:
+    static constexpr int max_sounding = 8;
+    static constexpr float fx_mix_ramp_seconds = 0.02f;
+
+    explicit TheSynth (const SynthServices& services);
+    ~TheSynth() override;
+
+    //==============================================================================
+    // Message thread.
+
+    // voice_count TheVoices, added in order, each with its two chains.
+    void create_voices();
+    // A new chain per voice from the strip definitions.
+    void rebuild_osc_chains();
+    void rebuild_fil_chains();
+    void set_cpu_mode (int mode);
+    int get_cpu_mode() const noexcept { return cpu_mode.load (std::memory_order_relaxed); }
+    void set_pitchbend_range (float semitones) noexcept { pitchbend_range.store (semitones); }
+    void set_glide_range (float semitones) noexcept { glide_range.store (semitones); }
+    float get_pitchbend_range() const noexcept { return pitchbend_range.load (std::memory_order_relaxed); }
+    float get_glide_range() const noexcept { return glide_range.load (std::memory_order_relaxed); }
+    // Builds the playable sample and publishes it to the voices' next notes.
+    void set_osc_sample (std::shared_ptr<const NMFSet> set);
+    // The length value of the slot's sample (1 or 2); 1.0 and an error line
+    // for an empty slot.
+    double get_sample_length (int slot) const;
+
+    // Any thread: requests that the audio thread kills every voice, clears
+    // the mono record and resets the first voice's two chains at its next
+    // sub-block.
+    void reset_voices() override;
+    bool has_pending_reset() const noexcept { return reset_requested.load (std::memory_order_relaxed); }
+
+    // Read-outs for the editor.
+    juce::Array<float> get_voice_play_positions() const;
+    bool is_voice_active (int i) const noexcept;
+    bool is_voice_audible (int i) const noexcept;
+    TheVoice* get_the_voice (int i) const noexcept;
+    std::shared_ptr<BlockChain> first_voice_osc_chain() const;
+    std::shared_ptr<BlockChain> first_voice_fil_chain() const;
+    int get_sounding_count() const noexcept { return playing_voices.load (std::memory_order_relaxed); }
+
+    //==============================================================================
+    // Audio thread (through render_block), and what the voices use.
+    void begin_block (StereoBuffer& output, juce::MidiBuffer& midi, int n) override;
+    void clear_buses (int n) override;
+    void mix_fx (StereoBuffer& output, int n) override;
+    void update_master_tune() override;
+    bool arp_active() override;
+    bool needs_steal() override;
+    Voice* pick_voice_to_steal (Voice* excluded) override;
+
+    MonoState& get_mono_state() noexcept { return mono_state; }
+    StereoBuffer& get_dry_bus() noexcept { return *dry_bus; }
+    StereoBuffer& get_fx_bus() noexcept { return *fx_bus; }
+    bool is_fx_on() const noexcept;
+    // The sample the next note starts with (audio thread).
+    std::shared_ptr<const Wt4Sample> take_osc_sample() noexcept { return osc_sample_1.load_realtime(); }
+    const SynthServices& get_services() const noexcept { return services; }
+    const std::shared_ptr<BlockChain>& get_fx_chain() const noexcept { return services.fx_chain; }
+
+protected:
+    void prepare_hook (double rate) override;
+
+private:
+    void carry_out_requests() noexcept;
+    float fx_mix_target() const noexcept;
+
+    SynthServices services;
+    MonoState mono_state;
+    std::shared_ptr<PluginParam> mono_mode, porta_mode, legato_time, fx1_on, fx1_mix;
+    std::atomic<float> pitchbend_range { -1.0f };
+    std::atomic<float> glide_range { -1.0f };
+    mutable LockedSharedRef<const Wt4Sample> osc_sample_1, osc_sample_2;
+    ParamRamp fx_mix_ramp { fx_mix_ramp_seconds };
+    std::shared_ptr<StereoBuffer> dry_bus, fx_bus;
+    std::shared_ptr<VoiceBlock> arp_block;
+    std::atomic<int> cpu_mode { 0 };
+    std::atomic<bool> reset_requested { false };
+    juce::Array<TheVoice*> the_voices;
+    // Room for every voice, reserved as voices are added: a steal search
+    // never allocates.
+    std::vector<Voice*> steal_candidates;
+
+    JUCE_DECLARE_NON_COPYABLE (TheSynth)
+};
+
+} // namespace vlmk

@@ -1,0 +1,422 @@
+#include "engine/the_voice.h"
+
+#include "blocks/block_chain.h"
+#include "engine/mono_state.h"
+#include "engine/osc_section.h"
+#include "engine/the_synth.h"
+#include "modulation/mod_src_provider.h"
+#include "params/param_registry.h"
+#include "params/plugin_param.h"
+
+#include <cmath>
+
+namespace vlmk {
+
+namespace {
+
+// A 7-bit controller value as the 14-bit value the MPE note holds.
+int to14 (int v) noexcept
+{
+    return v <= 64 ? v * 128 : (int) ((float) (v - 64) * 8191.0f / 63.0f) + 8192;
+}
+
+} // namespace
+
+TheVoice::TheVoice (TheSynth& s) : the_synth (s), mono_state (s.get_mono_state())
+{
+    synth = &s;
+    auto* registry = s.param_registry.get();
+    osc = std::make_shared<TheOsc> ("osc1_", this, registry);
+    fx1_wet = s.get_param ("fx1_wet");
+    fil_on = s.get_param ("fil_on");
+    fil_chain_mix = s.get_param ("fil_chain_mix");
+    fil_gain = s.get_param ("z03_03_fil_gain");
+}
+
+TheVoice::~TheVoice() = default;
+
+float TheVoice::voice_param_value (const std::shared_ptr<PluginParam>& param) const noexcept
+{
+    return param != nullptr ? param->get_modulated_value_for (this) : 0.0f;
+}
+
+bool TheVoice::is_mono_current() const noexcept { return mono_state.is_current (index); }
+
+//==============================================================================
+void TheVoice::prepare (double rate)
+{
+    osc->prepare (rate);
+    if (fil_chain != nullptr)
+        fil_chain->set_sample_rate (rate);
+    for (auto* ramp : { &dry_gain_l, &dry_gain_r, &fx_gain_l, &fx_gain_r, &env_amount_ramp, &fil_on_ramp,
+                        &fil_mix_ramp, &fil_gain_ramp })
+        ramp->size_for (rate);
+    for (auto* ramp : { &dry_gain_l, &dry_gain_r, &fx_gain_l, &fx_gain_r, &env_amount_ramp, &fil_gain_ramp })
+        ramp->arm();
+}
+
+void TheVoice::set_osc_chain (std::shared_ptr<BlockChain> chain) { osc->set_osc_chain (std::move (chain)); }
+
+void TheVoice::set_fil_chain (std::shared_ptr<BlockChain> chain)
+{
+    fil_chain = std::move (chain);
+    if (fil_chain != nullptr && osc->get_sample_rate() > 0.0)
+        fil_chain->set_sample_rate (osc->get_sample_rate());
+}
+
+std::shared_ptr<BlockChain> TheVoice::get_osc_chain() const { return osc->get_osc_chain(); }
+
+void TheVoice::update_master_tune() noexcept { osc->set_master_tune (the_synth.get_master_tune()); }
+
+float TheVoice::frequency_of (float p) const noexcept
+{
+    return std::exp2 ((p - 69.0f) / 12.0f) * the_synth.get_master_tune();
+}
+
+float TheVoice::get_play_position() const noexcept
+{
+    if (! is_sounding())
+        return -1.0f;
+    const float position = osc->get_play_position();
+    return position < 0.0f ? position + 1.0f : position;
+}
+
+//==============================================================================
+void TheVoice::noteStarted()
+{
+    auto& note = currentlyPlayingNote;
+    active.store (playing);
+    the_synth.playing_voices.fetch_add (1);
+    midi_channel = note.midiChannel;
+    initial_note = note.initialNote;
+    note_on_velocity = note.noteOnVelocity.as14BitInt();
+    note_off_velocity = 0;
+
+    if (the_synth.arp_active())
+    {
+        const auto& tables = the_synth.channel_tables;
+        if (note.pressure.as14BitInt() == 0)
+        {
+            const int sum = juce::jlimit (0, 127, tables.get_pressure (1) + tables.get_pressure (midi_channel));
+            note.pressure = juce::MPEValue::from14BitInt (to14 (sum));
+        }
+        if (note.timbre.as14BitInt() / 128 == 64)
+        {
+            const int timbre = tables.get_slide (midi_channel);
+            note.timbre = juce::MPEValue::from14BitInt (timbre < 0 ? 0 : to14 (juce::jmin (timbre, 127)));
+        }
+    }
+
+    auto* provider = the_synth.provider.get();
+    if (mono_state.is_mono())
+    {
+        mono_state.note_on (index, (double) note.initialNote);
+        const int current = mono_state.get_current_voice();
+        if (auto* c = the_synth.get_voice (current); c != nullptr)
+        {
+            const bool in_release = c->amp_envelope.stage == AnalogADSR::stage_release;
+            if (! mono_state.is_porta() || (in_release && mono_state.get_held_count() == 1))
+            {
+                c->amp_envelope.retrigger();
+                if (provider != nullptr)
+                    provider->note_retriggered (c);
+            }
+        }
+    }
+
+    if (provider != nullptr)
+    {
+        provider->note_started (this);
+        provider->before_voice_block (this, 10);
+        provider->after_voice_block (this, 10);
+    }
+    if (auto* registry = the_synth.param_registry.get())
+    {
+        registry->update_voice_modulation (this);
+        registry->update_voice_modulation (this);
+    }
+    on_note_start();
+}
+
+void TheVoice::on_note_start() noexcept
+{
+    const int mode = cpu_mode.load (std::memory_order_relaxed);
+    if (mode != osc->get_os_exponent())
+        osc->set_cpu_mode (mode);
+
+    for (auto* ramp : { &dry_gain_l, &dry_gain_r, &fx_gain_l, &fx_gain_r, &env_amount_ramp, &fil_on_ramp,
+                        &fil_mix_ramp, &fil_gain_ramp })
+        ramp->arm();
+    update_bus_gains();
+
+    const float p = update_pitch (true);
+    osc->start_note (the_synth.take_osc_sample());
+    if (mono_state.is_mono() && ! is_mono_current())
+        return;
+
+    if (fil_chain != nullptr)
+        fil_chain->note_started (frequency_of (p));
+    chain_buffer.clear (chain_buffer.get_size());
+    for (int done = 0; done < pre_roll_samples; done += 32)
+        render_chain (chain_buffer, 32);
+}
+
+void TheVoice::noteStopped (bool allow_tail_off)
+{
+    const int state = active.load();
+    // A stop without tail (a new rate, all voices off) clears a released
+    // voice too; a second release changes nothing.
+    if (state == released)
+    {
+        if (! allow_tail_off)
+            clear_note();
+        return;
+    }
+    // A voice that plays nothing has nothing to stop.
+    if (state == free && ! currentlyPlayingNote.isValid())
+        return;
+
+    note_off_velocity = currentlyPlayingNote.noteOffVelocity.as14BitInt();
+    if (allow_tail_off)
+        active.store (released);
+    else
+        clear_note();
+
+    if (mono_state.is_mono())
+    {
+        mono_state.note_off (index);
+        if (! is_mono_current())
+            clear_note();
+    }
+
+    auto* provider = the_synth.provider.get();
+    if (provider == nullptr)
+        return;
+    const bool current = is_mono_current();
+    if (current && ! mono_state.none_held())
+        return;
+    provider->note_stopped (this);
+    if (mono_state.is_mono() && mono_state.none_held() && ! current)
+        if (auto* c = the_synth.get_voice (mono_state.get_current_voice()))
+            provider->note_stopped (c);
+}
+
+void TheVoice::clear_note()
+{
+    if (! currentlyPlayingNote.isValid())
+        return;
+    clearCurrentNote();
+    if (active.load() == free && ! mono_state.is_mono())
+        return;
+
+    // The channel's pressure goes with its last sounding voice.
+    bool others_on_channel = false;
+    for (auto* v : the_synth.voices)
+        if (v != this && v->is_sounding() && v->midi_channel == midi_channel)
+            others_on_channel = true;
+    if (! others_on_channel && juce::isPositiveAndBelow (midi_channel - 1, 16))
+    {
+        const juce::uint8 no_pressure[] = { (juce::uint8) (0xd0 | (midi_channel - 1)), 0 };
+        the_synth.channel_tables.take (no_pressure, 2);
+    }
+
+    if (active.exchange (free) != free)
+        the_synth.playing_voices.fetch_sub (1);
+    if (auto* provider = the_synth.provider.get())
+        provider->voice_ended (this);
+    mono_state.voice_cleared (index);
+}
+
+void TheVoice::kill()
+{
+    kill_requested.store (true);
+    if (active.load() == free)
+    {
+        clear_note();
+        kill_requested.store (false);
+    }
+}
+
+void TheVoice::notePressureChanged()
+{
+    if (auto* provider = the_synth.provider.get())
+        provider->note_pressure_changed (this);
+}
+
+void TheVoice::notePitchbendChanged()
+{
+    if (auto* provider = the_synth.provider.get())
+        provider->note_pitchbend_changed (this);
+}
+
+void TheVoice::noteTimbreChanged()
+{
+    if (auto* provider = the_synth.provider.get())
+        provider->note_timbre_changed (this);
+}
+
+void TheVoice::noteKeyStateChanged()
+{
+    if (auto* provider = the_synth.provider.get())
+        provider->note_key_state_changed (this);
+}
+
+//==============================================================================
+float TheVoice::update_pitch (bool at_note_start) noexcept
+{
+    if (at_note_start)
+        base_note = (float) currentlyPlayingNote.initialNote;
+    const float note = juce::jlimit (1.0f, 120.0f, base_note);
+    float p = note + the_synth.get_channel_bend (midi_channel) * the_synth.get_glide_range();
+    if (mono_state.is_mono())
+    {
+        mono_state.set_voice_pitch (index, p);
+        if (is_mono_current())
+            p = (float) mono_state.next_glide_value();
+    }
+    const float pitch = p + the_synth.get_master_bend() * the_synth.get_pitchbend_range();
+    osc->set_pitch (pitch);
+    return pitch;
+}
+
+void TheVoice::update_bus_gains() noexcept
+{
+    const float send = the_synth.is_fx_on() ? voice_param_value (fx1_wet) : 0.0f;
+    dry_gain_l.assign (1.0f);
+    dry_gain_r.assign (1.0f);
+    fx_gain_l.assign (send);
+    fx_gain_r.assign (send);
+}
+
+void TheVoice::render_chain (StereoBuffer& buffer, int n) noexcept
+{
+    osc->render (n);
+    if (osc->is_active() || osc->is_chain_on())
+    {
+        copy_channel (buffer.left, osc->get_output().left, n);
+        copy_channel (buffer.right, osc->get_output().right, n);
+    }
+    else
+    {
+        buffer.clear (n);
+    }
+
+    const bool filter_on = fil_on != nullptr && fil_on->get_value01() > 0.5f;
+    fil_on_ramp.assign (filter_on ? 1.0f : 0.0f);
+    if (! (fil_on_ramp.isSmoothing() || filter_on))
+        return;
+
+    fil_mix_ramp.assign (voice_param_value (fil_chain_mix));
+    copy_channel (filter_buffer.left, buffer.left, n);
+    copy_channel (filter_buffer.right, buffer.right, n);
+    if (fil_chain != nullptr)
+        fil_chain->process (filter_buffer, n, 1.0f);
+    fil_gain_ramp.assign (std::exp2 (voice_param_value (fil_gain)));
+
+    auto* l = buffer.left.data;
+    auto* r = buffer.right.data;
+    const auto* fl = filter_buffer.left.data;
+    const auto* fr = filter_buffer.right.data;
+    if (! fil_on_ramp.isSmoothing() && ! fil_mix_ramp.isSmoothing() && ! fil_gain_ramp.isSmoothing())
+    {
+        const float g = fil_on_ramp.getCurrentValue() * fil_mix_ramp.getCurrentValue();
+        const float k = fil_gain_ramp.getCurrentValue();
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] = (g * fl[i] + (1.0f - g) * l[i]) * k;
+            r[i] = (g * fr[i] + (1.0f - g) * r[i]) * k;
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = fil_on_ramp.getNextValue() * fil_mix_ramp.getNextValue();
+        l[i] = g * fl[i] + (1.0f - g) * l[i];
+        r[i] = g * fr[i] + (1.0f - g) * r[i];
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float k = fil_gain_ramp.getNextValue();
+        l[i] *= k;
+        r[i] *= k;
+    }
+}
+
+void TheVoice::renderNextBlock (juce::AudioBuffer<float>&, int, int n)
+{
+    auto* provider = the_synth.provider.get();
+    if (provider != nullptr)
+        provider->before_voice_block (this, n);
+    if (auto* registry = the_synth.param_registry.get())
+        registry->tick_voice_modulation (this, n);
+    render (n);
+    if (provider != nullptr)
+        provider->after_voice_block (this, n);
+    if (amp_envelope.stage == AnalogADSR::stage_idle)
+        clear_note();
+}
+
+void TheVoice::render (int n) noexcept
+{
+    n = juce::jlimit (0, voice_buffer.get_size(), n);
+    if (kill_requested.load (std::memory_order_relaxed))
+    {
+        clear_note();
+        if (active.exchange (free) != free)
+            the_synth.playing_voices.fetch_sub (1);
+        kill_requested.store (false);
+        voice_buffer.clear (n);
+        return;
+    }
+
+    const float p = update_pitch (false);
+    if (fil_chain != nullptr)
+        fil_chain->set_frequency (frequency_of (p));
+    if (mono_state.is_mono() && ! is_mono_current())
+        return;
+
+    voice_buffer.clear (n);
+    render_chain (voice_buffer, n);
+    update_bus_gains();
+    env_amount_ramp.assign (amp_envelope.amount);
+
+    // The envelope times its amount and the voice gain, per sample.
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = env_amount_ramp.getNextValue();
+        envelope_block[i] = amp_envelope.next_sample() * a * voice_gain;
+    }
+
+    auto& dry = the_synth.get_dry_bus();
+    auto& fx = the_synth.get_fx_bus();
+    const auto* vl = voice_buffer.left.data;
+    const auto* vr = voice_buffer.right.data;
+    const bool steady = ! dry_gain_l.isSmoothing() && ! dry_gain_r.isSmoothing() && ! fx_gain_l.isSmoothing()
+                        && ! fx_gain_r.isSmoothing();
+    if (steady)
+    {
+        const float dl = dry_gain_l.getCurrentValue(), dr = dry_gain_r.getCurrentValue();
+        const float xl = fx_gain_l.getCurrentValue(), xr = fx_gain_r.getCurrentValue();
+        for (int i = 0; i < n; ++i)
+        {
+            const float l = envelope_block[i] * vl[i];
+            const float r = envelope_block[i] * vr[i];
+            dry.left.data[i] += dl * l;
+            dry.right.data[i] += dr * r;
+            fx.left.data[i] += xl * l;
+            fx.right.data[i] += xr * r;
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = envelope_block[i] * vl[i];
+        const float r = envelope_block[i] * vr[i];
+        dry.left.data[i] += dry_gain_l.getNextValue() * l;
+        dry.right.data[i] += dry_gain_r.getNextValue() * r;
+        fx.left.data[i] += fx_gain_l.getNextValue() * l;
+        fx.right.data[i] += fx_gain_r.getNextValue() * r;
+    }
+}
+
+} // namespace vlmk

@@ -1,0 +1,110 @@
+#pragma once
+// TheVoice: the product's voice. It plays one note of the synthesiser: the
+// note's bookkeeping (sounding state, channel, mono role), the modulation
+// sources' note events and per-voice ticks, and the sound: the oscillator
+// section with its strip, the filter strip with its wet/dry and gain, and
+// the amplitude envelope, added into the synthesiser's dry and effects buses.
+//
+//     auto* voice = new TheVoice (synth);      // message thread
+//     synth.add_voice (voice);                  // the framework owns it
+//     voice->set_osc_chain (osc_chain);
+//     voice->set_fil_chain (fil_chain);
+//
+// The framework calls the note callbacks and renderNextBlock on the audio
+// thread under its voices lock. kill() and the CPU mode may be set from
+// another thread: they are flags that the audio thread takes up at the
+// voice's next render or note start.
+
+#include "dsp/param_ramp.h"
+#include "dsp/stereo_buffer.h"
+#include "params/voice.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <memory>
+
+namespace vlmk {
+
+class BlockChain;
+class MonoState;
+class PluginParam;
+class TheOsc;
+class TheSynth;
+
+class TheVoice : public Voice
+{
+public:
+    static constexpr int pre_roll_samples = 128;
+    static constexpr float voice_gain = 0.25f;
+
+    explicit TheVoice (TheSynth& synth);
+    ~TheVoice() override;
+
+    //==============================================================================
+    // Framework callbacks (audio thread).
+    void noteStarted() override;
+    void noteStopped (bool allow_tail_off) override;
+    void notePressureChanged() override;
+    void notePitchbendChanged() override;
+    void noteTimbreChanged() override;
+    void noteKeyStateChanged() override;
+    void renderNextBlock (juce::AudioBuffer<float>& output, int start_sample, int n) override;
+
+    //==============================================================================
+    void prepare (double rate) override;
+    // Silenced and cleared at the next render; a free voice at once (audio
+    // thread: the synthesiser's own requests run there).
+    void kill() override;
+    // Clears the note: the voice is free for the framework again.
+    void clear_note();
+
+    // Message thread, while the voice does not render.
+    void set_osc_chain (std::shared_ptr<BlockChain> chain);
+    void set_fil_chain (std::shared_ptr<BlockChain> chain);
+    std::shared_ptr<BlockChain> get_osc_chain() const;
+    std::shared_ptr<BlockChain> get_fil_chain() const { return fil_chain; }
+    // Applied to the oscillator section at the next note start.
+    void set_cpu_mode (int mode) noexcept { cpu_mode.store (mode, std::memory_order_relaxed); }
+    void update_master_tune() noexcept;
+
+    // Pitch of the note now (note, bends, mono glide); also set on the
+    // oscillator section.
+    float update_pitch (bool at_note_start) noexcept;
+    float frequency_of (float pitch) const noexcept;
+    // -1 while free, else the oscillator's play position in 0..1.
+    float get_play_position() const noexcept;
+    // The parameter's value for this voice; 0 for a missing one.
+    float voice_param_value (const std::shared_ptr<PluginParam>& param) const noexcept;
+
+    TheOsc& get_osc() noexcept { return *osc; }
+    float get_base_note() const noexcept { return base_note; }
+    bool is_kill_requested() const noexcept { return kill_requested.load (std::memory_order_relaxed); }
+
+private:
+    void on_note_start() noexcept;
+    void render (int n) noexcept;
+    void render_chain (StereoBuffer& buffer, int n) noexcept;
+    void update_bus_gains() noexcept;
+    bool is_mono_current() const noexcept;
+
+    TheSynth& the_synth;
+    MonoState& mono_state;
+    std::shared_ptr<TheOsc> osc;
+    std::shared_ptr<BlockChain> fil_chain;
+    std::shared_ptr<PluginParam> fx1_wet, fil_on, fil_chain_mix, fil_gain;
+    std::atomic<bool> kill_requested { false };
+    StereoBuffer voice_buffer { 32 };
+    StereoBuffer chain_buffer { 32 };
+    StereoBuffer filter_buffer { 32 };
+    ParamRamp dry_gain_l { 0.01f }, dry_gain_r { 0.01f }, fx_gain_l { 0.01f }, fx_gain_r { 0.01f };
+    ParamRamp env_amount_ramp { 0.02f }, fil_on_ramp { 0.02f }, fil_mix_ramp { 0.02f }, fil_gain_ramp { 0.01f };
+    std::atomic<int> cpu_mode { 0 };
+    float base_note = -1.0f;
+    // The envelope and gain of one sub-block, one value per sample.
+    float envelope_block[32] {};
+
+    JUCE_DECLARE_NON_COPYABLE (TheVoice)
+};
+
+} // namespace vlmk

@@ -1,0 +1,138 @@
+#include "modulation/synth.h"
+
+#include "modulation/mod_src_provider.h"
+#include "params/param_registry.h"
+#include "params/plugin_param.h"
+
+namespace vlmk {
+
+Synth::Synth()
+{
+    instrument.setPressureTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+    instrument.setTimbreTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+}
+
+Synth::Synth (int voice_count_, int block_size_, std::shared_ptr<ModSrcProvider> provider_,
+              std::shared_ptr<ParamRegistry> param_registry_)
+    : Synth()
+{
+    provider = std::move (provider_);
+    param_registry = std::move (param_registry_);
+    voice_count = juce::jmax (1, voice_count_);
+    block_size = juce::jlimit (1, default_block_size, block_size_);
+    voices.ensureStorageAllocated (voice_count);
+}
+
+Synth::~Synth() = default;
+
+//==============================================================================
+void Synth::add_voice (Voice* voice)
+{
+    if (voice == nullptr)
+        return;
+    // The framework takes the voices lock and reserves its steal list.
+    addVoice (voice);
+    voice->synth = this;
+    voice->set_index (voices.size());
+    voices.add (voice);
+    voice_added (voice);
+}
+
+void Synth::prepare (double rate)
+{
+    if (rate == sample_rate.load())
+        return;
+    sample_rate.store (rate);
+    // Releases every note and clears every voice without tail.
+    setCurrentPlaybackSampleRate (rate);
+    prepare_hook (rate);
+    if (provider != nullptr)
+        provider->set_sample_rate (rate);
+    for (auto* voice : voices)
+    {
+        voice->amp_envelope.sample_rate = rate;
+        voice->prepare (rate);
+    }
+}
+
+void Synth::set_master_tune (float hz)
+{
+    if (hz == master_tune.load (std::memory_order_relaxed))
+        return;
+    master_tune.store (hz, std::memory_order_relaxed);
+    update_master_tune();
+}
+
+std::shared_ptr<PluginParam> Synth::get_param (const juce::String& id) const
+{
+    return param_registry != nullptr ? param_registry->get_param (id) : nullptr;
+}
+
+//==============================================================================
+void Synth::render_block (StereoBuffer& output, juce::MidiBuffer& midi, int n)
+{
+    if (n <= 0)
+        return;
+    n = juce::jmin (n, block_size, output.get_size());
+    output.clear (n);
+    // Not prepared yet: silence (the framework cannot render without a rate).
+    if (! (sample_rate.load (std::memory_order_relaxed) > 0.0))
+        return;
+    if (track_after_midi_strip)
+        channel_tables.scan (midi);
+    begin_block (output, midi, n);
+    // A view of the two channels; within 32 channels the framework's buffer
+    // uses its own preallocated pointer space.
+    juce::AudioBuffer<float> view (output.channels, 2, n);
+    current_output = &output;
+    renderNextBlock (view, midi, 0, n);
+    current_output = nullptr;
+    end_block (output, midi, n);
+}
+
+void Synth::handleMidiEvent (const juce::MidiMessage& message)
+{
+    if (message.isPitchWheel())
+    {
+        const int channel = message.getChannel();
+        const float bend = juce::jlimit (-1.0f, 1.0f, (float) (message.getPitchWheelValue() - 8192) / 8192.0f);
+        if (juce::isPositiveAndBelow (channel, num_channel_slots))
+            pitch_bend[(size_t) channel].store (bend, std::memory_order_relaxed);
+        if (channel == 1 && provider != nullptr)
+            provider->handle_pitch_wheel (bend);
+    }
+    juce::MPESynthesiser::handleMidiEvent (message);
+}
+
+void Synth::handleController (int midi_channel, int controller, int value)
+{
+    if (provider != nullptr)
+        provider->handle_controller (midi_channel, controller, value);
+}
+
+void Synth::renderNextSubBlock (juce::AudioBuffer<float>& output, int start_sample, int n)
+{
+    if (n <= 0 || current_output == nullptr)
+        return;
+    if (provider != nullptr)
+        provider->before_block (n);
+    if (param_registry != nullptr)
+        param_registry->tick_global_modulation (n);
+
+    StereoBuffer view (*current_output, start_sample);
+    clear_buses (n);
+
+    if (needs_steal())
+        if (auto* victim = pick_voice_to_steal (nullptr); victim != nullptr
+                                                          && victim->amp_envelope.stage != AnalogADSR::stage_idle)
+            victim->amp_envelope.force_release();
+
+    // The framework's rendering: every active voice under the voices lock.
+    juce::MPESynthesiser::renderNextSubBlock (output, start_sample, n);
+
+    mix_fx (view, n);
+    if (provider != nullptr)
+        provider->after_block (n);
+}
+
+} // namespace vlmk

@@ -1,0 +1,362 @@
+#include "synth_rig.h"
+#include "signal_measure.h"
+#include "test_tone_block.h"
+
+#include "allocation_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace vlmk {
+namespace {
+
+constexpr double test_rate = 48000.0;
+
+// A synthesiser whose oscillator strip holds a sine at the note frequency in
+// every voice, and whose envelope opens at once.
+struct ToneSynth : test::SynthRig
+{
+    explicit ToneSynth (int voices = 24) : SynthRig (voices, test_rate)
+    {
+        open_envelope();
+        add_osc_block ([] (Voice*) { return std::make_shared<test::TestToneBlock>(); }, "TestTone");
+    }
+
+    int sounding() const { return synth->get_sounding_count(); }
+    int being_stolen() const
+    {
+        int count = 0;
+        for (auto* v : synth->voices)
+            count += v->is_being_stolen() ? 1 : 0;
+        return count;
+    }
+    TheVoice* voice_of_note (int note) const
+    {
+        for (int i = 0; i < synth->get_num_voices(); ++i)
+            if (auto* v = synth->get_the_voice (i); v->isActive() && v->get_note().initialNote == note)
+                return v;
+        return nullptr;
+    }
+};
+
+//==============================================================================
+TEST (TheSynthPitch, NoteAndBendsGiveTheMeasuredFrequency)
+{
+    struct Case
+    {
+        const char* name;
+        int channel;
+        int note;
+        float master_bend;       // channel 1
+        int bend_channel;        // 0: none
+        float channel_bend;
+        float glide_range;
+        float tune;
+        double expected_note;
+    };
+    const Case cases[] {
+        { "note 69 is 440 Hz", 1, 69, 0.0f, 0, 0.0f, 2.0f, 440.0f, 69.0 },
+        { "an octave down", 1, 57, 0.0f, 0, 0.0f, 2.0f, 440.0f, 57.0 },
+        { "master bend, range 2", 1, 69, 0.5f, 0, 0.0f, 2.0f, 440.0f, 70.0 },
+        { "master bend reaches member channels", 2, 69, -1.0f, 0, 0.0f, 2.0f, 440.0f, 67.0 },
+        { "member bend times the glide range", 2, 69, 0.0f, 2, 0.5f, 48.0f, 440.0f, 93.0 },
+        { "another channel's bend leaves it", 2, 69, 0.0f, 5, 0.5f, 48.0f, 440.0f, 69.0 },
+        { "note 0 plays as note 1", 1, 0, 0.0f, 0, 0.0f, 2.0f, 440.0f, 1.0 },
+        { "note 127 plays as note 120", 1, 127, 0.0f, 0, 0.0f, 2.0f, 440.0f, 120.0 },
+        { "master tune", 1, 69, 0.0f, 0, 0.0f, 2.0f, 432.0f, 69.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ToneSynth rig;
+        rig.synth->set_glide_range (c.glide_range);
+        rig.synth->set_master_tune (c.tune);
+        std::vector<test::TimedEvent> events;
+        if (c.master_bend != 0.0f)
+            events.push_back (test::pitch_bend (1, c.master_bend));
+        if (c.bend_channel != 0)
+            events.push_back (test::pitch_bend (c.bend_channel, c.channel_bend));
+        events.push_back (test::note_on (c.channel, c.note));
+        rig.play (events, 24000);
+
+        const double expected = test::note_hz (c.expected_note, c.tune);
+        const double measured = test::dominant_frequency (rig.left, 4800, 19200, test_rate, expected * 0.9, expected * 1.1);
+        EXPECT_NEAR (measured / expected, 1.0, 2.0e-4) << measured;
+    }
+}
+
+TEST (TheSynthPitch, BendTablesFollowTheWheel)
+{
+    ToneSynth rig;
+    struct Case { int data; float bend; };
+    for (const auto& c : { Case { 0x0000, -1.0f }, Case { 0x2000, 0.0f }, Case { 0x3fff, 8191.0f / 8192.0f } })
+    {
+        rig.play ({ { 0, juce::MidiMessage::pitchWheel (5, c.data) } }, 32);
+        EXPECT_FLOAT_EQ (rig.synth->pitch_bend[5].load(), c.bend);
+        EXPECT_FLOAT_EQ (rig.synth->get_channel_bend (5), c.bend);
+    }
+    // Channel 1 is the master bend, not a per-channel one.
+    rig.play ({ { 0, juce::MidiMessage::pitchWheel (1, 0x3000) } }, 32);
+    EXPECT_FLOAT_EQ (rig.synth->get_master_bend(), 0.5f);
+    EXPECT_FLOAT_EQ (rig.synth->get_channel_bend (1), 0.0f);
+}
+
+TEST (TheSynthPitch, PitchFollowsABendWhileTheNoteSounds)
+{
+    ToneSynth rig;
+    rig.play ({ test::note_on (3, 60) }, 9600);
+    rig.play ({ test::pitch_bend (3, 0.25f) }, 24000);
+    // glide range 2: a quarter bend is half a semitone.
+    const double expected = test::note_hz (60.5);
+    const double measured = test::dominant_frequency (rig.left, 9600 + 4800, 19200, test_rate, expected * 0.95, expected * 1.05);
+    EXPECT_NEAR (measured / expected, 1.0, 2.0e-4);
+}
+
+//==============================================================================
+TEST (TheSynthVoices, AtMostEightSoundOneStealPerSubBlock)
+{
+    struct Case
+    {
+        const char* name;
+        int held_first;       // notes that sound 10 ms before the rest
+        int played_together;
+    };
+    // Voices stolen right at their start are at level 0 and free at once;
+    // voices that have sounded fade out over 5 ms.
+    const Case cases[] { { "twelve at once", 0, 12 }, { "eight sounding, four more", 8, 4 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ToneSynth rig;
+        std::vector<test::TimedEvent> first, rest;
+        for (int i = 0; i < c.held_first; ++i)
+            first.push_back (test::note_on (1, 40 + i));
+        for (int i = 0; i < c.played_together; ++i)
+            rest.push_back (test::note_on (1, 60 + i));
+        rig.play (first, 480);
+        ASSERT_EQ (rig.sounding(), c.held_first);
+
+        int steals = 0;
+        rig.play (rest, 32);
+        for (int step = 1; step <= 4; ++step)
+        {
+            // Every step stole one more: sounding ones less the fading ones.
+            steals = step;
+            EXPECT_EQ (rig.sounding() - rig.being_stolen(), c.held_first + c.played_together - steals);
+            rig.play ({}, 32);
+        }
+        EXPECT_EQ (rig.sounding() - rig.being_stolen(), 8);
+        if (c.held_first > 0)
+        {
+            EXPECT_EQ (rig.being_stolen(), 4);
+        }
+        // No further steal: eight sound, the stolen ones are gone in 5 ms.
+        rig.play ({}, 480);
+        EXPECT_EQ (rig.sounding(), 8);
+        EXPECT_EQ (rig.being_stolen(), 0);
+        EXPECT_FALSE (rig.synth->needs_steal());
+    }
+}
+
+TEST (TheSynthVoices, ANoteFindingEveryVoiceBusyIsDropped)
+{
+    ToneSynth rig (6);
+    std::vector<test::TimedEvent> chord;
+    for (int i = 0; i < 7; ++i)
+        chord.push_back (test::note_on (1, 60 + i));
+    rig.play (chord, 32);
+    EXPECT_EQ (rig.sounding(), 6);
+    EXPECT_EQ (rig.voice_of_note (66), nullptr);
+}
+
+TEST (TheSynthVoices, StealingPrefersReleasedThenUnprotectedOldest)
+{
+    ToneSynth rig;
+    // Oldest first: 50, 40 (lowest), 70 (highest), 55, 60.
+    rig.play ({ test::note_on (1, 50) }, 32);
+    rig.play ({ test::note_on (1, 40) }, 32);
+    rig.play ({ test::note_on (1, 70) }, 32);
+    rig.play ({ test::note_on (1, 55) }, 32);
+    rig.set ("z00_main_adsr_R", 5.0f);
+    rig.play ({ test::note_on (1, 60) }, 32);
+    auto* synth = rig.synth.get();
+
+    // Nothing released: the oldest that is neither lowest nor highest.
+    EXPECT_EQ (synth->pick_voice_to_steal (nullptr), rig.voice_of_note (50));
+    EXPECT_EQ (synth->pick_voice_to_steal (rig.voice_of_note (50)), rig.voice_of_note (55));
+
+    // A released note goes first, even the youngest.
+    rig.play ({ test::note_off (1, 60) }, 32);
+    EXPECT_EQ (synth->pick_voice_to_steal (nullptr), rig.voice_of_note (60));
+
+    // A released lowest note is not protected.
+    rig.play ({ test::note_off (1, 40) }, 32);
+    EXPECT_EQ (synth->pick_voice_to_steal (nullptr), rig.voice_of_note (40));
+}
+
+TEST (TheSynthVoices, ALoneVoiceIsTheOneReturned)
+{
+    ToneSynth rig;
+    rig.play ({ test::note_on (1, 64) }, 32);
+    EXPECT_EQ (rig.synth->pick_voice_to_steal (nullptr), rig.voice_of_note (64));
+    EXPECT_FALSE (rig.synth->needs_steal());
+}
+
+TEST (TheSynthVoices, ReleaseAndFastReleaseTimes)
+{
+    struct Case
+    {
+        const char* name;
+        float release_s;
+        bool stolen;
+        double expected_s;
+    };
+    const Case cases[] {
+        { "release 0.1 s", 0.1f, false, 0.1 },
+        { "release 0.5 s", 0.5f, false, 0.5 },
+        { "stolen: 5 ms whatever the release", 2.0f, true, 0.005 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ToneSynth rig;
+        rig.set ("z00_main_adsr_R", c.release_s);
+        rig.play ({ test::note_on (1, 60) }, 4800);
+        auto* voice = rig.voice_of_note (60);
+        ASSERT_NE (voice, nullptr);
+        if (c.stolen)
+            voice->amp_envelope.force_release();
+        else
+            rig.play ({ test::note_off (1, 60) }, 32);
+        int samples = c.stolen ? 0 : 32;
+        while (voice->is_sounding() && samples < 10 * 48000)
+        {
+            rig.play ({}, 32);
+            samples += 32;
+        }
+        EXPECT_FALSE (voice->isActive());
+        EXPECT_NEAR (samples / test_rate, c.expected_s, 2.0 * 32 / test_rate);
+        // The tail decays toward silence before the voice frees itself.
+        EXPECT_LT (test::peak (rig.left, (int) rig.left.size() - 32, 32), 0.01f);
+    }
+}
+
+TEST (TheSynthVoices, VoiceIsFreedAndReusedAfterItsRelease)
+{
+    ToneSynth rig (2);
+    rig.set ("z00_main_adsr_R", 0.01f);
+    rig.play ({ test::note_on (1, 60), test::note_on (1, 62) }, 32);
+    rig.play ({ test::note_off (1, 60) }, 1600);
+    EXPECT_EQ (rig.sounding(), 1);
+    rig.play ({ test::note_on (1, 67) }, 32);
+    EXPECT_NE (rig.voice_of_note (67), nullptr);
+    EXPECT_EQ (rig.sounding(), 2);
+}
+
+//==============================================================================
+TEST (TheSynthRequests, ResetFromAnotherThreadIsCarriedOutByTheAudioThread)
+{
+    ToneSynth rig;
+    rig.synth->get_mono_state();
+    rig.play ({ test::note_on (1, 60), test::note_on (1, 64), test::note_on (1, 67) }, 320);
+    ASSERT_EQ (rig.sounding(), 3);
+
+    std::thread message_thread ([&] { rig.synth->reset_voices(); });
+    message_thread.join();
+    // Requested only: the voices and the framework's notes are untouched.
+    EXPECT_TRUE (rig.synth->has_pending_reset());
+    EXPECT_EQ (rig.sounding(), 3);
+    EXPECT_NE (rig.voice_of_note (64), nullptr);
+
+    rig.play ({}, 32);
+    EXPECT_FALSE (rig.synth->has_pending_reset());
+    EXPECT_EQ (rig.sounding(), 0);
+    rig.play ({}, 32);
+    EXPECT_EQ (test::peak (rig.left, (int) rig.left.size() - 32, 32), 0.0f);
+    // A new note plays again.
+    rig.play ({ test::note_on (1, 72) }, 480);
+    EXPECT_EQ (rig.sounding(), 1);
+}
+
+TEST (TheSynthRequests, ReadOutsFollowTheVoices)
+{
+    ToneSynth rig (4);
+    rig.play ({ test::note_on (1, 60) }, 64);
+    const auto positions = rig.synth->get_voice_play_positions();
+    ASSERT_EQ (positions.size(), 4);
+    EXPECT_GE (positions[0], 0.0f);
+    EXPECT_EQ (positions[1], -1.0f);
+    EXPECT_TRUE (rig.synth->is_voice_active (0));
+    EXPECT_TRUE (rig.synth->is_voice_audible (0));
+    EXPECT_FALSE (rig.synth->is_voice_active (1));
+    EXPECT_FALSE (rig.synth->is_voice_active (7));
+    EXPECT_EQ (rig.synth->first_voice_osc_chain(), rig.synth->get_the_voice (0)->get_osc_chain());
+    EXPECT_DOUBLE_EQ (rig.synth->get_sample_length (1), Wt4Sample (nullptr).get_length());
+    EXPECT_EQ (rig.synth->get_sample_length (3), 1.0);
+}
+
+//==============================================================================
+TEST (TheSynthMix, EffectsSwitchAndMixCrossfadeTheBuses)
+{
+    // The effects strip is empty: its output is the effects bus, which gets
+    // the voices times the send. The dry bus always gets them in full.
+    struct Case
+    {
+        const char* name;
+        float fx_on01;
+        float fx_mix;
+        float send;
+        double expected_gain;   // output over the dry signal, settled
+    };
+    const Case cases[] {
+        { "effects off: dry alone", 0.0f, 1.0f, 0.5f, 1.0 },
+        { "mix 1, send 0.5: effects bus alone", 1.0f, 1.0f, 0.5f, 0.5 },
+        { "mix 0.5, send 0: half the dry bus", 1.0f, 0.5f, 0.0f, 0.5 },
+        { "mix 0.5, send 1: both in full", 1.0f, 0.5f, 1.0f, 1.0 },
+    };
+    ToneSynth reference;
+    reference.set01 ("fx1_on", 0.0f);
+    reference.play ({ test::note_on (1, 69) }, 9600);
+    const double dry = test::rms (reference.left, 4800, 4800);
+    ASSERT_GT (dry, 0.01);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ToneSynth rig;
+        rig.set01 ("fx1_on", c.fx_on01);
+        rig.set ("fx1_mix", c.fx_mix);
+        rig.set ("fx1_wet", c.send);
+        rig.play ({ test::note_on (1, 69) }, 9600);
+        EXPECT_NEAR (test::rms (rig.left, 4800, 4800) / dry, c.expected_gain, 1.0e-3);
+    }
+}
+
+TEST (TheSynthMix, SwitchingTheEffectsOffFadesOverTwentyMilliseconds)
+{
+    ToneSynth rig;
+    rig.set01 ("fx1_on", 1.0f);
+    rig.set ("fx1_mix", 1.0f);
+    rig.set ("fx1_wet", 0.0f);   // the effects bus is silent
+    rig.play ({ test::note_on (1, 69) }, 4800);
+    EXPECT_LT (test::peak (rig.left, 2400, 2400), 1.0e-6f);
+    rig.set01 ("fx1_on", 0.0f);
+    rig.play ({}, 4800);
+    // 959 steps of the crossfade, then the dry bus in full.
+    EXPECT_LT (test::peak (rig.left, 4800, 200), test::peak (rig.left, 4800 + 1100, 400));
+    EXPECT_NEAR (test::peak (rig.left, 4800 + 1100, 2000), test::peak (rig.left, 4800 + 2400, 2000), 1.0e-3f);
+}
+
+TEST (TheSynthPrepare, SameRateTwiceDoesNothing)
+{
+    ToneSynth rig;
+    rig.play ({ test::note_on (1, 60) }, 320);
+    rig.synth->prepare (test_rate);
+    EXPECT_EQ (rig.sounding(), 1);
+    // A new rate releases every note.
+    rig.synth->prepare (44100.0);
+    EXPECT_EQ (rig.sounding(), 0);
+}
+
+} // namespace
+} // namespace vlmk
