@@ -142,6 +142,29 @@ juce::Font face (bool bold, float height)
     return typeface != nullptr ? juce::Font (typeface).withHeight (height) : juce::Font (height, bold ? juce::Font::bold : 0);
 }
 
+// Runs of points given as fractions of the side w, each run one sub-path.
+using Run = std::initializer_list<juce::Point<float>>;
+juce::Path path_of (float w, std::initializer_list<Run> runs, bool closed)
+{
+    juce::Path p;
+    for (const auto& run : runs)
+    {
+        bool first = true;
+        for (auto point : run)
+        {
+            point *= w;
+            if (first)
+                p.startNewSubPath (point);
+            else
+                p.lineTo (point);
+            first = false;
+        }
+        if (closed)
+            p.closeSubPath();
+    }
+    return p;
+}
+
 void icon (const juce::String& name, const std::function<void (juce::Graphics&, float)>& draw)
 {
     write_png (name, 128, 128, [&] (juce::Graphics& g, float w, float) { draw (g, w); });
@@ -193,17 +216,13 @@ void write_images()
     });
     icon ("prev.png", [&] (juce::Graphics& g, float w)
     {
-        juce::Path p;
-        p.addTriangle (w * 0.68f, w * 0.18f, w * 0.68f, w * 0.82f, w * 0.26f, w * 0.5f);
         g.setColour (white);
-        g.fillPath (p.createPathWithRoundedCorners (w * 0.06f));
+        g.fillPath (path_of (w, { { { 0.68f, 0.18f }, { 0.68f, 0.82f }, { 0.26f, 0.5f } } }, true).createPathWithRoundedCorners (w * 0.06f));
     });
     icon ("next.png", [&] (juce::Graphics& g, float w)
     {
-        juce::Path p;
-        p.addTriangle (w * 0.32f, w * 0.18f, w * 0.32f, w * 0.82f, w * 0.74f, w * 0.5f);
         g.setColour (white);
-        g.fillPath (p.createPathWithRoundedCorners (w * 0.06f));
+        g.fillPath (path_of (w, { { { 0.32f, 0.18f }, { 0.32f, 0.82f }, { 0.74f, 0.5f } } }, true).createPathWithRoundedCorners (w * 0.06f));
     });
     icon ("dice.png", [&] (juce::Graphics& g, float w)
     {
@@ -224,14 +243,9 @@ void write_images()
     });
     icon ("fork.png", [&] (juce::Graphics& g, float w)
     {
-        juce::Path p;
-        p.startNewSubPath (w * 0.5f, w * 0.88f);
-        p.lineTo (w * 0.5f, w * 0.5f);
-        p.lineTo (w * 0.22f, w * 0.16f);
-        p.startNewSubPath (w * 0.5f, w * 0.5f);
-        p.lineTo (w * 0.78f, w * 0.16f);
         g.setColour (white);
-        stroke (g, p, w * 0.08f);
+        stroke (g, path_of (w, { { { 0.5f, 0.88f }, { 0.5f, 0.5f }, { 0.22f, 0.16f } }, { { 0.5f, 0.5f }, { 0.78f, 0.16f } } }, false),
+                w * 0.08f);
     });
     icon ("freeze.png", [&] (juce::Graphics& g, float w)
     {
@@ -258,15 +272,9 @@ void write_images()
     });
     icon ("new_name.png", [&] (juce::Graphics& g, float w)
     {
-        juce::Path p;
-        p.startNewSubPath (w * 0.2f, w * 0.8f);
-        p.lineTo (w * 0.3f, w * 0.55f);
-        p.lineTo (w * 0.7f, w * 0.15f);
-        p.lineTo (w * 0.85f, w * 0.3f);
-        p.lineTo (w * 0.45f, w * 0.7f);
-        p.closeSubPath();
         g.setColour (white);
-        stroke (g, p, w * 0.06f);
+        stroke (g, path_of (w, { { { 0.2f, 0.8f }, { 0.3f, 0.55f }, { 0.7f, 0.15f }, { 0.85f, 0.3f }, { 0.45f, 0.7f } } }, true),
+                w * 0.06f);
     });
     icon ("panic.png", [&] (juce::Graphics& g, float w)
     {

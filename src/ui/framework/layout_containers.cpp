@@ -58,13 +58,18 @@ void paint_layout_frame (juce::Graphics& g, Layoutable& layout, NamedColour& bac
 }
 
 //==============================================================================
-BoxLayout::BoxLayout (PluginUi* editor, const LayoutGeometry& geometry, bool is_horizontal)
-    : Layoutable (editor, this, geometry), horizontal (is_horizontal)
+FramedLayout::FramedLayout (PluginUi* editor, const LayoutGeometry& geometry) : Layoutable (editor, this, geometry)
 {
     add_string_param ("back_clr", &back_clr.name);
 }
 
-void BoxLayout::paint (juce::Graphics& g) { paint_layout_frame (g, *this, back_clr); }
+void FramedLayout::paint (juce::Graphics& g) { paint_layout_frame (g, *this, back_clr); }
+
+//==============================================================================
+BoxLayout::BoxLayout (PluginUi* editor, const LayoutGeometry& geometry, bool is_horizontal)
+    : FramedLayout (editor, geometry), horizontal (is_horizontal)
+{
+}
 
 void BoxLayout::resized()
 {
@@ -91,13 +96,6 @@ void BoxLayout::resized()
 }
 
 //==============================================================================
-Layered_Layout::Layered_Layout (PluginUi* editor, const LayoutGeometry& geometry) : Layoutable (editor, this, geometry)
-{
-    add_string_param ("back_clr", &back_clr.name);
-}
-
-void Layered_Layout::paint (juce::Graphics& g) { paint_layout_frame (g, *this, back_clr); }
-
 void Layered_Layout::resized()
 {
     for (auto* child : getChildren())
@@ -105,13 +103,6 @@ void Layered_Layout::resized()
 }
 
 //==============================================================================
-FixedPosLayout::FixedPosLayout (PluginUi* editor, const LayoutGeometry& geometry) : Layoutable (editor, this, geometry)
-{
-    add_string_param ("back_clr", &back_clr.name);
-}
-
-void FixedPosLayout::paint (juce::Graphics& g) { paint_layout_frame (g, *this, back_clr); }
-
 void FixedPosLayout::resized()
 {
     const float w = static_cast<float> (getWidth());

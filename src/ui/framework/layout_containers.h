@@ -30,14 +30,24 @@ struct DebugOutlines
 // Background, frame and header of a layout from its Layoutable fields.
 void paint_layout_frame (juce::Graphics& g, Layoutable& layout, NamedColour& back_clr);
 
-class BoxLayout : public juce::Component,
-                  public Layoutable
+// A container that paints its background ("back_clr") and frame; the
+// layouts below differ only in how they place their children.
+class FramedLayout : public juce::Component,
+                     public Layoutable
 {
 public:
     void paint (juce::Graphics& g) override;
-    void resized() override;
 
     NamedColour back_clr { "invisible" };
+
+protected:
+    FramedLayout (PluginUi* editor, const LayoutGeometry& geometry);
+};
+
+class BoxLayout : public FramedLayout
+{
+public:
+    void resized() override;
 
 protected:
     BoxLayout (PluginUi* editor, const LayoutGeometry& geometry, bool horizontal);
@@ -58,26 +68,18 @@ public:
     explicit V_Layout (PluginUi* editor, const LayoutGeometry& geometry = {}) : BoxLayout (editor, geometry, false) {}
 };
 
-class Layered_Layout : public juce::Component,
-                       public Layoutable
+class Layered_Layout : public FramedLayout
 {
 public:
-    explicit Layered_Layout (PluginUi* editor, const LayoutGeometry& geometry = {});
-    void paint (juce::Graphics& g) override;
+    explicit Layered_Layout (PluginUi* editor, const LayoutGeometry& geometry = {}) : FramedLayout (editor, geometry) {}
     void resized() override;
-
-    NamedColour back_clr { "invisible" };
 };
 
-class FixedPosLayout : public juce::Component,
-                       public Layoutable
+class FixedPosLayout : public FramedLayout
 {
 public:
-    explicit FixedPosLayout (PluginUi* editor, const LayoutGeometry& geometry = {});
-    void paint (juce::Graphics& g) override;
+    explicit FixedPosLayout (PluginUi* editor, const LayoutGeometry& geometry = {}) : FramedLayout (editor, geometry) {}
     void resized() override;
-
-    NamedColour back_clr { "invisible" };
 };
 
 } // namespace vlmk

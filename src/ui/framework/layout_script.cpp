@@ -1,5 +1,7 @@
 #include "ui/framework/layout_script.h"
 
+#include "ui/framework/named_colours.h"
+
 namespace vlmk {
 
 namespace {
@@ -10,17 +12,6 @@ int leading_white_space (const juce::String& text)
     for (auto p = text.getCharPointer(); ! p.isEmpty() && juce::CharacterFunctions::isWhitespace (*p); ++p)
         ++n;
     return n;
-}
-
-juce::String strip_comments (juce::String text)
-{
-    const int hash = text.indexOfChar ('#');
-    if (hash >= 0)
-        text = text.substring (0, hash);
-    const int slashes = text.indexOf ("//");
-    if (slashes >= 0)
-        text = text.substring (0, slashes);
-    return text;
 }
 
 struct Macro
@@ -171,7 +162,7 @@ juce::StringArray read_layout_lines (const juce::String& script)
             last_read = physical[++i];
             gathered = (gathered + last_read).removeCharacters ("&");
         }
-        const auto line = strip_comments (gathered);
+        const auto line = strip_line_comments (gathered);
         if (line.trim().isNotEmpty())
             logical.add (line);
     }

@@ -28,13 +28,7 @@ bool is_hex_digits (const juce::String& text)
 
 void apply_line (juce::String line)
 {
-    const int hash = line.indexOfChar ('#');
-    if (hash >= 0)
-        line = line.substring (0, hash);
-    const int slashes = line.indexOf ("//");
-    if (slashes >= 0)
-        line = line.substring (0, slashes);
-
+    line = strip_line_comments (line);
     const int equals = line.indexOfChar ('=');
     if (equals < 0)
         return;
@@ -108,6 +102,17 @@ void clear_named_colours()
 int num_named_colours() { return registry().colours.size(); }
 
 juce::uint32 named_colours_generation() { return registry().generation; }
+
+juce::String strip_line_comments (juce::String text)
+{
+    const int hash = text.indexOfChar ('#');
+    if (hash >= 0)
+        text = text.substring (0, hash);
+    const int slashes = text.indexOf ("//");
+    if (slashes >= 0)
+        text = text.substring (0, slashes);
+    return text;
+}
 
 bool is_colour_name (const juce::String& text)
 {

@@ -60,6 +60,10 @@ void load_default_named_colours();
 // An existing file (not a folder): clears the registry, then reads it.
 void load_named_colours_from_file (const juce::String& path);
 
+// The text before the first "#", then before the first "//": the comment
+// rule of the colours text and of the layout script.
+juce::String strip_line_comments (juce::String text);
+
 // A name that may stand in the registry: A-Z, a-z, 0-9, "_", not empty.
 bool is_colour_name (const juce::String& text);
 
