@@ -21,14 +21,23 @@ juce::String tokens_of (const juce::String& script)
     return all.joinIntoString ("|");
 }
 
+// A script and what one view of its records shows.
+struct Case
+{
+    const char* what;
+    const char* script;
+    const char* expected;
+};
+
+template <size_t N>
+void expect_each (const Case (&cases)[N], juce::String (*view) (const juce::String&))
+{
+    for (const auto& c : cases)
+        EXPECT_EQ (view (c.script), c.expected) << c.what;
+}
+
 TEST (LayoutScript, ReadingLinesJoinsAndCutsComments)
 {
-    struct Case
-    {
-        const char* what;
-        const char* script;
-        const char* lines;
-    };
     const Case cases[] = {
         { "line ends", "VL a\r\nVL b\nVL c\rVL d", "VL a|VL b|VL c|VL d" },
         { "join keeps the blanks of the next line", "HL x=1 &&\r\n    W=2", "HL x=1     W=2" },
@@ -41,18 +50,11 @@ TEST (LayoutScript, ReadingLinesJoinsAndCutsComments)
         { "&& after a comment mark still joins", "VL # note &&\r\n    W=1", "VL " },
         { "blank lines go", "VL\r\n   \r\n\r\nHL", "VL|HL" },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ (lines_of (c.script), c.lines) << c.what;
+    expect_each (cases, lines_of);
 }
 
 TEST (LayoutScript, Macros)
 {
-    struct Case
-    {
-        const char* what;
-        const char* script;
-        const char* lines;
-    };
     const Case cases[] = {
         { "a longer name is no word of a shorter one", "SET MW W=0.07\r\nSET MW2 W=0.035\r\nSET SPACER VL\r\nSPACER MW2",
           "VL W=0.035" },
@@ -65,18 +67,11 @@ TEST (LayoutScript, Macros)
         { "a second SET replaces the text", "SET A W=1\r\nSET A W=2\r\nVL A", "VL W=2" },
         { "SET inside a DEF is global", "DEF f()\r\n    SET M H=4\r\nVL\r\nEND\r\nHL M", "HL H=4" },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ (lines_of (c.script), c.lines) << c.what;
+    expect_each (cases, lines_of);
 }
 
 TEST (LayoutScript, Functions)
 {
-    struct Case
-    {
-        const char* what;
-        const char* script;
-        const char* lines;
-    };
     const Case cases[] = {
         { "call above its DEF", "page()\r\nDEF page()\r\nVL=p\r\nEND", "VL=p" },
         { "parameters by position", "DEF f( $A, $B )\r\nLabel=$A_x text=\"$B\"\r\nEND\r\nf( one, two )",
@@ -94,18 +89,11 @@ TEST (LayoutScript, Functions)
         { "a body line starting with END ends the body", "DEF f()\r\nVL\r\nENDING\r\nHL\r\nf()", "HL|VL" },
         { "no END: the body runs to the end", "VL\r\nDEF f()\r\nHL", "VL" },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ (lines_of (c.script), c.lines) << c.what;
+    expect_each (cases, lines_of);
 }
 
 TEST (LayoutScript, Tokens)
 {
-    struct Case
-    {
-        const char* what;
-        const char* script;
-        const char* tokens;
-    };
     const Case cases[] = {
         { "depth markers", "NL=root\r\n    VL\r\n        Label", "_ NL = root|__ VL|___ Label" },
         { "blanks around =", "Label hide_label = 1.0 alpha1 =0.6 W= 0.8", "_ Label hide_label = 1.0 alpha1 = 0.6 W = 0.8" },
@@ -114,8 +102,7 @@ TEST (LayoutScript, Tokens)
         { "lone =", "ASPECT_RATIO = 1.25", "_ ASPECT_RATIO = 1.25" },
         { "tabs split", "VL\tW=2", "_ VL W = 2" },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ (tokens_of (c.script), c.tokens) << c.what;
+    expect_each (cases, tokens_of);
 }
 
 TEST (LayoutScript, RecordsCountAfterExpansionAndIndentationIsReported)
