@@ -6,6 +6,7 @@
 // need a display (xvfb-run) and are skipped without one.
 #include "framework/ui_rig.h"
 #include "pump_messages.h"
+#include "ui/framework/basic_widgets.h"
 #include "ui/the_ui.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,52 @@ TEST (EditorFocus, OnlyComponentsWithAnIdOrTextFieldsKeepTheFocus)
         ui.on_timer();
         EXPECT_EQ (c.focused->hasKeyboardFocus (false), c.keeps) << c.what;
     }
+    editor->removeFromDesktop();
+}
+
+// Real presses through the window: a press on a child reaches the observer
+// and the selection group of the layout that holds it.
+TEST (EditorMouse, PressOnAChildReachesItsLayout)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+    forgive_x_errors();
+
+    test::EditorRig rig;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (create_plugin_editor (rig.processor, rig.services()));
+    auto& ui = dynamic_cast<TheUi&> (*editor);
+    ui.stopTimer();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (test::pump_messages ([&] { return editor->isShowing(); }, 3000));
+
+    SelectableLayout<V_Layout> layout (&ui);
+    TextLabel label (&ui, "child");
+    layout.addAndMakeVisible (label);
+    editor->addAndMakeVisible (layout);
+    layout.setBounds (10, 10, 100, 100);
+    label.setBounds (10, 10, 50, 20);
+    ui.add_to_selection_group ("slider", &layout);
+
+    struct Listener : Receiver
+    {
+    } listener;
+    juce::StringArray heard;
+    layout.observer._on_left_mouse_down.connect (&listener, [&heard] { heard.add ("down"); });
+    layout.observer._on_left_mouse_up.connect (&listener, [&heard] { heard.add ("up"); });
+
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const juce::Point<float> on_label (25.0f, 25.0f);
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    const auto now = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, on_label, {}, 0.0f, 0.0f, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, on_label, left, 0.0f, 0.0f, now + 10);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, on_label, {}, 0.0f, 0.0f, now + 20);
+
+    EXPECT_EQ (heard.joinIntoString (" "), "down up");
+    EXPECT_TRUE (layout.is_selected) << "the first selectable up from the label";
+    editor->removeChildComponent (&layout);
     editor->removeFromDesktop();
 }
 
