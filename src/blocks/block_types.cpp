@@ -1,6 +1,9 @@
 // The block types that exist: one entry per type.
 #include "blocks/block_chain_def.h"
 #include "blocks/gain_block.h"
+#include "blocks/midi_arp_block.h"
+#include "blocks/midi_note_blocks.h"
+#include "blocks/mod_sys_blocks.h"
 #include "blocks/phaser_offset_block.h"
 #include "blocks/transpose_block.h"
 
@@ -12,6 +15,16 @@ const std::vector<BlockType>& block_types()
         BlockType::of<GainBlock>(),
         BlockType::of<TransposeBlock>(),
         BlockType::of<PhaserOffsetBlock>(),
+        BlockType::of<MidiChordBlock>(),
+        BlockType::of<MidiArpBlock>(),
+        BlockType::of<MidiScaleBlock>(),
+        BlockType::of<MidiTransposeBlock>(),
+        BlockType::of<ModSysAmtBlock>(),
+        BlockType::of<ModSysCurveBlock>(),
+        BlockType::of<ModSysSoftBlock>(),
+        BlockType::of<ModSysJitBlock>(),
+        BlockType::of<ModSysRndTrigBlock>(),
+        BlockType::of<ModSysVisBlock>(),
     };
     return types;
 }

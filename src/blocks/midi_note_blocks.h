@@ -1,0 +1,118 @@
+#pragma once
+// The MIDI strip's note blocks: MidiChordBlock (up to six notes per key),
+// MidiScaleBlock (notes snapped to the allowed pitch classes) and
+// MidiTransposeBlock (a shift in semitones and octaves).
+//
+// Each embeds one NoteTransformer, copies its parameters into it before every
+// sub-block and lets it rewrite the strip's MIDI buffer. A block that is off
+// (its power switch, or the strip's switch) still runs its transformer with
+// the mapping off, so keys held across the switch end with the notes they
+// started. No audio processing.
+//
+//     chain->process_midi (midi, n);   // audio thread: each block's process_midi
+
+#include "blocks/note_transformer.h"
+#include "blocks/voice_block.h"
+
+namespace vlmk {
+
+class MidiChordBlock : public VoiceBlock
+{
+public:
+    struct Type
+    {
+        static constexpr const char* id = "MidiChords";
+        static constexpr const char* display_name = "CHORD";
+        static constexpr const char* short_label = "Chord";
+        static constexpr const char* description = "Creates multiple notes from every single incoming note.";
+        static constexpr int count = 1;
+        static constexpr bool always_number = true;
+        static constexpr int sort_key = 0;
+        static juce::StringArray switch_names() { return {}; }
+    };
+    static juce::Array<ParamDef> make_param_defs();
+    static juce::NamedValueSet make_module_prop_defs() { return {}; }
+
+    using VoiceBlock::VoiceBlock;
+    ~MidiChordBlock() override { disconnect_all(); }
+
+    juce::String get_widget_type() const override { return "MidiChordsWidget"; }
+    juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
+    void process_midi (juce::MidiBuffer& midi, int n, bool chain_on) override;
+    void reset_midi() override { chord.clear(); }
+
+    // Which interval sliders the editor shows normally: those in use (a
+    // non-zero rounded value or a route) and the first free one after them.
+    std::array<bool, 6> shown_intervals() const;
+
+    const MPChord& get_transformer() const noexcept { return chord; }
+
+private:
+    MPChord chord;
+};
+
+class MidiScaleBlock : public VoiceBlock
+{
+public:
+    struct Type
+    {
+        static constexpr const char* id = "MidiScale";
+        static constexpr const char* display_name = "SCALE";
+        static constexpr const char* short_label = "Scale";
+        static constexpr const char* description = "Restricts the incoming midi notes to certain pitches.";
+        static constexpr int count = 1;
+        static constexpr bool always_number = true;
+        static constexpr int sort_key = 0;
+        static juce::StringArray switch_names() { return {}; }
+    };
+    static juce::Array<ParamDef> make_param_defs();
+    static juce::NamedValueSet make_module_prop_defs() { return {}; }
+
+    using VoiceBlock::VoiceBlock;
+    ~MidiScaleBlock() override { disconnect_all(); }
+
+    juce::String get_widget_type() const override { return "MidiScaleWidget"; }
+    juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
+    void process_midi (juce::MidiBuffer& midi, int n, bool chain_on) override;
+    void reset_midi() override { scale.clear(); }
+
+    const MPScale& get_transformer() const noexcept { return scale; }
+
+private:
+    MPScale scale;
+};
+
+class MidiTransposeBlock : public VoiceBlock
+{
+public:
+    struct Type
+    {
+        static constexpr const char* id = "MidiTransposer";
+        static constexpr const char* display_name = "TRANS";
+        static constexpr const char* short_label = "Trans";
+        static constexpr const char* description = "Transposes incoming midi.";
+        static constexpr int count = 1;
+        static constexpr bool always_number = true;
+        static constexpr int sort_key = 0;
+        static juce::StringArray switch_names() { return {}; }
+    };
+    static juce::Array<ParamDef> make_param_defs();
+    static juce::NamedValueSet make_module_prop_defs() { return {}; }
+
+    enum Param { trans = 0, oct = 1 };
+
+    using VoiceBlock::VoiceBlock;
+    ~MidiTransposeBlock() override { disconnect_all(); }
+
+    juce::String get_widget_type() const override { return "GenericBlockWidget_2"; }
+    juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
+    void process_midi (juce::MidiBuffer& midi, int n, bool chain_on) override;
+    void reset_midi() override { transposer.clear(); }
+
+    const MPTransposer& get_transformer() const noexcept { return transposer; }
+
+private:
+    MPTransposer transposer;
+};
+
+} // namespace vlmk
