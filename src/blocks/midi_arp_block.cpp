@@ -59,6 +59,11 @@ juce::String MidiArpBlock::pattern_name() const
     return ClassicArp::mode_name (ClassicArp::mode_index (p != nullptr ? p->get_modulated_value01() : 0.0f));
 }
 
+juce::String MidiArpBlock::rate_tooltip() const
+{
+    return "The rate of the arp is " + (bpm_sync != nullptr ? bpm_sync->get_rate_text() : juce::String());
+}
+
 void MidiArpBlock::process_midi (juce::MidiBuffer& midi, int n, bool chain_on)
 {
     const double tempo = get_safe_bpm();

@@ -65,6 +65,8 @@ public:
     static juce::String steps_text (float steps);
     // The mode name for the Pattern parameter's modulated normalised value.
     juce::String pattern_name() const;
+    // The rate control's tooltip: "The rate of the arp is 500 ms = 2.0 hz".
+    juce::String rate_tooltip() const;
 
     ClassicArp& get_arp() noexcept { return arp; }
     const std::shared_ptr<BpmSync>& get_bpm_sync() const noexcept { return bpm_sync; }

@@ -4,12 +4,10 @@
 
 namespace vlmk {
 
-void MidiChordBlock::process_midi (juce::MidiBuffer& midi, int, bool chain_on)
+void MidiChordBlock::read_params (MPChord& chord)
 {
-    chord.on = chain_on && is_on();
     for (int k = 0; k < (int) chord.intervals.size(); ++k)
         chord.intervals[(size_t) k] = juce::roundToInt (get_modulated_param_value (k, nullptr));
-    chord.process (midi);
 }
 
 std::array<bool, 6> MidiChordBlock::shown_intervals() const
@@ -27,23 +25,23 @@ std::array<bool, 6> MidiChordBlock::shown_intervals() const
     return shown;
 }
 
-void MidiScaleBlock::process_midi (juce::MidiBuffer& midi, int, bool chain_on)
+void MidiScaleBlock::read_params (MPScale& scale)
 {
     std::uint32_t mask = 0;
     for (int k = 0; k < 12; ++k)
         if (const auto* p = get_param (k); p != nullptr && p->get_value01() > 0.5f)
             mask |= 1u << k;
-    scale.on = chain_on && is_on();
     scale.mask = mask;
-    scale.process (midi);
 }
 
-void MidiTransposeBlock::process_midi (juce::MidiBuffer& midi, int, bool chain_on)
+void MidiTransposeBlock::read_params (MPTransposer& transposer)
 {
-    auto read = [this] (int i) { const auto* p = get_param (i); return p != nullptr ? p->get_value_with_local_offset() : 0.0f; };
+    auto read = [this] (int i)
+    {
+        const auto* p = get_param (i);
+        return p != nullptr ? p->get_value_with_local_offset() : 0.0f;
+    };
     transposer.shift = juce::roundToInt (read (trans)) + 12 * juce::roundToInt (read (oct));
-    transposer.on = chain_on && is_on();
-    transposer.process (midi);
 }
 
 } // namespace vlmk

@@ -16,7 +16,33 @@
 
 namespace vlmk {
 
-class MidiChordBlock : public VoiceBlock
+// What the three have in common: the transformer, run on every sub-block
+// with the mapping on while the block and the strip are on.
+template <typename Transformer>
+class MidiNoteBlock : public VoiceBlock
+{
+public:
+    using VoiceBlock::VoiceBlock;
+
+    void process_midi (juce::MidiBuffer& midi, int, bool chain_on) override
+    {
+        read_params (transformer);
+        transformer.on = chain_on && is_on();
+        transformer.process (midi);
+    }
+    void reset_midi() override { transformer.clear(); }
+
+    const Transformer& get_transformer() const noexcept { return transformer; }
+
+protected:
+    // The parameters into the transformer, before every sub-block.
+    virtual void read_params (Transformer& t) = 0;
+
+private:
+    Transformer transformer;
+};
+
+class MidiChordBlock : public MidiNoteBlock<MPChord>
 {
 public:
     struct Type
@@ -33,25 +59,21 @@ public:
     static juce::Array<ParamDef> make_param_defs();
     static juce::NamedValueSet make_module_prop_defs() { return {}; }
 
-    using VoiceBlock::VoiceBlock;
+    using MidiNoteBlock::MidiNoteBlock;
     ~MidiChordBlock() override { disconnect_all(); }
 
     juce::String get_widget_type() const override { return "MidiChordsWidget"; }
     juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
-    void process_midi (juce::MidiBuffer& midi, int n, bool chain_on) override;
-    void reset_midi() override { chord.clear(); }
 
     // Which interval sliders the editor shows normally: those in use (a
     // non-zero rounded value or a route) and the first free one after them.
     std::array<bool, 6> shown_intervals() const;
 
-    const MPChord& get_transformer() const noexcept { return chord; }
-
-private:
-    MPChord chord;
+protected:
+    void read_params (MPChord& chord) override;
 };
 
-class MidiScaleBlock : public VoiceBlock
+class MidiScaleBlock : public MidiNoteBlock<MPScale>
 {
 public:
     struct Type
@@ -68,21 +90,17 @@ public:
     static juce::Array<ParamDef> make_param_defs();
     static juce::NamedValueSet make_module_prop_defs() { return {}; }
 
-    using VoiceBlock::VoiceBlock;
+    using MidiNoteBlock::MidiNoteBlock;
     ~MidiScaleBlock() override { disconnect_all(); }
 
     juce::String get_widget_type() const override { return "MidiScaleWidget"; }
     juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
-    void process_midi (juce::MidiBuffer& midi, int n, bool chain_on) override;
-    void reset_midi() override { scale.clear(); }
 
-    const MPScale& get_transformer() const noexcept { return scale; }
-
-private:
-    MPScale scale;
+protected:
+    void read_params (MPScale& scale) override;
 };
 
-class MidiTransposeBlock : public VoiceBlock
+class MidiTransposeBlock : public MidiNoteBlock<MPTransposer>
 {
 public:
     struct Type
@@ -101,18 +119,14 @@ public:
 
     enum Param { trans = 0, oct = 1 };
 
-    using VoiceBlock::VoiceBlock;
+    using MidiNoteBlock::MidiNoteBlock;
     ~MidiTransposeBlock() override { disconnect_all(); }
 
     juce::String get_widget_type() const override { return "GenericBlockWidget_2"; }
     juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
-    void process_midi (juce::MidiBuffer& midi, int n, bool chain_on) override;
-    void reset_midi() override { transposer.clear(); }
 
-    const MPTransposer& get_transformer() const noexcept { return transposer; }
-
-private:
-    MPTransposer transposer;
+protected:
+    void read_params (MPTransposer& transposer) override;
 };
 
 } // namespace vlmk

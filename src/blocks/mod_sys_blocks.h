@@ -110,8 +110,6 @@ public:
     float process_mod_value (Voice* voice, float x) override;
     void mod_note_started (Voice* voice) override;
     void mod_before_block (Voice* voice, int n) override;
-    // The polarity does not change a slew.
-    void set_bipolar (bool) override {}
 
     // "0.50ms", "5.0ms", "123ms".
     static juce::String format_ms (float value);

@@ -1,7 +1,6 @@
 #include "block_rig.h"
 #include "../dsp/midi/midi_test_events.h"
 
-#include "allocation_guard.h"
 #include "blocks/midi_arp_block.h"
 #include "blocks/midi_note_blocks.h"
 #include "params/playhead.h"
@@ -32,7 +31,6 @@ protected:
     {
         rig.set01 ("midi_on", 1.0f);
         chain->set_sample_rate (48000.0);
-        midi_note::reserve_strip_buffer (midi);
     }
 
     // Inserting resets the strip: its note-off sweep runs first.
@@ -54,22 +52,7 @@ protected:
     // in the result are absolute.
     std::vector<Ev> run (const std::function<void (juce::MidiBuffer&)>& fill = {}, int n = 32)
     {
-        midi.clear();
-        if (fill)
-            fill (midi);
-        {
-            test::AllocationGuard guard;
-            chain->process_midi (midi, n);
-            guard.disarm();
-            EXPECT_EQ (guard.allocations(), 0u);
-            EXPECT_EQ (guard.frees(), 0u);
-        }
-        sounding.apply (midi);
-        auto events = test::events_of (midi);
-        for (auto& e : events)
-            e.pos += (int) clock;
-        clock += n;
-        return events;
+        return runner (fill, n, [&] (juce::MidiBuffer& midi) { chain->process_midi (midi, n); });
     }
 
     std::vector<Ev> press (int note, int channel = 1, int offset = 0, int velocity = 100)
@@ -104,9 +87,9 @@ protected:
     MidiRig rig;
     BlockStripState strip { "midi", rig.lock, &rig.undo, nullptr };
     std::shared_ptr<BlockChain> chain = test::block_defs().get_midi_def()->make_chain (&strip, nullptr, &rig);
-    juce::MidiBuffer midi;
-    test::SoundingNotes sounding;
-    std::int64_t clock = 0;
+    test::MidiRun runner;
+    test::SoundingNotes& sounding = runner.sounding;
+    const std::int64_t& clock = runner.clock;
 };
 
 //==============================================================================
@@ -543,6 +526,8 @@ TEST_F (ArpStrip, PatternNameFollowsThePatternValue)
         set01 ("MidiArp_1_Pattern", c.value01);
         EXPECT_EQ (arp->pattern_name(), c.name) << c.value01;
     }
+    set ("MidiArp_1_Rate", 4.0f);
+    EXPECT_EQ (arp->rate_tooltip(), "The rate of the arp is 500 ms = 2.0 hz");
 }
 
 TEST_F (ArpStrip, ResetOfTheStripForgetsNotesAfterItsSweep)

@@ -225,12 +225,12 @@ TEST_F (ModStrip, JitterRenewsItsValueEveryPeriodAcrossBlocks)
     ASSERT_NEAR (period, 4800, 2);
 
     // Unipolar 0.5 in, Amt 0.5: the output is the held value itself.
-    note_started (voice (5));
+    note_started (voice (3));
     float held = reference.next_float();
     int elapsed = 0, renewals = 0;
     for (int block = 0; block < 400; ++block)
     {
-        before_block (voice (5), 32);
+        before_block (voice (3), 32);
         elapsed += 32;
         if (elapsed >= period)
         {
@@ -238,7 +238,7 @@ TEST_F (ModStrip, JitterRenewsItsValueEveryPeriodAcrossBlocks)
             held = reference.next_float();
             ++renewals;
         }
-        ASSERT_NEAR (value (voice (5), 0.5f), held, 1e-6f) << block;
+        ASSERT_NEAR (value (voice (3), 0.5f), held, 1e-6f) << block;
     }
     EXPECT_EQ (renewals, 400 * 32 / period);
 
@@ -246,22 +246,22 @@ TEST_F (ModStrip, JitterRenewsItsValueEveryPeriodAcrossBlocks)
     set ("exp1_ModSysJit_1_Amt", 0.2f);
     for (int block = 0; block < 2000; ++block)
     {
-        before_block (voice (5), 32);
-        const float y = value (voice (5), 0.5f);
+        before_block (voice (3), 32);
+        const float y = value (voice (3), 0.5f);
         ASSERT_LE (std::abs (y - 0.5f), 0.2f + 1e-6f);
     }
     set ("exp1_ModSysJit_1_Amt", 0.0f);
-    EXPECT_FLOAT_EQ (value (voice (5), 0.31f), 0.31f);
+    EXPECT_FLOAT_EQ (value (voice (3), 0.31f), 0.31f);
 
     // Rate 0: the value changes only at a note start.
     set ("exp1_ModSysJit_1_Rate", 0.0f);
     set ("exp1_ModSysJit_1_Amt", 0.5f);
-    before_block (voice (5), 32);
-    const float kept = value (voice (5), 0.5f);
+    before_block (voice (3), 32);
+    const float kept = value (voice (3), 0.5f);
     for (int block = 0; block < 3000; ++block)
-        before_block (voice (5), 32);
-    EXPECT_EQ (value (voice (5), 0.5f), kept);
-    EXPECT_EQ (jit->get_period (5), -1);
+        before_block (voice (3), 32);
+    EXPECT_EQ (value (voice (3), 0.5f), kept);
+    EXPECT_EQ (jit->get_period (3), -1);
 }
 
 TEST (ModSysJitBlock, PeriodIsClampedSoNoCounterOverflows)

@@ -224,25 +224,42 @@ void ArpPlayer::run_active (juce::MidiBuffer& b, int n, std::int64_t note_length
     const bool clock_valid = samples_per_tick > 0.0 && std::isfinite (samples_per_tick);
     auto it = b.cbegin();
     const auto end = b.cend();
-    for (int i = 0; i < n; ++i)
+    // Sample by sample: the events of sample i, then the count, then a tick
+    // when its time has come. The stretches between events and ticks are
+    // skipped in one step.
+    for (int i = 0; i < n;)
     {
         for (; it != end && clamp_offset ((*it).samplePosition, n) == i; ++it)
         {
             const auto m = *it;
             handle_midi (m.data, m.numBytes, i);
         }
-        ++sample_counter;
-        if (! clock_valid)
+        const int next_event = it != end ? clamp_offset ((*it).samplePosition, n) : n;
+        while (i < next_event)
         {
-            // Without a clock no tick is owed: ticks resume in time.
-            next_tick_time = (double) sample_counter;
-            continue;
-        }
-        if (! (next_tick_time > (double) sample_counter))
-        {
+            if (! clock_valid)
+            {
+                // Without a clock no tick is owed: ticks resume in time.
+                sample_counter += next_event - i;
+                next_tick_time = (double) sample_counter;
+                i = next_event;
+                break;
+            }
+            // The count at which the next tick falls, and the samples before it.
+            const auto tick_at = juce::jmax (sample_counter + 1, (std::int64_t) std::ceil (next_tick_time));
+            const auto wait = tick_at - (sample_counter + 1);
+            if (wait >= next_event - i)
+            {
+                sample_counter += next_event - i;
+                i = next_event;
+                break;
+            }
+            i += (int) wait;
+            sample_counter = tick_at;
             tick_count += 1.0;
             next_tick_time += samples_per_tick;
             tick (i, tick_count);
+            ++i;
         }
     }
 

@@ -70,7 +70,8 @@ inline void reserve_strip_buffer (juce::MidiBuffer& midi) { midi.ensureSize ((si
 inline void copy_events (juce::MidiBuffer& dest, const juce::MidiBuffer& src) noexcept
 {
     dest.data.clearQuick();
-    dest.data.addArray (src.data);
+    // The pointer form copies in one block (the array form goes byte by byte).
+    dest.data.addArray (src.data.begin(), src.data.size());
 }
 
 // Appends one event at the end of the buffer in the framework's layout

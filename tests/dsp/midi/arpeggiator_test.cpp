@@ -2,7 +2,6 @@
 #include "dsp/midi/lcg48.h"
 #include "midi_test_events.h"
 
-#include "allocation_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +29,6 @@ class ArpEngine : public ::testing::Test
 protected:
     ArpEngine()
     {
-        midi_note::reserve_strip_buffer (midi);
         arp.set_sample_rate (48000.0);
         arp.samples_per_tick = 1.0;   // one step every 48 samples
         arp.enabled = true;
@@ -48,22 +46,7 @@ protected:
     std::vector<Ev> run (const std::function<void (juce::MidiBuffer&)>& fill = {}, int n = 32,
                          std::int64_t length = -1)
     {
-        midi.clear();
-        if (fill)
-            fill (midi);
-        {
-            test::AllocationGuard guard;
-            arp.process (midi, n, length < 0 ? note_length() : length);
-            guard.disarm();
-            EXPECT_EQ (guard.allocations(), 0u);
-            EXPECT_EQ (guard.frees(), 0u);
-        }
-        sounding.apply (midi);
-        auto events = test::events_of (midi);
-        for (auto& e : events)
-            e.pos += (int) clock;
-        clock += n;
-        return events;
+        return runner (fill, n, [&] (juce::MidiBuffer& midi) { arp.process (midi, n, length < 0 ? note_length() : length); });
     }
 
     // Presses the keys in one sub-block; a note the running engine plays in
@@ -94,9 +77,9 @@ protected:
     }
 
     LongSessionArp arp;
-    juce::MidiBuffer midi;
-    test::SoundingNotes sounding;
-    std::int64_t clock = 0;
+    test::MidiRun runner;
+    test::SoundingNotes& sounding = runner.sounding;
+    const std::int64_t& clock = runner.clock;
     std::vector<Ev> backlog;
 };
 
@@ -314,8 +297,9 @@ TEST_F (ArpEngine, AFullPendingListDropsNotesAndStillReleasesAll)
     hold ({ 60, 61, 62 });
     // A note length far beyond the session: nothing falls due.
     const std::int64_t endless = 1LL << 40;
-    while (arp.get_pending().size() < ArpNoteList::capacity)
+    for (int i = 0; i < 5000 && arp.get_pending().size() < ArpNoteList::capacity; ++i)
         run ({}, 32, endless);
+    ASSERT_EQ (arp.get_pending().size(), ArpNoteList::capacity);
     EXPECT_EQ (arp.get_dropped(), 0);
     for (int i = 0; i < 10; ++i)
         EXPECT_TRUE (test::note_ons (run ({}, 32, endless)).empty());

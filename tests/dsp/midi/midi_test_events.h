@@ -2,11 +2,16 @@
 // MIDI events as tests read and write them, and the notes a synthesiser
 // would hold after a stream of them.
 
+#include "allocation_guard.h"
 #include "dsp/midi/note_counts.h"
+
+#include <gtest/gtest.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vlmk::test {
@@ -76,6 +81,42 @@ struct SoundingNotes
             n += b ? 1 : 0;
         return n;
     }
+};
+
+// Sub-blocks of a MIDI processor as the strip runs them: the buffer (its
+// storage reserved as the strip's is), the notes its output leaves sounding
+// and the sample clock.
+struct MidiRun
+{
+    MidiRun() { midi_note::reserve_strip_buffer (midi); }
+
+    // `fill` adds the incoming events, `process` runs under the allocation
+    // guard (it may neither allocate nor free); positions in the result are
+    // absolute.
+    std::vector<Ev> operator() (const std::function<void (juce::MidiBuffer&)>& fill, int n,
+                                const std::function<void (juce::MidiBuffer&)>& process)
+    {
+        midi.clear();
+        if (fill)
+            fill (midi);
+        {
+            AllocationGuard guard;
+            process (midi);
+            guard.disarm();
+            EXPECT_EQ (guard.allocations(), 0u);
+            EXPECT_EQ (guard.frees(), 0u);
+        }
+        sounding.apply (midi);
+        auto events = events_of (midi);
+        for (auto& e : events)
+            e.pos += (int) clock;
+        clock += n;
+        return events;
+    }
+
+    juce::MidiBuffer midi;
+    SoundingNotes sounding;
+    std::int64_t clock = 0;
 };
 
 } // namespace vlmk::test
