@@ -40,36 +40,59 @@ float ModSysCurveBlock::process_mod_value (Voice* voice, float x)
 }
 
 //==============================================================================
+float ModSysSoftBlock::SoftSlot::step (float v) noexcept
+{
+    const float x = std::abs (v);
+    const float c = x > state ? attack : release;
+    state = x + c * (state - x);
+    return state;
+}
+
+void ModSysSoftBlock::SoftSlot::run (float v, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    const float x = std::abs (v);
+    const float c = x > state ? attack : release;
+    state = x + (float) std::pow ((double) c, (double) n) * (state - x);
+}
+
 void ModSysSoftBlock::init_block()
 {
-    slots.clear();
-    slots.resize ((size_t) num_slots);
+    slots.assign ((size_t) num_slots, SoftSlot {});
     prepare (44100.0);
 }
 
 void ModSysSoftBlock::prepare (double sample_rate)
 {
+    exp_factor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / sample_rate;
     for (auto& slot : slots)
     {
-        slot.filter.prepare ({ sample_rate, (juce::uint32) max_block, 1 });
+        slot.attack = coefficient (slot.last_rise);
+        slot.release = coefficient (slot.last_fall);
+        slot.state = 0.0f;
         slot.reset_pending = true;
     }
 }
 
+float ModSysSoftBlock::coefficient (float ms) const noexcept
+{
+    return ms < 0.001f ? 0.0f : (float) std::exp (exp_factor / (double) ms);
+}
+
 void ModSysSoftBlock::apply_times (SoftSlot& slot, const Voice* voice) noexcept
 {
-    // The framework's filter treats times below 0.001 ms as instant.
     const float rise_ms = get_modulated_param_value (rise, voice);
     const float fall_ms = get_modulated_param_value (fall, voice);
     if (rise_ms != slot.last_rise)
     {
         slot.last_rise = rise_ms;
-        slot.filter.setAttackTime (rise_ms);
+        slot.attack = coefficient (rise_ms);
     }
     if (fall_ms != slot.last_fall)
     {
         slot.last_fall = fall_ms;
-        slot.filter.setReleaseTime (fall_ms);
+        slot.release = coefficient (fall_ms);
     }
 }
 
@@ -81,14 +104,14 @@ float ModSysSoftBlock::process_mod_value (Voice* voice, float x)
     if (slot.reset_pending)
     {
         // The shifted rest value: the output starts from 0.
-        slot.filter.reset (1.0f);
+        slot.state = 1.0f;
         slot.reset_pending = false;
     }
     apply_times (slot, voice);
     // Shifted by 1 the whole modulation range (-0.5..1) stays positive, so
     // the peak detector's absolute value leaves it as it is.
     slot.last_input = x + 1.0f;
-    return slot.filter.processSample (0, slot.last_input) - 1.0f;
+    return slot.step (slot.last_input) - 1.0f;
 }
 
 void ModSysSoftBlock::mod_before_block (Voice* voice, int n)
@@ -100,8 +123,7 @@ void ModSysSoftBlock::mod_before_block (Voice* voice, int n)
     // to run on.
     if (slot.reset_pending || slot.last_input < 0.0f)
         return;
-    for (int i = 0; i < n; ++i)
-        slot.filter.processSample (0, slot.last_input);
+    slot.run (slot.last_input, n);
 }
 
 void ModSysSoftBlock::mod_note_started (Voice* voice)

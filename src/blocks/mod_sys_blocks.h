@@ -22,8 +22,6 @@
 #include "blocks/voice_block.h"
 #include "dsp/midi/lcg48.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <array>
 #include <atomic>
 #include <vector>
@@ -115,15 +113,28 @@ public:
     static juce::String format_ms (float value);
 
 private:
+    // Peak ballistics as the framework's BallisticsFilter computes them
+    // (coefficient exp (-2 pi 1000 / (rate ms)), 0 below 0.001 ms), with a
+    // closed form for a run of samples on one input.
     struct SoftSlot
     {
-        juce::dsp::BallisticsFilter<float> filter;
+        float state = 0.0f;
+        float attack = 0.0f;
+        float release = 0.0f;
         float last_rise = -1.0f;
         float last_fall = -1.0f;
         float last_input = -1.0f;
         bool reset_pending = true;
+
+        float step (float v) noexcept;
+        // n steps on the same input: the state never crosses it, so one
+        // coefficient holds for the whole run.
+        void run (float v, int n) noexcept;
     };
+    float coefficient (float ms) const noexcept;
     void apply_times (SoftSlot& slot, const Voice* voice) noexcept;
+
+    double exp_factor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / 44100.0;
 
     std::vector<SoftSlot> slots;
 };
