@@ -245,6 +245,18 @@ TEST_F (ArpEngine, AKeyPressedAtTheSwitchOffSoundsAndEndsWithItsRelease)
     EXPECT_FALSE (sounding.is_on (1, 60));
 }
 
+TEST_F (ArpEngine, EventsOutsideTheSubBlockAreHandledAtItsEdges)
+{
+    hold ({ 72 });
+    run ([] (juce::MidiBuffer& b) { test::add_on (b, 1, 60, 100, 45); });
+    EXPECT_EQ (arp.get_held().size(), 2);
+    run ([] (juce::MidiBuffer& b) { test::add_off (b, 1, 60, -3); test::add_off (b, 1, 72, 32); });
+    EXPECT_EQ (arp.get_held().size(), 0);
+    for (int i = 0; i < 4; ++i)
+        run();
+    EXPECT_EQ (sounding.count(), 0);
+}
+
 TEST_F (ArpEngine, MatrixCountsBeyond255RepeatedNoteOns)
 {
     // Notes pass a switched-off arpeggiator through its matrix: only the
