@@ -15,7 +15,7 @@
 // A tempo that is not a finite positive number (from a host, say) counts as
 // the default 120 BPM, so no division by it is ever made.
 
-#include "blocks/voice_block.h"
+#include "blocks/midi_note_blocks.h"
 #include "dsp/bpm_sync.h"
 #include "dsp/midi/arpeggiator.h"
 
@@ -26,15 +26,12 @@ namespace vlmk {
 class MidiArpBlock : public VoiceBlock
 {
 public:
-    struct Type
+    struct Type : MidiStripType
     {
         static constexpr const char* id = "MidiArp";
         static constexpr const char* display_name = "ARP";
         static constexpr const char* short_label = "ARP";
         static constexpr const char* description = "Creates an arpeggio on the notes currently held down.";
-        static constexpr int count = 1;
-        static constexpr bool always_number = true;
-        static constexpr int sort_key = 0;
         static juce::StringArray switch_names() { return { "Sync", "Retrig" }; }
     };
     static juce::Array<ParamDef> make_param_defs();

@@ -16,13 +16,28 @@
 
 namespace vlmk {
 
+// The registration constants of the MIDI strip's blocks: one instance,
+// numbered all the same ("MidiChords_1").
+struct MidiStripType
+{
+    static constexpr int count = 1;
+    static constexpr bool always_number = true;
+    static constexpr int sort_key = 0;
+    static juce::StringArray switch_names() { return {}; }
+};
+
 // What the three have in common: the transformer, run on every sub-block
-// with the mapping on while the block and the strip are on.
-template <typename Transformer>
+// with the mapping on while the block and the strip are on, and the table
+// plumbing (Derived's static make_param_defs).
+template <typename Derived, typename Transformer>
 class MidiNoteBlock : public VoiceBlock
 {
 public:
     using VoiceBlock::VoiceBlock;
+    ~MidiNoteBlock() override { disconnect_all(); }
+
+    static juce::NamedValueSet make_module_prop_defs() { return {}; }
+    juce::Array<ParamDef> get_param_defs() const override { return Derived::make_param_defs(); }
 
     void process_midi (juce::MidiBuffer& midi, int, bool chain_on) override
     {
@@ -42,28 +57,21 @@ private:
     Transformer transformer;
 };
 
-class MidiChordBlock : public MidiNoteBlock<MPChord>
+class MidiChordBlock : public MidiNoteBlock<MidiChordBlock, MPChord>
 {
 public:
-    struct Type
+    struct Type : MidiStripType
     {
         static constexpr const char* id = "MidiChords";
         static constexpr const char* display_name = "CHORD";
         static constexpr const char* short_label = "Chord";
         static constexpr const char* description = "Creates multiple notes from every single incoming note.";
-        static constexpr int count = 1;
-        static constexpr bool always_number = true;
-        static constexpr int sort_key = 0;
-        static juce::StringArray switch_names() { return {}; }
     };
     static juce::Array<ParamDef> make_param_defs();
-    static juce::NamedValueSet make_module_prop_defs() { return {}; }
 
     using MidiNoteBlock::MidiNoteBlock;
-    ~MidiChordBlock() override { disconnect_all(); }
 
     juce::String get_widget_type() const override { return "MidiChordsWidget"; }
-    juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
 
     // Which interval sliders the editor shows normally: those in use (a
     // non-zero rounded value or a route) and the first free one after them.
@@ -73,57 +81,43 @@ protected:
     void read_params (MPChord& chord) override;
 };
 
-class MidiScaleBlock : public MidiNoteBlock<MPScale>
+class MidiScaleBlock : public MidiNoteBlock<MidiScaleBlock, MPScale>
 {
 public:
-    struct Type
+    struct Type : MidiStripType
     {
         static constexpr const char* id = "MidiScale";
         static constexpr const char* display_name = "SCALE";
         static constexpr const char* short_label = "Scale";
         static constexpr const char* description = "Restricts the incoming midi notes to certain pitches.";
-        static constexpr int count = 1;
-        static constexpr bool always_number = true;
-        static constexpr int sort_key = 0;
-        static juce::StringArray switch_names() { return {}; }
     };
     static juce::Array<ParamDef> make_param_defs();
-    static juce::NamedValueSet make_module_prop_defs() { return {}; }
 
     using MidiNoteBlock::MidiNoteBlock;
-    ~MidiScaleBlock() override { disconnect_all(); }
 
     juce::String get_widget_type() const override { return "MidiScaleWidget"; }
-    juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
 
 protected:
     void read_params (MPScale& scale) override;
 };
 
-class MidiTransposeBlock : public MidiNoteBlock<MPTransposer>
+class MidiTransposeBlock : public MidiNoteBlock<MidiTransposeBlock, MPTransposer>
 {
 public:
-    struct Type
+    struct Type : MidiStripType
     {
         static constexpr const char* id = "MidiTransposer";
         static constexpr const char* display_name = "TRANS";
         static constexpr const char* short_label = "Trans";
         static constexpr const char* description = "Transposes incoming midi.";
-        static constexpr int count = 1;
-        static constexpr bool always_number = true;
-        static constexpr int sort_key = 0;
-        static juce::StringArray switch_names() { return {}; }
     };
     static juce::Array<ParamDef> make_param_defs();
-    static juce::NamedValueSet make_module_prop_defs() { return {}; }
 
     enum Param { trans = 0, oct = 1 };
 
     using MidiNoteBlock::MidiNoteBlock;
-    ~MidiTransposeBlock() override { disconnect_all(); }
 
     juce::String get_widget_type() const override { return "GenericBlockWidget_2"; }
-    juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
 
 protected:
     void read_params (MPTransposer& transposer) override;

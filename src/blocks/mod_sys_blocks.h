@@ -50,57 +50,79 @@ private:
     std::atomic<bool> bipolar { false };
 };
 
-#define VLMK_MOD_SYS_TYPE(type_id, display, short_name, text, instances, number_always)                     \
-    struct Type                                                                                            \
-    {                                                                                                      \
-        static constexpr const char* id = type_id;                                                         \
-        static constexpr const char* display_name = display;                                               \
-        static constexpr const char* short_label = short_name;                                             \
-        static constexpr const char* description = text;                                                   \
-        static constexpr int count = instances;                                                            \
-        static constexpr bool always_number = number_always;                                               \
-        static constexpr int sort_key = 0;                                                                 \
-        static juce::StringArray switch_names() { return {}; }                                             \
-    };                                                                                                     \
-    static juce::NamedValueSet make_module_prop_defs() { return {}; }                                      \
-    juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
+// The registration constants the six types share.
+struct ModSysType
+{
+    static constexpr bool always_number = false;
+    static constexpr int sort_key = 0;
+    static juce::StringArray switch_names() { return {}; }
+};
 
-class ModSysAmtBlock : public ModSysBlockBase
+// The table plumbing of one type (its static make_param_defs).
+template <typename Derived>
+class ModSysBlock : public ModSysBlockBase
 {
 public:
-    VLMK_MOD_SYS_TYPE ("ModSysAmt", "AMT", "Amt", "Modifies the absolute amount of the modulation source.", 3, false)
+    using ModSysBlockBase::ModSysBlockBase;
+    ~ModSysBlock() override { disconnect_all(); }
+
+    static juce::NamedValueSet make_module_prop_defs() { return {}; }
+    juce::Array<ParamDef> get_param_defs() const override { return Derived::make_param_defs(); }
+};
+
+class ModSysAmtBlock : public ModSysBlock<ModSysAmtBlock>
+{
+public:
+    struct Type : ModSysType
+    {
+        static constexpr const char* id = "ModSysAmt";
+        static constexpr const char* display_name = "AMT";
+        static constexpr const char* short_label = "Amt";
+        static constexpr const char* description = "Modifies the absolute amount of the modulation source.";
+        static constexpr int count = 3;
+    };
     static juce::Array<ParamDef> make_param_defs();
 
-    using ModSysBlockBase::ModSysBlockBase;
-    ~ModSysAmtBlock() override { disconnect_all(); }
+    using ModSysBlock::ModSysBlock;
 
     juce::String get_widget_type() const override { return "ModSysBlock1"; }
     float process_mod_value (Voice* voice, float x) override;
 };
 
-class ModSysCurveBlock : public ModSysBlockBase
+class ModSysCurveBlock : public ModSysBlock<ModSysCurveBlock>
 {
 public:
-    VLMK_MOD_SYS_TYPE ("ModSysCurve", "CURVE", "Crve", "Modifies the sensitivity of the modulation source.", 2, false)
+    struct Type : ModSysType
+    {
+        static constexpr const char* id = "ModSysCurve";
+        static constexpr const char* display_name = "CURVE";
+        static constexpr const char* short_label = "Crve";
+        static constexpr const char* description = "Modifies the sensitivity of the modulation source.";
+        static constexpr int count = 2;
+    };
     static juce::Array<ParamDef> make_param_defs();
 
-    using ModSysBlockBase::ModSysBlockBase;
-    ~ModSysCurveBlock() override { disconnect_all(); }
+    using ModSysBlock::ModSysBlock;
 
     juce::String get_widget_type() const override { return "ModSysCurveBlock"; }
     float process_mod_value (Voice* voice, float x) override;
 };
 
-class ModSysSoftBlock : public ModSysBlockBase
+class ModSysSoftBlock : public ModSysBlock<ModSysSoftBlock>
 {
 public:
-    VLMK_MOD_SYS_TYPE ("ModSysSoft", "SOFT", "Soft", "Modifies the attack and release slope of the modulation signal.", 2,
-                       false)
+    struct Type : ModSysType
+    {
+        static constexpr const char* id = "ModSysSoft";
+        static constexpr const char* display_name = "SOFT";
+        static constexpr const char* short_label = "Soft";
+        static constexpr const char* description = "Modifies the attack and release slope of the modulation signal.";
+        static constexpr int count = 2;
+    };
     static juce::Array<ParamDef> make_param_defs();
     enum Param { fall = 0, rise = 1 };
 
-    using ModSysBlockBase::ModSysBlockBase;
-    ~ModSysSoftBlock() override { disconnect_all(); }
+    using ModSysBlock::ModSysBlock;
 
     juce::String get_widget_type() const override { return "ModSysBlock2"; }
     void init_block() override;
@@ -139,10 +161,17 @@ private:
     std::vector<SoftSlot> slots;
 };
 
-class ModSysJitBlock : public ModSysBlockBase
+class ModSysJitBlock : public ModSysBlock<ModSysJitBlock>
 {
 public:
-    VLMK_MOD_SYS_TYPE ("ModSysJit", "JIT", "Jit", "Adds jitter to the modulation signal.", 2, false)
+    struct Type : ModSysType
+    {
+        static constexpr const char* id = "ModSysJit";
+        static constexpr const char* display_name = "JIT";
+        static constexpr const char* short_label = "Jit";
+        static constexpr const char* description = "Adds jitter to the modulation signal.";
+        static constexpr int count = 2;
+    };
     static juce::Array<ParamDef> make_param_defs();
     enum Param { amt = 0, rate = 1 };
 
@@ -150,8 +179,7 @@ public:
     // most, and the sample counter never overflows.
     static constexpr int max_period = 1 << 30;
 
-    using ModSysBlockBase::ModSysBlockBase;
-    ~ModSysJitBlock() override { disconnect_all(); }
+    using ModSysBlock::ModSysBlock;
 
     juce::String get_widget_type() const override { return "ModSysBlock2"; }
     void init_block() override;
@@ -183,15 +211,20 @@ private:
     Lcg48 random { Lcg48::fresh_seed() };
 };
 
-class ModSysRndTrigBlock : public ModSysBlockBase
+class ModSysRndTrigBlock : public ModSysBlock<ModSysRndTrigBlock>
 {
 public:
-    VLMK_MOD_SYS_TYPE ("RndTrig", "NOTE-RANDOM", "Rnd",
-                       "Adds a random value to the modulation signal that changes with every note on.", 2, false)
+    struct Type : ModSysType
+    {
+        static constexpr const char* id = "RndTrig";
+        static constexpr const char* display_name = "NOTE-RANDOM";
+        static constexpr const char* short_label = "Rnd";
+        static constexpr const char* description = "Adds a random value to the modulation signal that changes with every note on.";
+        static constexpr int count = 2;
+    };
     static juce::Array<ParamDef> make_param_defs();
 
-    using ModSysBlockBase::ModSysBlockBase;
-    ~ModSysRndTrigBlock() override { disconnect_all(); }
+    using ModSysBlock::ModSysBlock;
 
     juce::String get_widget_type() const override { return "RndTrigBlock"; }
     void init_block() override;
@@ -214,14 +247,20 @@ private:
     Lcg48 random { Lcg48::fresh_seed() };
 };
 
-class ModSysVisBlock : public ModSysBlockBase
+class ModSysVisBlock : public ModSysBlock<ModSysVisBlock>
 {
 public:
-    VLMK_MOD_SYS_TYPE ("ModVis", "VISUALIZER", "VISU", "Shows the modulation values.", 2, false)
+    struct Type : ModSysType
+    {
+        static constexpr const char* id = "ModVis";
+        static constexpr const char* display_name = "VISUALIZER";
+        static constexpr const char* short_label = "VISU";
+        static constexpr const char* description = "Shows the modulation values.";
+        static constexpr int count = 2;
+    };
     static juce::Array<ParamDef> make_param_defs() { return {}; }
 
-    using ModSysBlockBase::ModSysBlockBase;
-    ~ModSysVisBlock() override { disconnect_all(); }
+    using ModSysBlock::ModSysBlock;
 
     juce::String get_widget_type() const override { return "ModVisBlock"; }
     void init_block() override;
@@ -239,7 +278,5 @@ private:
     std::unique_ptr<std::atomic<float>[]> values;
     std::atomic<const Synth*> synth { nullptr };
 };
-
-#undef VLMK_MOD_SYS_TYPE
 
 } // namespace vlmk
