@@ -3,6 +3,9 @@
 #include "blocks/block_chain_def.h"
 #include "blocks/fm_block.h"
 #include "blocks/gain_block.h"
+#include "blocks/midi_arp_block.h"
+#include "blocks/midi_note_blocks.h"
+#include "blocks/mod_sys_blocks.h"
 #include "blocks/orb_mod_block.h"
 #include "blocks/phaser_offset_block.h"
 #include "blocks/rm_block.h"
@@ -22,6 +25,16 @@ const std::vector<BlockType>& block_types()
         BlockType::of<AMBlock>(),
         BlockType::of<RMBlock>(),
         BlockType::of<OrbModBlock>(),
+        BlockType::of<MidiChordBlock>(),
+        BlockType::of<MidiArpBlock>(),
+        BlockType::of<MidiScaleBlock>(),
+        BlockType::of<MidiTransposeBlock>(),
+        BlockType::of<ModSysAmtBlock>(),
+        BlockType::of<ModSysCurveBlock>(),
+        BlockType::of<ModSysSoftBlock>(),
+        BlockType::of<ModSysJitBlock>(),
+        BlockType::of<ModSysRndTrigBlock>(),
+        BlockType::of<ModSysVisBlock>(),
     };
     return types;
 }
