@@ -10,31 +10,24 @@
 
 namespace vlmk {
 
-class AMBlock : public NoteModBlock<AmplitudeModulator>
+class AMBlock : public NoteModBlock<AmplitudeModulator, AMBlock>
 {
 public:
-    struct Type
+    struct Type : NoteModType
     {
         static constexpr const char* id = "AmpMod";
         static constexpr const char* display_name = "AM";
         static constexpr const char* short_label = "AM";
         static constexpr const char* description = "Amplitude modulation.";
-        static constexpr int count = 0;   // as the catalogue asks
-        static constexpr bool always_number = false;
-        static constexpr int sort_key = 0;
         static juce::StringArray switch_names() { return {}; }
     };
     static juce::Array<ParamDef> make_param_defs();
-    static juce::NamedValueSet make_module_prop_defs() { return {}; }
 
     enum Param { amount_param = 0, ratio_param = 1, inharm_param = 2, flux_param = 3 };
 
     using NoteModBlock::NoteModBlock;
-    ~AMBlock() override { disconnect_all(); }
 
     juce::String get_widget_type() const override { return "GenericBlockWidget_3"; }
-    juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
-    juce::NamedValueSet get_module_prop_defs() const override { return make_module_prop_defs(); }
     void process (StereoBuffer& buffer, int n) override;
 };
 

@@ -18,11 +18,27 @@ inline float flux_hz (float flux) noexcept { return flux * flux * 100.0f * flux;
 // The names and Ratio values of the Ratio control's right-click menu.
 const std::vector<std::pair<juce::String, float>>& ratio_value_menu();
 
-template <typename Engine>
+// The registration constants the three types share: as many instances as
+// the catalogue asks for (two in the oscillator strip, three in the filter
+// strip).
+struct NoteModType
+{
+    static constexpr int count = 0;
+    static constexpr bool always_number = false;
+    static constexpr int sort_key = 0;
+};
+
+// Derived gives its Type, its static make_param_defs and its process.
+template <typename Engine, typename Derived>
 class NoteModBlock : public VoiceBlock
 {
 public:
     using VoiceBlock::VoiceBlock;
+    ~NoteModBlock() override { disconnect_all(); }
+
+    static juce::NamedValueSet make_module_prop_defs() { return {}; }
+    juce::Array<ParamDef> get_param_defs() const override { return Derived::make_param_defs(); }
+    juce::NamedValueSet get_module_prop_defs() const override { return make_module_prop_defs(); }
 
     void reset() override { modulator.reset(); }
     void prepare (double sample_rate) override { modulator.prepare (sample_rate); }

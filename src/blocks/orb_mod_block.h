@@ -12,32 +12,25 @@
 
 namespace vlmk {
 
-class OrbModBlock : public NoteModBlock<OrbitModulator>
+class OrbModBlock : public NoteModBlock<OrbitModulator, OrbModBlock>
 {
 public:
-    struct Type
+    struct Type : NoteModType
     {
         static constexpr const char* id = "OrbMod";
         static constexpr const char* display_name = "ORBIT";
         static constexpr const char* short_label = "ORBIT";
         static constexpr const char* description = "Orbit Modulation - this is a new, non-linear modulation synthesis technique.";
-        static constexpr int count = 0;
-        static constexpr bool always_number = false;
-        static constexpr int sort_key = 0;
         static juce::StringArray switch_names() { return { "Mode" }; }
     };
     static juce::Array<ParamDef> make_param_defs();
-    static juce::NamedValueSet make_module_prop_defs() { return {}; }
 
     enum Param { character_param = 0, ratio_param = 1, flux_param = 2, inharm_param = 3 };
     enum Mode { parabel_mode = 0, circle_mode = 1, ellipse_mode = 2 };
 
     using NoteModBlock::NoteModBlock;
-    ~OrbModBlock() override { disconnect_all(); }
 
     juce::String get_widget_type() const override { return "ThreePlusOne"; }
-    juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
-    juce::NamedValueSet get_module_prop_defs() const override { return make_module_prop_defs(); }
     void init_block() override {}
     void process (StereoBuffer& buffer, int n) override;
 };

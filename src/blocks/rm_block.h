@@ -9,32 +9,25 @@
 
 namespace vlmk {
 
-class RMBlock : public NoteModBlock<RingModulator>
+class RMBlock : public NoteModBlock<RingModulator, RMBlock>
 {
 public:
-    struct Type
+    struct Type : NoteModType
     {
         static constexpr const char* id = "RingMod";
         static constexpr const char* display_name = "RM";
         static constexpr const char* short_label = "RM";
         static constexpr const char* description = "Classical and not so classical ring modulation.";
-        static constexpr int count = 0;
-        static constexpr bool always_number = false;
-        static constexpr int sort_key = 0;
         static juce::StringArray switch_names() { return { "Mode" }; }
     };
     static juce::Array<ParamDef> make_param_defs();
-    static juce::NamedValueSet make_module_prop_defs() { return {}; }
 
     enum Param { amount_param = 0, ratio_param = 1, flux_param = 2 };
     enum Mode { ring_mode = 0, bell_mode = 1 };
 
     using NoteModBlock::NoteModBlock;
-    ~RMBlock() override { disconnect_all(); }
 
     juce::String get_widget_type() const override { return "ThreePlusOne"; }
-    juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
-    juce::NamedValueSet get_module_prop_defs() const override { return make_module_prop_defs(); }
     void process (StereoBuffer& buffer, int n) override;
     // Restarts the cosine: each note starts at its peak.
     void start_voice (float hz) override;
