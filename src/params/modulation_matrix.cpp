@@ -58,6 +58,7 @@ std::shared_ptr<ModulationMatrix> ModulationMatrix::build (const ParamList& para
     for (const auto& r : m->routes)
         m->route_sources.push_back (r.source);
     m->depth_values.assign (m->routes.size(), 0.0f);
+    m->base_values.assign (m->destinations.size(), 0.0f);
     m->voice_depth_round.assign ((size_t) m->num_voices, 0);
     return m;
 }
@@ -67,6 +68,9 @@ void ModulationMatrix::load_depths() noexcept
     const size_t n = routes.size();
     for (size_t i = 0; i < n; ++i)
         depth_values[i] = limit_depth (routes[i].get_depth());
+    const size_t num_destinations = destinations.size();
+    for (size_t d = 0; d < num_destinations; ++d)
+        base_values[d] = destinations[d].param->get_value01();
     ++depth_round;
 }
 
@@ -90,8 +94,10 @@ void ModulationMatrix::refresh_voice (Voice* voice) noexcept
 
     const int* route_source = route_sources.data();
     const float* depth = depth_values.data();
-    for (const auto& d : destinations)
+    const size_t num_destinations = destinations.size();
+    for (size_t di = 0; di < num_destinations; ++di)
     {
+        const auto& d = destinations[di];
         if (d.modulation->get_publication() != d.publication)
         {
             d.param->update_voice_offset (voice);
@@ -100,7 +106,7 @@ void ModulationMatrix::refresh_voice (Voice* voice) noexcept
         float sum = 0.0f;
         for (int r = d.first_route, e = r + d.num_routes; r != e; ++r)
             sum += column[route_source[r]] * depth[r];
-        d.param->apply_voice_offset (index, sum);
+        d.param->apply_voice_offset (index, sum, base_values[di]);
     }
 }
 

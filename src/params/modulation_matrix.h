@@ -114,9 +114,12 @@ private:
     // change only between sub-blocks). refresh_global reads them; a voice
     // refresh reads them again only when its voice was refreshed since the
     // last read, so every sub-block sees the depths as they are at its start.
+    // The destinations' normalised plain values are read with the depths,
+    // into base_values: a voice's conversions start from them.
     void load_depths() noexcept;
     std::vector<int> route_sources;
     std::vector<float> depth_values;
+    std::vector<float> base_values;
     std::vector<std::uint32_t> voice_depth_round;
     std::uint32_t depth_round = 0;
 

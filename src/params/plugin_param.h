@@ -119,12 +119,16 @@ public:
     // skewed conversion runs only for what changed.
     void apply_voice_offset (int voice_index, float offset) noexcept
     {
+        apply_voice_offset (voice_index, offset, get_value01());
+    }
+    // The same from a normalised plain value the caller read this sub-block.
+    void apply_voice_offset (int voice_index, float offset, float base01) noexcept
+    {
         if (offset == 0.0f)
         {
             modulation.set_voice_offset (voice_index, offset, modulated_plain (offset));
             return;
         }
-        const float base01 = get_value01();
         if (! modulation.holds_value_for (voice_index, offset, base01))
             modulation.set_voice_offset (voice_index, offset, convert (offset, base01), base01);
     }
