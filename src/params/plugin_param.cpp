@@ -6,24 +6,24 @@
 namespace vlmk {
 
 PluginParam::PluginParam (juce::AudioParameterFloat& host_parameter_, int voice_count)
-    : spec (get_param_spec (host_parameter_.getParameterID())),
-      value (std::make_shared<HostParameter> (host_parameter_, spec.decimals, spec.is_automatable)),
+    : host_parameter (&host_parameter_),
       modulation (voice_count),
+      spec (get_param_spec (host_parameter_.getParameterID())),
+      value (std::make_shared<HostParameter> (host_parameter_, spec.decimals, spec.is_automatable)),
       range (value->get_range()),
-      fast_range (ParamRange::from (range)),
-      host_parameter (&host_parameter_)
+      fast_range (ParamRange::from (range))
 {
 }
 
 PluginParam::PluginParam (const juce::ValueTree& node, juce::UndoManager* undo_manager, int voice_count)
-    : spec (get_param_spec (get_node_type_id (node))),
+    : modulation (voice_count),
+      spec (get_param_spec (get_node_type_id (node))),
       value (std::make_shared<ValueTreeParameter> (node, spec.min, spec.max, spec.default01, spec.centre,
                                                    undo_manager, spec.short_name)),
-      modulation (voice_count),
       range (value->get_range()),
-      fast_range (ParamRange::from (range)),
-      plain_cell (&static_cast<const ValueTreeParameter&> (*value).get_value_cell())
+      fast_range (ParamRange::from (range))
 {
+    plain_cell = &static_cast<const ValueTreeParameter&> (*value).get_value_cell();
 }
 
 void PluginParam::detach_host_parameter() noexcept

@@ -211,20 +211,22 @@ private:
 
     void set_in_gesture (float value01);
 
-    ParamSpec spec;
-    std::shared_ptr<FloatValue> value;
-    ParamModulation modulation;
-    // A copy of the value's range (fixed for the value's life), read on every
-    // modulated read without a virtual call.
-    juce::NormalisableRange<float> range;
-    // The same range as plain numbers, for the audio path.
-    ParamRange fast_range;
+    // What a read touches comes first, so that it shares cache lines with
+    // the start of the modulation (its routed flag and voice cells).
     // Where the plain value lives: the tree value's cell, or the host
     // parameter (null once detached).
     const std::atomic<float>* plain_cell = nullptr;
     std::atomic<const juce::AudioParameterFloat*> host_parameter { nullptr };
     mutable std::atomic<std::uint64_t> plain_cache { empty_cache() };
     mutable std::atomic<std::uint64_t> value01_cache { empty_cache() };
+    ParamModulation modulation;
+    ParamSpec spec;
+    std::shared_ptr<FloatValue> value;
+    // A copy of the value's range (fixed for the value's life), read on every
+    // modulated read without a virtual call.
+    juce::NormalisableRange<float> range;
+    // The same range as plain numbers, for the audio path.
+    ParamRange fast_range;
 
     JUCE_DECLARE_NON_COPYABLE (PluginParam)
 };
