@@ -59,6 +59,7 @@ std::shared_ptr<ModulationMatrix> ModulationMatrix::build (const ParamList& para
         m->route_sources.push_back (r.source);
     m->depth_values.assign (m->routes.size(), 0.0f);
     m->base_values.assign (m->destinations.size(), 0.0f);
+    m->stale.assign (m->destinations.size(), 0);
     m->voice_depth_round.assign ((size_t) m->num_voices, 0);
     return m;
 }
@@ -70,7 +71,11 @@ void ModulationMatrix::load_depths() noexcept
         depth_values[i] = limit_depth (routes[i].get_depth());
     const size_t num_destinations = destinations.size();
     for (size_t d = 0; d < num_destinations; ++d)
-        base_values[d] = destinations[d].param->get_value01();
+    {
+        const auto& destination = destinations[d];
+        base_values[d] = destination.param->get_value01();
+        stale[d] = destination.modulation->get_publication() != destination.publication ? 1 : 0;
+    }
     ++depth_round;
 }
 
@@ -98,7 +103,7 @@ void ModulationMatrix::refresh_voice (Voice* voice) noexcept
     for (size_t di = 0; di < num_destinations; ++di)
     {
         const auto& d = destinations[di];
-        if (d.modulation->get_publication() != d.publication)
+        if (stale[di] != 0)
         {
             d.param->update_voice_offset (voice);
             continue;
@@ -123,9 +128,11 @@ void ModulationMatrix::refresh_global() noexcept
 
     const int* route_source = route_sources.data();
     const float* depth = depth_values.data();
-    for (const auto& d : destinations)
+    const size_t num_destinations = destinations.size();
+    for (size_t di = 0; di < num_destinations; ++di)
     {
-        if (d.modulation->get_publication() != d.publication)
+        const auto& d = destinations[di];
+        if (stale[di] != 0)
         {
             d.param->update_global_offsets();
             continue;
@@ -137,7 +144,7 @@ void ModulationMatrix::refresh_global() noexcept
             mono += mono_values[s] * depth[r];
             display += display_values[s] * depth[r];
         }
-        d.param->apply_global_offsets (mono, display);
+        d.param->apply_global_offsets (mono, display, base_values[di]);
     }
 }
 

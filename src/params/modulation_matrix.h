@@ -25,7 +25,8 @@
 //
 // A destination whose parameter got a computer after the build (its
 // publication count moved on) is refreshed through its own computer until
-// the next build.
+// the next build. The count is looked at where the depths are read, so a
+// computer published within a sub-block takes over from the next one.
 
 #include "core/release_pool.h"
 #include "params/plugin_param.h"
@@ -115,11 +116,13 @@ private:
     // refresh reads them again only when its voice was refreshed since the
     // last read, so every sub-block sees the depths as they are at its start.
     // The destinations' normalised plain values are read with the depths,
-    // into base_values: a voice's conversions start from them.
+    // into base_values: a voice's conversions start from them; and so is
+    // whether a destination got a computer after the build (stale).
     void load_depths() noexcept;
     std::vector<int> route_sources;
     std::vector<float> depth_values;
     std::vector<float> base_values;
+    std::vector<unsigned char> stale;
     std::vector<std::uint32_t> voice_depth_round;
     std::uint32_t depth_round = 0;
 

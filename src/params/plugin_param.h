@@ -134,8 +134,12 @@ public:
     }
     void apply_global_offsets (float mono, float display) noexcept
     {
+        apply_global_offsets (mono, display, get_value01());
+    }
+    void apply_global_offsets (float mono, float display, float base01) noexcept
+    {
         modulation.set_global_offsets (mono, display);
-        modulation.set_mono_value (modulated_plain (mono));
+        modulation.set_mono_value (mono == 0.0f ? unmodulated_plain() : convert (mono, base01));
     }
 
     // The modulated plain value for an offset.
