@@ -281,21 +281,42 @@ void ModSrcCFO::note_started (Voice* voice)
 {
     phasor->note_started (voice);
     output.note_started (voice);
+    next_generation();
 }
 
 void ModSrcCFO::note_stopped (Voice* voice)
 {
     output.note_stopped (voice);
+    next_generation();
 }
 
 void ModSrcCFO::voice_ended (Voice* voice)
 {
     phasor->voice_ended (voice);
+    next_generation();
+}
+
+int ModSrcCFO::cache_slot (const Voice* voice) noexcept
+{
+    if (voice == nullptr)
+        return LFOPhasor::shared_slot;
+    const int index = voice->get_index();
+    return index >= 0 && index < LFOPhasor::shared_slot ? index : -1;
+}
+
+void ModSrcCFO::next_generation() noexcept
+{
+    auto next = generation.load (std::memory_order_relaxed) + 1;
+    if (next == 0)
+        next = 1;   // 0 marks a cleared slot
+    generation.store (next, std::memory_order_relaxed);
 }
 
 void ModSrcCFO::before_voice_block (Voice* voice, int n)
 {
     phasor->before_voice_block (voice, n);
+    if (const int slot = cache_slot (voice); slot >= 0)
+        cached[(size_t) slot].generation.store (0, std::memory_order_relaxed);
     output.update_bipolar (block_bipolar());
     output.before_voice_block (voice, n);
 }
@@ -307,6 +328,7 @@ void ModSrcCFO::after_voice_block (Voice* voice, int n)
 
 void ModSrcCFO::before_block (int n)
 {
+    next_generation();
     phasor->begin_block();
     view_bipolar.store (bipolar_on(), std::memory_order_relaxed);
     view_shape.store (mseg.get_realtime(), std::memory_order_relaxed);
@@ -395,7 +417,18 @@ float ModSrcCFO::value_from_phase (Voice* voice, float phase)
 
 float ModSrcCFO::get_value (Voice* voice)
 {
-    return value_from_phase (voice, get_phase_value (voice));
+    const int slot = in_block.load (std::memory_order_relaxed) ? cache_slot (voice) : -1;
+    if (slot < 0)
+        return value_from_phase (voice, get_phase_value (voice));
+
+    auto& entry = cached[(size_t) slot];
+    const auto current = generation.load (std::memory_order_relaxed);
+    if (entry.generation.load (std::memory_order_relaxed) == current)
+        return entry.value.load (std::memory_order_relaxed);
+    const float v = value_from_phase (voice, get_phase_value (voice));
+    entry.value.store (v, std::memory_order_relaxed);
+    entry.generation.store (current, std::memory_order_relaxed);
+    return v;
 }
 
 float ModSrcCFO::get_mono_value()

@@ -22,7 +22,11 @@
 //
 // Within a block (before_block to after_block) the reads use the shape, the
 // offset hand-over and the POLY, LOOPS and BIPOLAR switches as before_block
-// found them; a change from the editor shows from the next block on.
+// found them; a change from the editor shows from the next block on. A
+// slot's value is computed once per block while its phase stays: the mono
+// value at the block's end reuses the voices' values of the block. Like every
+// read of a modulated parameter by a source, the offset amount a voice's
+// value used is the one of the previous sub-block.
 //
 // The shape is rebuilt on the message thread whenever the tree's "MSEG"
 // changes and published through a LockedSharedRef; the audio thread makes one
@@ -35,6 +39,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -241,6 +246,20 @@ private:
     const Shape* block_shape() noexcept;
     const LfoOffsetParams* block_offset() noexcept;
     std::atomic<bool> in_block { false };
+    // Within a block each slot's value is computed once until its phase
+    // moves: the mono value before the voices, the voices' own reads and the
+    // mono value at the block's end share the computations. A slot is current
+    // while its generation equals the source's, which moves on at every block
+    // and note event; a voice's block start clears the voice's own.
+    struct CachedValue
+    {
+        std::atomic<float> value { 0.0f };
+        std::atomic<std::uint32_t> generation { 0 };
+    };
+    static int cache_slot (const Voice* voice) noexcept;
+    void next_generation() noexcept;
+    std::array<CachedValue, LFOPhasor::num_slots> cached;
+    std::atomic<std::uint32_t> generation { 1 };
     std::atomic<bool> view_bipolar { false };
     std::atomic<const Shape*> view_shape { nullptr };
     std::atomic<const LfoOffsetParams*> view_offset { nullptr };
