@@ -60,6 +60,9 @@ std::shared_ptr<ModulationMatrix> ModulationMatrix::build (const ParamList& para
     m->depth_values.assign (m->routes.size(), 0.0f);
     m->base_values.assign (m->destinations.size(), 0.0f);
     m->stale.assign (m->destinations.size(), 0);
+    m->conversions.reserve (m->destinations.size());
+    for (const auto& d : m->destinations)
+        m->conversions.push_back ({ d.param->get_fast_range(), d.param->get_spec().modulation_scale });
     m->voice_depth_round.assign ((size_t) m->num_voices, 0);
     return m;
 }
@@ -111,7 +114,13 @@ void ModulationMatrix::refresh_voice (Voice* voice) noexcept
         float sum = 0.0f;
         for (int r = d.first_route, e = r + d.num_routes; r != e; ++r)
             sum += column[route_source[r]] * depth[r];
-        d.param->apply_voice_offset (index, sum, base_values[di]);
+        const float base01 = base_values[di];
+        const auto& conversion = conversions[di];
+        // A linear range converts for less than a look at the stored value.
+        if (sum != 0.0f && conversion.range.is_cheap())
+            d.modulation->set_voice_offset (index, sum, conversion.range.modulated (sum, conversion.scale, base01), base01);
+        else
+            d.param->apply_voice_offset (index, sum, base01);
     }
 }
 

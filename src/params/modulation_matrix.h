@@ -29,6 +29,7 @@
 // computer published within a sub-block takes over from the next one.
 
 #include "core/release_pool.h"
+#include "params/param_range.h"
 #include "params/plugin_param.h"
 
 #include <atomic>
@@ -123,6 +124,15 @@ private:
     std::vector<float> depth_values;
     std::vector<float> base_values;
     std::vector<unsigned char> stale;
+    // Each destination's range and modulation scale, copied at the build
+    // (both are fixed for a parameter's life), so that a voice's values are
+    // converted from this array rather than from the parameters.
+    struct Conversion
+    {
+        ParamRange range;
+        float scale;
+    };
+    std::vector<Conversion> conversions;
     std::vector<std::uint32_t> voice_depth_round;
     std::uint32_t depth_round = 0;
 

@@ -164,8 +164,11 @@ public:
     // The plain value for an offset and a normalised plain value.
     float convert (float offset, float base01) const noexcept
     {
-        return fast_range.snap (fast_range.from01 (modulated01 (offset, base01)));
+        return fast_range.modulated (offset, spec.modulation_scale, base01);
     }
+
+    // The range as plain numbers (fixed for the parameter's life).
+    const ParamRange& get_fast_range() const noexcept { return fast_range; }
 
     // Message thread, before the host parameter goes: reads give 0 from here
     // on (also through the value, which is detached too).
@@ -206,11 +209,7 @@ private:
 
     float modulated01 (float offset, float base01) const noexcept
     {
-        const float x = offset * spec.modulation_scale + base01;
-        // A NaN from a misbehaving source lands on the minimum, never in the DSP.
-        if (! (x >= 0.0f))
-            return 0.0f;
-        return x < 1.0f ? x : 1.0f;
+        return ParamRange::modulated01 (offset, spec.modulation_scale, base01);
     }
 
     void set_in_gesture (float value01);
