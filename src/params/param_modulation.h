@@ -155,6 +155,14 @@ public:
             return std::numeric_limits<float>::quiet_NaN();
         return voice_cells[(size_t) index].value.load (std::memory_order_relaxed);
     }
+    // The same without the routed check, for a reader that made it.
+    float load_voice_value (int index) const noexcept
+    {
+        if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
+            return std::numeric_limits<float>::quiet_NaN();
+        return voice_cells[(size_t) index].value.load (std::memory_order_relaxed);
+    }
+    float load_mono_value() const noexcept { return mono_value.load (std::memory_order_relaxed); }
     float get_mono_value() const noexcept
     {
         return routed.load (std::memory_order_relaxed) ? mono_value.load (std::memory_order_relaxed)

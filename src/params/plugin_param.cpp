@@ -58,6 +58,16 @@ float PluginParam::store_unmodulated (float raw) const noexcept
     return plain;
 }
 
+float PluginParam::convert_mono_now() const noexcept
+{
+    return modulated_plain (modulation.get_mono_offset());
+}
+
+float PluginParam::convert_voice_now (const Voice* voice) const noexcept
+{
+    return modulated_plain (modulation.get_voice_offset (voice));
+}
+
 //==============================================================================
 void PluginParam::compute_global_offsets_now()
 {

@@ -72,8 +72,8 @@ public:
     {
         if (! modulation.is_routed())
             return unmodulated_plain();
-        const float stored = modulation.get_mono_value();
-        return stored == stored ? stored : modulated_plain (modulation.get_mono_offset());
+        const float stored = modulation.load_mono_value();
+        return stored == stored ? stored : convert_mono_now();
     }
     // The voice's offset; a null voice reads the global one. What a block
     // calls for each parameter while it renders a voice.
@@ -83,8 +83,8 @@ public:
             return get_modulated_value();
         if (! modulation.is_routed())
             return unmodulated_plain();
-        const float stored = modulation.get_voice_value (voice->get_index());
-        return stored == stored ? stored : modulated_plain (modulation.get_voice_offset (voice));
+        const float stored = modulation.load_voice_value (voice->get_index());
+        return stored == stored ? stored : convert_voice_now (voice);
     }
     float get_value_with_local_offset() const { return modulated_plain (modulation.get_display_offset()); }
     float get_modulated_value01() const { return modulated01 (modulation.get_mono_offset()); }
@@ -195,6 +195,10 @@ private:
     }
 
     float store_unmodulated (float raw) const noexcept;
+    // The modulated reads' fallbacks while no refresh stored a value: out of
+    // line, so that the reads stay small enough to inline.
+    float convert_mono_now() const noexcept;
+    float convert_voice_now (const Voice* voice) const noexcept;
     float store_value01 (float raw) const noexcept;
 
     // (stored plain value, what it converts to) as the bits of two floats in
