@@ -61,6 +61,9 @@ public:
         if (juce::isPositiveAndBelow (slot, num))
             slots[(size_t) slot].store (v, std::memory_order_relaxed);
     }
+    // For a slot the caller knows to be inside the array.
+    float get_unchecked (int slot) const noexcept { return slots[(size_t) slot].load (std::memory_order_relaxed); }
+    void set_unchecked (int slot, float v) noexcept { slots[(size_t) slot].store (v, std::memory_order_relaxed); }
 
 private:
     std::unique_ptr<std::atomic<float>[]> slots;

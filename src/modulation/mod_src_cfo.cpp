@@ -45,6 +45,20 @@ bool LFOPhasor::switch_on (const std::shared_ptr<PluginParam>& param, bool fallb
     return param != nullptr ? param->is_on() : fallback;
 }
 
+bool LFOPhasor::loops_on() const noexcept
+{
+    if (in_block.load (std::memory_order_relaxed))
+        return block_loops.load (std::memory_order_relaxed);
+    return switch_on (loops, true);
+}
+
+void LFOPhasor::begin_block() noexcept
+{
+    block_per_voice.store (read_per_voice(), std::memory_order_relaxed);
+    block_loops.store (switch_on (loops, true), std::memory_order_relaxed);
+    in_block.store (true, std::memory_order_relaxed);
+}
+
 void LFOPhasor::set_sample_rate (double rate) noexcept
 {
     sample_rate = rate;
@@ -95,7 +109,7 @@ void LFOPhasor::advance (int slot, int n) noexcept
 
     if (phase >= 1.0)
     {
-        if (switch_on (loops, true))
+        if (loops_on())
         {
             phase = std::fmod (phase, 1.0);
         }
@@ -115,7 +129,7 @@ void LFOPhasor::note_started (Voice* voice)
     const Voice* rate_voice = per_voice ? voice : nullptr;
 
     bool restart = switch_on (retrig, true);
-    if (! restart && ! switch_on (loops, true))
+    if (! restart && ! loops_on())
         restart = get_phase (voice) == 1.0;   // a finished one-shot starts again
 
     bool reset = restart;
@@ -267,22 +281,43 @@ void ModSrcCFO::note_started (Voice* voice)
 {
     phasor->note_started (voice);
     output.note_started (voice);
+    next_generation();
 }
 
 void ModSrcCFO::note_stopped (Voice* voice)
 {
     output.note_stopped (voice);
+    next_generation();
 }
 
 void ModSrcCFO::voice_ended (Voice* voice)
 {
     phasor->voice_ended (voice);
+    next_generation();
+}
+
+int ModSrcCFO::cache_slot (const Voice* voice) noexcept
+{
+    if (voice == nullptr)
+        return LFOPhasor::shared_slot;
+    const int index = voice->get_index();
+    return index >= 0 && index < LFOPhasor::shared_slot ? index : -1;
+}
+
+void ModSrcCFO::next_generation() noexcept
+{
+    auto next = generation.load (std::memory_order_relaxed) + 1;
+    if (next == 0)
+        next = 1;   // 0 marks a cleared slot
+    generation.store (next, std::memory_order_relaxed);
 }
 
 void ModSrcCFO::before_voice_block (Voice* voice, int n)
 {
     phasor->before_voice_block (voice, n);
-    output.update_bipolar (bipolar_on());
+    if (const int slot = cache_slot (voice); slot >= 0)
+        cached[(size_t) slot].generation.store (0, std::memory_order_relaxed);
+    output.update_bipolar (block_bipolar());
     output.before_voice_block (voice, n);
 }
 
@@ -293,6 +328,12 @@ void ModSrcCFO::after_voice_block (Voice* voice, int n)
 
 void ModSrcCFO::before_block (int n)
 {
+    next_generation();
+    phasor->begin_block();
+    view_bipolar.store (bipolar_on(), std::memory_order_relaxed);
+    view_shape.store (mseg.get_realtime(), std::memory_order_relaxed);
+    view_offset.store (offset_params.get_realtime(), std::memory_order_relaxed);
+    in_block.store (true, std::memory_order_relaxed);
     phasor->before_block (n);
     output.before_block (n);
 }
@@ -301,6 +342,25 @@ void ModSrcCFO::after_block (int n)
 {
     output.after_block (n);
     display_value.store (get_mono_value(), std::memory_order_relaxed);
+    in_block.store (false, std::memory_order_relaxed);
+    phasor->end_block();
+}
+
+bool ModSrcCFO::block_bipolar() const noexcept
+{
+    return in_block.load (std::memory_order_relaxed) ? view_bipolar.load (std::memory_order_relaxed) : bipolar_on();
+}
+
+const ModSrcCFO::Shape* ModSrcCFO::block_shape() noexcept
+{
+    // The slot's snapshot holds the shape until the next before_block.
+    return in_block.load (std::memory_order_relaxed) ? view_shape.load (std::memory_order_relaxed) : mseg.get_realtime();
+}
+
+const LfoOffsetParams* ModSrcCFO::block_offset() noexcept
+{
+    return in_block.load (std::memory_order_relaxed) ? view_offset.load (std::memory_order_relaxed)
+                                                     : offset_params.get_realtime();
 }
 
 void ModSrcCFO::set_sample_rate (double rate)
@@ -341,16 +401,15 @@ float LfoOffsetParams::apply (float phase, const Voice* voice) const
 float ModSrcCFO::get_phase_value (const Voice* voice)
 {
     const float p = (float) phasor->get_phase (voice);
-    const auto* params = offset_params.get_realtime();
+    const auto* params = block_offset();
     return params != nullptr ? params->apply (p, voice) : p;
 }
 
 float ModSrcCFO::value_from_phase (Voice* voice, float phase)
 {
-    // The slot's snapshot holds the shape until the next read of it.
-    const auto* shape = mseg.get_realtime();
+    const auto* shape = block_shape();
     float v = shape != nullptr ? shape->get_value (phase) : 0.0f;
-    if (bipolar_on())
+    if (block_bipolar())
         v -= 0.5f;
     output.set_slot (voice, v);
     return output.value (voice);
@@ -358,7 +417,18 @@ float ModSrcCFO::value_from_phase (Voice* voice, float phase)
 
 float ModSrcCFO::get_value (Voice* voice)
 {
-    return value_from_phase (voice, get_phase_value (voice));
+    const int slot = in_block.load (std::memory_order_relaxed) ? cache_slot (voice) : -1;
+    if (slot < 0)
+        return value_from_phase (voice, get_phase_value (voice));
+
+    auto& entry = cached[(size_t) slot];
+    const auto current = generation.load (std::memory_order_relaxed);
+    if (entry.generation.load (std::memory_order_relaxed) == current)
+        return entry.value.load (std::memory_order_relaxed);
+    const float v = value_from_phase (voice, get_phase_value (voice));
+    entry.value.store (v, std::memory_order_relaxed);
+    entry.generation.store (current, std::memory_order_relaxed);
+    return v;
 }
 
 float ModSrcCFO::get_mono_value()
@@ -372,7 +442,7 @@ float ModSrcCFO::get_mono_value()
     float best = 0.0f;
     int seen = 0;
     const int playing = owner.playing_voices.load (std::memory_order_relaxed);
-    const bool bipolar = bipolar_on();
+    const bool bipolar = block_bipolar();
     const int count = owner.get_num_voices();
 
     for (int i = 0; i < count && seen < playing; ++i)

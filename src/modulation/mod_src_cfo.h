@@ -20,6 +20,14 @@
 //     auto [phase, value] = lfo->get_display_point (24);   // editor
 //     float shown = lfo->get_display_value();               // editor: a stored atomic
 //
+// Within a block (before_block to after_block) the reads use the shape, the
+// offset hand-over and the POLY, LOOPS and BIPOLAR switches as before_block
+// found them; a change from the editor shows from the next block on. A
+// slot's value is computed once per block while its phase stays: the mono
+// value at the block's end reuses the voices' values of the block. Like every
+// read of a modulated parameter by a source, the offset amount a voice's
+// value used is the one of the previous sub-block.
+//
 // The shape is rebuilt on the message thread whenever the tree's "MSEG"
 // changes and published through a LockedSharedRef; the audio thread makes one
 // try of its lock and otherwise keeps the previous shape. What the offset
@@ -31,6 +39,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -95,12 +104,22 @@ public:
     void set_sample_rate (double rate) noexcept;
     double get_sample_rate() const noexcept { return sample_rate; }
 
-    // POLY on and the synth not in mono mode. Asked at every phase read: a
-    // few loads, no call.
+    // POLY on and the synth not in mono mode. Within a block (from
+    // begin_block to end_block) the answer begin_block read, so that a
+    // sub-block reads its switches once; outside one, read now.
     bool is_per_voice() const noexcept
+    {
+        if (in_block.load (std::memory_order_relaxed))
+            return block_per_voice.load (std::memory_order_relaxed);
+        return read_per_voice();
+    }
+    bool read_per_voice() const noexcept
     {
         return poly != nullptr && poly->is_on() && ! mono_mode.load (std::memory_order_relaxed);
     }
+    // Audio thread: reads POLY, the mono flag and LOOPS for the block.
+    void begin_block() noexcept;
+    void end_block() noexcept { in_block.store (false, std::memory_order_relaxed); }
     // Phase advance per sample for the voice (voice-less rate for null); 0
     // while no valid sample rate is known.
     double get_increment (const Voice* voice) const;
@@ -124,8 +143,15 @@ private:
     static int slot_of (const Voice* voice) noexcept { return clamp_slot (voice != nullptr ? voice->get_index() : shared_slot); }
     static bool switch_on (const std::shared_ptr<PluginParam>& param, bool fallback);
 
+    bool loops_on() const noexcept;
+
     const Synth& synth;
     const std::atomic<bool>& mono_mode;   // the synth's
+    // What begin_block read; atomics because the editor may read phases
+    // while a block runs.
+    std::atomic<bool> in_block { false };
+    std::atomic<bool> block_per_voice { false };
+    std::atomic<bool> block_loops { true };
     BpmSync bpm_sync;
     std::shared_ptr<PluginParam> poly, retrig, loops;
     double sample_rate = -1.0;
@@ -212,6 +238,31 @@ private:
     LockedSharedRef<const LfoOffsetParams> offset_params { std::make_shared<const LfoOffsetParams>() };
     int offset_blocks_attached = 0;   // message thread
     std::atomic<float> display_value { 0.0f };
+
+    // The shape, the offset hand-over and BIPOLAR as before_block took them:
+    // every read of the block uses these (one try of each slot and one read
+    // of the switch per sub-block). Outside a block they are read live.
+    bool block_bipolar() const noexcept;
+    const Shape* block_shape() noexcept;
+    const LfoOffsetParams* block_offset() noexcept;
+    std::atomic<bool> in_block { false };
+    // Within a block each slot's value is computed once until its phase
+    // moves: the mono value before the voices, the voices' own reads and the
+    // mono value at the block's end share the computations. A slot is current
+    // while its generation equals the source's, which moves on at every block
+    // and note event; a voice's block start clears the voice's own.
+    struct CachedValue
+    {
+        std::atomic<float> value { 0.0f };
+        std::atomic<std::uint32_t> generation { 0 };
+    };
+    static int cache_slot (const Voice* voice) noexcept;
+    void next_generation() noexcept;
+    std::array<CachedValue, LFOPhasor::num_slots> cached;
+    std::atomic<std::uint32_t> generation { 1 };
+    std::atomic<bool> view_bipolar { false };
+    std::atomic<const Shape*> view_shape { nullptr };
+    std::atomic<const LfoOffsetParams*> view_offset { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE (ModSrcCFO)
 };

@@ -60,8 +60,8 @@ int ModSrcOutput::slot_of (const Voice* voice) const noexcept
 
 float ModSrcOutput::value (Voice* voice)
 {
-    const int slot = slot_of (voice);
-    float v = raw.get (slot);
+    const int slot = slot_of (voice);   // always inside both arrays
+    float v = raw.get_unchecked (slot);
 
     if (auto* c = curve.get_realtime())
         v = is_bipolar() ? c->map_bipolar (v) : c->map_unipolar (v);
@@ -69,7 +69,7 @@ float ModSrcOutput::value (Voice* voice)
     if (auto* s = strip.get_realtime())
         v = s->process_mod_value (voice, v);
 
-    outputs.set (slot, v);
+    outputs.set_unchecked (slot, v);
     return v;
 }
 

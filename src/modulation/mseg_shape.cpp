@@ -46,23 +46,28 @@ float distance (float x0, float y0, float x1, float y1)
 
 //==============================================================================
 MSEG::MSEG (const MSEGShape& shape, int table_size)
-    : points (shape), table (build_table (shape, table_size))
+    : points (shape), table (build_table (shape, table_size)), index_scale ((float) (table.size() - 2))
 {
 }
 
-std::shared_ptr<const juce::dsp::LookupTableTransform<float>> MSEG::build_table (const MSEGShape& shape, int n)
+std::vector<float> MSEG::build_table (const MSEGShape& shape, int n)
 {
-    const auto size = (size_t) juce::jlimit (2, max_table_size, n);
-    auto lut = std::make_shared<juce::dsp::LookupTableTransform<float>>();
-    lut->initialise ([&shape] (float x) { return mseg_value_at (shape, x, false); }, 0.0f, 1.0f, size);
-    return lut;
+    const int size = juce::jlimit (2, max_table_size, n);
+    std::vector<float> values ((size_t) size + 1);
+    for (int i = 0; i < size; ++i)
+        values[(size_t) i] = mseg_value_at (shape, clamp01 ((float) i / (float) (size - 1)), false);
+    values[(size_t) size] = values[(size_t) size - 1];
+    return values;
 }
 
 float MSEG::get_value (float phase) const noexcept
 {
-    if (table == nullptr)
-        return 0.0f;
-    return table->processSampleUnchecked (clamp01 (phase));
+    // The interpolation of juce::dsp::LookupTable, operation for operation.
+    const float index = index_scale * clamp01 (phase);
+    const auto i = static_cast<unsigned int> (index);
+    const float f = index - static_cast<float> (i);
+    const float x0 = table[i];
+    return x0 + f * (table[i + 1] - x0);
 }
 
 //==============================================================================

@@ -17,9 +17,9 @@
 // the points are put in x order.
 
 #include <juce_core/juce_core.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <memory>
+#include <vector>
 
 namespace vlmk {
 
@@ -56,10 +56,16 @@ public:
     float get_value (float phase) const noexcept;
 
     const MSEGShape points;
-    const std::shared_ptr<const juce::dsp::LookupTableTransform<float>> table;
+    // The shape at table_size evenly spaced phases, then the last entry once
+    // more, so that the interpolation at phase 1 reads inside the array. A
+    // plain array: a lookup is two loads and a multiply-add, without the
+    // range checks of a general lookup table.
+    const std::vector<float> table;
 
 private:
-    static std::shared_ptr<const juce::dsp::LookupTableTransform<float>> build_table (const MSEGShape& shape, int n);
+    static std::vector<float> build_table (const MSEGShape& shape, int n);
+
+    float index_scale;   // table entries per unit of phase
 };
 
 // Curvature handle of one segment, drawn at its middle.

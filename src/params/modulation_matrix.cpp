@@ -58,6 +58,11 @@ std::shared_ptr<ModulationMatrix> ModulationMatrix::build (const ParamList& para
     for (const auto& r : m->routes)
         m->route_sources.push_back (r.source);
     m->depth_values.assign (m->routes.size(), 0.0f);
+    m->base_values.assign (m->destinations.size(), 0.0f);
+    m->stale.assign (m->destinations.size(), 0);
+    m->conversions.reserve (m->destinations.size());
+    for (const auto& d : m->destinations)
+        m->conversions.push_back ({ d.param->get_fast_range(), d.param->get_spec().modulation_scale });
     m->voice_depth_round.assign ((size_t) m->num_voices, 0);
     return m;
 }
@@ -67,6 +72,13 @@ void ModulationMatrix::load_depths() noexcept
     const size_t n = routes.size();
     for (size_t i = 0; i < n; ++i)
         depth_values[i] = limit_depth (routes[i].get_depth());
+    const size_t num_destinations = destinations.size();
+    for (size_t d = 0; d < num_destinations; ++d)
+    {
+        const auto& destination = destinations[d];
+        base_values[d] = destination.param->get_value01();
+        stale[d] = destination.modulation->get_publication() != destination.publication ? 1 : 0;
+    }
     ++depth_round;
 }
 
@@ -90,9 +102,11 @@ void ModulationMatrix::refresh_voice (Voice* voice) noexcept
 
     const int* route_source = route_sources.data();
     const float* depth = depth_values.data();
-    for (const auto& d : destinations)
+    const size_t num_destinations = destinations.size();
+    for (size_t di = 0; di < num_destinations; ++di)
     {
-        if (d.modulation->get_publication() != d.publication)
+        const auto& d = destinations[di];
+        if (stale[di] != 0)
         {
             d.param->update_voice_offset (voice);
             continue;
@@ -100,7 +114,13 @@ void ModulationMatrix::refresh_voice (Voice* voice) noexcept
         float sum = 0.0f;
         for (int r = d.first_route, e = r + d.num_routes; r != e; ++r)
             sum += column[route_source[r]] * depth[r];
-        d.param->apply_voice_offset (index, sum);
+        const float base01 = base_values[di];
+        const auto& conversion = conversions[di];
+        // A linear range converts for less than a look at the stored value.
+        if (sum != 0.0f && conversion.range.is_cheap())
+            d.modulation->set_voice_offset (index, sum, conversion.range.modulated (sum, conversion.scale, base01), base01);
+        else
+            d.param->apply_voice_offset (index, sum, base01);
     }
 }
 
@@ -117,9 +137,11 @@ void ModulationMatrix::refresh_global() noexcept
 
     const int* route_source = route_sources.data();
     const float* depth = depth_values.data();
-    for (const auto& d : destinations)
+    const size_t num_destinations = destinations.size();
+    for (size_t di = 0; di < num_destinations; ++di)
     {
-        if (d.modulation->get_publication() != d.publication)
+        const auto& d = destinations[di];
+        if (stale[di] != 0)
         {
             d.param->update_global_offsets();
             continue;
@@ -131,7 +153,7 @@ void ModulationMatrix::refresh_global() noexcept
             mono += mono_values[s] * depth[r];
             display += display_values[s] * depth[r];
         }
-        d.param->apply_global_offsets (mono, display);
+        d.param->apply_global_offsets (mono, display, base_values[di]);
     }
 }
 

@@ -25,9 +25,11 @@
 //
 // A destination whose parameter got a computer after the build (its
 // publication count moved on) is refreshed through its own computer until
-// the next build.
+// the next build. The count is looked at where the depths are read, so a
+// computer published within a sub-block takes over from the next one.
 
 #include "core/release_pool.h"
+#include "params/param_range.h"
 #include "params/plugin_param.h"
 
 #include <atomic>
@@ -114,9 +116,23 @@ private:
     // change only between sub-blocks). refresh_global reads them; a voice
     // refresh reads them again only when its voice was refreshed since the
     // last read, so every sub-block sees the depths as they are at its start.
+    // The destinations' normalised plain values are read with the depths,
+    // into base_values: a voice's conversions start from them; and so is
+    // whether a destination got a computer after the build (stale).
     void load_depths() noexcept;
     std::vector<int> route_sources;
     std::vector<float> depth_values;
+    std::vector<float> base_values;
+    std::vector<unsigned char> stale;
+    // Each destination's range and modulation scale, copied at the build
+    // (both are fixed for a parameter's life), so that a voice's values are
+    // converted from this array rather than from the parameters.
+    struct Conversion
+    {
+        ParamRange range;
+        float scale;
+    };
+    std::vector<Conversion> conversions;
     std::vector<std::uint32_t> voice_depth_round;
     std::uint32_t depth_round = 0;
 

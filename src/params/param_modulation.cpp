@@ -75,9 +75,9 @@ void ParamModulation::ComputerSlot::sync_snapshot()
 
 //==============================================================================
 ParamModulation::ParamModulation (int voice_count)
-    : computer (std::make_shared<const ModValueOffsetComputer>()),
-      num_voices (std::max (0, voice_count)),
-      voice_cells (new VoiceCell[(size_t) std::max (1, num_voices)])
+    : num_voices (std::max (0, voice_count)),
+      voice_cells (new VoiceCell[(size_t) std::max (1, num_voices)]),
+      computer (std::make_shared<const ModValueOffsetComputer>())
 {
     for (int i = 0; i < num_voices; ++i)
     {

@@ -155,6 +155,14 @@ public:
             return std::numeric_limits<float>::quiet_NaN();
         return voice_cells[(size_t) index].value.load (std::memory_order_relaxed);
     }
+    // The same without the routed check, for a reader that made it.
+    float load_voice_value (int index) const noexcept
+    {
+        if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
+            return std::numeric_limits<float>::quiet_NaN();
+        return voice_cells[(size_t) index].value.load (std::memory_order_relaxed);
+    }
+    float load_mono_value() const noexcept { return mono_value.load (std::memory_order_relaxed); }
     float get_mono_value() const noexcept
     {
         return routed.load (std::memory_order_relaxed) ? mono_value.load (std::memory_order_relaxed)
@@ -261,9 +269,10 @@ private:
     void store_global_offsets (const ModValueOffsetComputer& computer, bool from_display) noexcept;
     void zero_offsets() noexcept;
 
-    ComputerSlot computer;
-    std::atomic<float> mono_offset { 0.0f };
-    std::atomic<float> display_offset { 0.0f };
+    // What the reads use first, side by side.
+    // False while the latest computer has no route: the offsets then read 0,
+    // whatever a refresh that raced with the removal of the last route wrote.
+    std::atomic<bool> routed { false };
     const int num_voices;
     // A voice's offset, value and base side by side: a refresh that checks
     // and stores them touches one place.
@@ -275,9 +284,9 @@ private:
     };
     std::unique_ptr<VoiceCell[]> voice_cells;
     std::atomic<float> mono_value { std::numeric_limits<float>::quiet_NaN() };
-    // False while the latest computer has no route: the offsets then read 0,
-    // whatever a refresh that raced with the removal of the last route wrote.
-    std::atomic<bool> routed { false };
+    std::atomic<float> mono_offset { 0.0f };
+    std::atomic<float> display_offset { 0.0f };
+    ComputerSlot computer;
 
     JUCE_DECLARE_NON_COPYABLE (ParamModulation)
 };

@@ -41,6 +41,26 @@ struct ParamRange
         return start + (end - start) * proportion;
     }
 
+    // A normalised value moved by offset * scale, clamped to 0..1; a NaN
+    // (from a misbehaving source) lands on 0, never in the DSP.
+    static float modulated01 (float offset, float scale, float base01) noexcept
+    {
+        const float x = offset * scale + base01;
+        if (! (x >= 0.0f))
+            return 0.0f;
+        return x < 1.0f ? x : 1.0f;
+    }
+
+    // The plain value of modulated01, snapped.
+    float modulated (float offset, float scale, float base01) const noexcept
+    {
+        return snap (from01 (modulated01 (offset, scale, base01)));
+    }
+
+    // Whether a conversion costs less than checking for a stored one: a
+    // plain linear range.
+    bool is_cheap() const noexcept { return linear && fallback == nullptr; }
+
     float snap (float v) const noexcept
     {
         if (fallback != nullptr)

@@ -6,24 +6,24 @@
 namespace vlmk {
 
 PluginParam::PluginParam (juce::AudioParameterFloat& host_parameter_, int voice_count)
-    : spec (get_param_spec (host_parameter_.getParameterID())),
-      value (std::make_shared<HostParameter> (host_parameter_, spec.decimals, spec.is_automatable)),
+    : host_parameter (&host_parameter_),
       modulation (voice_count),
+      spec (get_param_spec (host_parameter_.getParameterID())),
+      value (std::make_shared<HostParameter> (host_parameter_, spec.decimals, spec.is_automatable)),
       range (value->get_range()),
-      fast_range (ParamRange::from (range)),
-      host_parameter (&host_parameter_)
+      fast_range (ParamRange::from (range))
 {
 }
 
 PluginParam::PluginParam (const juce::ValueTree& node, juce::UndoManager* undo_manager, int voice_count)
-    : spec (get_param_spec (get_node_type_id (node))),
+    : modulation (voice_count),
+      spec (get_param_spec (get_node_type_id (node))),
       value (std::make_shared<ValueTreeParameter> (node, spec.min, spec.max, spec.default01, spec.centre,
                                                    undo_manager, spec.short_name)),
-      modulation (voice_count),
       range (value->get_range()),
-      fast_range (ParamRange::from (range)),
-      plain_cell (&static_cast<const ValueTreeParameter&> (*value).get_value_cell())
+      fast_range (ParamRange::from (range))
 {
+    plain_cell = &static_cast<const ValueTreeParameter&> (*value).get_value_cell();
 }
 
 void PluginParam::detach_host_parameter() noexcept
@@ -56,6 +56,16 @@ float PluginParam::store_unmodulated (float raw) const noexcept
                       : convert (0.0f, cached_value01 (raw));
     plain_cache.store (pack (raw, plain), std::memory_order_relaxed);
     return plain;
+}
+
+float PluginParam::convert_mono_now() const noexcept
+{
+    return modulated_plain (modulation.get_mono_offset());
+}
+
+float PluginParam::convert_voice_now (const Voice* voice) const noexcept
+{
+    return modulated_plain (modulation.get_voice_offset (voice));
 }
 
 //==============================================================================

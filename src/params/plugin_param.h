@@ -72,8 +72,8 @@ public:
     {
         if (! modulation.is_routed())
             return unmodulated_plain();
-        const float stored = modulation.get_mono_value();
-        return stored == stored ? stored : modulated_plain (modulation.get_mono_offset());
+        const float stored = modulation.load_mono_value();
+        return stored == stored ? stored : convert_mono_now();
     }
     // The voice's offset; a null voice reads the global one. What a block
     // calls for each parameter while it renders a voice.
@@ -83,8 +83,8 @@ public:
             return get_modulated_value();
         if (! modulation.is_routed())
             return unmodulated_plain();
-        const float stored = modulation.get_voice_value (voice->get_index());
-        return stored == stored ? stored : modulated_plain (modulation.get_voice_offset (voice));
+        const float stored = modulation.load_voice_value (voice->get_index());
+        return stored == stored ? stored : convert_voice_now (voice);
     }
     float get_value_with_local_offset() const { return modulated_plain (modulation.get_display_offset()); }
     float get_modulated_value01() const { return modulated01 (modulation.get_mono_offset()); }
@@ -119,19 +119,27 @@ public:
     // skewed conversion runs only for what changed.
     void apply_voice_offset (int voice_index, float offset) noexcept
     {
+        apply_voice_offset (voice_index, offset, get_value01());
+    }
+    // The same from a normalised plain value the caller read this sub-block.
+    void apply_voice_offset (int voice_index, float offset, float base01) noexcept
+    {
         if (offset == 0.0f)
         {
             modulation.set_voice_offset (voice_index, offset, modulated_plain (offset));
             return;
         }
-        const float base01 = get_value01();
         if (! modulation.holds_value_for (voice_index, offset, base01))
             modulation.set_voice_offset (voice_index, offset, convert (offset, base01), base01);
     }
     void apply_global_offsets (float mono, float display) noexcept
     {
+        apply_global_offsets (mono, display, get_value01());
+    }
+    void apply_global_offsets (float mono, float display, float base01) noexcept
+    {
         modulation.set_global_offsets (mono, display);
-        modulation.set_mono_value (modulated_plain (mono));
+        modulation.set_mono_value (mono == 0.0f ? unmodulated_plain() : convert (mono, base01));
     }
 
     // The modulated plain value for an offset.
@@ -156,8 +164,11 @@ public:
     // The plain value for an offset and a normalised plain value.
     float convert (float offset, float base01) const noexcept
     {
-        return fast_range.snap (fast_range.from01 (modulated01 (offset, base01)));
+        return fast_range.modulated (offset, spec.modulation_scale, base01);
     }
+
+    // The range as plain numbers (fixed for the parameter's life).
+    const ParamRange& get_fast_range() const noexcept { return fast_range; }
 
     // Message thread, before the host parameter goes: reads give 0 from here
     // on (also through the value, which is detached too).
@@ -184,6 +195,10 @@ private:
     }
 
     float store_unmodulated (float raw) const noexcept;
+    // The modulated reads' fallbacks while no refresh stored a value: out of
+    // line, so that the reads stay small enough to inline.
+    float convert_mono_now() const noexcept;
+    float convert_voice_now (const Voice* voice) const noexcept;
     float store_value01 (float raw) const noexcept;
 
     // (stored plain value, what it converts to) as the bits of two floats in
@@ -198,29 +213,27 @@ private:
 
     float modulated01 (float offset, float base01) const noexcept
     {
-        const float x = offset * spec.modulation_scale + base01;
-        // A NaN from a misbehaving source lands on the minimum, never in the DSP.
-        if (! (x >= 0.0f))
-            return 0.0f;
-        return x < 1.0f ? x : 1.0f;
+        return ParamRange::modulated01 (offset, spec.modulation_scale, base01);
     }
 
     void set_in_gesture (float value01);
 
-    ParamSpec spec;
-    std::shared_ptr<FloatValue> value;
-    ParamModulation modulation;
-    // A copy of the value's range (fixed for the value's life), read on every
-    // modulated read without a virtual call.
-    juce::NormalisableRange<float> range;
-    // The same range as plain numbers, for the audio path.
-    ParamRange fast_range;
+    // What a read touches comes first, so that it shares cache lines with
+    // the start of the modulation (its routed flag and voice cells).
     // Where the plain value lives: the tree value's cell, or the host
     // parameter (null once detached).
     const std::atomic<float>* plain_cell = nullptr;
     std::atomic<const juce::AudioParameterFloat*> host_parameter { nullptr };
     mutable std::atomic<std::uint64_t> plain_cache { empty_cache() };
     mutable std::atomic<std::uint64_t> value01_cache { empty_cache() };
+    ParamModulation modulation;
+    ParamSpec spec;
+    std::shared_ptr<FloatValue> value;
+    // A copy of the value's range (fixed for the value's life), read on every
+    // modulated read without a virtual call.
+    juce::NormalisableRange<float> range;
+    // The same range as plain numbers, for the audio path.
+    ParamRange fast_range;
 
     JUCE_DECLARE_NON_COPYABLE (PluginParam)
 };

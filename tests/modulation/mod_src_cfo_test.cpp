@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace vlmk {
 namespace {
@@ -372,6 +374,63 @@ TEST_F (ModSrcCFOTest, MonoValueOverVoicesInPerVoiceMode)
         EXPECT_NEAR (source.get_value (a), (float) c.first - 0.5f, 1e-3f);
         EXPECT_NEAR (source.get_mono_value(), c.expected, 1e-3f);
     }
+}
+
+// One sub-block as the synthesiser runs it with three voices in per-voice
+// mode: the mono value before the voices, each voice's block start and read,
+// and the display value at the end share their computations (each value goes
+// through the strip once), and a switch changed within the block shows from
+// the next block on.
+TEST_F (ModSrcCFOTest, ABlockComputesEachValueOnceWithTheSwitchesItStartedWith)
+{
+    auto strip = rig.add_strip ("cfo1");
+    auto lfo = make (ramp_tree());
+    set_switch ("POLY", true);
+    set_switch ("BIPOLAR", true);
+    std::vector<Voice*> playing;
+    for (int i : { 0, 3, 7 })
+    {
+        playing.push_back (rig.play (i));
+        lfo->note_started (playing.back());
+        lfo->before_voice_block (playing.back(), 100 * (i + 1));   // three different phases
+    }
+
+    auto run_block = [&] (std::vector<float>& values)
+    {
+        values.clear();
+        lfo->before_block (32);
+        lfo->get_mono_value();
+        for (auto* v : playing)
+        {
+            lfo->before_voice_block (v, 32);
+            values.push_back (lfo->get_value (v));
+            if (v == playing.front())
+                set_switch ("BIPOLAR", ! lfo->bipolar_on());   // the editor, in mid-block
+            lfo->after_voice_block (v, 32);
+        }
+        lfo->after_block (32);
+    };
+
+    std::vector<float> values;
+    strip->processed = 0;
+    run_block (values);
+    EXPECT_EQ (strip->processed, 6);   // three voices before they move, three after
+    // The switch went off after the first voice: the block kept the shift.
+    float largest = 0.0f;
+    for (auto* v : playing)
+    {
+        const float phase = (float) lfo->get_phasor().get_phase (v);
+        const float value = values[(size_t) (std::find (playing.begin(), playing.end(), v) - playing.begin())];
+        EXPECT_NEAR (value, phase - 0.5f, 1e-3f);
+        if (value > largest || std::abs (value) > std::abs (largest))   // bipolar: greater or larger magnitude
+            largest = value;
+    }
+    EXPECT_EQ (lfo->get_display_value(), largest);
+
+    // The next block reads the switch as the editor left it.
+    run_block (values);
+    for (size_t i = 0; i < playing.size(); ++i)
+        EXPECT_NEAR (values[i], (float) lfo->get_phasor().get_phase (playing[i]), 1e-3f);
 }
 
 TEST_F (ModSrcCFOTest, OffsetBlockShiftsThePhase)

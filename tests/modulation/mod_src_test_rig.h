@@ -20,7 +20,11 @@ namespace vlmk::test {
 class FakeModStrip : public IModStrip
 {
 public:
-    float process_mod_value (Voice*, float v) override { return doubling ? 2.0f * v : v; }
+    float process_mod_value (Voice*, float v) override
+    {
+        ++processed;
+        return doubling ? 2.0f * v : v;
+    }
     void mod_note_started (Voice*) override { ++notes_started; }
     void mod_note_stopped (Voice*) override { ++notes_stopped; }
     void before_block (Voice*, int) override { ++blocks_before; }
@@ -37,7 +41,7 @@ public:
     void remove_all_modules() override { ++removed; }
 
     bool doubling = false;
-    int notes_started = 0, notes_stopped = 0, blocks_before = 0, blocks_after = 0, removed = 0;
+    int notes_started = 0, notes_stopped = 0, blocks_before = 0, blocks_after = 0, removed = 0, processed = 0;
     bool bipolar = false;
     double sample_rate = -1.0;
     std::vector<IModSrc*> attached;

@@ -94,7 +94,7 @@ TEST (MsegShapeTest, TableInterpolatesTheShape)
     for (const auto& shape : { mseg_preset_sine(), mseg_preset_envelope(), mseg_default() })
     {
         const MSEG mseg (shape, n);
-        ASSERT_NE (mseg.table, nullptr);
+        ASSERT_EQ (mseg.table.size(), (size_t) n + 1);
         EXPECT_TRUE (same_points (mseg.points, shape));
         for (int k = 0; k <= 997; ++k)
         {

@@ -1,0 +1,38 @@
+#pragma once
+// Small per-block steps the engines share, written so that the loops that
+// use their results have no branch or carried value per sample.
+//
+//     render_ramp (depth, values, n);            // the next n ramp values
+//     two_tap_sum (x, sum, previous, n);         // x[i] + x[i-1], across blocks
+#include "dsp/param_ramp.h"
+
+#include <algorithm>
+
+namespace vlmk {
+
+// The next n values of a linear ramp (a ramp at rest fills its target).
+inline void render_ramp (LinearRamp& ramp, float* out, int n) noexcept
+{
+    if (! ramp.isSmoothing())
+    {
+        std::fill (out, out + n, ramp.getTargetValue());
+        return;
+    }
+    // A local copy steps in registers (the ramp's own fields could alias out).
+    LinearRamp local = ramp;
+    for (int i = 0; i < n; ++i)
+        out[i] = local.getNextValue();
+    ramp = local;
+}
+
+// sum[i] = x[i] + x[i-1] for n >= 1, x[-1] being `previous`, which then
+// takes x[n-1]: a gentle low-pass with a zero at the Nyquist frequency.
+inline void two_tap_sum (const float* x, float* sum, float& previous, int n) noexcept
+{
+    sum[0] = x[0] + previous;
+    for (int i = 1; i < n; ++i)
+        sum[i] = x[i] + x[i - 1];
+    previous = x[n - 1];
+}
+
+} // namespace vlmk

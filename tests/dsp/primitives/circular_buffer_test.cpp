@@ -1,0 +1,94 @@
+#include "dsp/primitives/circular_buffer.h"
+
+#include <gtest/gtest.h>
+
+namespace vlmk {
+namespace {
+
+TEST (CircularBuffer, SizesToPowersOfTwo)
+{
+    struct Case { int n, size; };
+    for (const auto& c : { Case { 2205, 4096 }, Case { 4096, 4096 }, Case { 4097, 8192 }, Case { 1, 1 },
+                           Case { 0, 1 }, Case { 3, 4 } })
+    {
+        CircularBuffer ring (c.n);
+        EXPECT_EQ (ring.size, c.size) << c.n;
+        EXPECT_EQ (ring.mask, c.size - 1) << c.n;
+        EXPECT_EQ (ring.largest_delay, (float) (c.size - 1)) << c.n;
+        EXPECT_EQ (ring.samples.size(), c.size) << c.n;
+    }
+    EXPECT_EQ (CircularBuffer().size, 4);
+    EXPECT_EQ (CircularBuffer (48000.0, 50.0).size, 4096);   // 2432 samples
+    EXPECT_EQ (CircularBuffer (48000.0, 100.0).size, 8192);  // 4832 samples
+}
+
+TEST (CircularBuffer, ShrinkingKeepsTheFirstSamples)
+{
+    CircularBuffer ring (4096);
+    for (int i = 0; i < 4096; ++i)
+        ring.samples.set (i, (float) i);
+    ring.write_index = 77;
+    ring.set_size (1024);
+    EXPECT_EQ (ring.write_index, 0);
+    ASSERT_EQ (ring.samples.size(), 1024);
+    EXPECT_EQ (ring.samples[1023], 1023.0f);
+    ring.set_size (2048);
+    EXPECT_EQ (ring.samples[1000], 1000.0f);
+    EXPECT_EQ (ring.samples[1500], 0.0f);
+    ring.clear();
+    EXPECT_EQ (ring.samples[1000], 0.0f);
+}
+
+TEST (SlewedDelayTime, MovesAtMostTheSlewPerStep)
+{
+    SlewedDelayTime delay (100.0f);
+    delay.set_target (100.0f);
+    delay.set_target (101.0f);
+    for (int i = 0; i < 3; ++i)
+        delay.next();
+    EXPECT_NEAR (delay.current, 100.9f, 1e-4f);
+    EXPECT_EQ (delay.whole, 100);
+    EXPECT_NEAR (delay.fraction, 0.9f, 1e-4f);
+    delay.next();
+    EXPECT_EQ (delay.current, 101.0f);
+    EXPECT_EQ (delay.length, 101.0f);
+    EXPECT_EQ (delay.fraction, 0.0f);
+    delay.next();   // at the target nothing moves
+    EXPECT_EQ (delay.current, 101.0f);
+
+    // Downward, and onto negative targets (the length is the magnitude).
+    delay.set_target (-0.5f);
+    int steps = 0;
+    while (delay.current != delay.target && steps < 1000)
+    {
+        const float before = delay.current;
+        delay.next();
+        ASSERT_LE (before - delay.current, 0.3f + 1e-5f);
+        ++steps;
+    }
+    EXPECT_EQ (steps, 339);
+    EXPECT_EQ (delay.length, 0.5f);
+}
+
+TEST (SlewedDelayTime, FirstTargetAndDirectLengths)
+{
+    SlewedDelayTime delay;
+    EXPECT_EQ (delay.current, -1.0f);
+    delay.set_target (480.25f);
+    EXPECT_EQ (delay.whole, 480);
+    EXPECT_EQ (delay.fraction, 0.25f);
+    EXPECT_EQ (delay.current, 480.25f);
+
+    delay.set_length_ms (48000.0, 10.0);
+    EXPECT_EQ (delay.whole, 480);
+    EXPECT_EQ (delay.current, 480.25f);   // untouched
+    delay.shift (-481.5f);
+    EXPECT_EQ (delay.length, 1.5f);
+    EXPECT_EQ (delay.whole, 1);
+    delay.init();
+    EXPECT_EQ (delay.target, -1.0f);
+    EXPECT_EQ (SlewedDelayTime (-3.5f).length, 3.5f);
+}
+
+} // namespace
+} // namespace vlmk
