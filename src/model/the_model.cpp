@@ -1,5 +1,7 @@
 #include "model/the_model.h"
 
+#include "dsp/midi/note_counts.h"
+
 #include "blocks/block_chain_def.h"
 #include "core/ids.h"
 #include "core/logging.h"
@@ -77,7 +79,8 @@ TheModel::TheModel (juce::AudioProcessor& owner, const ProcessorServices& servic
       collection_group (std::make_shared<PresetCollectionGroup> (&stop_requested))
 {
     jassert (chain_defs != nullptr);
-    filtered_midi.ensureSize (filtered_midi_bytes);
+    // Swapped with the sub-block's buffer, which the MIDI strip writes into.
+    filtered_midi.ensureSize ((size_t) juce::jmax (filtered_midi_bytes, midi_note::strip_buffer_bytes));
     auto state = get_state();
 
     // 1. The state's hooks come before anything is loaded.

@@ -94,6 +94,7 @@ public:
     // BlockHost
     std::shared_ptr<ParamRegistry> get_param_registry() const override { return Model::get_param_registry(); }
     VlmkUndoManager* get_undo_manager() const noexcept override { return Model::get_undo_manager(); }
+    std::shared_ptr<Playhead> get_playhead() const override { return Model::get_playhead(); }
 
     // ModSourceServices
     std::shared_ptr<IModStrip> get_mod_source_strip (const juce::String& strip_id) const override;

@@ -1,5 +1,7 @@
 #include "plugin/plugin_processor.h"
 
+#include "dsp/midi/note_counts.h"
+
 #include "core/audio_thread.h"
 #include "core/simd_self_test.h"
 #include "core/user_message.h"
@@ -51,7 +53,8 @@ PluginProcessor::PluginProcessor()
     if (simd_self_test_failed())
         log_error ("Implementation error(s) in SIMD. ");
 
-    sub_block_midi.ensureSize (sub_block_midi_bytes);
+    // The MIDI strip writes its output back into this buffer.
+    sub_block_midi.ensureSize ((size_t) juce::jmax (sub_block_midi_bytes, midi_note::strip_buffer_bytes));
     startTimer (settings_reload_ms);
 }
 

@@ -98,7 +98,7 @@ public:
     std::shared_ptr<juce::MPEInstrument> get_mpe_instrument() const { return mpe_instrument; }
     MpeFeed& get_mpe_feed() noexcept { return mpe_feed; }
     std::atomic<int>& get_open_editor_count() noexcept { return open_editors; }
-    int last_editor_height = -1;
+    std::atomic<int> last_editor_height { -1 };
 
     // Any thread: the latency the host is told at the next audio callback.
     void request_latency (int samples) noexcept { requested_latency.store (samples); }

@@ -1,5 +1,7 @@
 #include "plugin/the_processor.h"
 
+#include "plugin/editor_factory.h"
+
 #include "core/user_folders.h"
 #include "model/factory_presets.h"
 #include "model/the_model.h"
@@ -39,8 +41,8 @@ TheProcessor::~TheProcessor()
 
 juce::AudioProcessorEditor* TheProcessor::create_ui()
 {
-    // The product's editor takes this place once it exists.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return create_plugin_editor (*this, model.get(), &get_settings(), get_user_message().get(), instance_number,
+                                 last_editor_height, get_open_editor_count());
 }
 
 std::shared_ptr<Model> TheProcessor::get_model() const

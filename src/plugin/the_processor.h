@@ -5,9 +5,6 @@
 // block parameters), the global parameters, the crash handler, the model
 // root, then the MPE instrument. Its destructor asks the model to stop before
 // it lets go of it.
-//
-// The editor is the framework's generic parameter editor until the product's
-// own editor exists (create_ui is the one place to change).
 
 #include "blocks/block_chain_def.h"
 #include "plugin/crash_log.h"

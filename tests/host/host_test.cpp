@@ -359,3 +359,17 @@ TEST (VST3Host, PlaysAChordFromMidi)
     EXPECT_LT (released, held * 1.0e-3);
     p.releaseResources();
 }
+
+TEST (VST3Host, EditorOpensAndClosesRepeatedly)
+{
+    auto loaded = load_plugin();
+    ASSERT_NE (loaded.instance, nullptr);
+    ASSERT_TRUE (loaded.instance->hasEditor());
+    for (int i = 0; i < 50; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (loaded.instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << "opening " << i;
+        EXPECT_GT (editor->getWidth(), 0);
+        EXPECT_GT (editor->getHeight(), 0);
+    }
+}
