@@ -60,6 +60,7 @@ void TheVoice::set_osc_chain (std::shared_ptr<BlockChain> chain) { osc->set_osc_
 void TheVoice::set_fil_chain (std::shared_ptr<BlockChain> chain)
 {
     fil_chain = std::move (chain);
+    fil_pitch = -1.0e30f;
     if (fil_chain != nullptr && osc->get_sample_rate() > 0.0)
         fil_chain->set_sample_rate (osc->get_sample_rate());
 }
@@ -156,6 +157,7 @@ void TheVoice::on_note_start() noexcept
 
     if (fil_chain != nullptr)
         fil_chain->note_started (frequency_of (p));
+    fil_pitch = p;
     chain_buffer.clear (chain_buffer.get_size());
     for (int done = 0; done < pre_roll_samples; done += 32)
         render_chain (chain_buffer, 32);
@@ -370,53 +372,62 @@ void TheVoice::render (int n) noexcept
     }
 
     const float p = update_pitch (false);
-    if (fil_chain != nullptr)
+    // The strip's blocks keep the last frequency they were given.
+    if (fil_chain != nullptr && p != fil_pitch)
+    {
+        fil_pitch = p;
         fil_chain->set_frequency (frequency_of (p));
+    }
     if (mono_state.is_mono() && ! is_mono_current())
         return;
 
-    voice_buffer.clear (n);
+    // The render chain writes every sample of the buffer.
     render_chain (voice_buffer, n);
     update_bus_gains();
     env_amount_ramp.assign (amp_envelope.amount);
 
-    // The envelope times its amount and the voice gain, per sample.
-    for (int i = 0; i < n; ++i)
+    // The envelope times its amount and the voice gain, per sample. A held
+    // sustain with a settled amount is one value (its steps change nothing).
+    if (amp_envelope.stage == AnalogADSR::stage_sustain && ! env_amount_ramp.isSmoothing())
     {
         const float a = env_amount_ramp.getNextValue();
-        envelope_block[i] = amp_envelope.next_sample() * a * voice_gain;
+        const float e = (float) amp_envelope.sustain;
+        amp_envelope.output = amp_envelope.sustain;
+        for (int i = 0; i < n; ++i)
+            envelope_block[i] = e * a * voice_gain;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = env_amount_ramp.getNextValue();
+            envelope_block[i] = amp_envelope.next_sample() * a * voice_gain;
+        }
     }
 
     auto& dry = the_synth.get_dry_bus();
     auto& fx = the_synth.get_fx_bus();
-    const auto* vl = voice_buffer.left.data;
-    const auto* vr = voice_buffer.right.data;
-    const bool steady = ! dry_gain_l.isSmoothing() && ! dry_gain_r.isSmoothing() && ! fx_gain_l.isSmoothing()
-                        && ! fx_gain_r.isSmoothing();
-    if (steady)
+    add_voice_signal (dry.left.data, voice_buffer.left.data, dry_gain_l, n);
+    add_voice_signal (dry.right.data, voice_buffer.right.data, dry_gain_r, n);
+    add_voice_signal (fx.left.data, voice_buffer.left.data, fx_gain_l, n);
+    add_voice_signal (fx.right.data, voice_buffer.right.data, fx_gain_r, n);
+}
+
+void TheVoice::add_voice_signal (float* __restrict bus, const float* __restrict signal, ParamRamp& gain,
+                                 int n) noexcept
+{
+    const float* __restrict envelope = envelope_block;
+    if (! gain.isSmoothing())
     {
-        const float dl = dry_gain_l.getCurrentValue(), dr = dry_gain_r.getCurrentValue();
-        const float xl = fx_gain_l.getCurrentValue(), xr = fx_gain_r.getCurrentValue();
+        const float g = gain.getCurrentValue();
+        if (g == 0.0f)
+            return;
         for (int i = 0; i < n; ++i)
-        {
-            const float l = envelope_block[i] * vl[i];
-            const float r = envelope_block[i] * vr[i];
-            dry.left.data[i] += dl * l;
-            dry.right.data[i] += dr * r;
-            fx.left.data[i] += xl * l;
-            fx.right.data[i] += xr * r;
-        }
+            bus[i] += g * (envelope[i] * signal[i]);
         return;
     }
     for (int i = 0; i < n; ++i)
-    {
-        const float l = envelope_block[i] * vl[i];
-        const float r = envelope_block[i] * vr[i];
-        dry.left.data[i] += dry_gain_l.getNextValue() * l;
-        dry.right.data[i] += dry_gain_r.getNextValue() * r;
-        fx.left.data[i] += fx_gain_l.getNextValue() * l;
-        fx.right.data[i] += fx_gain_r.getNextValue() * r;
-    }
+        bus[i] += gain.getNextValue() * (envelope[i] * signal[i]);
 }
 
 } // namespace vlmk

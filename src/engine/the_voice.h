@@ -86,6 +86,8 @@ private:
     void render (int n) noexcept;
     void render_chain (StereoBuffer& buffer, int n) noexcept;
     void update_bus_gains() noexcept;
+    // bus += gain x envelope x signal over n samples.
+    void add_voice_signal (float* bus, const float* signal, ParamRamp& gain, int n) noexcept;
     bool is_mono_current() const noexcept;
 
     TheSynth& the_synth;
@@ -101,8 +103,10 @@ private:
     ParamRamp env_amount_ramp { 0.02f }, fil_on_ramp { 0.02f }, fil_mix_ramp { 0.02f }, fil_gain_ramp { 0.01f };
     std::atomic<int> cpu_mode { 0 };
     float base_note = -1.0f;
+    // The pitch the filter strip's blocks last received.
+    float fil_pitch = -1.0e30f;
     // The envelope and gain of one sub-block, one value per sample.
-    float envelope_block[32] {};
+    alignas (16) float envelope_block[32] {};
 
     JUCE_DECLARE_NON_COPYABLE (TheVoice)
 };

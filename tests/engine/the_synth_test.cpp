@@ -360,3 +360,49 @@ TEST (TheSynthPrepare, SameRateTwiceDoesNothing)
 
 } // namespace
 } // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+// Ten seconds of eight sounding voices with a steal every second, bends and
+// releases on the audio path: nothing allocated or freed, the output clean.
+TEST (TheSynthAudioThread, TenSecondsOfEightVoicesAllocateNothing)
+{
+    ToneSynth rig;
+    std::vector<test::TimedEvent> chord;
+    for (int i = 0; i < 8; ++i)
+        chord.push_back (test::note_on (2 + i, 48 + 3 * i));
+    rig.play (chord, 320);
+    ASSERT_EQ (rig.sounding(), 8);
+
+    // Per second: a ninth note (one steal), bends on member and master
+    // channels, the ninth note's release.
+    const std::vector<test::TimedEvent> second {
+        test::note_on (12, 90, 1000), test::pitch_bend (3, 0.3f, 4000), test::pitch_bend (1, -0.2f, 9000),
+        test::note_off (12, 90, 30000), test::pitch_bend (3, 0.0f, 40000),
+    };
+    // One second first: the framework's note list takes the room of the
+    // most notes held at once (it grows on the audio thread the first time).
+    rig.play (second, 48000);
+    const int seconds = 10;
+    rig.clear_output();
+    rig.reserve_output (seconds * 48000);
+    test::AllocationGuard guard;
+    for (int s = 0; s < seconds; ++s)
+        rig.play (second, 48000);
+    guard.disarm();
+    EXPECT_EQ (guard.allocations(), 0u);
+    EXPECT_EQ (guard.frees(), 0u);
+
+    EXPECT_GE (rig.sounding(), 7);
+    int bad = 0;
+    for (size_t i = 0; i < rig.left.size(); ++i)
+        for (float v : { rig.left[i], rig.right[i] })
+            if (! std::isfinite (v) || (v != 0.0f && std::abs (v) < std::numeric_limits<float>::min()))
+                ++bad;
+    EXPECT_EQ (bad, 0);
+    EXPECT_GT (test::rms (rig.left, 0, (int) rig.left.size()), 0.01);
+}
+
+} // namespace
+} // namespace vlmk
