@@ -3,6 +3,7 @@
 #include "blocks/gain_block.h"
 #include "blocks/phaser_offset_block.h"
 #include "blocks/transpose_block.h"
+#include "blocks/wave_gen_block.h"
 
 namespace vlmk {
 
@@ -12,6 +13,7 @@ const std::vector<BlockType>& block_types()
         BlockType::of<GainBlock>(),
         BlockType::of<TransposeBlock>(),
         BlockType::of<PhaserOffsetBlock>(),
+        BlockType::of<WaveGenBlock>(),
     };
     return types;
 }

@@ -304,7 +304,7 @@ TEST (BlockIds, ChainsHoldOneBlockPerCatalogueEntry)
     EXPECT_EQ (gain->display_name, "GAIN");
     EXPECT_EQ (gain->short_label(), "GAIN 2");
     EXPECT_EQ (gain->display_label(), "GAIN 2");
-    EXPECT_EQ (later->block_id_at (0), "UTILITY");
+    EXPECT_EQ (later->block_id_at ((int) def.factories.size() - 1), "UTILITY");
     EXPECT_EQ (gain->get_param (0), rig.param ("osc1_GainBlock_2_Gain").get());
     EXPECT_EQ (gain->on_param, rig.param ("osc1_GainBlock_2_IsOn"));
     EXPECT_EQ (gain->make_specific_param_id ("Pan"), "osc1_GainBlock_2_Pan");

@@ -1,0 +1,110 @@
+#include "blocks/wave_gen_block.h"
+
+#include <array>
+
+namespace vlmk {
+
+juce::Array<ParamDef> WaveGenBlock::make_param_defs()
+{
+    const auto detune_def = ParamDef ("Detune", "DETUNE", "Detune").with_centre (0.2f)
+                                .with_help ("The amount of de-tuning of the unison voices.");
+    return {
+        ParamDef ("Mix", "MIX", "Mix").with_default01 (0.5f).with_help ("The mix between the input and the generated signal."),
+        detune_def,
+        ParamDef ("Spread", "SPREAD", "Spread").with_help ("The stereo-spread of the unison voices."),
+        ParamDef ("PM", "PM", "PM").with_help ("The  amount of (generalized) pulse-width modulation."),
+        ParamDef ("WaveForm", "WAVE", "Waveform").with_choices ({ "SAW", "SQUARE", "SINE", "TRI", "NOISE" }, 0)
+            .with_help ("The waveform."),
+        ParamDef ("Unison", "UNISON", "Unison").with_choices ({ "UNI-OFF", "UNI-2", "UNI-3", "UNI-4", "UNI-5" }, 0)
+            .with_help ("The amount of unison voices."),
+        ParamDef ("UniOct", "UNI-OCT", "UniOct").with_choices ({ "OFF", "ON" }, 0)
+            .with_help ("Disables or enables the unison voices playing in octaves."),
+        ParamDef ("Oct", "OCT", "Oct").with_choices ({ "OCT -2 ", "OCT -1", "OCT 0", "OCT +1", "OCT +2" }, 2)
+            .with_help ("Octave transposition of the oscillator."),
+        ParamDef ("Rand", "RAND", "Rand").with_choices ({ "OFF", "ON" }, 0)
+            .with_help ("If active the phase gets randomized at note-onset."),
+    };
+}
+
+juce::StringArray WaveGenBlock::greyed_out_controls (int unison_index, int wave_form_index)
+{
+    juce::StringArray ids;
+    if (unison_index == 0)
+        ids.addArray ({ "p_1", "p_2", "s_2" });
+    if (wave_form_index < 1 || wave_form_index > 4)
+        ids.add ("p_3");
+    return ids;
+}
+
+void WaveGenBlock::reset()
+{
+    arm_param_ramp (mix);
+}
+
+void WaveGenBlock::prepare (double sample_rate)
+{
+    // The base has sized the mix ramp for the rate.
+    oscillators.set_sample_rate (sample_rate);
+    waveform_set = false;
+}
+
+void WaveGenBlock::start_voice (float hz)
+{
+    note_hz = hz;
+    oscillators.restart_phases (is_specific_param_on (rand));
+    arm_param_ramp (mix);
+}
+
+void WaveGenBlock::process (StereoBuffer& buffer, int n)
+{
+    static constexpr std::array<float, 5> octave_ratios { 0.25f, 0.5f, 1.0f, 2.0f, 4.0f };
+
+    const float shape = get_own_modulated_param_value (pm);
+    const float detune_hz = get_own_modulated_param_value (detune);
+    const float spread_amount = get_own_modulated_param_value (spread);
+    update_param_target (mix);
+
+    const int voices = get_specific_param (unison) + 1;
+    const int wave = get_specific_param (wave_form);
+    const bool octave_unison = is_specific_param_on (uni_oct);
+    const int octave = juce::jlimit (0, 4, get_specific_param (oct));
+
+    if (wave != oscillators.get_current_mode() || ! waveform_set)
+    {
+        oscillators.set_mode (wave, true);
+        waveform_set = true;
+    }
+    oscillators.set_frequency (octave_ratios[(size_t) octave] * note_hz);
+    oscillators.set_shape (shape);
+    oscillators.set_detune (detune_hz);
+    oscillators.set_spread (spread_amount);
+    oscillators.set_octave_unison (octave_unison);
+    oscillators.set_voice_count (voices);
+
+    generated.clear (n);
+    oscillators.render (generated.left.data, generated.right.data, n);
+
+    float* __restrict left = buffer.left.data;
+    float* __restrict right = buffer.right.data;
+    const float* __restrict gen_left = generated.left.data;
+    const float* __restrict gen_right = generated.right.data;
+    if (! is_param_ramping (mix))
+    {
+        const float m = current_param_value (mix);
+        const float keep = 1.0f - m;
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = left[i] * keep + gen_left[i] * m;
+            right[i] = right[i] * keep + gen_right[i] * m;
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float m = next_param_value (mix);
+        left[i] = m * gen_left[i] + (1.0f - m) * left[i];
+        right[i] = m * gen_right[i] + (1.0f - m) * right[i];
+    }
+}
+
+} // namespace vlmk

@@ -1,0 +1,378 @@
+#include "dsp/oscillators/unison_osc.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace vlmk {
+
+namespace {
+
+// x - floor (x) for the small |x| of phases (below 2^31): in [0, 1], where
+// 1 can only come from rounding a tiny negative x and still reads the table.
+inline float wrap_phase (float x) noexcept
+{
+    const float whole = (float) (int) x;
+    return x - whole + (whole > x ? 1.0f : 0.0f);
+}
+
+// Where a generated chunk goes: added with a gain to one buffer, or with a
+// gain each to two. Plain loops over restrict pointers, so they vectorise.
+struct MonoSink
+{
+    float* out;
+    float gain;
+    void add (int offset, const float* wave, int n) const noexcept
+    {
+        float* __restrict o = out + offset;
+        const float g = gain;
+        for (int i = 0; i < n; ++i)
+            o[i] += wave[i] * g;
+    }
+};
+
+struct PairSink
+{
+    float* left;
+    float* right;
+    float gain_left;
+    float gain_right;
+    void add (int offset, const float* wave, int n) const noexcept
+    {
+        float* __restrict l = left + offset;
+        float* __restrict r = right + offset;
+        const float gl = gain_left, gr = gain_right;
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] += wave[i] * gl;
+            r[i] += wave[i] * gr;
+        }
+    }
+};
+
+// Samples generated per inner loop: the wave goes to a local array first.
+constexpr int chunk = 32;
+constexpr int phase_count = chunk + 4;   // the chunk's phases and the next one, in whole vectors
+
+// The phases of the next n samples, phases[i] = frac (phase + i · increment),
+// and the phase after them. Each is formed from the start, not by repeated
+// steps: no chain of dependent additions, so the loop vectorises and the
+// table reads after it overlap.
+inline float fill_phases (float* __restrict phases, float phase, float increment, int n) noexcept
+{
+    // Always a whole number of vectors past the chunk: a fixed trip count
+    // vectorises without a scalar remainder.
+    for (int i = 0; i < phase_count; ++i)
+        phases[i] = wrap_phase (phase + (float) i * increment);
+    return phases[n];
+}
+
+// Longest noise hold, in samples: the counter still counts down exactly.
+constexpr double max_noise_hold = 16777216.0;
+
+// The phase bend of sine and triangle: x^e, skipped while e rests at 1.
+float bent_table_loop (float* __restrict wave, int n, const float* table, float phase, float increment,
+                       ParamRamp& exponent) noexcept
+{
+    float phases[phase_count];
+    const float next = fill_phases (phases, phase, increment, n);
+    if (! exponent.isSmoothing() && exponent.getCurrentValue() == 1.0f)
+    {
+        for (int i = 0; i < n; ++i)
+            wave[i] = read_wave_table (table, phases[i]);
+    }
+    else if (! exponent.isSmoothing())
+    {
+        const float e = exponent.getCurrentValue();
+        for (int i = 0; i < n; ++i)
+            wave[i] = read_wave_table (table, std::pow (phases[i], e));
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            wave[i] = read_wave_table (table, std::pow (phases[i], exponent.getNextValue()));
+    }
+    return next;
+}
+
+} // namespace
+
+struct UnisonOsc::Setup
+{
+    float increment = 0.0f;
+    int band = 0;
+};
+
+void UnisonOsc::set_sample_rate (double rate)
+{
+    sample_rate = rate;
+    tables.acquire (rate);
+    if (rate > 0.0)
+    {
+        shape_exponent.size_for (rate);
+        pulse_width.size_for (rate);
+    }
+}
+
+void UnisonOsc::reset_phase (float start)
+{
+    phase = std::isfinite (start) ? start - std::floor (start) : 0.0f;
+    phase = phase < 1.0f ? phase : 0.0f;
+    shape_exponent.arm();
+    pulse_width.arm();
+    const auto seed = (std::int64_t) (start * 3.7248238e9f);
+    noise_engine.seed ((std::uint32_t) (std::uint64_t) seed);
+}
+
+void UnisonOsc::follow (const UnisonOsc& leader) noexcept
+{
+    phase = leader.phase;
+    noise_counter = leader.noise_counter;
+    frequency = leader.frequency;
+    shape_exponent = leader.shape_exponent;
+    pulse_width = leader.pulse_width;
+}
+
+bool UnisonOsc::prepare_call (Setup& setup) noexcept
+{
+    if (tables.get() == nullptr || ! std::isfinite (frequency))
+        return false;
+    if (mode == pulse && frequency <= 0.0f)
+        frequency = 1e-6f;
+    const float increment = 1.0f / ((1.0f / frequency) * (float) sample_rate);
+    setup.increment = juce::jlimit (-0.5f, 0.5f, increment == increment ? increment : 0.0f);
+    if (frequency != band_frequency)
+    {
+        band_frequency = frequency;
+        band = band_index (frequency);
+    }
+    setup.band = band;
+    return true;
+}
+
+template <typename Sink>
+void UnisonOsc::run (Sink& sink, int n) noexcept
+{
+    Setup setup;
+    if (n <= 0 || ! prepare_call (setup))
+        return;
+    if (mode == sine && std::abs (frequency) > 0.49f * (float) sample_rate)
+        return;
+    float wave[chunk];
+    for (int done = 0; done < n; done += chunk)
+    {
+        const int m = juce::jmin (chunk, n - done);
+        generate (wave, m, setup);
+        sink.add (done, wave, m);
+    }
+}
+
+void UnisonOsc::generate (float* __restrict wave, int n, const Setup& setup) noexcept
+{
+    const auto& set = *tables.get();
+    float phases[phase_count];
+
+    switch (mode)
+    {
+        case saw:
+        {
+            const float* table = set.rising_saw (setup.band);
+            phase = fill_phases (phases, phase, setup.increment, n);
+            for (int i = 0; i < n; ++i)
+                wave[i] = read_wave_table (table, phases[i]) * 0.5f;
+            break;
+        }
+        case pulse:
+        {
+            const float* rising = set.rising_saw (setup.band);
+            const float* falling = set.falling_saw (setup.band);
+            pulse_width.assign (0.5f - 0.49998999f * shape);
+            phase = fill_phases (phases, phase, setup.increment, n);
+            auto pulse_at = [rising, falling] (float at, float half_width) noexcept
+            {
+                float a = at + half_width;
+                a = a > 1.0f ? a - 1.0f : a;
+                float b = at - half_width;
+                b = b < 0.0f ? b + 1.0f : b;
+                return (read_wave_table (rising, a) + read_wave_table (falling, b)) * 0.5f;
+            };
+            if (! pulse_width.isSmoothing())
+            {
+                const float half_width = pulse_width.getCurrentValue() * 0.5f;
+                for (int i = 0; i < n; ++i)
+                    wave[i] = pulse_at (phases[i], half_width);
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    wave[i] = pulse_at (phases[i], pulse_width.getNextValue() * 0.5f);
+            }
+            break;
+        }
+        case sine:
+        {
+            const float magnitude = std::abs (frequency);
+            float s = shape;
+            if (magnitude > 2000.0f)
+            {
+                const float c = juce::jlimit (0.0f, 1.0f, (magnitude - 10000.0f) / -8000.0f);
+                s *= c * c;
+            }
+            shape_exponent.assign (std::exp2 (2.5f * s));
+            phase = bent_table_loop (wave, n, set.sine(), phase, setup.increment, shape_exponent);
+            break;
+        }
+        case triangle:
+        {
+            shape_exponent.assign (std::exp2 (-2.5f * shape));
+            phase = bent_table_loop (wave, n, set.triangle (setup.band), phase, setup.increment, shape_exponent);
+            break;
+        }
+        default:
+            for (int i = 0; i < n; ++i)
+                wave[i] = 0.0f;
+            break;
+    }
+}
+
+// The pair's right oscillator draws the same values as the left one (same
+// seed, same draws), so one draw serves both; each side holds it with its
+// own gain.
+template <bool pair>
+void UnisonOsc::run_noise (float* left, float* right, UnisonOsc* partner, int n) noexcept
+{
+    Setup setup;
+    if (n <= 0 || ! prepare_call (setup))
+        return;
+    const double magnitude = std::abs ((double) frequency);
+    const double hold = magnitude > 0.0 ? (double) shape * (double) shape * sample_rate / magnitude * 0.5 : max_noise_hold;
+    const float hold_samples = (float) juce::jmin (hold, max_noise_hold);
+    const float gain_right = pair ? partner->gain : 0.0f;
+    float held_right = pair ? partner->held_noise : 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = noise_distribution (noise_engine);
+        noise_counter -= 1.0f;
+        if (noise_counter <= 0.0f)
+        {
+            // Never below 0: a hold under one sample would otherwise let the
+            // counter drift down and delay the holds that follow.
+            noise_counter = juce::jmax (0.0f, noise_counter + hold_samples);
+            held_noise = v * gain;
+            if constexpr (pair)
+                held_right = v * gain_right;
+        }
+        left[i] += held_noise;
+        if constexpr (pair)
+            right[i] += held_right;
+    }
+    phase = wrap_phase (phase + (float) n * setup.increment);
+    if constexpr (pair)
+    {
+        partner->held_noise = held_right;
+        partner->noise_counter = noise_counter;
+    }
+}
+
+void UnisonOsc::render (float* out, int n) noexcept
+{
+    if (mode == noise)
+    {
+        run_noise<false> (out, nullptr, nullptr, n);
+        return;
+    }
+    MonoSink sink { out, gain };
+    run (sink, n);
+}
+
+void UnisonOsc::render_noise_pair (float* left, float* right, UnisonOsc& partner, int n) noexcept
+{
+    run_noise<true> (left, right, &partner, n);
+    partner.follow (*this);
+}
+
+void UnisonOsc::render_pair (float* left, float* right, float gain_left, float gain_right, int n) noexcept
+{
+    PairSink sink { left, right, gain_left, gain_right };
+    run (sink, n);
+}
+
+//==============================================================================
+UnisonOscBank::UnisonOscBank() = default;
+
+void UnisonOscBank::set_sample_rate (double rate)
+{
+    for (auto& oscillator : oscillators)
+        oscillator.set_sample_rate (rate);
+}
+
+void UnisonOscBank::set_mode (int mode, bool force)
+{
+    if (mode == current_mode && ! force)
+        return;
+    for (auto& oscillator : oscillators)
+        oscillator.set_mode (mode);
+    current_mode = mode;
+}
+
+void UnisonOscBank::set_shape (float s) noexcept
+{
+    const float shape = std::isfinite (s) ? juce::jlimit (0.0f, 1.0f, s) : 0.0f;
+    for (auto& oscillator : oscillators)
+        oscillator.set_shape (shape);
+}
+
+UnisonOscBank::VoiceLayout UnisonOscBank::layout (int k) const noexcept
+{
+    const int n = voice_count;
+    if (n == 1)
+        return { base_frequency, 0.25f, 0.25f };
+    const float step = 10.0f * detune / (float) (n - 1);
+    float hz = (base_frequency - 5.0f * detune) + (float) k * step;
+    const float sign_k = (k % 2 == 0) ? 1.0f : -1.0f;
+    float gain_left = 1.0f + spread * sign_k;
+    float gain_right = 1.0f - spread * sign_k;
+    float octave = octave_factors[(size_t) k];
+    if (n % 2 == 1 && k == n - 1)
+    {
+        gain_left = gain_right = 1.0f;
+        octave = 1.0f;
+    }
+    if (octave_unison)
+        hz *= octave;
+    return { hz, gain_left / (float) n * 0.5f, gain_right / (float) n * 0.5f };
+}
+
+void UnisonOscBank::render (float* left, float* right, int n) noexcept
+{
+    for (int k = 0; k < voice_count; ++k)
+    {
+        const auto voice = layout (k);
+        auto& leader = oscillators[(size_t) (2 * k)];
+        auto& partner = oscillators[(size_t) (2 * k + 1)];
+        leader.set_frequency (voice.hz);
+        partner.set_frequency (voice.hz);
+        leader.set_gain (voice.gain_left);
+        partner.set_gain (voice.gain_right);
+        if (current_mode == UnisonOsc::noise)
+        {
+            leader.render_noise_pair (left, right, partner, n);
+        }
+        else
+        {
+            leader.render_pair (left, right, voice.gain_left, voice.gain_right, n);
+            partner.follow (leader);
+        }
+    }
+}
+
+void UnisonOscBank::restart_phases (bool random_start) noexcept
+{
+    for (int k = 0; k < max_voices; ++k)
+    {
+        const float start = random_start ? juce::jmin (random.nextFloat(), 0.9999999f) : 0.0f;
+        oscillators[(size_t) (2 * k)].reset_phase (start);
+        oscillators[(size_t) (2 * k + 1)].reset_phase (start);
+    }
+}
+
+} // namespace vlmk

@@ -1,0 +1,408 @@
+#include "spectrum.h"
+
+#include "dsp/oscillators/unison_osc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace vlmk {
+namespace {
+
+constexpr double rate = 48000.0;
+constexpr int sub = 32;
+
+double midi_hz (double note) { return 440.0 * std::pow (2.0, (note - 69.0) / 12.0); }
+
+// `samples` of the bank in sub-blocks, as the block renders it.
+test::Stereo render_bank (UnisonOscBank& bank, int samples)
+{
+    test::Stereo out { std::vector<float> ((size_t) samples, 0.0f), std::vector<float> ((size_t) samples, 0.0f) };
+    for (int start = 0; start < samples; start += sub)
+        bank.render (out.left.data() + start, out.right.data() + start, std::min (sub, samples - start));
+    return out;
+}
+
+std::vector<float> render_osc (UnisonOsc& osc, int samples)
+{
+    std::vector<float> out ((size_t) samples, 0.0f);
+    for (int start = 0; start < samples; start += sub)
+        osc.render (out.data() + start, std::min (sub, samples - start));
+    return out;
+}
+
+void set_up (UnisonOscBank& bank, int mode, float hz, int voices)
+{
+    bank.set_sample_rate (rate);
+    bank.set_mode (mode, true);
+    bank.restart_phases (false);
+    bank.set_frequency (hz);
+    bank.set_voice_count (voices);
+    bank.set_shape (0.0f);
+}
+
+// A saw summed from every harmonic up to the rate, as a table without a band
+// limit would hold it: the positive control for the alias measurement.
+std::vector<float> naive_saw (double hz, int samples)
+{
+    std::vector<float> out ((size_t) samples);
+    double phase = 0.0;
+    for (auto& x : out)
+    {
+        x = (float) (0.125 * (phase < 0.5 ? 2.0 * phase : 2.0 * phase - 2.0));
+        phase += hz / rate;
+        phase -= std::floor (phase);
+    }
+    return out;
+}
+
+// Linear reads of the 1024-point tables leave images of the high harmonics
+// of low notes above Nyquist; they stay below these levels (dB under the
+// fundamental). A narrow pulse has the strongest high harmonics.
+constexpr double alias_floor_db = -60.0;
+constexpr double narrow_pulse_alias_floor_db = -50.0;
+
+TEST (UnisonOsc, TableWavesCarryNoAliasAcrossTheNoteRange)
+{
+    struct Case { const char* name; int mode; float shape; double floor_db; };
+    const Case cases[] = {
+        { "saw", UnisonOsc::saw, 0.0f, alias_floor_db },
+        { "square", UnisonOsc::pulse, 0.0f, alias_floor_db },
+        { "narrow pulse", UnisonOsc::pulse, 0.8f, narrow_pulse_alias_floor_db },
+        { "triangle", UnisonOsc::triangle, 0.0f, alias_floor_db },
+    };
+    const int order = 15;
+    for (const auto& c : cases)
+    {
+        for (double note = 24.0; note <= 120.0; note += 3.7)   // integer notes and notes between them
+        {
+            const double hz = midi_hz (note);
+            UnisonOscBank bank;
+        set_up (bank, c.mode, (float) hz, 1);
+            bank.set_shape (c.shape);
+            render_bank (bank, 4096);   // the ramps settle
+            const auto out = render_bank (bank, 1 << order);
+            const auto spectrum = test::measure_spectrum (out.left, order, rate);
+            EXPECT_LT (test::worst_inharmonic_db (spectrum, hz, 6), c.floor_db) << c.name << " note " << note;
+        }
+    }
+
+    // The measurement sees the aliases of a saw without a band limit.
+    const double hz = midi_hz (96.37);
+    const auto spectrum = test::measure_spectrum (naive_saw (hz, 1 << order), order, rate);
+    EXPECT_GT (test::worst_inharmonic_db (spectrum, hz, 6), -40.0);
+}
+
+TEST (UnisonOsc, SineIsPure)
+{
+    // Frequencies on FFT bins, so the window leaks nothing beyond its main lobe.
+    const int order = 15;
+    const double bin = rate / (1 << order);
+    for (const double target : { 27.5, 261.63, 1000.0, 4186.0, 15000.0 })
+    {
+        const double hz = std::round (target / bin) * bin;
+        UnisonOscBank bank;
+        set_up (bank, UnisonOsc::sine, (float) hz, 1);
+        const auto out = render_bank (bank, 1 << order);
+        EXPECT_NEAR (test::amplitude_at (out.left, rate, hz), 0.25, 0.25 * 0.01) << hz;
+        const auto spectrum = test::measure_spectrum (out.left, order, rate);
+        const double fundamental = spectrum.peak_near (hz, 4);
+        double worst = -400.0;
+        for (int b = 0; b < (int) spectrum.magnitude.size(); ++b)
+            if (std::abs (b - spectrum.bin_of (hz)) > 4)
+                worst = std::max (worst, spectrum.db (b, fundamental));
+        EXPECT_LT (worst, -100.0) << hz;
+    }
+}
+
+TEST (UnisonOsc, UnisonVoicesSitWhereTheLayoutPutsThem)
+{
+    // Sine voices, measured: partial frequencies (Hz) and amplitudes per side.
+    struct Partial { double hz, left, right; };
+    struct Case { int voices; float detune, spread; bool octaves; std::vector<Partial> partials; };
+    const double f = 440.0;
+    const Case cases[] = {
+        // One pair: both sides at f, gain 0.25.
+        { 1, 1.0f, 1.0f, true, { { f, 0.25, 0.25 } } },
+        // Four voices over f ± 5 Hz; full spread puts 0 and 2 left, 1 and 3 right.
+        { 4, 1.0f, 1.0f, false, { { f - 5, 0.25, 0 }, { f - 5.0 / 3, 0, 0.25 }, { f + 5.0 / 3, 0.25, 0 }, { f + 5, 0, 0.25 } } },
+        // Half spread: 3:1 towards each voice's side, 1/n of the level.
+        { 4, 0.6f, 0.5f, false, { { f - 3, 0.1875, 0.0625 }, { f - 1, 0.0625, 0.1875 }, { f + 1, 0.1875, 0.0625 }, { f + 3, 0.0625, 0.1875 } } },
+        // Three voices in octaves: up, down, and the last centred in the base octave.
+        { 3, 0.4f, 1.0f, true, { { 2 * (f - 2), 1.0 / 3, 0 }, { 0.5 * f, 0, 1.0 / 3 }, { f + 2, 1.0 / 6, 1.0 / 6 } } },
+        // Five voices in octaves: +1, -1, -2, +2 and the base.
+        { 5, 1.0f, 0.0f, true, { { 2 * (f - 5), 0.1, 0.1 }, { 0.5 * (f - 2.5), 0.1, 0.1 }, { 0.25 * f, 0.1, 0.1 },
+                                 { 4 * (f + 2.5), 0.1, 0.1 }, { f + 5, 0.1, 0.1 } } },
+        // The spread in Hz does not grow with pitch.
+        { 2, 1.0f, 0.0f, false, { { f - 5, 0.25, 0.25 }, { f + 5, 0.25, 0.25 } } },
+    };
+    const int order = 17;   // 0.37 Hz bins
+    for (const auto& c : cases)
+    {
+        UnisonOscBank bank;
+        set_up (bank, UnisonOsc::sine, (float) f, c.voices);
+        bank.set_detune (c.detune);
+        bank.set_spread (c.spread);
+        bank.set_octave_unison (c.octaves);
+        const auto out = render_bank (bank, 1 << order);
+        for (const auto* side : { &out.left, &out.right })
+        {
+            const bool is_left = side == &out.left;
+            const auto found = test::find_partials (test::measure_spectrum (*side, order, rate), 40.0);
+            size_t expected_count = 0;
+            for (const auto& p : c.partials)
+            {
+                const double amplitude = is_left ? p.left : p.right;
+                EXPECT_NEAR (test::amplitude_at (*side, rate, p.hz), amplitude, 0.003)
+                    << c.voices << " voices, " << p.hz << " Hz, " << (is_left ? "left" : "right");
+                if (amplitude == 0.0)
+                    continue;
+                ++expected_count;
+                const auto nearest = *std::min_element (found.begin(), found.end(), [&] (double a, double b)
+                                                        { return std::abs (a - p.hz) < std::abs (b - p.hz); });
+                EXPECT_NEAR (nearest, p.hz, 0.05) << c.voices << " voices";
+            }
+            EXPECT_EQ (found.size(), expected_count) << c.voices << " voices, " << (is_left ? "left" : "right");
+        }
+    }
+}
+
+TEST (UnisonOsc, OnePairGivesIdenticalSidesOfASawAtAnEighth)
+{
+    // The sides of one pair are the same in every wave, the noise included.
+    for (int mode = 0; mode <= 4; ++mode)
+    {
+        UnisonOscBank bank;
+        set_up (bank, mode, 330.0f, 1);
+        bank.set_shape (0.3f);
+        const auto out = render_bank (bank, 4096);
+        EXPECT_EQ (out.left, out.right) << mode;
+        EXPECT_GT (*std::max_element (out.left.begin(), out.left.end()), 0.01f) << mode;
+    }
+
+    const double hz = 220.0;
+    UnisonOscBank bank;
+    set_up (bank, UnisonOsc::saw, (float) hz, 1);
+    const auto out = render_bank (bank, 1 << 15);
+    // A saw of peak 0.125 has the fundamental 0.125 · 2/π.
+    EXPECT_NEAR (test::amplitude_at (out.left, rate, hz), 0.125 * 2.0 / M_PI, 1e-3);
+    EXPECT_NEAR (test::amplitude_at (out.left, rate, 2 * hz), 0.125 / M_PI, 1e-3);
+}
+
+TEST (UnisonOsc, PhaseWrapsBothWaysAndBrokenInputsStaySilentOrBounded)
+{
+    // A negative frequency plays the mirrored wave at |f|.
+    for (const int mode : { UnisonOsc::saw, UnisonOsc::sine, UnisonOsc::triangle })
+    {
+        UnisonOscBank bank;
+        set_up (bank, mode, -300.0f, 1);
+        const auto out = render_bank (bank, 1 << 15);
+        const auto spectrum = test::measure_spectrum (out.left, 15, rate);
+        EXPECT_NEAR (test::find_partials (spectrum, 3.0).front(), 300.0, 0.1) << mode;
+    }
+
+    // Detune below 0 Hz, zero, huge and broken frequencies: every sample finite
+    // and inside the tables' range, the phase inside [0, 1].
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int mode = 0; mode <= 4; ++mode)
+    {
+        for (const float hz : { 2.0f, 0.0f, -0.0f, -1e-30f, -23999.0f, 1e9f, -1e30f, nan, inf, -inf })
+        {
+            UnisonOscBank bank;
+        set_up (bank, mode, hz, 5);
+            bank.set_detune (1.0f);
+            bank.set_shape (0.5f);
+            const auto out = render_bank (bank, 2048);
+            for (const auto* side : { &out.left, &out.right })
+                for (const float x : *side)
+                    ASSERT_TRUE (std::isfinite (x) && std::abs (x) <= 2.0f) << mode << " " << hz;
+            for (int i = 0; i < UnisonOscBank::num_oscillators; ++i)
+            {
+                const float phase = bank.get_oscillator (i).get_phase();
+                ASSERT_TRUE (phase >= 0.0f && phase <= 1.0f) << mode << " " << hz << " " << phase;
+            }
+            if (! std::isfinite (hz))
+            {
+                EXPECT_TRUE (std::all_of (out.left.begin(), out.left.end(), [] (float x) { return x == 0.0f; })) << mode;
+            }
+        }
+    }
+
+    // Without a valid rate the oscillators hold no tables and add nothing.
+    for (const double bad : { -1.0, 0.0, std::nan (""), 1e12 })
+    {
+        UnisonOscBank bank;
+        bank.set_sample_rate (bad);
+        bank.set_mode (UnisonOsc::saw, true);
+        bank.set_frequency (440.0f);
+        bank.set_voice_count (1);
+        const auto out = render_bank (bank, 64);
+        EXPECT_TRUE (std::all_of (out.left.begin(), out.left.end(), [] (float x) { return x == 0.0f; })) << bad;
+        EXPECT_EQ (bank.get_oscillator (0).get_tables(), nullptr);
+    }
+}
+
+TEST (UnisonOsc, PulseWidthFollowsTheShape)
+{
+    // A low pulse: the time spent high is 1 - w with w = 0.5 - 0.49999 · shape,
+    // and the wave carries no DC.
+    struct Case { float shape; double high_fraction; };
+    for (const auto& c : { Case { 0.0f, 0.5 }, Case { 0.6f, 0.8 }, Case { 0.9f, 0.95 } })
+    {
+        UnisonOsc osc;
+        osc.set_sample_rate (rate);
+        osc.set_mode (UnisonOsc::pulse);
+        osc.set_shape (c.shape);
+        osc.set_frequency (100.0f);   // 480 samples per cycle
+        osc.reset_phase (0.0f);
+        const auto out = render_osc (osc, 48000);
+        const double w = 0.5 - 0.49999 * c.shape;
+        int high = 0;
+        double sum = 0.0;
+        for (const float x : out)
+        {
+            high += x > (w - 0.5) ? 1 : 0;
+            sum += x;
+        }
+        EXPECT_NEAR ((double) high / (double) out.size(), c.high_fraction, 0.005) << c.shape;
+        EXPECT_NEAR (sum / (double) out.size(), 0.0, 1e-3) << c.shape;
+        // High around phase 0, low around phase 0.5.
+        EXPECT_NEAR (out[4800], w, 0.03) << c.shape;
+        EXPECT_NEAR (out[4800 + 240], w - 1.0, 0.03) << c.shape;
+    }
+}
+
+TEST (UnisonOsc, PhaseBendOfSineAndTriangle)
+{
+    auto render_of = [] (int mode, float hz, float shape)
+    {
+        UnisonOsc osc;
+        osc.set_sample_rate (rate);
+        osc.set_mode (mode);
+        osc.set_shape (shape);
+        osc.set_frequency (hz);
+        osc.reset_phase (0.0f);
+        return render_osc (osc, 1 << 14);
+    };
+    // A bent sine gains harmonics at low pitch; above 10 kHz the bend has faded out.
+    const auto straight = render_of (UnisonOsc::sine, 1000.0f, 0.0f);
+    const auto bent = render_of (UnisonOsc::sine, 1000.0f, 1.0f);
+    EXPECT_LT (test::amplitude_at (straight, rate, 2000.0), 1e-5);
+    EXPECT_GT (test::amplitude_at (bent, rate, 2000.0), 0.1);
+    EXPECT_EQ (render_of (UnisonOsc::sine, 12000.0f, 1.0f), render_of (UnisonOsc::sine, 12000.0f, 0.0f));
+    // A sine above 0.49 of the rate adds nothing.
+    const auto high = render_of (UnisonOsc::sine, 0.4901f * (float) rate, 0.0f);
+    EXPECT_TRUE (std::all_of (high.begin(), high.end(), [] (float x) { return x == 0.0f; }));
+    // The bent triangle (exponent 2^-2.5) gains even harmonics.
+    EXPECT_LT (test::amplitude_at (render_of (UnisonOsc::triangle, 200.0f, 0.0f), rate, 400.0), 1e-4);
+    EXPECT_GT (test::amplitude_at (render_of (UnisonOsc::triangle, 200.0f, 1.0f), rate, 400.0), 0.05);
+}
+
+TEST (UnisonOsc, NoiseHoldsItsValueForTheShapedTime)
+{
+    struct Case { float shape; float hz; int hold; };
+    for (const auto& c : { Case { 0.0f, 100.0f, 1 }, Case { 1.0f, 100.0f, 240 }, Case { 0.5f, 1000.0f, 6 } })
+    {
+        UnisonOsc osc;
+        osc.set_sample_rate (rate);
+        osc.set_mode (UnisonOsc::noise);
+        osc.set_shape (c.shape);
+        osc.set_frequency (c.hz);
+        osc.reset_phase (0.0f);
+        const auto out = render_osc (osc, 48000);   // 32-sample calls: holds cross them
+        std::vector<int> runs;
+        int run = 1;
+        for (size_t i = 1; i < out.size(); ++i)
+        {
+            if (out[i] == out[i - 1])
+                ++run;
+            else
+            {
+                runs.push_back (run);
+                run = 1;
+            }
+        }
+        ASSERT_GT (runs.size(), 10u);
+        for (size_t r = 1; r < runs.size(); ++r)   // the first run starts mid-hold
+            ASSERT_NEAR (runs[r], c.hold, c.hold > 1 ? 1 : 0) << c.shape << " " << c.hz;
+        if (c.hold == 1)
+        {
+            double energy = 0.0;
+            for (const float x : out)
+                energy += (double) x * x;
+            EXPECT_NEAR (std::sqrt (energy / (double) out.size()), 0.1, 0.003);   // standard deviation 0.1
+        }
+    }
+
+    // The same start phase restarts the same sequence (after the one value
+    // the distribution may keep from before); another phase does not.
+    auto draws = [] (float start, UnisonOsc& osc)
+    {
+        osc.reset_phase (start);
+        return render_osc (osc, 256);
+    };
+    UnisonOsc osc;
+    osc.set_sample_rate (rate);
+    osc.set_mode (UnisonOsc::noise);
+    osc.set_shape (0.0f);
+    osc.set_frequency (440.0f);
+    const auto first = draws (0.25f, osc);
+    const auto again = draws (0.25f, osc);
+    const auto other = draws (0.5f, osc);
+    EXPECT_TRUE (std::equal (first.begin() + 2, first.end(), again.begin() + 2));
+    EXPECT_FALSE (std::equal (first.begin() + 2, first.end(), other.begin() + 2));
+}
+
+TEST (UnisonOsc, NoiseVoicesTakeTheirSideGains)
+{
+    // Two noise voices, full spread: voice 0 only left, voice 1 only right,
+    // each at its own hold time, and each side's held value is the draw
+    // times that side's gain (1 + 1) / 2 · 0.5.
+    UnisonOscBank bank;
+    set_up (bank, UnisonOsc::noise, 1000.0f, 2);
+    bank.set_detune (100.0f);   // voices at 500 and 1500 Hz
+    bank.set_spread (1.0f);
+    bank.set_shape (1.0f);
+    const auto out = render_bank (bank, 4800);
+    auto hold_of = [] (const std::vector<float>& x)
+    {
+        int changes = 0;
+        for (size_t i = 1; i < x.size(); ++i)
+            changes += x[i] != x[i - 1] ? 1 : 0;
+        return (double) x.size() / changes;
+    };
+    EXPECT_NEAR (hold_of (out.left), 48000.0 / 500.0 * 0.5, 1.0);
+    EXPECT_NEAR (hold_of (out.right), 48000.0 / 1500.0 * 0.5, 1.0);
+    double energy = 0.0;
+    for (const float x : out.left)
+        energy += (double) x * x;
+    EXPECT_NEAR (std::sqrt (energy / (double) out.left.size()), 0.1 * 0.5, 0.01);
+}
+
+TEST (UnisonOsc, RandomStartPhasesDifferAndStayBelowOne)
+{
+    UnisonOscBank bank;
+    bank.set_sample_rate (rate);
+    bank.restart_phases (true);
+    for (int k = 0; k < UnisonOscBank::max_voices; ++k)
+    {
+        const float phase = bank.get_oscillator (2 * k).get_phase();
+        EXPECT_EQ (phase, bank.get_oscillator (2 * k + 1).get_phase());
+        EXPECT_TRUE (phase >= 0.0f && phase < 1.0f);
+        if (k > 0)
+        {
+            EXPECT_NE (phase, bank.get_oscillator (0).get_phase());
+        }
+    }
+    bank.restart_phases (false);
+    for (int i = 0; i < UnisonOscBank::num_oscillators; ++i)
+        EXPECT_EQ (bank.get_oscillator (i).get_phase(), 0.0f);
+}
+
+} // namespace
+} // namespace vlmk
