@@ -15,7 +15,6 @@
 #include "bench_main.h"
 #include "../tests/engine/synth_rig.h"
 
-#include "blocks/block_chain_def.h"
 #include "core/audio_thread.h"
 
 #include <benchmark/benchmark.h>
@@ -42,15 +41,8 @@ std::unique_ptr<test::SynthRig> make_rig (int notes, bool generator, int unison)
     rig->open_envelope (0.3f);
     rig->set01 ("fil_on", 0.0f);
     rig->set01 ("fx1_on", 0.0f);
-    if (generator && find_block_type ("WaveGenBlock") != nullptr)
-    {
-        rig->add_osc_module ("WaveGenBlock_1");
-        rig->set01 ("osc1_WaveGenBlock_1_IsOn", 1.0f);
-        if (auto p = rig->param ("osc1_WaveGenBlock_1_WaveForm"))
-            p->select_choice (0);   // SAW
-        if (auto p = rig->param ("osc1_WaveGenBlock_1_Unison"))
-            p->select_choice (unison);
-    }
+    if (generator)
+        rig->add_wave_generator (0, unison, 0.5f);   // saw, the default mix
     std::vector<test::TimedEvent> chord;
     for (int i = 0; i < notes; ++i)
         chord.push_back (test::note_on (2 + i % 15, 36 + 2 * i));

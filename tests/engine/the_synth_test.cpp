@@ -1,6 +1,5 @@
 #include "synth_rig.h"
 #include "signal_measure.h"
-#include "test_tone_block.h"
 
 #include "allocation_guard.h"
 
@@ -13,14 +12,14 @@ namespace {
 
 constexpr double test_rate = 48000.0;
 
-// A synthesiser whose oscillator strip holds a sine at the note frequency in
+// A synthesiser whose oscillator strip plays the wave generator's saw in
 // every voice, and whose envelope opens at once.
 struct ToneSynth : test::SynthRig
 {
     explicit ToneSynth (int voices = 24) : SynthRig (voices, test_rate)
     {
         open_envelope();
-        add_osc_block ([] (Voice*) { return std::make_shared<test::TestToneBlock>(); }, "TestTone");
+        add_wave_generator();
     }
 
     int sounding() const { return synth->get_sounding_count(); }
@@ -82,7 +81,8 @@ TEST (TheSynthPitch, NoteAndBendsGiveTheMeasuredFrequency)
 
         const double expected = test::note_hz (c.expected_note, c.tune);
         const double measured = test::dominant_frequency (rig.left, 4800, 19200, test_rate, expected * 0.9, expected * 1.1);
-        EXPECT_NEAR (measured / expected, 1.0, 2.0e-4) << measured;
+        // A few cycles of the lowest note bound the resolution in Hz.
+        EXPECT_NEAR (measured, expected, std::max (2.0e-4 * expected, 0.005)) << measured;
     }
 }
 
