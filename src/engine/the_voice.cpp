@@ -305,7 +305,11 @@ void TheVoice::render_chain (StereoBuffer& buffer, int n) noexcept
 
     const bool filter_on = fil_on != nullptr && fil_on->get_value01() > 0.5f;
     fil_on_ramp.assign (filter_on ? 1.0f : 0.0f);
-    if (! (fil_on_ramp.isSmoothing() || filter_on))
+    // The section's gain fades with the strip's switch (to 1 when off), so
+    // that switching never jumps in level; off and settled, the buffer
+    // passes unchanged.
+    fil_gain_ramp.assign (filter_on ? std::exp2 (voice_param_value (fil_gain)) : 1.0f);
+    if (! (filter_on || fil_on_ramp.isSmoothing() || fil_gain_ramp.isSmoothing()))
         return;
 
     fil_mix_ramp.assign (voice_param_value (fil_chain_mix));
@@ -313,7 +317,6 @@ void TheVoice::render_chain (StereoBuffer& buffer, int n) noexcept
     copy_channel (filter_buffer.right, buffer.right, n);
     if (fil_chain != nullptr)
         fil_chain->process (filter_buffer, n, 1.0f);
-    fil_gain_ramp.assign (std::exp2 (voice_param_value (fil_gain)));
 
     auto* l = buffer.left.data;
     auto* r = buffer.right.data;

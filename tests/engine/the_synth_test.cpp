@@ -406,3 +406,86 @@ TEST (TheSynthAudioThread, TenSecondsOfEightVoicesAllocateNothing)
 
 } // namespace
 } // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+TEST (TheVoiceFilterStrip, SwitchWetAndGain)
+{
+    // The filter strip is empty, so its output is its input: what changes
+    // the level is the filter section's gain, 2 to its power, applied only
+    // while the strip is on.
+    struct Case
+    {
+        const char* name;
+        float fil_on01;
+        float gain;
+        float wet;
+        double expected;   // over the level with the strip off
+    };
+    const Case cases[] {
+        { "strip off: gain not applied", 0.0f, 2.0f, 1.0f, 1.0 },
+        { "strip on, gain 0", 1.0f, 0.0f, 1.0f, 1.0 },
+        { "gain 1 doubles", 1.0f, 1.0f, 1.0f, 2.0 },
+        { "gain -3 is an eighth", 1.0f, -3.0f, 1.0f, 0.125 },
+        { "wet 0 still takes the gain", 1.0f, 1.0f, 0.0f, 2.0 },
+    };
+    ToneSynth reference;
+    reference.set01 ("fil_on", 0.0f);
+    reference.play ({ test::note_on (1, 69) }, 9600);
+    const double level = test::rms (reference.left, 4800, 4800);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ToneSynth rig;
+        rig.set01 ("fil_on", c.fil_on01);
+        rig.set ("z03_03_fil_gain", c.gain);
+        rig.set ("fil_chain_mix", c.wet);
+        rig.play ({ test::note_on (1, 69) }, 9600);
+        EXPECT_NEAR (test::rms (rig.left, 4800, 4800) / level, c.expected, 1.0e-3 * c.expected);
+    }
+}
+
+TEST (TheVoiceFilterStrip, SwitchingFadesWithoutAJumpInLevel)
+{
+    ToneSynth rig;
+    rig.param ("osc1_WaveGenBlock_1_WaveForm")->select_choice (2);   // sine
+    rig.set01 ("fil_on", 1.0f);
+    rig.set ("z03_03_fil_gain", -3.0f);   // on: an eighth of the level
+    rig.play ({ test::note_on (1, 69) }, 4800);
+    const float on_level = test::peak (rig.left, 2400, 2400);
+    for (float next : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (next);
+        const int from = (int) rig.left.size();
+        rig.set01 ("fil_on", next);
+        rig.play ({}, 4800);
+        // A 440 Hz sine moves at most 2 pi 440 / 48000 of its peak per
+        // sample; the fades add a little. A step in gain would stand out.
+        const float full = 8.0f * on_level;
+        float largest_step = 0.0f;
+        for (int i = from - 1; i < from + 2400; ++i)
+            largest_step = std::max (largest_step, std::abs (rig.left[(size_t) i + 1] - rig.left[(size_t) i]));
+        EXPECT_LT (largest_step, full * 0.07f);
+        const float settled = test::peak (rig.left, from + 2400, 2400);
+        EXPECT_NEAR (settled / on_level, next > 0.5f ? 1.0f : 8.0f, 0.05f * settled / on_level);
+    }
+}
+
+TEST (TheVoiceChannels, TheLastVoiceOfAChannelTakesItsPressure)
+{
+    ToneSynth rig;
+    rig.set ("z00_main_adsr_R", 0.01f);
+    rig.play ({ { 0, juce::MidiMessage::channelPressureChange (3, 60) }, test::note_on (3, 60), test::note_on (3, 64),
+                test::note_on (4, 67) },
+              64);
+    ASSERT_EQ (rig.synth->channel_tables.get_pressure (3), 60);
+    rig.play ({ test::note_off (3, 60) }, 4800);
+    EXPECT_EQ (rig.synth->channel_tables.get_pressure (3), 60);   // 64 still sounds there
+    rig.play ({ test::note_off (3, 64) }, 4800);
+    EXPECT_EQ (rig.synth->channel_tables.get_pressure (3), 0);
+    EXPECT_EQ (rig.sounding(), 1);
+}
+
+} // namespace
+} // namespace vlmk
