@@ -9,8 +9,9 @@
 //                              strips, buses)
 //
 // Counters: rt (seconds of audio per second), ns/smp (per output sample),
-// ns/vsmp (per sounding voice and sample), voices (sounding at the end).
-// The share of the voices' own work is BM_SynthVoiceWork over BM_Synth.
+// ns/vsmp (per sounding voice and sample), voices (sounding at the end),
+// voice_share (BM_Synth only: the time of the same engine without the
+// generator over the whole, measured back to back).
 // 24 held notes leave 8 sounding: the stealing rule keeps at most 8.
 #include "bench_main.h"
 #include "../tests/engine/synth_rig.h"
@@ -19,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -77,12 +80,31 @@ void report (benchmark::State& state, const test::SynthRig& rig)
     state.counters["voices"] = voices;
 }
 
+// The shortest of three renders of 10 s, in seconds.
+double best_of_three (test::SynthRig& rig)
+{
+    double best = 1.0e9;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        render_seconds (rig);
+        best = std::min (best, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
 void BM_Synth (benchmark::State& state)
 {
-    auto rig = make_rig ((int) state.range (0), true, (int) state.range (1));
+    const int notes = (int) state.range (0);
+    auto rig = make_rig (notes, true, (int) state.range (1));
     for (auto _ : state)
         render_seconds (*rig);
     report (state, *rig);
+
+    // Beside it: the share of the voices' own per-sub-block work, the same
+    // engine without the generator, measured back to back.
+    auto bare = make_rig (notes, false, 0);
+    state.counters["voice_share"] = best_of_three (*bare) / best_of_three (*rig);
 }
 
 void BM_SynthVoiceWork (benchmark::State& state)

@@ -158,9 +158,8 @@ void TheVoice::on_note_start() noexcept
     if (fil_chain != nullptr)
         fil_chain->note_started (frequency_of (p));
     fil_pitch = p;
-    chain_buffer.clear (chain_buffer.get_size());
     for (int done = 0; done < pre_roll_samples; done += 32)
-        render_chain (chain_buffer, 32);
+        render_chain (32);
 }
 
 void TheVoice::noteStopped (bool allow_tail_off)
@@ -290,18 +289,13 @@ void TheVoice::update_bus_gains() noexcept
     fx_gain_r.assign (send);
 }
 
-void TheVoice::render_chain (StereoBuffer& buffer, int n) noexcept
+StereoBuffer& TheVoice::render_chain (int n) noexcept
 {
+    // The oscillator section's own buffer carries the voice's signal on.
     osc->render (n);
-    if (osc->is_active() || osc->is_chain_on())
-    {
-        copy_channel (buffer.left, osc->get_output().left, n);
-        copy_channel (buffer.right, osc->get_output().right, n);
-    }
-    else
-    {
+    auto& buffer = osc->get_output();
+    if (! (osc->is_active() || osc->is_chain_on()))
         buffer.clear (n);
-    }
 
     const bool filter_on = fil_on != nullptr && fil_on->get_value01() > 0.5f;
     fil_on_ramp.assign (filter_on ? 1.0f : 0.0f);
@@ -310,7 +304,7 @@ void TheVoice::render_chain (StereoBuffer& buffer, int n) noexcept
     // passes unchanged.
     fil_gain_ramp.assign (filter_on ? std::exp2 (voice_param_value (fil_gain)) : 1.0f);
     if (! (filter_on || fil_on_ramp.isSmoothing() || fil_gain_ramp.isSmoothing()))
-        return;
+        return buffer;
 
     fil_mix_ramp.assign (voice_param_value (fil_chain_mix));
     copy_channel (filter_buffer.left, buffer.left, n);
@@ -331,7 +325,7 @@ void TheVoice::render_chain (StereoBuffer& buffer, int n) noexcept
             l[i] = (g * fl[i] + (1.0f - g) * l[i]) * k;
             r[i] = (g * fr[i] + (1.0f - g) * r[i]) * k;
         }
-        return;
+        return buffer;
     }
     for (int i = 0; i < n; ++i)
     {
@@ -345,6 +339,7 @@ void TheVoice::render_chain (StereoBuffer& buffer, int n) noexcept
         l[i] *= k;
         r[i] *= k;
     }
+    return buffer;
 }
 
 void TheVoice::renderNextBlock (juce::AudioBuffer<float>&, int, int n)
@@ -363,14 +358,13 @@ void TheVoice::renderNextBlock (juce::AudioBuffer<float>&, int, int n)
 
 void TheVoice::render (int n) noexcept
 {
-    n = juce::jlimit (0, voice_buffer.get_size(), n);
+    n = juce::jlimit (0, (int) std::size (envelope_block), n);
     if (kill_requested.load (std::memory_order_relaxed))
     {
         clear_note();
         if (active.exchange (free) != free)
             the_synth.playing_voices.fetch_sub (1);
         kill_requested.store (false);
-        voice_buffer.clear (n);
         return;
     }
 
@@ -384,8 +378,7 @@ void TheVoice::render (int n) noexcept
     if (mono_state.is_mono() && ! is_mono_current())
         return;
 
-    // The render chain writes every sample of the buffer.
-    render_chain (voice_buffer, n);
+    const auto& voice_buffer = render_chain (n);
     update_bus_gains();
     env_amount_ramp.assign (amp_envelope.amount);
 

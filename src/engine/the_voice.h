@@ -84,7 +84,9 @@ public:
 private:
     void on_note_start() noexcept;
     void render (int n) noexcept;
-    void render_chain (StereoBuffer& buffer, int n) noexcept;
+    // The oscillator section, its strip and the filter strip, for n samples;
+    // the result is in the section's buffer.
+    StereoBuffer& render_chain (int n) noexcept;
     void update_bus_gains() noexcept;
     // bus += gain x envelope x signal over n samples.
     void add_voice_signal (float* bus, const float* signal, ParamRamp& gain, int n) noexcept;
@@ -96,8 +98,6 @@ private:
     std::shared_ptr<BlockChain> fil_chain;
     std::shared_ptr<PluginParam> fx1_wet, fil_on, fil_chain_mix, fil_gain;
     std::atomic<bool> kill_requested { false };
-    StereoBuffer voice_buffer { 32 };
-    StereoBuffer chain_buffer { 32 };
     StereoBuffer filter_buffer { 32 };
     ParamRamp dry_gain_l { 0.01f }, dry_gain_r { 0.01f }, fx_gain_l { 0.01f }, fx_gain_r { 0.01f };
     ParamRamp env_amount_ramp { 0.02f }, fil_on_ramp { 0.02f }, fil_mix_ramp { 0.02f }, fil_gain_ramp { 0.01f };
