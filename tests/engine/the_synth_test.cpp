@@ -39,6 +39,17 @@ struct ToneSynth : test::SynthRig
     }
 };
 
+// The level (RMS of the left channel, 0.1 s to 0.2 s) of note 69 with
+// these parameters at these plain values.
+double level_of_a4 (const std::vector<std::pair<const char*, float>>& settings)
+{
+    ToneSynth rig;
+    for (const auto& [id, plain] : settings)
+        rig.set (id, plain);
+    rig.play ({ test::note_on (1, 69) }, 9600);
+    return test::rms (rig.left, 4800, 4800);
+}
+
 //==============================================================================
 TEST (TheSynthPitch, NoteAndBendsGiveTheMeasuredFrequency)
 {
@@ -304,7 +315,7 @@ TEST (TheSynthMix, EffectsSwitchAndMixCrossfadeTheBuses)
     struct Case
     {
         const char* name;
-        float fx_on01;
+        float fx_on01;   // the switch's plain value is its normalised one
         float fx_mix;
         float send;
         double expected_gain;   // output over the dry signal, settled
@@ -315,20 +326,13 @@ TEST (TheSynthMix, EffectsSwitchAndMixCrossfadeTheBuses)
         { "mix 0.5, send 0: half the dry bus", 1.0f, 0.5f, 0.0f, 0.5 },
         { "mix 0.5, send 1: both in full", 1.0f, 0.5f, 1.0f, 1.0 },
     };
-    ToneSynth reference;
-    reference.set01 ("fx1_on", 0.0f);
-    reference.play ({ test::note_on (1, 69) }, 9600);
-    const double dry = test::rms (reference.left, 4800, 4800);
+    const double dry = level_of_a4 ({ { "fx1_on", 0.0f } });
     ASSERT_GT (dry, 0.01);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ToneSynth rig;
-        rig.set01 ("fx1_on", c.fx_on01);
-        rig.set ("fx1_mix", c.fx_mix);
-        rig.set ("fx1_wet", c.send);
-        rig.play ({ test::note_on (1, 69) }, 9600);
-        EXPECT_NEAR (test::rms (rig.left, 4800, 4800) / dry, c.expected_gain, 1.0e-3);
+        const double level = level_of_a4 ({ { "fx1_on", c.fx_on01 }, { "fx1_mix", c.fx_mix }, { "fx1_wet", c.send } });
+        EXPECT_NEAR (level / dry, c.expected_gain, 1.0e-3);
     }
 }
 
@@ -430,19 +434,13 @@ TEST (TheVoiceFilterStrip, SwitchWetAndGain)
         { "gain -3 is an eighth", 1.0f, -3.0f, 1.0f, 0.125 },
         { "wet 0 still takes the gain", 1.0f, 1.0f, 0.0f, 2.0 },
     };
-    ToneSynth reference;
-    reference.set01 ("fil_on", 0.0f);
-    reference.play ({ test::note_on (1, 69) }, 9600);
-    const double level = test::rms (reference.left, 4800, 4800);
+    const double off = level_of_a4 ({ { "fil_on", 0.0f } });
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ToneSynth rig;
-        rig.set01 ("fil_on", c.fil_on01);
-        rig.set ("z03_03_fil_gain", c.gain);
-        rig.set ("fil_chain_mix", c.wet);
-        rig.play ({ test::note_on (1, 69) }, 9600);
-        EXPECT_NEAR (test::rms (rig.left, 4800, 4800) / level, c.expected, 1.0e-3 * c.expected);
+        const double level
+            = level_of_a4 ({ { "fil_on", c.fil_on01 }, { "z03_03_fil_gain", c.gain }, { "fil_chain_mix", c.wet } });
+        EXPECT_NEAR (level / off, c.expected, 1.0e-3 * c.expected);
     }
 }
 
