@@ -12,8 +12,13 @@
 //     SynthServices services;                     // registry, provider, strips, ...
 //     auto synth = std::make_unique<TheSynth> (services);
 //     synth->create_voices();                     // message thread
+//     hub->voices = &synth->voices;               // then the sources, made with *synth
+//     synth->set_pitchbend_range (2.0f);          // and glide range, master tune, CPU mode
 //     synth->prepare (48000.0);                   // message thread
-//     synth->render_block (output, midi, n);      // audio thread, n <= 32
+//
+//     synth->channel_tables.scan (midi);          // audio thread, per sub-block: the
+//     midi_chain->process_midi (midi, n);         // model's expression scan, its MIDI
+//     synth->render_block (left, right, midi, n); // strip, then n <= 32 samples
 //
 // Message-thread requests (reset of the voices, panic) only raise flags;
 // the audio thread carries them out at its next sub-block, so nothing but

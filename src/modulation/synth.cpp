@@ -4,6 +4,8 @@
 #include "params/param_registry.h"
 #include "params/plugin_param.h"
 
+#include <cstring>
+
 namespace vlmk {
 
 Synth::Synth()
@@ -88,6 +90,16 @@ void Synth::render_block (StereoBuffer& output, juce::MidiBuffer& midi, int n)
     renderNextBlock (view, midi, 0, n);
     current_output = nullptr;
     end_block (output, midi, n);
+}
+
+void Synth::render_block (float* left, float* right, juce::MidiBuffer& midi, int n)
+{
+    n = juce::jmin (n, block_output.get_size());
+    if (n <= 0)
+        return;
+    render_block (block_output, midi, n);
+    std::memcpy (left, block_output.left.data, sizeof (float) * (size_t) n);
+    std::memcpy (right, block_output.right.data, sizeof (float) * (size_t) n);
 }
 
 void Synth::handleMidiEvent (const juce::MidiMessage& message)

@@ -82,6 +82,9 @@ public:
     // track_after_midi_strip is set, then begin_block, the framework's
     // rendering of the MIDI and end_block.
     void render_block (StereoBuffer& output, juce::MidiBuffer& midi, int n);
+    // The same into two channels of at least n samples (the model's output
+    // buffers), through the synthesiser's own 32-sample buffer.
+    void render_block (float* left, float* right, juce::MidiBuffer& midi, int n);
     // Pitch bend of the channel, -1..1; 0 for channel 1, whose bend applies
     // to every note (see get_master_bend).
     float get_channel_bend (int channel) const noexcept
@@ -155,6 +158,7 @@ protected:
 
 private:
     StereoBuffer* current_output = nullptr;
+    StereoBuffer block_output { default_block_size };
 
     Synth (const Synth&) = delete;
     Synth& operator= (const Synth&) = delete;

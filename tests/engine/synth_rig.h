@@ -205,12 +205,13 @@ public:
         }
     }
 
-    // One sub-block of the current `midi`, as the model renders it.
+    // One sub-block of the current `midi`, as the model renders it into
+    // its two output buffers.
     void render (int n)
     {
         synth->channel_tables.scan (midi);
         midi_chain->process_midi (midi, n);
-        synth->render_block (output, midi, n);
+        synth->render_block (output.left.data, output.right.data, midi, n);
         for (int i = 0; i < n; ++i)
         {
             left.push_back (output.left[i]);

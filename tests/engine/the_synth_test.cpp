@@ -487,3 +487,59 @@ TEST (TheVoiceChannels, TheLastVoiceOfAChannelTakesItsPressure)
 
 } // namespace
 } // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+// Records what the synthesiser tells every source.
+struct RecordingSource : IModSrc
+{
+    void note_started (Voice* v) override { started.push_back (v->get_index()); }
+    void note_stopped (Voice* v) override { stopped.push_back (v->get_index()); }
+    void voice_ended (Voice* v) override { ended.push_back (v->get_index()); }
+    void before_block (int n) override { blocks.push_back (n); }
+    void after_block (int n) override { after_blocks.push_back (n); }
+    void before_voice_block (Voice*, int n) override { voice_blocks.push_back (n); }
+    void handle_controller (int channel, int controller, int value) override
+    {
+        controllers.push_back ({ channel, controller, value });
+    }
+    void handle_pitch_wheel (float position) override { wheel.push_back (position); }
+
+    std::vector<int> started, stopped, ended, blocks, after_blocks, voice_blocks;
+    std::vector<std::array<int, 3>> controllers;
+    std::vector<float> wheel;
+};
+
+TEST (TheSynthSources, EventsAndBlocksReachEverySource)
+{
+    ToneSynth rig;
+    rig.set ("z00_main_adsr_R", 0.01f);
+    auto source = std::make_shared<RecordingSource>();
+    rig.provider->add_mod_src (source);
+    const auto count_before = rig.provider->get_sample_count();
+
+    // A note at sample 10 splits the sub-block: 10 samples, then 22.
+    rig.play ({ test::note_on (2, 60, 10), { 20, juce::MidiMessage::controllerEvent (3, 1, 64) },
+                test::pitch_bend (1, 0.5f, 20), test::pitch_bend (4, 0.5f, 20) },
+              32);
+    EXPECT_EQ (source->blocks, (std::vector<int> { 10, 22 }));
+    EXPECT_EQ (source->after_blocks, (std::vector<int> { 10, 22 }));
+    EXPECT_EQ (rig.provider->get_sample_count() - count_before, 32);
+    EXPECT_EQ (source->started, (std::vector<int> { 0 }));
+    // The note's pre-tick of 10 samples, then its first 22.
+    EXPECT_EQ (source->voice_blocks, (std::vector<int> { 10, 22 }));
+    ASSERT_EQ (source->controllers.size(), 1u);
+    EXPECT_EQ (source->controllers[0], (std::array<int, 3> { 3, 1, 64 }));
+    // Only the master channel's wheel is the sources' pitch wheel.
+    EXPECT_EQ (source->wheel, (std::vector<float> { 0.5f }));
+
+    rig.play ({ test::note_off (2, 60) }, 32);
+    EXPECT_EQ (source->stopped, (std::vector<int> { 0 }));
+    EXPECT_TRUE (source->ended.empty());
+    rig.play ({}, 4800);
+    EXPECT_EQ (source->ended, (std::vector<int> { 0 }));
+}
+
+} // namespace
+} // namespace vlmk
