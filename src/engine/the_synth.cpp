@@ -36,6 +36,11 @@ TheSynth::TheSynth (const SynthServices& s)
 TheSynth::~TheSynth()
 {
     disconnect_all();
+    // The voices go first, while the chains, buses and mono record they
+    // point into still exist (the framework would delete them last).
+    voices.clear();
+    the_voices.clear();
+    clearVoices();
 }
 
 //==============================================================================

@@ -20,7 +20,9 @@
 //     midi_chain->process_midi (midi, n);         // model's expression scan, its MIDI
 //     synth->render_block (left, right, midi, n); // strip, then n <= 32 samples
 //
-// Message-thread requests (reset of the voices, panic) only raise flags;
+// Construction, create_voices, the chain rebuilds and prepare run on the
+// message thread while audio does not run (prepare takes the framework's
+// locks). Message-thread requests (reset of the voices, panic) only raise flags;
 // the audio thread carries them out at its next sub-block, so nothing but
 // the audio thread writes voices, the mono record or the framework's notes
 // while audio runs. The voices lock is taken only as the framework takes it
