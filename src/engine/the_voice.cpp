@@ -85,6 +85,8 @@ float TheVoice::get_play_position() const noexcept
 //==============================================================================
 void TheVoice::noteStarted()
 {
+    // A kill asked for the previous note does not reach this one.
+    kill_requested.store (false);
     auto& note = currentlyPlayingNote;
     active.store (playing);
     the_synth.playing_voices.fetch_add (1);
@@ -226,16 +228,15 @@ void TheVoice::clear_note()
     if (auto* provider = the_synth.provider.get())
         provider->voice_ended (this);
     mono_state.voice_cleared (index);
+    kill_requested.store (false);
 }
 
 void TheVoice::kill()
 {
-    kill_requested.store (true);
-    if (active.load() == free)
-    {
-        clear_note();
-        kill_requested.store (false);
-    }
+    // Only a flag, so any thread may ask: the audio thread silences and
+    // clears the voice at its next render. A free voice has nothing to kill.
+    if (is_sounding())
+        kill_requested.store (true);
 }
 
 void TheVoice::notePressureChanged()

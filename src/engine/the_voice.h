@@ -53,8 +53,7 @@ public:
 
     //==============================================================================
     void prepare (double rate) override;
-    // Silenced and cleared at the next render; a free voice at once (audio
-    // thread: the synthesiser's own requests run there).
+    // Silenced and cleared at the next render; any thread (a flag).
     void kill() override;
     // Clears the note: the voice is free for the framework again.
     void clear_note();

@@ -290,6 +290,31 @@ TEST (TheSynthRequests, ResetFromAnotherThreadIsCarriedOutByTheAudioThread)
     EXPECT_EQ (rig.sounding(), 1);
 }
 
+TEST (TheSynthRequests, AKillFromAnotherThreadIsOnlyAFlag)
+{
+    ToneSynth rig (4);
+    rig.play ({ test::note_on (1, 60) }, 320);
+    auto* playing = rig.voice_of_note (60);
+    auto* free_voice = rig.synth->get_the_voice (3);
+    ASSERT_NE (playing, nullptr);
+    std::thread message_thread ([&] {
+        playing->kill();
+        free_voice->kill();
+    });
+    message_thread.join();
+    EXPECT_TRUE (playing->is_kill_requested());
+    EXPECT_TRUE (playing->isActive());
+    EXPECT_EQ (rig.sounding(), 1);
+    // A free voice keeps nothing of it for its next note.
+    EXPECT_FALSE (free_voice->is_kill_requested());
+
+    rig.play ({}, 32);
+    EXPECT_FALSE (playing->isActive());
+    EXPECT_EQ (rig.sounding(), 0);
+    rig.play ({ test::note_on (1, 62), test::note_on (1, 64), test::note_on (1, 65), test::note_on (1, 67) }, 320);
+    EXPECT_EQ (rig.sounding(), 4);
+}
+
 TEST (TheSynthRequests, ReadOutsFollowTheVoices)
 {
     ToneSynth rig (4);
