@@ -132,14 +132,21 @@ TEST (TheSynthVoices, AtMostEightSoundOneStealPerSubBlock)
         const char* name;
         int held_first;       // notes that sound 10 ms before the rest
         int played_together;
+        float polyphony01;    // the polyphony parameter plays no part
     };
     // Voices stolen right at their start are at level 0 and free at once;
     // voices that have sounded fade out over 5 ms.
-    const Case cases[] { { "twelve at once", 0, 12 }, { "eight sounding, four more", 8, 4 } };
+    const Case cases[] {
+        { "twelve at once", 0, 12, 0.5f },
+        { "eight sounding, four more", 8, 4, 0.5f },
+        { "polyphony at its least", 0, 12, 0.0f },
+        { "polyphony at its most", 8, 4, 1.0f },
+    };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         ToneSynth rig;
+        rig.set01 ("z04_Poly", c.polyphony01);
         std::vector<test::TimedEvent> first, rest;
         for (int i = 0; i < c.held_first; ++i)
             first.push_back (test::note_on (1, 40 + i));
