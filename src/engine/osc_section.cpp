@@ -233,7 +233,10 @@ void TheOsc::render (int n) noexcept
     n = juce::jlimit (0, out.get_size(), n);
     if (n == 0)
         return;
-    if (is_active())
+    // The switches as this sub-block reads them, kept for the voice.
+    active_now = is_active();
+    chain_on_now = is_chain_on();
+    if (active_now)
     {
         const int m = n << os_exponent;
         if (os_exponent == 0)
@@ -252,7 +255,7 @@ void TheOsc::render (int n) noexcept
     {
         out.clear (n);
     }
-    if (osc_chain != nullptr && is_chain_on())
+    if (osc_chain != nullptr && chain_on_now)
         osc_chain->process (out, n, value_of (chain_mix));
 }
 

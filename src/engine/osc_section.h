@@ -95,6 +95,8 @@ public:
 
     bool is_active() const noexcept;
     bool is_chain_on() const noexcept;
+    // Either switch on in the last render: its output is the section's.
+    bool rendered_signal() const noexcept { return active_now || chain_on_now; }
 
     StereoBuffer& get_output() noexcept { return out; }
     const std::shared_ptr<BlockChain>& get_osc_chain() const noexcept { return osc_chain; }
@@ -142,6 +144,7 @@ private:
     float cached_octaves = 0.0f;
     float cached_db = 1.0e30f, cached_gain = 0.0f;
     float strip_hz = -1.0f;
+    bool active_now = false, chain_on_now = false;
 
     JUCE_DECLARE_NON_COPYABLE (TheOsc)
 };

@@ -130,7 +130,8 @@ public:
     MonoState& get_mono_state() noexcept { return mono_state; }
     StereoBuffer& get_dry_bus() noexcept { return *dry_bus; }
     StereoBuffer& get_fx_bus() noexcept { return *fx_bus; }
-    bool is_fx_on() const noexcept;
+    // The effects switch as the sub-block began (read once for all voices).
+    bool is_fx_on() const noexcept { return fx_on.load (std::memory_order_relaxed); }
     // The sample the next note starts with (audio thread).
     std::shared_ptr<const Wt4Sample> take_osc_sample() noexcept { return osc_sample_1.load_realtime(); }
     const SynthServices& get_services() const noexcept { return services; }
@@ -154,6 +155,7 @@ private:
     std::shared_ptr<VoiceBlock> arp_block;
     std::atomic<int> cpu_mode { 0 };
     std::atomic<bool> reset_requested { false };
+    std::atomic<bool> fx_on { false };
     juce::Array<TheVoice*> the_voices;
     // Room for every voice, reserved as voices are added: a steal search
     // never allocates.

@@ -295,7 +295,7 @@ StereoBuffer& TheVoice::render_chain (int n) noexcept
     // The oscillator section's own buffer carries the voice's signal on.
     osc->render (n);
     auto& buffer = osc->get_output();
-    if (! (osc->is_active() || osc->is_chain_on()))
+    if (! osc->rendered_signal())
         buffer.clear (n);
 
     const bool filter_on = fil_on != nullptr && fil_on->get_value01() > 0.5f;
