@@ -45,8 +45,16 @@ void Synth::prepare (double rate)
     if (rate == sample_rate.load())
         return;
     sample_rate.store (rate);
-    // Releases every note and clears every voice without tail.
-    setCurrentPlaybackSampleRate (rate);
+    // Releases every note of the instrument, then stops every voice without
+    // tail. (The framework's own rate change holds the voices lock while it
+    // takes the instrument's lock, the reverse of the order in which MIDI
+    // reaches the voices; here each lock is taken in the rendering order.)
+    juce::MPESynthesiserBase::setCurrentPlaybackSampleRate (rate);
+    {
+        const juce::ScopedLock lock (voicesLock);
+        for (auto* voice : voices)
+            voice->noteStopped (false);
+    }
     prepare_hook (rate);
     if (provider != nullptr)
         provider->set_sample_rate (rate);

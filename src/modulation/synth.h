@@ -65,8 +65,9 @@ public:
     // Adds the voice to the framework's array (which owns it from now on),
     // numbers it and appends it to the voice list; then voice_added.
     void add_voice (Voice* voice);
-    // Nothing for the rate of the last call; else releases every note, hands
-    // the rate to the hook, the sources and every voice.
+    // Nothing for the rate of the last call; else releases every note, stops
+    // every voice without tail, hands the rate to the hook, the sources and
+    // every voice. Not while audio runs.
     void prepare (double rate);
     // When it differs: stores it and update_master_tune.
     void set_master_tune (float hz);
