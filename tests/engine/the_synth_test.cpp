@@ -575,3 +575,33 @@ TEST (TheSynthSources, EventsAndBlocksReachEverySource)
 
 } // namespace
 } // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+TEST (TheSynthSubBlocks, TheSoundDoesNotDependOnTheSubBlockSize)
+{
+    // A chord with a release, rendered in sub-blocks of 32 and of other
+    // sizes; events fall inside sub-blocks, which the framework splits.
+    const std::vector<test::TimedEvent> events { test::note_on (2, 60, 5), test::note_on (3, 64, 700),
+                                                 test::note_off (2, 60, 5000), test::note_on (4, 67, 6001) };
+    ToneSynth reference;
+    reference.set ("z00_main_adsr_A", 0.01f);
+    reference.play (events, 9600, 32);
+    for (int size : { 1, 7, 16, 31 })
+    {
+        SCOPED_TRACE (size);
+        ToneSynth rig;
+        rig.set ("z00_main_adsr_A", 0.01f);
+        rig.play (events, 9600, size);
+        float largest = 0.0f;
+        for (size_t i = 0; i < rig.left.size(); ++i)
+            largest = std::max (largest, std::abs (rig.left[i] - reference.left[i]));
+        // The generator and the sources work per sub-block, which shows as
+        // a small difference; an event a sample early or late would not.
+        EXPECT_LT (largest, 0.02f * test::peak (reference.left, 0, 9600));
+    }
+}
+
+} // namespace
+} // namespace vlmk
