@@ -7,7 +7,7 @@
 // adds what every synthesiser of the product shares: the voice list in
 // voice-index order, the ticking of the global modulation sources and the
 // refresh of the parameters' global modulation every 32 samples around each
-// rendered piece, the per-channel tables of pitch bend, pressure and
+// rendered stretch, the per-channel tables of pitch bend, pressure and
 // controller 74, the master tune, and the mono flags that the sources read.
 // The product's synthesiser (engine/the_synth.h) completes the virtual steps.
 //
@@ -108,7 +108,7 @@ public:
     virtual void prepare_hook (double /*rate*/) {}
     virtual void begin_block (StereoBuffer& /*output*/, juce::MidiBuffer& /*midi*/, int /*n*/) {}
     virtual void clear_buses (int /*n*/) {}
-    // The rendered piece's output view, overwritten.
+    // The output view of the rendered stretch, overwritten.
     virtual void mix_fx (StereoBuffer& /*output*/, int /*n*/) {}
     virtual void end_block (StereoBuffer& /*output*/, juce::MidiBuffer& /*midi*/, int /*n*/) {}
     virtual void reset_voices() {}
@@ -150,7 +150,7 @@ public:
     bool track_after_midi_strip = true;
 
 protected:
-    // One piece of a sub-block: sources before, global modulation refresh,
+    // One stretch of a sub-block: sources before, global modulation refresh,
     // buses cleared, at most one steal, the voices under the voices lock,
     // the effects mix, sources after and the sample count.
     void renderNextSubBlock (juce::AudioBuffer<float>& output, int start_sample, int n) override;
