@@ -9,6 +9,7 @@
 namespace vlmk {
 
 class ParamRegistry;
+class Playhead;
 class VlmkUndoManager;
 
 class BlockHost
@@ -19,6 +20,8 @@ public:
     virtual std::shared_ptr<ParamRegistry> get_param_registry() const = 0;
     // May be null (property writes then are not undoable).
     virtual VlmkUndoManager* get_undo_manager() const noexcept = 0;
+    // The host's tempo and transport, for tempo-synced blocks; null without one.
+    virtual std::shared_ptr<Playhead> get_playhead() const { return nullptr; }
 };
 
 } // namespace vlmk

@@ -1,6 +1,9 @@
 // The block types that exist: one entry per type.
 #include "blocks/block_chain_def.h"
 #include "blocks/gain_block.h"
+#include "blocks/midi_arp_block.h"
+#include "blocks/midi_note_blocks.h"
+#include "blocks/mod_sys_blocks.h"
 #include "blocks/phaser_offset_block.h"
 #include "blocks/transpose_block.h"
 #include "blocks/wave_gen_block.h"
@@ -14,6 +17,16 @@ const std::vector<BlockType>& block_types()
         BlockType::of<TransposeBlock>(),
         BlockType::of<PhaserOffsetBlock>(),
         BlockType::of<WaveGenBlock>(),
+        BlockType::of<MidiChordBlock>(),
+        BlockType::of<MidiArpBlock>(),
+        BlockType::of<MidiScaleBlock>(),
+        BlockType::of<MidiTransposeBlock>(),
+        BlockType::of<ModSysAmtBlock>(),
+        BlockType::of<ModSysCurveBlock>(),
+        BlockType::of<ModSysSoftBlock>(),
+        BlockType::of<ModSysJitBlock>(),
+        BlockType::of<ModSysRndTrigBlock>(),
+        BlockType::of<ModSysVisBlock>(),
     };
     return types;
 }

@@ -165,7 +165,10 @@ void WaveTablesRef::acquire (double sample_rate)
     // would otherwise build it anew.
     auto next = acquire_wave_tables (sample_rate);
     const std::lock_guard<std::recursive_mutex> lock (set_list().mutex);
-    tables = std::move (next);
+    // Both references change under the lock (a move would swap the old set
+    // into `next` and drop it after the lock is gone).
+    tables = next;
+    next = nullptr;
 }
 
 void WaveTablesRef::release()

@@ -339,6 +339,24 @@ TEST (UnisonOsc, NoiseHoldsItsValueForTheShapedTime)
         }
     }
 
+    // After a long stretch of holds under one sample, a longer hold starts
+    // at once: the countdown has not drifted below zero meanwhile.
+    {
+        UnisonOsc osc;
+        osc.set_sample_rate (rate);
+        osc.set_mode (UnisonOsc::noise);
+        osc.set_frequency (100.0f);
+        osc.reset_phase (0.0f);
+        osc.set_shape (0.0f);
+        render_osc (osc, 100000);
+        osc.set_shape (1.0f);
+        const auto out = render_osc (osc, 960);
+        int changes = 0;
+        for (size_t i = 1; i < out.size(); ++i)
+            changes += out[i] != out[i - 1] ? 1 : 0;
+        EXPECT_LE (changes, 4);
+    }
+
     // The same start phase restarts the same sequence (after the one value
     // the distribution may keep from before); another phase does not.
     auto draws = [] (float start, UnisonOsc& osc)

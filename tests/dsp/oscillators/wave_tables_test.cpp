@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace vlmk {
 namespace {
@@ -159,6 +162,34 @@ TEST (WaveTables, SetsAreSharedPerRateAndGoWithTheirLastHolder)
         none.acquire (bad);
         EXPECT_FALSE (none) << bad;
     }
+    EXPECT_EQ (Tables::count_live_sets(), before);
+}
+
+TEST (WaveTables, InstancesPreparingOnSeveralThreadsKeepTheListWhole)
+{
+    // Hosts may prepare instances on different threads at once.
+    const int before = Tables::count_live_sets();
+    std::atomic<int> mismatches { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back ([t, &mismatches]
+        {
+            WaveTablesRef mine;
+            for (int i = 0; i < 25; ++i)
+            {
+                const double rate = (i + t) % 2 == 0 ? 8000.0 : 11025.0;
+                mine.acquire (rate);
+                if (! mine || mine->get_sample_rate() != rate)
+                    ++mismatches;
+                if (i % 3 == 0)
+                    mine.release();
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ (mismatches.load(), 0);
     EXPECT_EQ (Tables::count_live_sets(), before);
 }
 

@@ -1,0 +1,99 @@
+#include "blocks/midi_arp_block.h"
+
+#include "blocks/block_host.h"
+#include "params/playhead.h"
+#include "params/plugin_param.h"
+
+#include <cmath>
+
+namespace vlmk {
+
+void MidiArpBlock::init_block()
+{
+    bpm_sync = std::make_shared<BpmSync> (get_param_ptr (bpm), get_param_ptr (rate), get_specific_param_ptr (sync),
+                                          host != nullptr ? host->get_playhead() : nullptr);
+    if (get_sample_rate() > 0.0)
+        bpm_sync->set_sample_rate (get_sample_rate());
+}
+
+void MidiArpBlock::prepare (double sample_rate)
+{
+    arp.set_sample_rate (sample_rate);
+    if (bpm_sync != nullptr)
+        bpm_sync->set_sample_rate (sample_rate);
+}
+
+double MidiArpBlock::samples_per_tick (double sample_rate, double division, double tempo) noexcept
+{
+    // sample rate x 240 / 768 / (division x tempo / 16)
+    const double spt = sample_rate * 5.0 / (division * tempo);
+    return sample_rate > 0.0 && division > 0.0 && tempo > 0.0 && std::isfinite (spt) ? spt : 0.0;
+}
+
+double MidiArpBlock::get_safe_bpm() const noexcept
+{
+    const double tempo = bpm_sync != nullptr ? bpm_sync->get_bpm() : BpmSync::default_bpm;
+    return std::isfinite (tempo) && tempo > 0.0 ? tempo : BpmSync::default_bpm;
+}
+
+int MidiArpBlock::pattern_length_for (float value) noexcept
+{
+    if (! std::isfinite (value))
+        return 8;
+    const int s = juce::roundToInt (value);
+    if (s < 1)
+        return 8;
+    const int limited = juce::jmin (32, s);
+    return limited <= 3 ? 8 : limited;
+}
+
+juce::String MidiArpBlock::steps_text (float value)
+{
+    const int s = juce::roundToInt (value);
+    return s > 3 ? "STPS " + juce::String (s) : juce::String ("OFF");
+}
+
+juce::String MidiArpBlock::pattern_name() const
+{
+    const auto* p = get_param (pattern);
+    return ClassicArp::mode_name (ClassicArp::mode_index (p != nullptr ? p->get_modulated_value01() : 0.0f));
+}
+
+juce::String MidiArpBlock::rate_tooltip() const
+{
+    return "The rate of the arp is " + (bpm_sync != nullptr ? bpm_sync->get_rate_text() : juce::String());
+}
+
+void MidiArpBlock::process_midi (juce::MidiBuffer& midi, int n, bool chain_on)
+{
+    const double tempo = get_safe_bpm();
+    const double division = get_modulated_param_value (rate, voice);
+    arp.enabled = chain_on && is_on();
+    const double spt = samples_per_tick (arp.get_sample_rate(), division, tempo);
+    arp.samples_per_tick = spt;
+
+    const int mode = get_specific_param (retrig);
+    if (auto* g = get_param (gate))
+        g->update_global_offsets();
+    arp.gate = get_modulated_param_value (gate, voice);
+    arp.pattern_length = pattern_length_for (get_modulated_param_value (steps, voice));
+    arp.octaves = juce::roundToInt (get_modulated_param_value (oct, voice));
+    arp.restart_on_note = mode == note_on || mode == legato;
+    arp.legato_only = mode == legato;
+    const auto* p = get_param (pattern);
+    arp.pattern_value = p != nullptr ? p->get_modulated_value01() : 0.0f;
+
+    if (mode == transport)
+    {
+        const auto* playhead = bpm_sync != nullptr ? bpm_sync->playhead.get() : nullptr;
+        const bool playing = playhead != nullptr && playhead->playing.load (std::memory_order_relaxed);
+        if (playing && ! was_playing)
+            arp.restart();
+        was_playing = playing;
+    }
+
+    const double length = (double) arp.gate * ArpPlayer::ticks_per_step * spt;
+    arp.process (midi, n, std::isfinite (length) ? (std::int64_t) length : 0);
+}
+
+} // namespace vlmk

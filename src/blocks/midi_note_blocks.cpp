@@ -1,0 +1,47 @@
+#include "blocks/midi_note_blocks.h"
+
+#include "params/plugin_param.h"
+
+namespace vlmk {
+
+void MidiChordBlock::read_params (MPChord& chord)
+{
+    for (int k = 0; k < (int) chord.intervals.size(); ++k)
+        chord.intervals[(size_t) k] = juce::roundToInt (get_modulated_param_value (k, nullptr));
+}
+
+std::array<bool, 6> MidiChordBlock::shown_intervals() const
+{
+    std::array<bool, 6> shown {};
+    bool free_one_shown = false;
+    for (int k = 0; k < 6; ++k)
+    {
+        const auto* p = get_param (k);
+        const bool used = p != nullptr && (juce::roundToInt (p->get_value()) != 0 || p->has_modulation());
+        shown[(size_t) k] = used || ! free_one_shown;
+        if (! used)
+            free_one_shown = true;
+    }
+    return shown;
+}
+
+void MidiScaleBlock::read_params (MPScale& scale)
+{
+    std::uint32_t mask = 0;
+    for (int k = 0; k < 12; ++k)
+        if (const auto* p = get_param (k); p != nullptr && p->get_value01() > 0.5f)
+            mask |= 1u << k;
+    scale.mask = mask;
+}
+
+void MidiTransposeBlock::read_params (MPTransposer& transposer)
+{
+    auto read = [this] (int i)
+    {
+        const auto* p = get_param (i);
+        return p != nullptr ? p->get_value_with_local_offset() : 0.0f;
+    };
+    transposer.shift = juce::roundToInt (read (trans)) + 12 * juce::roundToInt (read (oct));
+}
+
+} // namespace vlmk

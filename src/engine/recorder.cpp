@@ -1,0 +1,290 @@
+#include "engine/recorder.h"
+
+#include "core/file_utils.h"
+#include "core/logging.h"
+#include "core/printable_text.h"
+#include "core/user_folders.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace vlmk {
+
+namespace {
+
+// Samples are shared between the audio thread and an export that copies
+// them; relaxed atomic access keeps that defined, and costs a plain move.
+inline void store_sample (float& slot, float value) noexcept
+{
+    std::atomic_ref<float> (slot).store (value, std::memory_order_relaxed);
+}
+
+inline float load_sample (float& slot) noexcept
+{
+    return std::atomic_ref<float> (slot).load (std::memory_order_relaxed);
+}
+
+constexpr float silence_level = 1.0e-5f;
+constexpr int copy_attempts = 4;
+
+} // namespace
+
+//==============================================================================
+RecordBuffer::RecordBuffer (int capacity, double rate)
+    : storage (std::make_shared<RecordStorage> (std::max (0, capacity))), sample_rate (rate)
+{
+}
+
+RecordBuffer::RecordBuffer (const RecordBuffer& other)
+    : storage (other.storage),
+      sample_rate (other.sample_rate),
+      write_index (other.write_index.load (std::memory_order_acquire)),
+      phrase (other.phrase)
+{
+}
+
+RecordBuffer& RecordBuffer::operator= (const RecordBuffer& other)
+{
+    storage = other.storage;
+    sample_rate = other.sample_rate;
+    write_index.store (other.write_index.load (std::memory_order_acquire), std::memory_order_relaxed);
+    phrase = other.phrase;
+    return *this;
+}
+
+RecordBuffer RecordBuffer::snapshot_of (const RecordBuffer& live)
+{
+    RecordBuffer copy;
+    copy.storage = live.storage;
+    copy.sample_rate = live.sample_rate;
+    // The phrase first: a restart resets the count before it counts the
+    // phrase, so a count read after the phrase belongs to it or to a later one
+    // (which the check in copy_samples then sees).
+    if (live.storage != nullptr)
+        copy.phrase = live.storage->phrase.load (std::memory_order_acquire);
+    copy.write_index.store (live.write_index.load (std::memory_order_acquire), std::memory_order_relaxed);
+    return copy;
+}
+
+bool RecordBuffer::append (const StereoBuffer& view, int n) noexcept
+{
+    const int capacity = get_capacity();
+    const int start = write_index.load (std::memory_order_relaxed);
+    const bool full = start < capacity && start + n >= capacity;
+    const int count = std::clamp (capacity - start, 0, std::max (0, n));
+    float* left = storage != nullptr ? storage->samples.left.data + start : nullptr;
+    float* right = storage != nullptr ? storage->samples.right.data + start : nullptr;
+    for (int i = 0; i < count; ++i)
+    {
+        store_sample (left[i], view.left.data[i]);
+        store_sample (right[i], view.right.data[i]);
+    }
+    // Published after both channels are stored: a copy never sees half a frame.
+    write_index.store (start + count, std::memory_order_release);
+    return full;
+}
+
+void RecordBuffer::restart() noexcept
+{
+    if (storage == nullptr)
+        return;
+    write_index.store (0, std::memory_order_relaxed);
+    storage->phrase.store (storage->phrase.load (std::memory_order_relaxed) + 1, std::memory_order_release);
+    // The new phrase's samples are stored after this: a copy that reads one of
+    // them also reads the new phrase count.
+    std::atomic_thread_fence (std::memory_order_release);
+}
+
+bool RecordBuffer::copy_samples (juce::AudioBuffer<float>& out) const
+{
+    const int count = std::min (write_index.load (std::memory_order_relaxed), get_capacity());
+    out.setSize (2, std::max (0, count));
+    if (storage == nullptr || count <= 0)
+        return storage != nullptr;
+    float* left = storage->samples.left.data;
+    float* right = storage->samples.right.data;
+    float* out_left = out.getWritePointer (0);
+    float* out_right = out.getWritePointer (1);
+    for (int i = 0; i < count; ++i)
+    {
+        out_left[i] = load_sample (left[i]);
+        out_right[i] = load_sample (right[i]);
+    }
+    std::atomic_thread_fence (std::memory_order_acquire);
+    if (storage->phrase.load (std::memory_order_relaxed) == phrase)
+        return true;
+    out.setSize (2, 0);
+    return false;
+}
+
+//==============================================================================
+Recorder::Recorder (float seconds_) : seconds (seconds_)
+{
+    buffer_full._on_value.connect (this, [] (int) { log_static ("reached end of recording buffer"); });
+}
+
+Recorder::~Recorder() = default;
+
+void Recorder::prepare (double rate)
+{
+    const int capacity = (int) ((double) seconds * rate);
+    for (auto& buffer : buffers)
+        buffer = RecordBuffer (capacity, rate);
+    active.store (0, std::memory_order_relaxed);
+    state.store (off, std::memory_order_relaxed);
+    start_offset = -1;
+    held_notes = 0;
+}
+
+void Recorder::scan_midi (const juce::MidiBuffer& midi) noexcept
+{
+    for (const auto event : midi)
+    {
+        if (event.numBytes < 3)
+            continue;
+        const int kind = event.data[0] & 0xf0;
+        const bool note_on = kind == 0x90 && event.data[2] > 0;
+        const bool note_off = kind == 0x80 || (kind == 0x90 && event.data[2] == 0);
+        if (note_on)
+        {
+            if (held_notes == 0)
+            {
+                state.store (armed, std::memory_order_relaxed);
+                start_offset = event.samplePosition;
+            }
+            ++held_notes;
+        }
+        else if (note_off)
+        {
+            held_notes = std::max (held_notes - 1, 0);
+        }
+    }
+}
+
+void Recorder::capture (StereoBuffer& output, int n) noexcept
+{
+    const int current = state.load (std::memory_order_relaxed);
+    if (current == off || n <= 0)
+        return;
+    if (current == armed)
+    {
+        // The phrase goes into the buffer the last one did not use; the
+        // switch happens here, once per sub-block, however many phrases
+        // started in it.
+        const int next = 1 - active.load (std::memory_order_relaxed);
+        buffers[next].restart();
+        active.store (next, std::memory_order_release);
+        state.store (recording, std::memory_order_relaxed);
+        const int start = std::clamp (start_offset, 0, n);
+        const StereoBuffer view (output, start);
+        buffers[next].append (view, n - start);
+        return;
+    }
+    if (buffers[active.load (std::memory_order_relaxed)].append (output, n))
+        buffer_full.post (++full_count);
+}
+
+bool Recorder::can_drag() const noexcept
+{
+    const auto& buffer = buffers[active.load (std::memory_order_acquire)];
+    return get_state() != off && buffer.has_samples() && buffer.get_write_index() > 0;
+}
+
+int Recorder::get_recording_position() const noexcept
+{
+    return buffers[active.load (std::memory_order_relaxed)].get_write_index();
+}
+
+RecordBuffer Recorder::get_last_recording() const
+{
+    return RecordBuffer::snapshot_of (buffers[active.load (std::memory_order_acquire)]);
+}
+
+bool Recorder::write_wav (const RecordBuffer& copy, const juce::File& target) const
+{
+    if (! copy.has_samples() || copy.get_write_index() <= 0)
+    {
+        log_static_error ("Cant write recording to file as there is no recording!");
+        return false;
+    }
+
+    juce::AudioBuffer<float> audio;
+    RecordBuffer source = copy;
+    bool copied = source.copy_samples (audio);
+    // Restarted while copying: the latest phrase is the last recording now.
+    for (int attempt = 1; ! copied && attempt < copy_attempts; ++attempt)
+    {
+        source = get_last_recording();
+        if (! source.has_samples() || source.get_write_index() <= 0)
+            break;
+        copied = source.copy_samples (audio);
+    }
+    if (! copied)
+    {
+        log_static_error ("Cant write recording to file as there is no recording!");
+        return false;
+    }
+
+    int length = audio.getNumSamples();
+    const float* left = audio.getReadPointer (0);
+    const float* right = audio.getReadPointer (1);
+    while (length > 0 && std::abs (left[length - 1]) <= silence_level && std::abs (right[length - 1]) <= silence_level)
+        --length;
+    // Silence is written as a short file of it; nothing past the recording
+    // (an earlier phrase's samples) gets into it.
+    if (length == 0)
+        length = silence_frames;
+    audio.setSize (2, length, true, true);
+
+    auto stream = std::make_unique<juce::FileOutputStream> (target, 16384);
+    if (! stream->openedOk())
+    {
+        log_static_error ("Cant open file to write the recorded audio " + target.getFullPathName());
+        return false;
+    }
+    stream->setPosition (0);
+    stream->truncate();
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), source.get_sample_rate(), juce::AudioChannelSet::stereo(), 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();   // the writer owns and closes it
+    const bool written = writer->writeFromAudioSampleBuffer (audio, 0, length);
+    writer.reset();
+    if (! written)
+        return false;
+    log_static ("Wrote last rendered sound to " + target.getFullPathName());
+    return true;
+}
+
+juce::File Recorder::drag_last_recording (const RecordBuffer& copy, const juce::String& patch_name,
+                                          const std::function<void (const juce::File&)>& start_drag)
+{
+    log_static ("Try to initiate wave-drag patch_name=" + make_loggable (patch_name));
+    const auto folder = get_rendered_wavs_folder();
+    const auto name = make_legal_file_name (patch_name, "PRESET");
+    const auto file = folder.getNonexistentChildFile (name + "_", ".wav", false);
+    if (file.getParentDirectory() != folder)
+    {
+        log_static_error ("Cant initiate drag as file does not exist " + make_loggable (file.getFullPathName()));
+        return {};
+    }
+
+    // A file left half-written by a failed write is not handed on.
+    if (! write_wav (copy, file) && file.exists())
+        file.deleteFile();
+    if (! file.existsAsFile())
+    {
+        log_static_error ("Cant initiate drag as file does not exist " + file.getFullPathName());
+        return {};
+    }
+    if (start_drag)
+        start_drag (file);
+    return file;
+}
+
+} // namespace vlmk

@@ -1,0 +1,326 @@
+#include "ui/framework/plugin_ui.h"
+
+#include <cmath>
+
+#include "core/user_message.h"
+#include "params/settings_store.h"
+#include "ui/framework/binary_resources.h"
+#include "ui/framework/layout_containers.h"
+#include "ui/framework/ogl_layout.h"
+
+namespace vlmk {
+
+namespace {
+
+LookAndFeel* shared_look_and_feel = nullptr;
+int shared_look_and_feel_count = 0;
+juce::SpinLock shared_look_and_feel_lock;
+
+struct SharedLookAndFeelLock
+{
+    SharedLookAndFeelLock()
+    {
+        for (int tries = 0; ! shared_look_and_feel_lock.tryEnter(); ++tries)
+            if (tries >= 20)
+                juce::Thread::yield();
+    }
+    ~SharedLookAndFeelLock() { shared_look_and_feel_lock.exit(); }
+};
+
+juce::String rect_text (juce::Rectangle<int> r)
+{
+    return "Rect( " + juce::String (r.getX()) + ", " + juce::String (r.getY()) + ", " + juce::String (r.getWidth())
+         + ", " + juce::String (r.getHeight()) + " )";
+}
+
+} // namespace
+
+//==============================================================================
+PluginUi::PluginUi (juce::AudioProcessor& processor_, const EditorServices& services_, const juce::String& colour_file_path)
+    : juce::AudioProcessorEditor (processor_),
+      Layoutable (this, this),
+      Logging (services_.instance_number),
+      colour_updater (colour_file_path),
+      processor (processor_),
+      services (services_)
+{
+    load_default_named_colours();
+    layout_reader = std::make_unique<LayoutReader> (this);
+    main_kit = std::make_unique<UiKit> ("plugin_ui");
+
+    if (services.settings != nullptr)
+        settings = services.settings;
+    else
+    {
+        own_settings = std::make_unique<juce::PropertiesFile> (make_settings_file_options());
+        settings = own_settings.get();
+    }
+    last_editor_height = services.last_editor_height != nullptr ? services.last_editor_height : &own_last_editor_height;
+    open_editor_count = services.open_editor_count != nullptr ? services.open_editor_count : &own_open_editor_count;
+    open_gl_disabled = get_disable_open_gl (*settings);
+
+    acquire_shared_look_and_feel (*this);
+    ++(*open_editor_count);
+    id = "plugin_ui";
+    colour_updater.on_reload = [this] { on_reload(); };
+
+    auto font = find_embedded_resource ("Exo2Regular_ttf");
+    if (font.data != nullptr)
+    {
+        typeface = juce::Typeface::createSystemTypefaceFor (font.data, static_cast<size_t> (font.size));
+        juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (typeface);
+    }
+
+    startTimer (50);
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+}
+
+PluginUi::~PluginUi()
+{
+    stopTimer();
+    juce::PopupMenu::dismissAllActiveMenus();
+    disconnect_all();
+    layout_reader->forget_kit (*main_kit);
+    --(*open_editor_count);
+
+    // Every component that draws with the shared look and feel goes before it.
+    colour_updater.on_reload = nullptr;
+    main_kit.reset();
+    selection_groups.clear();
+    layout_reader.reset();
+    release_shared_look_and_feel();
+}
+
+void PluginUi::acquire_shared_look_and_feel (PluginUi& editor)
+{
+    const SharedLookAndFeelLock lock;
+    if (shared_look_and_feel_count++ == 0)
+    {
+        if (shared_look_and_feel != nullptr)
+        {
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+            delete shared_look_and_feel;
+        }
+        shared_look_and_feel = new LookAndFeel();
+        juce::LookAndFeel::setDefaultLookAndFeel (shared_look_and_feel);
+    }
+    editor.look_and_feel = shared_look_and_feel;
+}
+
+void PluginUi::release_shared_look_and_feel()
+{
+    const SharedLookAndFeelLock lock;
+    if (--shared_look_and_feel_count > 0)
+        return;
+    shared_look_and_feel_count = 0;
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    delete shared_look_and_feel;
+    shared_look_and_feel = nullptr;
+}
+
+LookAndFeel* PluginUi::get_shared_look_and_feel() { return shared_look_and_feel; }
+
+int PluginUi::get_shared_look_and_feel_count() { return shared_look_and_feel_count; }
+
+//==============================================================================
+juce::Rectangle<int> PluginUi::display_user_area() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForRect (getScreenBounds());
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    if (display == nullptr || display->userArea.isEmpty())
+        return { 0, 0, 1920, 1080 };
+    return display->userArea;
+}
+
+juce::Rectangle<int> PluginUi::get_max_area()
+{
+    auto area = display_user_area();
+    log ("primary:  w=" + juce::String (area.getWidth()) + "\t  h=" + juce::String (area.getHeight()));
+    area.setSize (std::max (0, area.getWidth()), std::max (0, area.getHeight()));
+    log ("max_area: w=" + juce::String (area.getWidth()) + "\t h=" + juce::String (area.getHeight()));
+
+    const int min_w = 150, min_h = 400;
+    setResizeLimits (min_w, min_h, std::max (min_w, max_size_factor * area.getWidth()),
+                     std::max (min_h, max_size_factor * area.getHeight() - 24));
+    if (auto* constrainer = getConstrainer())
+    {
+        constrainer->setFixedAspectRatio (std::max (0.0f, main_kit->aspect_ratio));
+        constrainer->setMinimumOnscreenAmounts (65536, 16, 65536, 16);
+    }
+    log ("constrained: w=" + juce::String (area.getWidth()) + "\t h=" + juce::String (area.getHeight()));
+    return area;
+}
+
+float PluginUi::read_ui_scale() const
+{
+    const double stored = get_default_ui_scale (*settings);
+    // A damaged settings file must not give a window of no size or of any size.
+    if (! std::isfinite (stored) || stored <= 0.0)
+        return 1.0f;
+    const float scale = static_cast<float> (stored);
+    return scale < 0.25f ? 0.25f : std::min (scale, static_cast<float> (max_size_factor) * 4.0f);
+}
+
+void PluginUi::set_plugin_dim()
+{
+    const float aspect = main_kit->aspect_ratio;
+    const int old_h = last_editor_height->load();
+    log ("set_plugin_dim:old_h=" + juce::String (old_h));
+    setResizable (true, true);
+    sizing_done = false;
+
+    const auto area = get_max_area();
+    log ("set_plugin_dim - max_area: " + rect_text (area));
+    log ("set_plugin_dim:ui_scale_fact=" + juce::String (get_default_ui_scale (*settings)) + " (from file)");
+    const float scale = read_ui_scale();
+    log ("set_plugin_dim:ui_scale_fact=" + juce::String (scale) + " (adjusted)");
+    const int normal_h = std::min (static_cast<int> (static_cast<float> (area.getHeight()) * 0.8f), 800);
+    log ("set_plugin_dim:def_normal_h=" + juce::String (normal_h));
+
+    int w, h;
+    const auto from_scale = [&]
+    {
+        w = static_cast<int> (static_cast<float> (normal_h) * aspect * scale);
+        h = static_cast<int> (static_cast<float> (normal_h) * scale);
+    };
+    if (get_ignore_stored_ui_size (*settings))
+    {
+        log ("set_plugin_dim: IGNORE_STORED_UI_SIZE is set");
+        from_scale();
+    }
+    else if (old_h == -1)
+    {
+        log ("set_plugin_dim: plugin opened for the first time");
+        from_scale();
+    }
+    else
+    {
+        h = old_h;
+        w = static_cast<int> (static_cast<float> (old_h) * aspect);
+    }
+    log ("set_plugin_dim: setSize w=" + juce::String (w) + " h=" + juce::String (h));
+    setBounds (getX(), getY(), w, h);
+    sizing_done = true;
+}
+
+void PluginUi::set_ui_scale (float scale)
+{
+    setResizable (true, true);
+    sizing_done = false;
+    const auto area = get_max_area();
+    const float aspect = main_kit->aspect_ratio;
+    const float s = std::isfinite (scale) ? juce::jlimit (0.25f, 4.0f, scale) : 1.0f;
+    const float wanted_w = aspect * 800.0f * s, wanted_h = 800.0f * s;
+    const float fw = wanted_w > static_cast<float> (area.getWidth()) ? static_cast<float> (area.getWidth()) / wanted_w : 1.0f;
+    const float fh = wanted_h > static_cast<float> (area.getHeight()) ? static_cast<float> (area.getHeight()) / wanted_h : 1.0f;
+    const float f = std::min (fw, fh);
+    setBounds (getX(), getY(), static_cast<int> (f * wanted_w), static_cast<int> (f * wanted_h));
+    sizing_done = true;
+}
+
+void PluginUi::store_ui_scale (float scale)
+{
+    settings->setValue (settings_key::DEFAULT_UI_SCALE, static_cast<double> (scale));
+    settings->saveIfNeeded();
+}
+
+void PluginUi::store_current_ui_dimensions()
+{
+    const float scale = static_cast<float> (getHeight()) / 800.0f;
+    log ("store_crt_ui_dimensions ui_scale_fact=" + juce::String (scale));
+    store_ui_scale (scale);
+}
+
+void PluginUi::resized()
+{
+    if (look_and_feel != nullptr)
+        look_and_feel->popup_font_height = juce::jlimit (14.0f, 40.0f, static_cast<float> (getHeight()) / 40.0f);
+
+    if (getWidth() > 0 && getHeight() > 0)
+    {
+        if (auto* master = main_kit->get<OGL_Layout> ("ogl_master"))
+        {
+            master->setBounds (0, 0, getWidth(), getHeight());
+            master->relayout();
+        }
+        last_editor_height->store (getHeight());
+    }
+
+    if (! sizing_done)
+        return;
+    const bool remember = get_remember_ui_dimensions (*settings);
+    log (juce::String ("resized should_store_size=") + (remember ? "true" : "false"));
+    if (remember)
+        store_current_ui_dimensions();
+}
+
+void PluginUi::paint (juce::Graphics& g)
+{
+    static NamedColour background ("panel_back_clr");
+    g.fillAll (background.get());
+}
+
+void PluginUi::on_reload()
+{
+    rebind();
+    set_plugin_dim();
+    resized();
+    repaint();
+}
+
+std::shared_ptr<SelectionGroup> PluginUi::get_selection_group (const juce::String& name)
+{
+    if (! selection_groups.contains (name))
+        selection_groups.set (name, make_selection_group (name));
+    return selection_groups[name];
+}
+
+void PluginUi::add_to_selection_group (const juce::String& name, juce::Component* component)
+{
+    get_selection_group (name)->add (component);
+}
+
+void PluginUi::show_info (const juce::String& text)
+{
+    log (text);
+    if (services.user_message != nullptr)
+        services.user_message->show_info (text);
+}
+
+void PluginUi::show_error (const juce::String& text)
+{
+    log_error (text);
+    if (services.user_message != nullptr)
+        services.user_message->show_error (text);
+}
+
+//==============================================================================
+void set_layout_tooltips_recursive (juce::Component* root, const juce::String& text, bool include_root)
+{
+    if (root == nullptr)
+        return;
+    if (include_root)
+        if (auto* box = dynamic_cast<BoxLayout*> (root))
+            box->set_tooltip (text);
+    for (auto* child : root->getChildren())
+        set_layout_tooltips_recursive (child, text, true);
+}
+
+void set_string_param_recursive (juce::Component* root, const juce::String& placeholder,
+                                 const juce::String& replacement, bool recursive)
+{
+    auto* part = as_layoutable (root);
+    if (part == nullptr)
+        return;
+    for (juce::HashMap<juce::String, juce::String*>::Iterator i (part->get_string_params()); i.next();)
+        if (*i.getValue() == placeholder)
+            *i.getValue() = replacement;
+    if (recursive)
+        for (auto* child : root->getChildren())
+            set_string_param_recursive (child, placeholder, replacement, true);
+}
+
+} // namespace vlmk

@@ -1,0 +1,128 @@
+#pragma once
+// PluginUi: the base of the plug-in editor.
+//
+// It owns what every editor needs before any panel exists: the main kit
+// "plugin_ui", the layout reader, the selection groups, the colour-registry
+// updater, the look and feel shared by all open editors of the process, the
+// sizing rules (scale from the settings, the instance's remembered height,
+// fit to the display) and the 50 ms editor timer.
+//
+// The processor hands over what it has through EditorServices; anything it
+// does not have yet is left empty and the editor does without (it opens the
+// user settings file itself, remembers the height only while it lives).
+//
+// Message thread only, except the open-editor count (atomic) and the shared
+// look and feel (under a spin lock).
+
+#include <atomic>
+#include <memory>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "core/logging.h"
+#include "ui/framework/layout_reader.h"
+#include "ui/framework/layoutable.h"
+#include "ui/framework/look_and_feel.h"
+#include "ui/framework/named_colours.h"
+#include "ui/framework/selection_group.h"
+#include "ui/framework/ui_kit.h"
+
+namespace vlmk {
+
+class Model;
+class UserMessage;
+
+struct EditorServices
+{
+    Model* model = nullptr;                       // not owned; may be null
+    juce::PropertiesFile* settings = nullptr;     // null: the user settings file
+    UserMessage* user_message = nullptr;
+    int instance_number = 0;
+    std::atomic<int>* last_editor_height = nullptr;   // per instance, -1 at first
+    std::atomic<int>* open_editor_count = nullptr;
+};
+
+class PluginUi : public juce::AudioProcessorEditor,
+                 public Layoutable,
+                 public juce::Timer,
+                 public Logging
+{
+public:
+    PluginUi (juce::AudioProcessor& processor, const EditorServices& services, const juce::String& colour_file_path);
+    ~PluginUi() override;
+
+    // Sizing.
+    void set_plugin_dim();
+    void set_ui_scale (float scale);
+    juce::Rectangle<int> get_max_area();
+    void store_ui_scale (float scale);
+    void store_current_ui_dimensions();
+    // The scale read from the settings: 1.0 when absent, not finite or not
+    // positive; else clamped to 0.25 .. max_size_factor x 4.
+    float read_ui_scale() const;
+
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override { return handle_key (key); }
+    void timerCallback() override { on_timer(); }
+
+    virtual bool handle_key (const juce::KeyPress&) { return false; }
+    virtual void idle_hook() {}
+    virtual void rebind() {}
+    virtual void on_timer() {}
+    // Rebind, size, lay out and repaint: the colour updater's callback.
+    void on_reload();
+
+    // The usable area of the display the editor is on; 1920 x 1080 when
+    // there is no display (headless).
+    virtual juce::Rectangle<int> display_user_area() const;
+
+    std::shared_ptr<SelectionGroup> get_selection_group (const juce::String& name);
+    void add_to_selection_group (const juce::String& name, juce::Component* component);
+
+    void show_info (const juce::String& text);
+    void show_error (const juce::String& text);
+
+    juce::PropertiesFile& get_settings() const { return *settings; }
+    int get_last_editor_height() const { return last_editor_height->load(); }
+
+    static LookAndFeel* get_shared_look_and_feel();
+    static int get_shared_look_and_feel_count();
+
+    ColourRegistryUpdater colour_updater;
+    std::unique_ptr<LayoutReader> layout_reader;
+    SelectionGroupMap selection_groups;
+    std::unique_ptr<UiKit> main_kit;
+    juce::AudioProcessor& processor;
+    EditorServices services;
+    bool open_gl_disabled = true;
+    bool sizing_done = false;
+    bool high_contrast = false;
+    bool drag_over = false;
+    juce::Component* last_focused = nullptr;
+    const int max_size_factor = 2;
+    LookAndFeel* look_and_feel = nullptr;
+
+private:
+    static void acquire_shared_look_and_feel (PluginUi& editor);
+    static void release_shared_look_and_feel();
+
+    std::unique_ptr<juce::PropertiesFile> own_settings;
+    juce::PropertiesFile* settings = nullptr;
+    std::atomic<int> own_last_editor_height { -1 };
+    std::atomic<int> own_open_editor_count { 0 };
+    std::atomic<int>* last_editor_height = nullptr;
+    std::atomic<int>* open_editor_count = nullptr;
+    juce::Typeface::Ptr typeface;
+};
+
+// Sets the tooltip of every H_Layout and V_Layout below the root (and of the
+// root when asked).
+void set_layout_tooltips_recursive (juce::Component* root, const juce::String& text, bool include_root);
+// Replaces, in every text parameter that holds exactly the placeholder, the
+// text (a subtree below a non-Layoutable is skipped).
+void set_string_param_recursive (juce::Component* root, const juce::String& placeholder,
+                                 const juce::String& replacement, bool recursive);
+
+} // namespace vlmk

@@ -1,0 +1,139 @@
+#include "ui/framework/ui_kit.h"
+
+namespace vlmk {
+
+UiKit::UiKit (const juce::String& kit_name) : name (kit_name) {}
+
+UiKit::~UiKit()
+{
+    _on_dtor.emit();
+    disconnect_all();
+    // Layout components may hold pointers to kept ones: they go first.
+    layout_components.clear();
+    kept_components.clear();
+}
+
+void UiKit::log_failure (const juce::String& id) { log_static_error ("uikit " + id + " failed"); }
+
+bool UiKit::is_owned (juce::Component* component) const
+{
+    for (const auto& owned : kept_components)
+        if (owned.get() == component)
+            return true;
+    for (const auto& owned : layout_components)
+        if (owned.get() == component)
+            return true;
+    return false;
+}
+
+void UiKit::keep_shared (std::shared_ptr<juce::Component> component)
+{
+    // A component the kit owns already must not get a second owner: two
+    // shared pointers of their own would delete it twice.
+    if (component != nullptr && ! is_owned (component.get()))
+        kept_components.add (std::move (component));
+}
+
+void UiKit::register_component (const juce::String& id, juce::Component* component)
+{
+    if (! components.contains (id) || components[id] == nullptr)
+        components.set (id, component);
+    else if (components[id].getComponent() != component)
+        log_static ("UiKit " + name + ": id '" + id + "' is taken; the first component stays");
+
+    if (auto* registered = components[id].getComponent())
+        if (auto* part = as_layoutable (registered))
+            part->id = id;
+    if (component != nullptr)
+        component->setName (id);
+}
+
+void UiKit::add (const juce::String& id, juce::Component* component, bool keep)
+{
+    jassert (as_layoutable (component) != nullptr);
+    code_ids.addIfNotAlreadyThere (id);
+    const bool was_free = ! components.contains (id) || components[id] == nullptr;
+    register_component (id, component);
+    if (keep && was_free && ! is_owned (component))
+        kept_components.add (std::shared_ptr<juce::Component> (component));
+}
+
+void UiKit::add (const juce::String& id, std::shared_ptr<juce::Component> component)
+{
+    jassert (as_layoutable (component.get()) != nullptr);
+    code_ids.addIfNotAlreadyThere (id);
+    register_component (id, component.get());
+    keep_shared (std::move (component));
+}
+
+juce::Component* UiKit::add_from_layout (const juce::String& id, juce::Component* component, bool keep)
+{
+    std::unique_ptr<juce::Component> owned (component);
+
+    if (code_ids.contains (id) || kept_ids.contains (id))
+    {
+        owned.reset();
+    }
+    else
+    {
+        register_component (id, component);
+        if (keep)
+            kept_components.add (std::shared_ptr<juce::Component> (owned.release()));
+        else
+            layout_components.add (std::shared_ptr<juce::Component> (owned.release()));
+    }
+
+    if (keep)
+        kept_ids.addIfNotAlreadyThere (id);
+    return find (id);
+}
+
+void UiKit::clear_layout_components()
+{
+    for (const auto& component : layout_components)
+    {
+        // By value, not by name: a renamed component leaves no entry behind.
+        juce::StringArray stale;
+        for (juce::HashMap<juce::String, juce::Component::SafePointer<juce::Component>>::Iterator i (components); i.next();)
+            if (i.getValue().getComponent() == component.get())
+                stale.add (i.getKey());
+        for (const auto& key : stale)
+            components.remove (key);
+
+        for (int c = component->getNumChildComponents(); --c >= 0;)
+            component->removeChildComponent (c);
+    }
+    layout_components.clear();
+}
+
+juce::Component* UiKit::find (const juce::String& id) const
+{
+    return components.contains (id) ? components[id].getComponent() : nullptr;
+}
+
+juce::Component* UiKit::get_component (const juce::String& id) const
+{
+    auto* component = find (id);
+    if (component == nullptr)
+        log_failure (id);
+    return component;
+}
+
+juce::Array<juce::Component*> UiKit::get_components() const
+{
+    juce::Array<juce::Component*> result;
+    for (juce::HashMap<juce::String, juce::Component::SafePointer<juce::Component>>::Iterator i (components); i.next();)
+        if (auto* c = i.getValue().getComponent())
+            result.add (c);
+    return result;
+}
+
+juce::StringArray UiKit::get_ids() const
+{
+    juce::StringArray result;
+    for (juce::HashMap<juce::String, juce::Component::SafePointer<juce::Component>>::Iterator i (components); i.next();)
+        result.add (i.getKey());
+    return result;
+}
+
+} // namespace vlmk

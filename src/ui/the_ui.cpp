@@ -1,0 +1,173 @@
+#include "ui/the_ui.h"
+
+#include "core/product.h"
+#include "params/settings_store.h"
+#include "ui/framework/basic_widgets.h"
+#include "ui/framework/binary_resources.h"
+#include "ui/framework/file_drop_layout.h"
+
+namespace vlmk {
+
+namespace {
+
+void paint_high_contrast_background (juce::Graphics& g, OGL_Layout&) { g.fillAll (juce::Colour (0xFF000000)); }
+
+void paint_gradient_background (juce::Graphics& g, OGL_Layout& master)
+{
+    NamedColour top ("gradient_top");
+    const auto inner = top.get();
+    const auto outer = master.is_high_contrast() ? get_named_colour_high_contrast (master.panel_back_clr.name)
+                                                 : master.panel_back_clr.get();
+    const float w = static_cast<float> (master.getWidth()), h = static_cast<float> (master.getHeight());
+    g.setGradientFill (juce::ColourGradient (inner, w / 2, 0.0f, outer, w / 2, h, true));
+    g.fillAll();
+}
+
+} // namespace
+
+TheUi::TheUi (juce::AudioProcessor& processor_, const EditorServices& services_)
+    : PluginUi (processor_, services_, {})
+{
+    log ("TheUi ctor");
+    register_basic_widget_kinds();
+    create_named_components();
+    register_component_factories();
+    layout_reader->read (*main_kit);
+    if (auto* version = dynamic_cast<TextLabel*> (main_kit->find ("version")))
+    {
+        version->text = juce::String ("V ") + product_version;
+        version->params_updated();
+    }
+    set_plugin_dim();
+    install_background_painter();
+    ready = true;
+}
+
+TheUi::~TheUi()
+{
+    log ("TheUi dtor ...");
+    closing = true;
+    juce::PopupMenu::dismissAllActiveMenus();
+    disconnect_all();
+}
+
+void TheUi::add_to_main_kit (const juce::String& kit_id, juce::Component* component, bool owned)
+{
+    main_kit->add (kit_id, component, owned);
+}
+
+void TheUi::create_named_components()
+{
+    const LayoutGeometry whole;
+    add_to_main_kit ("plugin_ui", this, false);
+    add_to_main_kit ("ogl_master", new OGL_Layout (this, whole), true);
+    add_to_main_kit ("main_rows", new FileDropLayout<V_Layout> (this, whole), true);
+
+    const auto image_button = [this] (const char* image)
+    { return new ImageActionButton (this, load_binary_image (image), 0.8f, 0.9f, 1.0f); };
+    const auto image_pair_button = [this] (const char* image)
+    {
+        const auto picture = load_binary_image (image);
+        return new ImageActionButton (this, picture, picture, 0.8f, 0.9f, 1.0f);
+    };
+
+    add_to_main_kit ("vlmk_logo", image_button ("vlmk_logo_png"), true);
+    add_to_main_kit ("tolvar_logo", image_button ("tolvar_logo_png"), true);
+    add_to_main_kit ("patch_layout", new FileDropLayout<H_Layout> (this, whole), true);
+    add_to_main_kit ("patch_prev", image_pair_button ("prev_png"), true);
+    add_to_main_kit ("patch_next", image_pair_button ("next_png"), true);
+    add_to_main_kit ("osc_mid_layout", new FileDropLayout<V_Layout> (this, whole), true);
+    add_to_main_kit ("dice", image_pair_button ("dice_png"), true);
+    add_to_main_kit ("random", image_pair_button ("random_png"), true);
+    add_to_main_kit ("freeze_prev", image_pair_button ("prev_png"), true);
+    add_to_main_kit ("freeze_next", image_pair_button ("next_png"), true);
+    add_to_main_kit ("fork1", image_pair_button ("fork_png"), true);
+}
+
+void TheUi::register_component_factories()
+{
+    layout_reader->add_factory ("Freeze", [this] {
+        return new ImageActionButton (this, load_binary_image ("freeze_png"), 0.8f, 0.9f, 1.0f);
+    });
+    layout_reader->add_factory ("Gear", [this] {
+        return new ImageActionButton (this, load_binary_image ("gear_png"), 0.8f, 0.9f, 1.0f);
+    });
+}
+
+OGL_Layout* TheUi::find_ogl_layout (UiKit& kit) const
+{
+    for (auto* component : kit.get_components())
+        if (auto* master = dynamic_cast<OGL_Layout*> (component))
+            return master;
+    return nullptr;
+}
+
+void TheUi::install_background_painter()
+{
+    if (auto* master = find_ogl_layout (*main_kit))
+        master->custom_painter = high_contrast ? paint_high_contrast_background : paint_gradient_background;
+}
+
+bool TheUi::read_bool_setting (const juce::String& key) const { return get_settings().getBoolValue (key, false); }
+
+void TheUi::rebind() {}
+
+void TheUi::apply_focus_rule()
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == last_focused)
+        return;
+    last_focused = focused;
+    // A component with an id keeps the focus, and so does a text field
+    // without one; any other component without an id (a button that took the
+    // focus on a click) hands it back, so that keys reach the editor and the
+    // host instead of pressing that button again.
+    auto* part = as_layoutable (focused);
+    if (part == nullptr || part->id.isNotEmpty() || dynamic_cast<juce::TextEditor*> (focused) != nullptr)
+        return;
+    if (focused != this)
+        grabKeyboardFocus();
+}
+
+void TheUi::on_timer()
+{
+    if (! ready || closing)
+        return;
+
+    auto* focused_before = last_focused;
+    apply_focus_rule();
+    if (last_focused != focused_before && as_layoutable (last_focused) == nullptr)
+        return;
+
+    const bool wanted = read_bool_setting (settings_key::HighContrastMode);
+    if (wanted == high_contrast)
+        return;
+    high_contrast = wanted;
+    install_background_painter();
+    update_alpha (true);
+    set_named_colours_high_contrast (wanted);
+    colour_updater.reload();
+    repaint();
+}
+
+juce::AudioProcessorEditor* create_plugin_editor (juce::AudioProcessor& processor, const EditorServices& services)
+{
+    return new TheUi (processor, services);
+}
+
+juce::AudioProcessorEditor* create_plugin_editor (juce::AudioProcessor& processor, Model* model,
+                                                  juce::PropertiesFile* settings, UserMessage* user_message,
+                                                  int instance_number, std::atomic<int>& last_editor_height,
+                                                  std::atomic<int>& open_editor_count)
+{
+    EditorServices services;
+    services.model = model;
+    services.settings = settings;
+    services.user_message = user_message;
+    services.instance_number = instance_number;
+    services.last_editor_height = &last_editor_height;
+    services.open_editor_count = &open_editor_count;
+    return create_plugin_editor (processor, services);
+}
+
+} // namespace vlmk

@@ -1,0 +1,53 @@
+#pragma once
+// TheUi: the product editor on top of the editor base.
+//
+// It creates the components the layout script places by id, builds the
+// script's "plugin_ui" definition into the main kit, sizes the window from
+// the settings, paints the master layout's background, and on every timer
+// tick keeps the keyboard focus usable and follows the high-contrast
+// setting. Panels, widgets and controllers join it as they are built.
+//
+//     juce::AudioProcessorEditor* PluginProcessor::createEditor()
+//     {
+//         return create_plugin_editor (*this, model.get(), &settings, &user_message, instance_number,
+//                                      last_editor_height, open_editor_count);
+//     }
+
+#include "ui/framework/ogl_layout.h"
+#include "ui/framework/plugin_ui.h"
+
+namespace vlmk {
+
+class TheUi : public PluginUi
+{
+public:
+    TheUi (juce::AudioProcessor& processor, const EditorServices& services);
+    ~TheUi() override;
+
+    void on_timer() override;
+    void rebind() override;
+
+    void install_background_painter();
+    OGL_Layout* find_ogl_layout (UiKit& kit) const;
+    void add_to_main_kit (const juce::String& id, juce::Component* component, bool owned);
+    bool read_bool_setting (const juce::String& key) const;
+
+    bool closing = false;
+    bool ready = false;
+
+private:
+    void create_named_components();
+    void register_component_factories();
+    void apply_focus_rule();
+};
+
+juce::AudioProcessorEditor* create_plugin_editor (juce::AudioProcessor& processor, const EditorServices& services);
+
+// The same with plain arguments, so that the processor can declare it
+// without including the editor's headers.
+juce::AudioProcessorEditor* create_plugin_editor (juce::AudioProcessor& processor, Model* model,
+                                                  juce::PropertiesFile* settings, UserMessage* user_message,
+                                                  int instance_number, std::atomic<int>& last_editor_height,
+                                                  std::atomic<int>& open_editor_count);
+
+} // namespace vlmk

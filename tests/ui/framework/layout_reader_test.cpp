@@ -1,0 +1,236 @@
+#include "ui/framework/layout_reader.h"
+
+#include "ui/framework/basic_widgets.h"
+#include "ui/framework/file_drop_layout.h"
+#include "ui/framework/layout_containers.h"
+#include "ui/framework/selection_group.h"
+#include "ui/the_ui.h"
+#include "ui_rig.h"
+
+#include <gtest/gtest.h>
+
+namespace vlmk {
+namespace {
+
+// An editor base, a kit "root" holding its root layout, and a reader of the
+// script under test.
+struct ReaderRig
+{
+    explicit ReaderRig (const juce::String& script) : editor (rig), reader (&editor, script)
+    {
+        register_basic_widget_kinds();
+        kit.add ("root", root, true);
+    }
+
+    void read()
+    {
+        rig.logs.clear();
+        reader.read (kit);
+    }
+
+    Layoutable* part (const juce::String& id) { return as_layoutable (kit.find (id)); }
+    juce::Component* parent_of (const juce::String& id) { return kit.find (id)->getParentComponent(); }
+
+    test::EditorRig rig;
+    test::TestEditor editor;
+    LayoutReader reader;
+    UiKit kit { "root" };
+    V_Layout* root = new V_Layout (&editor);
+};
+
+TEST (LayoutReader, BuildsTheTreeByIndentation)
+{
+    ReaderRig r ("NL=root\r\n"
+                 "    HL=row H=2\r\n"
+                 "        Label=title W=3\r\n"
+                 "            Label=deeper\r\n"     // below a widget: to the widget's parent
+                 "        VL\r\n"
+                 "    SVL=side\r\n"
+                 "        placed\r\n"
+                 "    VFDL=drop\r\n"
+                 "NL=other\r\n"
+                 "    VL=not_built\r\n");
+    auto* placed = new V_Layout (&r.editor);
+    r.kit.add ("placed", placed, true);
+    r.read();
+
+    EXPECT_EQ (r.parent_of ("row"), r.root);
+    EXPECT_EQ (r.parent_of ("title"), r.kit.find ("row"));
+    EXPECT_EQ (r.parent_of ("deeper"), r.kit.find ("row"));
+    EXPECT_EQ (r.parent_of ("VL_5_"), r.kit.find ("row")) << "generated id: kind, record number";
+    EXPECT_EQ (r.parent_of ("placed"), r.kit.find ("side"));
+    EXPECT_NE (dynamic_cast<SelectableLayout<V_Layout>*> (r.kit.find ("side")), nullptr);
+    EXPECT_NE (dynamic_cast<FileDropLayout<V_Layout>*> (r.kit.find ("drop")), nullptr);
+    EXPECT_NE (dynamic_cast<TextLabel*> (r.kit.find ("title")), nullptr);
+    EXPECT_EQ (r.kit.find ("not_built"), nullptr) << "only the named definition is built";
+    EXPECT_EQ (r.part ("row")->H, 2.0f);
+    EXPECT_EQ (r.part ("title")->parent_id, "row");
+    EXPECT_EQ (r.kit.find ("title")->getName(), "title");
+    EXPECT_EQ (r.rig.logs.count ("ERROR"), 0);
+}
+
+TEST (LayoutReader, ParametersAndTheirErrors)
+{
+    ReaderRig r ("NL=root\r\n"
+                 "    Label=a W=2 text_h=0.5f H=.005 A=abc text=\"two words\" tooltip=\"tip\"\r\n"
+                 "    Label=b frame_clr=shade4 W=\"3\" Q=1\r\n"
+                 "    a\r\n");   // placed again without W: W is back to 1
+    r.read();
+    auto* a = dynamic_cast<TextLabel*> (r.kit.find ("a"));
+    ASSERT_NE (a, nullptr);
+    EXPECT_EQ (a->W, 1.0f);
+    EXPECT_EQ (a->text_h, 0.5f);
+    EXPECT_EQ (a->getText(), "two words");
+    EXPECT_EQ (a->tooltip, "tip");
+
+    const auto lines = r.rig.logs.lines();
+    const juce::String expected[] = {
+        "(7) ERROR: while parsing dynamic layout <line 3 > invalid parameter: 'frame_clr'",
+        "(7)    '    Label=b frame_clr=shade4 W=\"3\" Q=1'",
+        "(7) ERROR: while parsing dynamic layout <line 3 > invalid parameter: 'W'",
+        "(7) ERROR: while parsing dynamic layout <line 3 > invalid parameter: 'Q'",
+    };
+    for (const auto& text : expected)
+        EXPECT_GE (r.rig.logs.count (text), 1) << text << "\n" << lines.joinIntoString ("\n");
+
+    // Re-read record 2 alone to see its numbers.
+    ReaderRig single ("NL=root\r\n    Label=a W=2 text_h=0.5f H=.005 A=abc");
+    single.read();
+    auto* fresh = single.part ("a");
+    EXPECT_EQ (fresh->W, 2.0f);
+    EXPECT_FLOAT_EQ (fresh->H, 0.005f);
+    EXPECT_EQ (fresh->A, 0.0f);
+}
+
+TEST (LayoutReader, HeaderKeysAndDebugOutlines)
+{
+    struct Case
+    {
+        const char* line;
+        float aspect;
+    };
+    const Case cases[] = { { "ASPECT_RATIO 1.25", 1.25f }, { "aspect_ratio 0.5", 0.5f }, { "ASPECT_RATIO = 1.25", 0.0f } };
+    for (const auto& c : cases)
+    {
+        ReaderRig r (juce::String ("NL=root\r\n") + c.line + "\r\n");
+        r.read();
+        EXPECT_EQ (r.kit.aspect_ratio, c.aspect) << c.line;
+    }
+
+    DebugOutlines::outer = DebugOutlines::inner = true;
+    ReaderRig other ("NL=root\r\n");
+    other.read();
+    EXPECT_TRUE (DebugOutlines::outer) << "another kit leaves the switches";
+
+    // The editor's own definition switches both off; a flag line in it on again.
+    test::EditorRig rig;
+    test::TestEditor editor (rig);
+    LayoutReader reader (&editor, "NL=plugin_ui\r\nFLAG_OUTER_RECT\r\n");
+    reader.read (*editor.main_kit);
+    EXPECT_TRUE (DebugOutlines::outer);
+    EXPECT_FALSE (DebugOutlines::inner);
+    DebugOutlines::outer = DebugOutlines::inner = false;
+}
+
+TEST (LayoutReader, MissingDefinitionsAndIdsAreReported)
+{
+    ReaderRig r ("VL=x\r\nHL\r\n    NL=nested_only\r\n");
+    int before = 0, after = 0;
+    UiKit kit ("nested_only");
+    kit._on_before_build.connect (&r.reader, [&before] { ++before; });
+    kit._on_after_build.connect (&r.reader, [&after] { ++after; });
+    r.rig.logs.clear();
+    r.reader.read (kit);
+    EXPECT_EQ (before, 1);
+    EXPECT_EQ (after, 1);
+    EXPECT_EQ (r.rig.logs.count ("ERROR: while parsing dynamic layout <line 0 > Did not found definition of 'nested_only'"), 1);
+
+    ReaderRig missing ("NL=root\r\n    absent_id W=2\r\n    NL=absent_layout\r\n        Label=inner\r\n");
+    missing.read();
+    EXPECT_EQ (missing.rig.logs.count ("uikit absent_id failed"), 1);
+    EXPECT_EQ (missing.rig.logs.count ("uikit absent_layout failed"), 1);
+    EXPECT_EQ (missing.parent_of ("inner"), missing.root) << "nothing was opened for the missing layout";
+
+    // The tokeniser's report names the record.
+    juce::String script;
+    for (int i = 1; i < 12; ++i)
+        script << "VL\r\n";
+    script << "  HL\r\n";
+    ReaderRig indented (script);
+    EXPECT_EQ (indented.rig.logs.count ("<line 12 > invalid indentation"), 1);
+    EXPECT_EQ (indented.rig.logs.count ("   '  HL'"), 1);
+}
+
+TEST (LayoutReader, RebuildKeepsNamedWidgetsAndRenewsTheRest)
+{
+    ReaderRig r ("NL=root\r\n    HL=row\r\n        Label=kept text=\"k\"\r\n        Label\r\n");
+    r.read();
+    auto* kept = r.kit.find ("kept");
+    juce::Component::SafePointer<juce::Component> row (r.kit.find ("row"));
+    juce::Component::SafePointer<juce::Component> generated (r.kit.find ("Label_4_"));
+    ASSERT_NE (generated.getComponent(), nullptr);
+
+    r.read();
+    EXPECT_EQ (r.kit.find ("kept"), kept) << "same object";
+    EXPECT_EQ (row.getComponent(), nullptr) << "layouts are made again";
+    EXPECT_EQ (generated.getComponent(), nullptr);
+    EXPECT_NE (r.kit.find ("Label_4_"), nullptr);
+    EXPECT_EQ (kept->getParentComponent(), r.kit.find ("row"));
+    EXPECT_EQ (r.reader.get_kits().size(), 2) << "a kit read twice stands twice";
+
+    {
+        UiKit temporary ("root");
+        r.reader.read (temporary);
+        EXPECT_EQ (r.reader.get_kits().size(), 3);
+    }
+    EXPECT_EQ (r.reader.get_kits().size(), 2) << "a destroyed kit leaves the list";
+}
+
+TEST (LayoutReader, FactoriesAndBuiltInKinds)
+{
+    ReaderRig r ("NL=root\r\n    Thing=first\r\n    Label=label\r\n    Nothing\r\n");
+    int calls_a = 0, calls_b = 0, label_factory = 0;
+    r.reader.add_factory ("Thing", [&] { ++calls_a; return new V_Layout (&r.editor); });
+    r.reader.add_factory ("Thing", [&] { ++calls_b; return new H_Layout (&r.editor); });
+    r.reader.add_factory ("Label", [&] { ++label_factory; return new V_Layout (&r.editor); });
+    r.reader.add_factory ("Nothing", [] { return nullptr; });
+    auto* by_id = new V_Layout (&r.editor);
+    r.kit.add ("Nothing", by_id, true);
+    r.read();
+
+    EXPECT_EQ (calls_a, 1);
+    EXPECT_EQ (calls_b, 0);
+    EXPECT_EQ (label_factory, 0) << "a built-in kind wins";
+    EXPECT_NE (dynamic_cast<TextLabel*> (r.kit.find ("label")), nullptr);
+    EXPECT_EQ (by_id->getParentComponent(), r.root) << "a factory without a component leaves the line to the id";
+}
+
+// Every definition of our script builds without a message: the lint of the
+// shipped layout.
+TEST (LayoutReader, EmbeddedScriptBuildsCleanly)
+{
+    test::EditorRig rig;
+    rig.logs.clear();
+    {
+        TheUi editor (rig.processor, rig.services());
+        const auto names = editor.layout_reader->get_definition_names();
+        ASSERT_TRUE (names.contains ("plugin_ui"));
+        for (const auto& name : names)
+        {
+            if (name == "plugin_ui")
+                continue;
+            UiKit kit (name);
+            kit.add (name, new V_Layout (&editor), true);
+            editor.layout_reader->read (kit);
+        }
+        EXPECT_NE (editor.main_kit->find ("top_row"), nullptr);
+    }
+    const auto log = rig.logs.lines().joinIntoString ("\n");
+    EXPECT_FALSE (log.contains ("ERROR: while parsing")) << log;
+    EXPECT_FALSE (log.contains ("Did not found definition of '")) << log;
+    EXPECT_FALSE (log.contains ("uikit ")) << log;
+    EXPECT_TRUE (log.contains ("Read dynamic layout from binary description."));
+}
+
+} // namespace
+} // namespace vlmk

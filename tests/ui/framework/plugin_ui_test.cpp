@@ -1,0 +1,167 @@
+#include "ui/framework/plugin_ui.h"
+
+#include "ui/framework/ogl_layout.h"
+#include "ui_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace vlmk {
+namespace {
+
+TEST (PluginUi, FirstOpeningSizeFromTheScale)
+{
+    struct Case
+    {
+        const char* what;
+        int display_h;
+        juce::var scale;   // void: not in the settings
+        int expected_h;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        { "display 1000", 1000, {}, 800 },
+        { "display 900", 900, {}, 720 },
+        { "scale 0.1 clamps to 0.25", 1000, 0.1, 200 },
+        { "scale 6", 1000, 6.0, 4800 },
+        { "scale 9 clamps to 8", 1000, 9.0, 6400 },
+        { "not a number", 1000, nan, 800 },
+        { "infinite", 1000, inf, 800 },
+        { "negative", 1000, -2.0, 800 },
+        { "text", 1000, "big", 800 },
+    };
+    for (const auto& c : cases)
+    {
+        test::EditorRig rig;
+        if (! c.scale.isVoid())
+            rig.settings->setValue (settings_key::DEFAULT_UI_SCALE, c.scale);
+        test::TestEditor editor (rig, { 0, 0, 2000, c.display_h });
+        editor.set_plugin_dim();
+        EXPECT_EQ (editor.getHeight(), c.expected_h) << c.what;
+        EXPECT_EQ (editor.getWidth(), c.expected_h) << c.what << " (aspect 1)";
+        EXPECT_TRUE (editor.sizing_done);
+    }
+}
+
+TEST (PluginUi, ReopeningKeepsTheInstanceHeightUnlessIgnored)
+{
+    test::EditorRig rig;
+    rig.settings->setValue (settings_key::DEFAULT_UI_SCALE, 0.5);
+    rig.last_editor_height = 612;
+    {
+        test::TestEditor editor (rig, { 0, 0, 2000, 1000 });
+        editor.set_plugin_dim();
+        EXPECT_EQ (editor.getHeight(), 612);
+    }
+    rig.settings->setValue (settings_key::IGNORE_STORED_UI_SIZE, true);
+    test::TestEditor editor (rig, { 0, 0, 2000, 1000 });
+    editor.set_plugin_dim();
+    EXPECT_EQ (editor.getHeight(), 400);
+    EXPECT_GE (rig.logs.count ("set_plugin_dim: IGNORE_STORED_UI_SIZE is set"), 1);
+}
+
+TEST (PluginUi, ScaleFitsTheDisplay)
+{
+    struct Case
+    {
+        float scale;
+        int expected;
+    };
+    for (const auto& c : { Case { 1.3f, 1000 }, Case { 5.0f, 1000 }, Case { 0.5f, 400 }, Case { 0.1f, 200 } })
+    {
+        test::EditorRig rig;
+        test::TestEditor editor (rig, { 0, 0, 1000, 1000 });
+        editor.set_ui_scale (c.scale);
+        EXPECT_EQ (editor.getHeight(), c.expected) << c.scale;
+        EXPECT_EQ (editor.getWidth(), c.expected) << c.scale;
+    }
+}
+
+TEST (PluginUi, ResizingStoresTheScaleAndSetsThePopupFont)
+{
+    struct Case
+    {
+        const char* what;
+        juce::var remember;
+        int height;
+        bool stored;
+        float popup_font;
+    };
+    const Case cases[] = {
+        { "remember absent", {}, 600, true, 15.0f },
+        { "remember false", false, 600, false, 15.0f },
+        { "small", {}, 400, true, 14.0f },
+        { "large", {}, 2000, true, 40.0f },
+        { "medium", {}, 1000, true, 25.0f },
+    };
+    for (const auto& c : cases)
+    {
+        test::EditorRig rig;
+        if (! c.remember.isVoid())
+            rig.settings->setValue (settings_key::REMEMBER_UI_DIMENSIONS, c.remember);
+        test::TestEditor editor (rig, { 0, 0, 3000, 3000 });
+        editor.main_kit->add ("ogl_master", new OGL_Layout (&editor), true);
+        editor.sizing_done = true;
+        editor.setSize (c.height, c.height);
+        EXPECT_EQ (rig.settings->containsKey (settings_key::DEFAULT_UI_SCALE), c.stored) << c.what;
+        if (c.stored)
+        {
+            EXPECT_DOUBLE_EQ (rig.settings->getDoubleValue (settings_key::DEFAULT_UI_SCALE), c.height / 800.0) << c.what;
+            EXPECT_GE (rig.logs.count ("resized should_store_size=true"), 1);
+        }
+        EXPECT_FLOAT_EQ (editor.look_and_feel->popup_font_height, c.popup_font) << c.what;
+        EXPECT_EQ (rig.last_editor_height.load(), c.height);
+        EXPECT_EQ (editor.main_kit->find ("ogl_master")->getHeight(), c.height);
+    }
+}
+
+TEST (PluginUi, SharedLookAndFeelOutlivesEveryEditor)
+{
+    test::EditorRig rig;
+    ASSERT_EQ (PluginUi::get_shared_look_and_feel_count(), 0);
+    auto first = std::make_unique<test::TestEditor> (rig);
+    auto* shared = PluginUi::get_shared_look_and_feel();
+    ASSERT_NE (shared, nullptr);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), shared);
+    auto second = std::make_unique<test::TestEditor> (rig);
+    EXPECT_EQ (second->look_and_feel, shared);
+    EXPECT_EQ (rig.open_editor_count.load(), 2);
+
+    first.reset();
+    EXPECT_EQ (PluginUi::get_shared_look_and_feel(), shared);
+    second.reset();
+    EXPECT_EQ (PluginUi::get_shared_look_and_feel(), nullptr);
+    EXPECT_EQ (PluginUi::get_shared_look_and_feel_count(), 0);
+    EXPECT_EQ (rig.open_editor_count.load(), 0);
+}
+
+TEST (PluginUi, TreeUtilities)
+{
+    test::EditorRig rig;
+    test::TestEditor editor (rig);
+    V_Layout root (&editor);
+    H_Layout row (&editor);
+    juce::Component plain;
+    V_Layout hidden_below_plain (&editor);
+    root.addAndMakeVisible (row);
+    root.addAndMakeVisible (plain);
+    plain.addAndMakeVisible (hidden_below_plain);
+    row.back_clr.name = "block_acc";
+    row.frame_clr.name = "block_acc2";
+    hidden_below_plain.back_clr.name = "block_acc";
+
+    set_string_param_recursive (&root, "block_acc", "acc_2", true);
+    EXPECT_EQ (row.back_clr.name, "acc_2");
+    EXPECT_EQ (row.frame_clr.name, "block_acc2") << "only whole texts";
+    EXPECT_EQ (hidden_below_plain.back_clr.name, "block_acc") << "a plain component's subtree is skipped";
+
+    set_layout_tooltips_recursive (&root, "tip", false);
+    EXPECT_EQ (root.tooltip, "");
+    EXPECT_EQ (row.tooltip, "tip");
+    EXPECT_EQ (hidden_below_plain.tooltip, "tip") << "children of other components are visited";
+}
+
+} // namespace
+} // namespace vlmk

@@ -1,0 +1,114 @@
+#include "ui/framework/selection_group.h"
+
+#include "ui/framework/basic_widgets.h"
+#include "ui_rig.h"
+
+#include <gtest/gtest.h>
+
+namespace vlmk {
+namespace {
+
+struct Item : SelectableLayout<V_Layout>
+{
+    explicit Item (PluginUi* editor) : SelectableLayout<V_Layout> (editor) {}
+    void selection_changed (bool now) override
+    {
+        SelectableLayout<V_Layout>::selection_changed (now);
+        changes.add (now);
+    }
+    juce::Array<bool> changes;
+};
+
+juce::MouseEvent press_on (juce::Component& c)
+{
+    return { juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
+             juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false };
+}
+
+TEST (SelectionGroup, SelectingNotifiesOnlyTheTwoItemsConcerned)
+{
+    test::EditorRig rig;
+    test::TestEditor editor (rig);
+    EXPECT_EQ (editor.get_selection_group ("slider"), editor.get_selection_group ("slider"));
+    EXPECT_NE (editor.get_selection_group ("slider"), editor.get_selection_group ("mod_src"));
+
+    Item a (&editor), b (&editor), c (&editor);
+    for (auto* item : { &a, &b, &c })
+        editor.add_to_selection_group ("slider", item);
+    auto group = editor.get_selection_group ("slider");
+
+    struct Listener : Receiver
+    {
+    } listener;
+    juce::Array<Selectable*> heard;
+    group->_the_selected._on_change.connect (&listener, [&heard] (Selectable* s) { heard.add (s); });
+
+    a.select();
+    b.select();
+    b.select();   // already selected: nothing
+    EXPECT_EQ (heard, (juce::Array<Selectable*> { &a, &b }));
+    EXPECT_EQ (a.changes, (juce::Array<bool> { true, false }));
+    EXPECT_EQ (b.changes, (juce::Array<bool> { true }));
+    EXPECT_TRUE (c.changes.isEmpty());
+    EXPECT_TRUE (b.is_selected);
+
+    // A press on a label inside an item selects the item.
+    TextLabel label (&editor, "x");
+    c.addAndMakeVisible (label);
+    group->mouseDown (press_on (label));
+    EXPECT_EQ (group->get_selected(), &c);
+}
+
+TEST (SelectionGroup, DestroyingTheSelectedItemClearsTheSelection)
+{
+    test::EditorRig rig;
+    test::TestEditor editor (rig);
+    auto group = make_selection_group ("g");
+    struct Listener : Receiver
+    {
+    } listener;
+    juce::Array<Selectable*> heard;
+    group->_the_selected._on_change.connect (&listener, [&heard] (Selectable* s) { heard.add (s); });
+    Item survivor (&editor);
+    group->add (&survivor);
+    {
+        Item doomed (&editor);
+        group->add (&doomed);
+        doomed.select();
+    }
+    EXPECT_EQ (group->get_selected(), nullptr);
+    EXPECT_EQ (heard.getLast(), nullptr);
+
+    // The group dies first: the item no longer carries its mouse listener.
+    group.reset();
+    survivor.select();   // no crash, nothing to notify
+    Item alone (&editor);
+    alone.select();
+    EXPECT_FALSE (alone.is_selected) << "outside any group nothing is selected";
+}
+
+TEST (SelectionGroup, CornerMarks)
+{
+    test::EditorRig rig;
+    test::TestEditor editor (rig);
+    auto group = make_selection_group ("g");
+    Item item (&editor);
+    group->add (&item);
+    item.setBounds (0, 0, 100, 40);
+    item.sel_indicator.name = "shade9";
+    set_named_colour ("shade9", juce::Colours::white);
+
+    const auto unselected = test::render (item);
+    EXPECT_EQ (unselected.getPixelAt (1, 1).getAlpha(), 0);
+    item.select();
+    const auto selected = test::render (item);
+    // Arms 8 px long (0.2 x 40), 2.67 px thick, at each corner.
+    EXPECT_GT (selected.getPixelAt (1, 1).getAlpha(), 0);
+    EXPECT_GT (selected.getPixelAt (6, 0).getAlpha(), 0);
+    EXPECT_EQ (selected.getPixelAt (10, 0).getAlpha(), 0);
+    EXPECT_GT (selected.getPixelAt (98, 38).getAlpha(), 0);
+    EXPECT_EQ (selected.getPixelAt (50, 20).getAlpha(), 0);
+}
+
+} // namespace
+} // namespace vlmk

@@ -1,0 +1,100 @@
+#pragma once
+// What the editor tests share: a log read back line by line, a processor
+// with its own settings file in a temporary folder, and headless rendering
+// of a component into an image.
+#include <atomic>
+#include <memory>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "bare_processor.h"
+#include "core/logging.h"
+#include "params/settings_store.h"
+#include "temp_data_roots.h"
+#include "ui/framework/plugin_ui.h"
+
+namespace vlmk::test {
+
+// A fresh logger writing under temporary data roots; lines are read back
+// whole, time stamp included.
+class EditorLog
+{
+public:
+    EditorLog()
+    {
+        PluginLogger::reset_for_tests();
+        roots = std::make_unique<TempDataRoots>();
+        PluginLogger::instance();
+    }
+    ~EditorLog()
+    {
+        PluginLogger::reset_for_tests();
+        roots.reset();
+    }
+
+    juce::StringArray lines() const
+    {
+        juce::StringArray result;
+        result.addLines (PluginLogger::instance().get_log_file().loadFileAsString());
+        result.removeEmptyStrings (false);
+        return result;
+    }
+
+    // Lines containing the text.
+    int count (const juce::String& text) const
+    {
+        int n = 0;
+        for (const auto& line : lines())
+            n += line.contains (text) ? 1 : 0;
+        return n;
+    }
+
+    // Forgets what was logged so far.
+    void clear() const { PluginLogger::instance().get_log_file().replaceWithText ({}); }
+
+    std::unique_ptr<TempDataRoots> roots;
+};
+
+// A processor, a settings file and the per-instance values an editor needs.
+struct EditorRig
+{
+    EditorRig() : settings (std::make_unique<juce::PropertiesFile> (make_settings_file_options())) {}
+
+    EditorServices services()
+    {
+        EditorServices s;
+        s.settings = settings.get();
+        s.last_editor_height = &last_editor_height;
+        s.open_editor_count = &open_editor_count;
+        s.instance_number = 7;
+        return s;
+    }
+
+    EditorLog logs;
+    BareProcessor processor;
+    std::unique_ptr<juce::PropertiesFile> settings;
+    std::atomic<int> last_editor_height { -1 };
+    std::atomic<int> open_editor_count { 0 };
+};
+
+// An editor base whose display is given by the test.
+class TestEditor : public PluginUi
+{
+public:
+    TestEditor (EditorRig& rig, juce::Rectangle<int> display = { 0, 0, 1920, 1080 })
+        : PluginUi (rig.processor, rig.services(), {}), display_area (display)
+    {
+    }
+    juce::Rectangle<int> display_user_area() const override { return display_area; }
+    juce::Rectangle<int> display_area;
+};
+
+inline juce::Image render (juce::Component& c)
+{
+    juce::Image image (juce::Image::ARGB, std::max (1, c.getWidth()), std::max (1, c.getHeight()), true);
+    juce::Graphics g (image);
+    c.paintEntireComponent (g, true);
+    return image;
+}
+
+} // namespace vlmk::test

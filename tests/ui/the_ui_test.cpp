@@ -1,0 +1,269 @@
+// The product editor: built from our script, opened and closed, following
+// the high-contrast setting and the focus rule. The screenshot test opens it
+// in a desktop window (as the Standalone does) at two scales, saves a
+// picture of each beside the test binary ("screenshots/editor_scale_1.0.png",
+// "..._1.5.png") and checks that the frame is drawn; it and the focus test
+// need a display (xvfb-run) and are skipped without one.
+#include "framework/ui_rig.h"
+#include "pump_messages.h"
+#include "ui/framework/basic_widgets.h"
+#include "ui/the_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
+namespace vlmk {
+namespace {
+
+juce::File screenshot_folder()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getChildFile ("screenshots");
+}
+
+// Without a window manager (plain Xvfb) some window-manager atoms do not
+// exist and the X server answers the framework's queries with errors. The
+// Standalone app installs the framework's forgiving error handler; a test
+// binary is no standalone app and must do the same.
+void forgive_x_errors()
+{
+   #if JUCE_LINUX
+    // The framework loads the X library itself; take the same copy.
+    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+    {
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+        dlclose (x11);
+    }
+   #endif
+}
+
+int distinct_colours (const juce::Image& image)
+{
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight(); y += 2)
+        for (int x = 0; x < image.getWidth(); x += 2)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    return static_cast<int> (colours.size());
+}
+
+TEST (EditorScreenshot, WindowAtTwoScales)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+    forgive_x_errors();
+
+    struct Case
+    {
+        double scale;
+        const char* file;
+    };
+    const Case cases[] = { { 1.0, "editor_scale_1.0.png" }, { 1.5, "editor_scale_1.5.png" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        test::EditorRig rig;
+        rig.settings->setValue (settings_key::DEFAULT_UI_SCALE, c.scale);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (create_plugin_editor (rig.processor, rig.services()));
+        auto& ui = dynamic_cast<TheUi&> (*editor);
+        const int expected_h = static_cast<int> (std::min (static_cast<int> (ui.display_user_area().getHeight() * 0.8f), 800) * c.scale);
+        EXPECT_EQ (editor->getHeight(), expected_h);
+
+        editor->setName ("Tolvar");
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        EXPECT_TRUE (test::pump_messages ([&] { return editor->isShowing(); }, 3000));
+        test::pump_for (200);
+
+        const auto shot = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        ASSERT_TRUE (screenshot_folder().createDirectory());
+        const auto file = screenshot_folder().getChildFile (c.file);
+        file.deleteFile();
+        {
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
+        }
+        EXPECT_GT (file.getSize(), 1000);
+
+        EXPECT_GE (distinct_colours (shot), 16) << "more than a blank frame";
+        auto* logo = ui.main_kit->find ("tolvar_logo");
+        ASSERT_NE (logo, nullptr);
+        const auto logo_area = editor->getLocalArea (logo, logo->getLocalBounds());
+        ASSERT_FALSE (logo_area.isEmpty());
+        int bright = 0;
+        for (int y = logo_area.getY(); y < logo_area.getBottom(); ++y)
+            for (int x = logo_area.getX(); x < logo_area.getRight(); ++x)
+                bright += shot.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
+        EXPECT_GT (bright, logo_area.getWidth()) << "the logo is drawn";
+
+        editor->removeFromDesktop();
+    }
+}
+
+struct FocusTaker : juce::Component, Layoutable
+{
+    explicit FocusTaker (PluginUi* editor) : Layoutable (editor, this) { setWantsKeyboardFocus (true); }
+};
+
+struct TextField : juce::TextEditor, Layoutable
+{
+    explicit TextField (PluginUi* editor) : Layoutable (editor, this) {}
+};
+
+TEST (EditorFocus, OnlyComponentsWithAnIdOrTextFieldsKeepTheFocus)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+    forgive_x_errors();
+
+    test::EditorRig rig;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (create_plugin_editor (rig.processor, rig.services()));
+    auto& ui = dynamic_cast<TheUi&> (*editor);
+    ui.stopTimer();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (test::pump_messages ([&] { return editor->isShowing(); }, 3000));
+
+    FocusTaker unnamed (&ui), named (&ui);
+    TextField field (&ui);
+    ui.main_kit->add ("named_widget", &named, false);
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &unnamed, &named, &field })
+    {
+        editor->addAndMakeVisible (c);
+        c->setBounds (0, 0, 20, 20);
+    }
+
+    struct Case
+    {
+        const char* what;
+        juce::Component* focused;
+        bool keeps;
+    };
+    const Case cases[] = {
+        { "no id: back to the editor", &unnamed, false },
+        { "registered under an id", &named, true },
+        { "a text field without an id", &field, true },
+    };
+    for (const auto& c : cases)
+    {
+        c.focused->grabKeyboardFocus();
+        ASSERT_TRUE (c.focused->hasKeyboardFocus (false)) << c.what;
+        ui.on_timer();
+        EXPECT_EQ (c.focused->hasKeyboardFocus (false), c.keeps) << c.what;
+    }
+    editor->removeFromDesktop();
+}
+
+// Real presses through the window: a press on a child reaches the observer
+// and the selection group of the layout that holds it.
+TEST (EditorMouse, PressOnAChildReachesItsLayout)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+    forgive_x_errors();
+
+    test::EditorRig rig;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (create_plugin_editor (rig.processor, rig.services()));
+    auto& ui = dynamic_cast<TheUi&> (*editor);
+    ui.stopTimer();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (test::pump_messages ([&] { return editor->isShowing(); }, 3000));
+
+    SelectableLayout<V_Layout> layout (&ui);
+    TextLabel label (&ui, "child");
+    layout.addAndMakeVisible (label);
+    editor->addAndMakeVisible (layout);
+    layout.setBounds (10, 10, 100, 100);
+    label.setBounds (10, 10, 50, 20);
+    ui.add_to_selection_group ("slider", &layout);
+
+    struct Listener : Receiver
+    {
+    } listener;
+    juce::StringArray heard;
+    layout.observer._on_left_mouse_down.connect (&listener, [&heard] { heard.add ("down"); });
+    layout.observer._on_left_mouse_up.connect (&listener, [&heard] { heard.add ("up"); });
+
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const juce::Point<float> on_label (25.0f, 25.0f);
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    const auto now = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, on_label, {}, 0.0f, 0.0f, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, on_label, left, 0.0f, 0.0f, now + 10);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, on_label, {}, 0.0f, 0.0f, now + 20);
+
+    EXPECT_EQ (heard.joinIntoString (" "), "down up");
+    EXPECT_TRUE (layout.is_selected) << "the first selectable up from the label";
+    editor->removeChildComponent (&layout);
+    editor->removeFromDesktop();
+}
+
+TEST (TheUi, OpensAndClosesFiftyTimes)
+{
+    test::EditorRig rig;
+    for (int i = 0; i < 50; ++i)
+    {
+        // The plain form, as the processor calls it.
+        std::unique_ptr<juce::AudioProcessorEditor> editor (create_plugin_editor (
+            rig.processor, nullptr, rig.settings.get(), nullptr, 7, rig.last_editor_height, rig.open_editor_count));
+        ASSERT_NE (editor, nullptr);
+        EXPECT_GT (editor->getHeight(), 0);
+    }
+    EXPECT_EQ (PluginUi::get_shared_look_and_feel(), nullptr);
+    EXPECT_EQ (rig.open_editor_count.load(), 0);
+}
+
+TEST (TheUi, FrameBuiltFromOurScript)
+{
+    test::EditorRig rig;
+    TheUi editor (rig.processor, rig.services());
+    auto& kit = *editor.main_kit;
+    for (const char* id : { "plugin_ui", "ogl_master", "main_rows", "tolvar_logo", "vlmk_logo", "patch_layout" })
+    {
+        ASSERT_NE (kit.find (id), nullptr) << id;
+        EXPECT_EQ (kit.find (id)->getName(), id);
+    }
+    EXPECT_EQ (kit.find ("ogl_master")->getParentComponent(), &editor);
+    EXPECT_EQ (kit.find ("main_rows")->getParentComponent(), kit.find ("ogl_master"));
+    EXPECT_EQ (editor.find_ogl_layout (kit), kit.find ("ogl_master"));
+    EXPECT_NE (editor.find_ogl_layout (kit)->custom_painter, nullptr);
+    EXPECT_EQ (kit.find ("main_rows")->getBounds(), editor.getLocalBounds());
+    EXPECT_GT (kit.find ("tolvar_logo")->getWidth(), 0);
+}
+
+TEST (TheUi, HighContrastFollowsTheSetting)
+{
+    test::EditorRig rig;
+    TheUi editor (rig.processor, rig.services());
+    editor.stopTimer();
+    auto* master = editor.find_ogl_layout (*editor.main_kit);
+    master->setBounds (0, 0, 100, 100);
+
+    editor.on_timer();
+    EXPECT_FALSE (editor.high_contrast) << "key absent";
+    rig.settings->setValue (settings_key::HighContrastMode, true);
+    editor.on_timer();
+    EXPECT_TRUE (editor.high_contrast);
+    EXPECT_TRUE (named_colours_high_contrast());
+    juce::Image image (juce::Image::ARGB, 100, 100, true);
+    {
+        juce::Graphics g (image);
+        master->custom_painter (g, *master);
+    }
+    EXPECT_EQ (image.getPixelAt (50, 50).getARGB(), 0xff000000u);
+
+    rig.settings->setValue (settings_key::HighContrastMode, false);
+    editor.on_timer();
+    EXPECT_FALSE (named_colours_high_contrast());
+}
+
+} // namespace
+} // namespace vlmk
