@@ -114,6 +114,9 @@ public:
         synth->set_master_tune (440.0f);
 
         main_adsr = add_source ("MAIN_ADSR");
+        // As the model prepares: its chains, then the synthesiser.
+        midi_chain->set_sample_rate (rate);
+        fx_chain->set_sample_rate (rate);
         synth->prepare (rate);
         midi.ensureSize (4096);
     }

@@ -605,3 +605,59 @@ TEST (TheSynthSubBlocks, TheSoundDoesNotDependOnTheSubBlockSize)
 
 } // namespace
 } // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+// The 14-bit value of a 7-bit one as the voices take it.
+int to14 (int v)
+{
+    return v <= 64 ? v * 128 : (int) ((float) (v - 64) * 8191.0f / 63.0f) + 8192;
+}
+
+TEST (TheSynthArpeggiator, ArpeggiatedNotesWithoutPressureTakeTheirChannelsPressure)
+{
+    // Key pressure of a key that is not down fills the synthesiser's
+    // pressure table but no note's, so the notes start without pressure.
+    struct Case
+    {
+        const char* name;
+        bool arp_on;
+        int expected_pressure;
+    };
+    const Case cases[] {
+        { "arpeggiator on: channel 1 plus channel 3", true, to14 (10 + 60) },
+        { "arpeggiator off: the note's own", false, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ToneSynth rig;
+        auto arp = rig.midi_chain->blocks_of_type ("MidiArp").getFirst();
+        ASSERT_NE (arp, nullptr);
+        rig.midi_strip->add_module (arp->get_key());
+        rig.set01 ("midi_on", 1.0f);
+        rig.set01 ("midi_" + arp->instance_id + "_IsOn", c.arp_on ? 1.0f : 0.0f);
+        // A new rate finds the arpeggiator in the MIDI strip.
+        rig.synth->prepare (44100.0);
+        rig.synth->prepare (48000.0);
+        ASSERT_EQ (rig.synth->arp_active(), c.arp_on);
+        // The strip's reset after the insert sweeps 16 sub-blocks of notes.
+        rig.play ({}, 32 * BlockChain::reset_blocks);
+
+        rig.play ({ { 0, juce::MidiMessage::aftertouchChange (1, 10, 10) },
+                    { 0, juce::MidiMessage::aftertouchChange (3, 10, 60) }, test::note_on (3, 60, 1) },
+                  9600);
+        EXPECT_EQ (rig.synth->channel_tables.get_pressure (3), 60);
+        TheVoice* voice = nullptr;
+        for (int i = 0; i < rig.synth->get_num_voices() && voice == nullptr; ++i)
+            if (rig.synth->get_the_voice (i)->isActive())
+                voice = rig.synth->get_the_voice (i);
+        ASSERT_NE (voice, nullptr);
+        EXPECT_EQ (voice->get_note().midiChannel, 3);
+        EXPECT_EQ (voice->get_note().pressure.as14BitInt(), c.expected_pressure);
+    }
+}
+
+} // namespace
+} // namespace vlmk
