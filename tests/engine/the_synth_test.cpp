@@ -661,3 +661,34 @@ TEST (TheSynthArpeggiator, ArpeggiatedNotesWithoutPressureTakeTheirChannelsPress
 
 } // namespace
 } // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+TEST (TheSynthPrepare, BeforeARateItRendersSilence)
+{
+    // The framework cannot render without a rate; the synthesiser leaves
+    // the output silent until it is prepared.
+    test::SynthRig services_of;
+    SynthServices services;
+    services.voice_count = 4;
+    services.param_registry = services_of.registry;
+    services.provider = services_of.provider;
+    TheSynth synth (services);
+    synth.create_voices();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    float left[32], right[32];
+    std::fill (left, left + 32, 1.0f);
+    std::fill (right, right + 32, 1.0f);
+    synth.render_block (left, right, midi, 32);
+    for (int i = 0; i < 32; ++i)
+    {
+        EXPECT_EQ (left[i], 0.0f);
+        EXPECT_EQ (right[i], 0.0f);
+    }
+    EXPECT_EQ (synth.get_sounding_count(), 0);
+}
+
+} // namespace
+} // namespace vlmk
