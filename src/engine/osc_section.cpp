@@ -103,6 +103,7 @@ void TheOsc::set_osc_chain (std::shared_ptr<BlockChain> chain)
 {
     osc_chain = std::move (chain);
     transpose_block = nullptr;
+    strip_hz = -1.0f;
     if (osc_chain == nullptr)
         return;
     if (sample_rate > 0.0)
@@ -149,20 +150,42 @@ void TheOsc::set_pitch (float x) noexcept
     semis = quantise ? std::round (semis + 12.0f * o) : semis + 12.0f * o;
     pitch = cents * 0.01f + base + semis;
 
-    float f = std::exp2 ((pitch - 69.0f) / 12.0f) * master_tune.load (std::memory_order_relaxed);
-    if (! std::isfinite (f))
-        f = min_frequency;
-    if (osc_chain != nullptr)
+    const float tune_hz = master_tune.load (std::memory_order_relaxed);
+    if (pitch != cached_pitch || tune_hz != cached_tune)
+    {
+        cached_pitch = pitch;
+        cached_tune = tune_hz;
+        cached_hz = std::exp2 ((pitch - 69.0f) / 12.0f) * tune_hz;
+        if (! std::isfinite (cached_hz))
+            cached_hz = min_frequency;
+    }
+    const float f = cached_hz;
+    // The strip's blocks keep the last frequency they were given.
+    if (osc_chain != nullptr && f != strip_hz)
+    {
+        strip_hz = f;
         osc_chain->set_frequency (f);
+    }
     frequency = fold_frequency (f, sample_rate);
-    speed_ratio = std::exp2 (std::round (value_of (iris_oct)) + std::round (value_of (iris_fine)) / 1200.0f
-                             + std::round (value_of (iris_coarse)) / 12.0f);
+
+    const float octaves = std::round (value_of (iris_oct)) + std::round (value_of (iris_fine)) / 1200.0f
+                          + std::round (value_of (iris_coarse)) / 12.0f;
+    if (octaves != cached_octaves)
+    {
+        cached_octaves = octaves;
+        speed_ratio = std::exp2 (octaves);
+    }
 }
 
-float TheOsc::gain_factor() const noexcept
+float TheOsc::gain_factor() noexcept
 {
     const float db = value_of (gain);
-    return db > silent_db ? juce::Decibels::decibelsToGain (db, silent_db) : 0.0f;
+    if (db != cached_db)
+    {
+        cached_db = db;
+        cached_gain = db > silent_db ? juce::Decibels::decibelsToGain (db, silent_db) : 0.0f;
+    }
+    return cached_gain;
 }
 
 void TheOsc::start_note (const std::shared_ptr<const Wt4Sample>& sample) noexcept
@@ -170,6 +193,8 @@ void TheOsc::start_note (const std::shared_ptr<const Wt4Sample>& sample) noexcep
     iris.start_note (sample, frequency);
     if (osc_chain != nullptr)
         osc_chain->note_started (frequency);
+    // The next pitch reaches every block of the strip again.
+    strip_hz = -1.0f;
     gain_ramp.setCurrentAndTargetValue (gain_factor());
     pan_ramp.setCurrentAndTargetValue (value_of (pan));
 }
@@ -182,7 +207,8 @@ void TheOsc::apply_gain_and_pan (int n) noexcept
     auto* r = out.right.data;
     if (! gain_ramp.isSmoothing() && ! pan_ramp.isSmoothing())
     {
-        const float g = gain_ramp.getCurrentValue();
+        // With the oscillator's 0.25 (a power of two: the same result).
+        const float g = gain_ramp.getCurrentValue() * oscillator_gain;
         const float p = pan_ramp.getCurrentValue();
         const float gl = juce::jmin (1.0f - p, 1.0f) * g;
         const float gr = juce::jmin (1.0f + p, 1.0f) * g;
@@ -195,7 +221,7 @@ void TheOsc::apply_gain_and_pan (int n) noexcept
     }
     for (int i = 0; i < n; ++i)
     {
-        const float g = gain_ramp.getNextValue();
+        const float g = gain_ramp.getNextValue() * oscillator_gain;
         const float p = pan_ramp.getNextValue();
         l[i] *= juce::jmin (1.0f - p, 1.0f) * g;
         r[i] *= juce::jmin (1.0f + p, 1.0f) * g;
@@ -207,7 +233,10 @@ void TheOsc::render (int n) noexcept
     n = juce::jlimit (0, out.get_size(), n);
     if (n == 0)
         return;
-    if (is_active())
+    // The switches as this sub-block reads them, kept for the voice.
+    active_now = is_active();
+    chain_on_now = is_chain_on();
+    if (active_now)
     {
         const int m = n << os_exponent;
         if (os_exponent == 0)
@@ -220,15 +249,13 @@ void TheOsc::render (int n) noexcept
             oversamplers_l.down (out.left.data, n);
             oversamplers_r.down (out.right.data, n);
         }
-        apply_gain (out.left, 0.25f, n);
-        apply_gain (out.right, 0.25f, n);
         apply_gain_and_pan (n);
     }
     else
     {
         out.clear (n);
     }
-    if (osc_chain != nullptr && is_chain_on())
+    if (osc_chain != nullptr && chain_on_now)
         osc_chain->process (out, n, value_of (chain_mix));
 }
 

@@ -70,6 +70,8 @@ public:
     static constexpr float min_frequency = 2.0f;
     // Gains at or below this many dB are silence.
     static constexpr float silent_db = -100.0f;
+    // The oscillator's level before gain and pan.
+    static constexpr float oscillator_gain = 0.25f;
 
     TheOsc (const juce::String& prefix, Voice* voice, ParamRegistry* registry);
     ~TheOsc();
@@ -93,6 +95,8 @@ public:
 
     bool is_active() const noexcept;
     bool is_chain_on() const noexcept;
+    // Either switch on in the last render: its output is the section's.
+    bool rendered_signal() const noexcept { return active_now || chain_on_now; }
 
     StereoBuffer& get_output() noexcept { return out; }
     const std::shared_ptr<BlockChain>& get_osc_chain() const noexcept { return osc_chain; }
@@ -111,7 +115,7 @@ public:
 private:
     float value_of (const std::shared_ptr<PluginParam>& param) const noexcept;
     bool transpose_active() const noexcept;
-    float gain_factor() const noexcept;
+    float gain_factor() noexcept;
     void select_oversampler() noexcept;
     void apply_gain_and_pan (int n) noexcept;
 
@@ -135,6 +139,12 @@ private:
     float* os_buffer_l = nullptr;
     float* os_buffer_r = nullptr;
     const juce::String prefix;
+    // What the last sub-block computed, reused while its inputs stay.
+    float cached_pitch = -1.0e30f, cached_tune = -1.0f, cached_hz = min_frequency;
+    float cached_octaves = 0.0f;
+    float cached_db = 1.0e30f, cached_gain = 0.0f;
+    float strip_hz = -1.0f;
+    bool active_now = false, chain_on_now = false;
 
     JUCE_DECLARE_NON_COPYABLE (TheOsc)
 };

@@ -274,6 +274,8 @@ public:
     // The signal delay the limiter adds while it is on, in samples.
     int get_limiter_delay_samples() const noexcept { return limiter->get_delay_samples(); }
     const SimpleLimiter& get_limiter() const noexcept { return *limiter; }
+    // Audio thread: the limiter's reduction and delay line back to silence.
+    void reset_limiter() noexcept { limiter->reset(); }
     double get_sample_rate() const noexcept { return sample_rate; }
 
     static constexpr std::int64_t indicator_window = 10000;

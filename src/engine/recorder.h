@@ -98,6 +98,8 @@ public:
     // Audio thread.
     void scan_midi (const juce::MidiBuffer& midi) noexcept;
     void capture (StereoBuffer& output, int n) noexcept;
+    // Forgets the held keys, so that the next note starts a phrase.
+    void clear_held_notes() noexcept { held_notes = 0; }
 
     // Message thread.
     bool can_drag() const noexcept;

@@ -36,6 +36,11 @@ TheSynth::TheSynth (const SynthServices& s)
 TheSynth::~TheSynth()
 {
     disconnect_all();
+    // The voices go first, while the chains, buses and mono record they
+    // point into still exist (the framework would delete them last).
+    voices.clear();
+    the_voices.clear();
+    clearVoices();
 }
 
 //==============================================================================
@@ -177,7 +182,7 @@ bool TheSynth::arp_active()
     return arp_block->in_use.load (std::memory_order_relaxed) && arp_block->is_on();
 }
 
-bool TheSynth::is_fx_on() const noexcept { return fx1_on != nullptr && fx1_on->get_value01() > 0.5f; }
+
 
 //==============================================================================
 void TheSynth::carry_out_requests() noexcept
@@ -207,6 +212,7 @@ void TheSynth::begin_block (StereoBuffer&, juce::MidiBuffer&, int)
     if (legato_time != nullptr)
         mono_state.set_glide_time ((double) legato_time->get_modulated_value());
     mono_state.set_porta (porta_mode != nullptr && porta_mode->get_value01() > 0.5f);
+    fx_on.store (fx1_on != nullptr && fx1_on->get_value01() > 0.5f, std::memory_order_relaxed);
 }
 
 void TheSynth::clear_buses (int n)

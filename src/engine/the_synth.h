@@ -12,10 +12,17 @@
 //     SynthServices services;                     // registry, provider, strips, ...
 //     auto synth = std::make_unique<TheSynth> (services);
 //     synth->create_voices();                     // message thread
+//     hub->voices = &synth->voices;               // then the sources, made with *synth
+//     synth->set_pitchbend_range (2.0f);          // and glide range, master tune, CPU mode
 //     synth->prepare (48000.0);                   // message thread
-//     synth->render_block (output, midi, n);      // audio thread, n <= 32
 //
-// Message-thread requests (reset of the voices, panic) only raise flags;
+//     synth->channel_tables.scan (midi);          // audio thread, per sub-block: the
+//     midi_chain->process_midi (midi, n);         // model's expression scan, its MIDI
+//     synth->render_block (left, right, midi, n); // strip, then n <= 32 samples
+//
+// Construction, create_voices, the chain rebuilds and prepare run on the
+// message thread while audio does not run (prepare takes the framework's
+// locks). Message-thread requests (reset of the voices, panic) only raise flags;
 // the audio thread carries them out at its next sub-block, so nothing but
 // the audio thread writes voices, the mono record or the framework's notes
 // while audio runs. The voices lock is taken only as the framework takes it
@@ -123,7 +130,8 @@ public:
     MonoState& get_mono_state() noexcept { return mono_state; }
     StereoBuffer& get_dry_bus() noexcept { return *dry_bus; }
     StereoBuffer& get_fx_bus() noexcept { return *fx_bus; }
-    bool is_fx_on() const noexcept;
+    // The effects switch as the sub-block began (read once for all voices).
+    bool is_fx_on() const noexcept { return fx_on.load (std::memory_order_relaxed); }
     // The sample the next note starts with (audio thread).
     std::shared_ptr<const Wt4Sample> take_osc_sample() noexcept { return osc_sample_1.load_realtime(); }
     const SynthServices& get_services() const noexcept { return services; }
@@ -147,6 +155,7 @@ private:
     std::shared_ptr<VoiceBlock> arp_block;
     std::atomic<int> cpu_mode { 0 };
     std::atomic<bool> reset_requested { false };
+    std::atomic<bool> fx_on { false };
     juce::Array<TheVoice*> the_voices;
     // Room for every voice, reserved as voices are added: a steal search
     // never allocates.

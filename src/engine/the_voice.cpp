@@ -60,6 +60,7 @@ void TheVoice::set_osc_chain (std::shared_ptr<BlockChain> chain) { osc->set_osc_
 void TheVoice::set_fil_chain (std::shared_ptr<BlockChain> chain)
 {
     fil_chain = std::move (chain);
+    fil_pitch = -1.0e30f;
     if (fil_chain != nullptr && osc->get_sample_rate() > 0.0)
         fil_chain->set_sample_rate (osc->get_sample_rate());
 }
@@ -84,6 +85,8 @@ float TheVoice::get_play_position() const noexcept
 //==============================================================================
 void TheVoice::noteStarted()
 {
+    // A kill asked for the previous note does not reach this one.
+    kill_requested.store (false);
     auto& note = currentlyPlayingNote;
     active.store (playing);
     the_synth.playing_voices.fetch_add (1);
@@ -156,9 +159,9 @@ void TheVoice::on_note_start() noexcept
 
     if (fil_chain != nullptr)
         fil_chain->note_started (frequency_of (p));
-    chain_buffer.clear (chain_buffer.get_size());
+    fil_pitch = p;
     for (int done = 0; done < pre_roll_samples; done += 32)
-        render_chain (chain_buffer, 32);
+        render_chain (32);
 }
 
 void TheVoice::noteStopped (bool allow_tail_off)
@@ -225,16 +228,15 @@ void TheVoice::clear_note()
     if (auto* provider = the_synth.provider.get())
         provider->voice_ended (this);
     mono_state.voice_cleared (index);
+    kill_requested.store (false);
 }
 
 void TheVoice::kill()
 {
-    kill_requested.store (true);
-    if (active.load() == free)
-    {
-        clear_note();
-        kill_requested.store (false);
-    }
+    // Only a flag, so any thread may ask: the audio thread silences and
+    // clears the voice at its next render. A free voice has nothing to kill.
+    if (is_sounding())
+        kill_requested.store (true);
 }
 
 void TheVoice::notePressureChanged()
@@ -288,30 +290,28 @@ void TheVoice::update_bus_gains() noexcept
     fx_gain_r.assign (send);
 }
 
-void TheVoice::render_chain (StereoBuffer& buffer, int n) noexcept
+StereoBuffer& TheVoice::render_chain (int n) noexcept
 {
+    // The oscillator section's own buffer carries the voice's signal on.
     osc->render (n);
-    if (osc->is_active() || osc->is_chain_on())
-    {
-        copy_channel (buffer.left, osc->get_output().left, n);
-        copy_channel (buffer.right, osc->get_output().right, n);
-    }
-    else
-    {
+    auto& buffer = osc->get_output();
+    if (! osc->rendered_signal())
         buffer.clear (n);
-    }
 
     const bool filter_on = fil_on != nullptr && fil_on->get_value01() > 0.5f;
     fil_on_ramp.assign (filter_on ? 1.0f : 0.0f);
-    if (! (fil_on_ramp.isSmoothing() || filter_on))
-        return;
+    // The section's gain fades with the strip's switch (to 1 when off), so
+    // that switching never jumps in level; off and settled, the buffer
+    // passes unchanged.
+    fil_gain_ramp.assign (filter_on ? std::exp2 (voice_param_value (fil_gain)) : 1.0f);
+    if (! (filter_on || fil_on_ramp.isSmoothing() || fil_gain_ramp.isSmoothing()))
+        return buffer;
 
     fil_mix_ramp.assign (voice_param_value (fil_chain_mix));
     copy_channel (filter_buffer.left, buffer.left, n);
     copy_channel (filter_buffer.right, buffer.right, n);
     if (fil_chain != nullptr)
         fil_chain->process (filter_buffer, n, 1.0f);
-    fil_gain_ramp.assign (std::exp2 (voice_param_value (fil_gain)));
 
     auto* l = buffer.left.data;
     auto* r = buffer.right.data;
@@ -326,7 +326,7 @@ void TheVoice::render_chain (StereoBuffer& buffer, int n) noexcept
             l[i] = (g * fl[i] + (1.0f - g) * l[i]) * k;
             r[i] = (g * fr[i] + (1.0f - g) * r[i]) * k;
         }
-        return;
+        return buffer;
     }
     for (int i = 0; i < n; ++i)
     {
@@ -340,6 +340,7 @@ void TheVoice::render_chain (StereoBuffer& buffer, int n) noexcept
         l[i] *= k;
         r[i] *= k;
     }
+    return buffer;
 }
 
 void TheVoice::renderNextBlock (juce::AudioBuffer<float>&, int, int n)
@@ -358,65 +359,72 @@ void TheVoice::renderNextBlock (juce::AudioBuffer<float>&, int, int n)
 
 void TheVoice::render (int n) noexcept
 {
-    n = juce::jlimit (0, voice_buffer.get_size(), n);
+    n = juce::jlimit (0, (int) std::size (envelope_block), n);
     if (kill_requested.load (std::memory_order_relaxed))
     {
         clear_note();
         if (active.exchange (free) != free)
             the_synth.playing_voices.fetch_sub (1);
         kill_requested.store (false);
-        voice_buffer.clear (n);
         return;
     }
 
     const float p = update_pitch (false);
-    if (fil_chain != nullptr)
+    // The strip's blocks keep the last frequency they were given.
+    if (fil_chain != nullptr && p != fil_pitch)
+    {
+        fil_pitch = p;
         fil_chain->set_frequency (frequency_of (p));
+    }
     if (mono_state.is_mono() && ! is_mono_current())
         return;
 
-    voice_buffer.clear (n);
-    render_chain (voice_buffer, n);
+    const auto& voice_buffer = render_chain (n);
     update_bus_gains();
     env_amount_ramp.assign (amp_envelope.amount);
 
-    // The envelope times its amount and the voice gain, per sample.
-    for (int i = 0; i < n; ++i)
+    // The envelope times its amount and the voice gain, per sample. A held
+    // sustain with a settled amount is one value (its steps change nothing).
+    if (amp_envelope.stage == AnalogADSR::stage_sustain && ! env_amount_ramp.isSmoothing())
     {
         const float a = env_amount_ramp.getNextValue();
-        envelope_block[i] = amp_envelope.next_sample() * a * voice_gain;
+        const float e = (float) amp_envelope.sustain;
+        amp_envelope.output = amp_envelope.sustain;
+        for (int i = 0; i < n; ++i)
+            envelope_block[i] = e * a * voice_gain;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = env_amount_ramp.getNextValue();
+            envelope_block[i] = amp_envelope.next_sample() * a * voice_gain;
+        }
     }
 
     auto& dry = the_synth.get_dry_bus();
     auto& fx = the_synth.get_fx_bus();
-    const auto* vl = voice_buffer.left.data;
-    const auto* vr = voice_buffer.right.data;
-    const bool steady = ! dry_gain_l.isSmoothing() && ! dry_gain_r.isSmoothing() && ! fx_gain_l.isSmoothing()
-                        && ! fx_gain_r.isSmoothing();
-    if (steady)
+    add_voice_signal (dry.left.data, voice_buffer.left.data, dry_gain_l, n);
+    add_voice_signal (dry.right.data, voice_buffer.right.data, dry_gain_r, n);
+    add_voice_signal (fx.left.data, voice_buffer.left.data, fx_gain_l, n);
+    add_voice_signal (fx.right.data, voice_buffer.right.data, fx_gain_r, n);
+}
+
+void TheVoice::add_voice_signal (float* __restrict bus, const float* __restrict signal, ParamRamp& gain,
+                                 int n) noexcept
+{
+    const float* __restrict envelope = envelope_block;
+    if (! gain.isSmoothing())
     {
-        const float dl = dry_gain_l.getCurrentValue(), dr = dry_gain_r.getCurrentValue();
-        const float xl = fx_gain_l.getCurrentValue(), xr = fx_gain_r.getCurrentValue();
+        const float g = gain.getCurrentValue();
+        if (g == 0.0f)
+            return;
         for (int i = 0; i < n; ++i)
-        {
-            const float l = envelope_block[i] * vl[i];
-            const float r = envelope_block[i] * vr[i];
-            dry.left.data[i] += dl * l;
-            dry.right.data[i] += dr * r;
-            fx.left.data[i] += xl * l;
-            fx.right.data[i] += xr * r;
-        }
+            bus[i] += g * (envelope[i] * signal[i]);
         return;
     }
     for (int i = 0; i < n; ++i)
-    {
-        const float l = envelope_block[i] * vl[i];
-        const float r = envelope_block[i] * vr[i];
-        dry.left.data[i] += dry_gain_l.getNextValue() * l;
-        dry.right.data[i] += dry_gain_r.getNextValue() * r;
-        fx.left.data[i] += fx_gain_l.getNextValue() * l;
-        fx.right.data[i] += fx_gain_r.getNextValue() * r;
-    }
+        bus[i] += gain.getNextValue() * (envelope[i] * signal[i]);
 }
 
 } // namespace vlmk

@@ -53,8 +53,7 @@ public:
 
     //==============================================================================
     void prepare (double rate) override;
-    // Silenced and cleared at the next render; a free voice at once (audio
-    // thread: the synthesiser's own requests run there).
+    // Silenced and cleared at the next render; any thread (a flag).
     void kill() override;
     // Clears the note: the voice is free for the framework again.
     void clear_note();
@@ -84,8 +83,12 @@ public:
 private:
     void on_note_start() noexcept;
     void render (int n) noexcept;
-    void render_chain (StereoBuffer& buffer, int n) noexcept;
+    // The oscillator section, its strip and the filter strip, for n samples;
+    // the result is in the section's buffer.
+    StereoBuffer& render_chain (int n) noexcept;
     void update_bus_gains() noexcept;
+    // bus += gain x envelope x signal over n samples.
+    void add_voice_signal (float* bus, const float* signal, ParamRamp& gain, int n) noexcept;
     bool is_mono_current() const noexcept;
 
     TheSynth& the_synth;
@@ -94,15 +97,15 @@ private:
     std::shared_ptr<BlockChain> fil_chain;
     std::shared_ptr<PluginParam> fx1_wet, fil_on, fil_chain_mix, fil_gain;
     std::atomic<bool> kill_requested { false };
-    StereoBuffer voice_buffer { 32 };
-    StereoBuffer chain_buffer { 32 };
     StereoBuffer filter_buffer { 32 };
     ParamRamp dry_gain_l { 0.01f }, dry_gain_r { 0.01f }, fx_gain_l { 0.01f }, fx_gain_r { 0.01f };
     ParamRamp env_amount_ramp { 0.02f }, fil_on_ramp { 0.02f }, fil_mix_ramp { 0.02f }, fil_gain_ramp { 0.01f };
     std::atomic<int> cpu_mode { 0 };
     float base_note = -1.0f;
+    // The pitch the filter strip's blocks last received.
+    float fil_pitch = -1.0e30f;
     // The envelope and gain of one sub-block, one value per sample.
-    float envelope_block[32] {};
+    alignas (16) float envelope_block[32] {};
 
     JUCE_DECLARE_NON_COPYABLE (TheVoice)
 };

@@ -44,9 +44,7 @@ Model::Model (juce::AudioProcessor& owner, const ProcessorServices& services)
       playhead (services.playhead),
       user_message (services.user_message),
       open_editor_count (services.open_editor_count),
-      left_output (juce::jmax (1, services.sub_block_size)),
-      right_output (juce::jmax (1, services.sub_block_size)),
-      output_channels { left_output.data, right_output.data },
+      output (juce::jmax (1, services.sub_block_size)),
       sub_block_size (juce::jmax (1, services.sub_block_size)),
       voice_count (juce::jmax (0, services.voice_count)),
       host_parameters (std::make_shared<juce::AudioProcessorValueTreeState> (

@@ -34,6 +34,7 @@
 // connect_mod_strip.
 
 #include "core/converters.h"
+#include "dsp/stereo_buffer.h"
 #include "core/logging.h"
 #include "modulation/mod_source_services.h"
 #include "state/lock_with_counter.h"
@@ -59,6 +60,7 @@ class ModulationRegistry;
 class ModulationUpdater;
 class ParamRegistry;
 class Playhead;
+class SynthChainDefs;
 class PluginParam;
 class Synth;
 class UserMessage;
@@ -76,6 +78,10 @@ struct ProcessorServices
     int instance_number = 0;
     int sub_block_size = 32;
     int voice_count = 24;
+    // Where the model asks the processor for a latency (samples); may be null.
+    std::atomic<int>* requested_latency = nullptr;
+    // The processor's strip definitions with their catalogue; the model root needs them.
+    const SynthChainDefs* chain_defs = nullptr;
 };
 
 // Named effect trees and objects; created empty and kept for the model's life.
@@ -153,9 +159,10 @@ public:
     int get_sub_block_size() const noexcept { return sub_block_size; }
     int get_voice_count() const noexcept { return voice_count; }
 
-    float* const* get_output_channels() noexcept { return output_channels; }
-    float* get_left_output() noexcept { return left_output.data; }
-    float* get_right_output() noexcept { return right_output.data; }
+    float* const* get_output_channels() noexcept { return output.channels; }
+    float* get_left_output() noexcept { return output.left.data; }
+    float* get_right_output() noexcept { return output.right.data; }
+    StereoBuffer& get_output() noexcept { return output; }
 
     juce::AudioProcessorValueTreeState& get_host_parameters() const noexcept { return *host_parameters; }
     std::shared_ptr<juce::AudioProcessorValueTreeState> get_host_parameters_ptr() const { return host_parameters; }
@@ -199,9 +206,7 @@ private:
     UserMessage* user_message;
     const std::atomic<int>* open_editor_count;
 
-    FloatBuffer left_output;
-    FloatBuffer right_output;
-    float* output_channels[2];
+    StereoBuffer output;
     int sub_block_size;
     int voice_count;
 

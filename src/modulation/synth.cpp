@@ -4,6 +4,8 @@
 #include "params/param_registry.h"
 #include "params/plugin_param.h"
 
+#include <cstring>
+
 namespace vlmk {
 
 Synth::Synth()
@@ -43,8 +45,16 @@ void Synth::prepare (double rate)
     if (rate == sample_rate.load())
         return;
     sample_rate.store (rate);
-    // Releases every note and clears every voice without tail.
-    setCurrentPlaybackSampleRate (rate);
+    // Releases every note of the instrument, then stops every voice without
+    // tail. (The framework's own rate change holds the voices lock while it
+    // takes the instrument's lock, the reverse of the order in which MIDI
+    // reaches the voices; here each lock is taken in the rendering order.)
+    juce::MPESynthesiserBase::setCurrentPlaybackSampleRate (rate);
+    {
+        const juce::ScopedLock lock (voicesLock);
+        for (auto* voice : voices)
+            voice->noteStopped (false);
+    }
     prepare_hook (rate);
     if (provider != nullptr)
         provider->set_sample_rate (rate);
@@ -88,6 +98,16 @@ void Synth::render_block (StereoBuffer& output, juce::MidiBuffer& midi, int n)
     renderNextBlock (view, midi, 0, n);
     current_output = nullptr;
     end_block (output, midi, n);
+}
+
+void Synth::render_block (float* left, float* right, juce::MidiBuffer& midi, int n)
+{
+    n = juce::jmin (n, block_output.get_size());
+    if (n <= 0)
+        return;
+    render_block (block_output, midi, n);
+    std::memcpy (left, block_output.left.data, sizeof (float) * (size_t) n);
+    std::memcpy (right, block_output.right.data, sizeof (float) * (size_t) n);
 }
 
 void Synth::handleMidiEvent (const juce::MidiMessage& message)

@@ -7,7 +7,7 @@
 // adds what every synthesiser of the product shares: the voice list in
 // voice-index order, the ticking of the global modulation sources and the
 // refresh of the parameters' global modulation every 32 samples around each
-// rendered piece, the per-channel tables of pitch bend, pressure and
+// rendered stretch, the per-channel tables of pitch bend, pressure and
 // controller 74, the master tune, and the mono flags that the sources read.
 // The product's synthesiser (engine/the_synth.h) completes the virtual steps.
 //
@@ -65,8 +65,9 @@ public:
     // Adds the voice to the framework's array (which owns it from now on),
     // numbers it and appends it to the voice list; then voice_added.
     void add_voice (Voice* voice);
-    // Nothing for the rate of the last call; else releases every note, hands
-    // the rate to the hook, the sources and every voice.
+    // Nothing for the rate of the last call; else releases every note, stops
+    // every voice without tail, hands the rate to the hook, the sources and
+    // every voice. Not while audio runs.
     void prepare (double rate);
     // When it differs: stores it and update_master_tune.
     void set_master_tune (float hz);
@@ -82,6 +83,9 @@ public:
     // track_after_midi_strip is set, then begin_block, the framework's
     // rendering of the MIDI and end_block.
     void render_block (StereoBuffer& output, juce::MidiBuffer& midi, int n);
+    // The same into two channels of at least n samples (the model's output
+    // buffers), through the synthesiser's own 32-sample buffer.
+    void render_block (float* left, float* right, juce::MidiBuffer& midi, int n);
     // Pitch bend of the channel, -1..1; 0 for channel 1, whose bend applies
     // to every note (see get_master_bend).
     float get_channel_bend (int channel) const noexcept
@@ -104,7 +108,7 @@ public:
     virtual void prepare_hook (double /*rate*/) {}
     virtual void begin_block (StereoBuffer& /*output*/, juce::MidiBuffer& /*midi*/, int /*n*/) {}
     virtual void clear_buses (int /*n*/) {}
-    // The rendered piece's output view, overwritten.
+    // The output view of the rendered stretch, overwritten.
     virtual void mix_fx (StereoBuffer& /*output*/, int /*n*/) {}
     virtual void end_block (StereoBuffer& /*output*/, juce::MidiBuffer& /*midi*/, int /*n*/) {}
     virtual void reset_voices() {}
@@ -146,7 +150,7 @@ public:
     bool track_after_midi_strip = true;
 
 protected:
-    // One piece of a sub-block: sources before, global modulation refresh,
+    // One stretch of a sub-block: sources before, global modulation refresh,
     // buses cleared, at most one steal, the voices under the voices lock,
     // the effects mix, sources after and the sample count.
     void renderNextSubBlock (juce::AudioBuffer<float>& output, int start_sample, int n) override;
@@ -155,6 +159,7 @@ protected:
 
 private:
     StereoBuffer* current_output = nullptr;
+    StereoBuffer block_output { default_block_size };
 
     Synth (const Synth&) = delete;
     Synth& operator= (const Synth&) = delete;

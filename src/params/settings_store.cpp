@@ -105,6 +105,9 @@ juce::File get_user_patch_save_dir (const juce::PropertySet& settings)
 
 void write_setting (juce::PropertiesFile& settings, const juce::String& key, const juce::var& value)
 {
+    // Other instances share the file: start from what is on disk, or this
+    // write would put back their keys as this instance last read them.
+    settings.reload();
     settings.setValue (key, value);
     settings.saveIfNeeded();
 }

@@ -57,7 +57,7 @@ public:
 
     // Message thread, before audio runs: the synthesiser's rate.
     virtual void prepare (double /*sample_rate*/) {}
-    // Silences the voice at its next render (audio thread).
+    // Asks that the voice be silenced and cleared at its next render.
     virtual void kill() {}
 
     // Framework callbacks (audio thread, under the framework's voices lock).

@@ -13,6 +13,7 @@
 //                                      last_editor_height, open_editor_count);
 //     }
 
+#include "plugin/editor_factory.h"
 #include "ui/framework/ogl_layout.h"
 #include "ui/framework/plugin_ui.h"
 
@@ -43,11 +44,5 @@ private:
 
 juce::AudioProcessorEditor* create_plugin_editor (juce::AudioProcessor& processor, const EditorServices& services);
 
-// The same with plain arguments, so that the processor can declare it
-// without including the editor's headers.
-juce::AudioProcessorEditor* create_plugin_editor (juce::AudioProcessor& processor, Model* model,
-                                                  juce::PropertiesFile* settings, UserMessage* user_message,
-                                                  int instance_number, std::atomic<int>& last_editor_height,
-                                                  std::atomic<int>& open_editor_count);
 
 } // namespace vlmk

@@ -1,6 +1,5 @@
 #include "synth_rig.h"
 #include "signal_measure.h"
-#include "test_tone_block.h"
 
 #include "engine/mono_state.h"
 
@@ -105,7 +104,7 @@ struct MonoSynth : test::SynthRig
     explicit MonoSynth (bool porta, float glide_s = 0.5f) : SynthRig (24, test_rate)
     {
         open_envelope (0.2f);
-        add_osc_block ([] (Voice*) { return std::make_shared<test::TestToneBlock>(); }, "TestTone");
+        add_wave_generator();
         set01 ("mono_mode", 1.0f);
         set01 ("porta_mode", porta ? 1.0f : 0.0f);
         set ("legato_time", glide_s);

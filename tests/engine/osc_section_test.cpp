@@ -1,6 +1,5 @@
 #include "synth_rig.h"
 #include "signal_measure.h"
-#include "test_tone_block.h"
 
 #include "allocation_guard.h"
 
@@ -18,7 +17,7 @@ struct ToneSynth : test::SynthRig
     ToneSynth() : SynthRig (4, test_rate)
     {
         open_envelope();
-        add_osc_block ([] (Voice*) { return std::make_shared<test::TestToneBlock>(); }, "TestTone");
+        add_wave_generator();
     }
     TheVoice& voice (int i = 0) const { return *synth->get_the_voice (i); }
     TheOsc& osc (int i = 0) const { return voice (i).get_osc(); }

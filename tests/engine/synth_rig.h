@@ -40,7 +40,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -115,6 +114,9 @@ public:
         synth->set_master_tune (440.0f);
 
         main_adsr = add_source ("MAIN_ADSR");
+        // As the model prepares: its chains, then the synthesiser.
+        midi_chain->set_sample_rate (rate);
+        fx_chain->set_sample_rate (rate);
         synth->prepare (rate);
         midi.ensureSize (4096);
     }
@@ -168,21 +170,6 @@ public:
         set ("z00_main_adsr_amt", 1.0f);
     }
 
-    // Puts a block made for each voice at the start of that voice's
-    // oscillator strip.
-    void add_osc_block (const std::function<std::shared_ptr<VoiceBlock> (Voice*)>& make, const juce::String& id)
-    {
-        for (int i = 0; i < synth->get_num_voices(); ++i)
-        {
-            auto* voice = synth->get_the_voice (i);
-            auto chain = voice->get_osc_chain();
-            auto block = make (voice);
-            chain->add_block (block, id);
-            block->set_sample_rate (rate);
-            chain->insert_block (block->instance_id, 0);
-        }
-    }
-
     // Puts the strip's block of that instance id into the oscillator strip,
     // as the editor does: every voice's chain follows the strip.
     void add_osc_module (const juce::String& instance_id)
@@ -190,6 +177,17 @@ public:
         auto block = synth->first_voice_osc_chain()->find_block (instance_id);
         if (block != nullptr)
             osc_strip->add_module (block->get_key());
+    }
+
+    // The first wave generator in the oscillator strip, switched on, with
+    // the wave form and unison choice indexes and its mix.
+    void add_wave_generator (int wave_form = 0, int unison = 0, float mix = 1.0f)
+    {
+        add_osc_module ("WaveGenBlock_1");
+        set01 ("osc1_WaveGenBlock_1_IsOn", 1.0f);
+        set ("osc1_WaveGenBlock_1_Mix", mix);
+        param ("osc1_WaveGenBlock_1_WaveForm")->select_choice (wave_form);
+        param ("osc1_WaveGenBlock_1_Unison")->select_choice (unison);
     }
 
     // Renders `samples` samples in sub-blocks of at most `block` samples,
@@ -210,12 +208,13 @@ public:
         }
     }
 
-    // One sub-block of the current `midi`, as the model renders it.
+    // One sub-block of the current `midi`, as the model renders it into
+    // its two output buffers.
     void render (int n)
     {
         synth->channel_tables.scan (midi);
         midi_chain->process_midi (midi, n);
-        synth->render_block (output, midi, n);
+        synth->render_block (output.left.data, output.right.data, midi, n);
         for (int i = 0; i < n; ++i)
         {
             left.push_back (output.left[i]);

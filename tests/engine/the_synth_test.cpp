@@ -1,6 +1,5 @@
 #include "synth_rig.h"
 #include "signal_measure.h"
-#include "test_tone_block.h"
 
 #include "allocation_guard.h"
 
@@ -13,14 +12,14 @@ namespace {
 
 constexpr double test_rate = 48000.0;
 
-// A synthesiser whose oscillator strip holds a sine at the note frequency in
+// A synthesiser whose oscillator strip plays the wave generator's saw in
 // every voice, and whose envelope opens at once.
 struct ToneSynth : test::SynthRig
 {
     explicit ToneSynth (int voices = 24) : SynthRig (voices, test_rate)
     {
         open_envelope();
-        add_osc_block ([] (Voice*) { return std::make_shared<test::TestToneBlock>(); }, "TestTone");
+        add_wave_generator();
     }
 
     int sounding() const { return synth->get_sounding_count(); }
@@ -39,6 +38,17 @@ struct ToneSynth : test::SynthRig
         return nullptr;
     }
 };
+
+// The level (RMS of the left channel, 0.1 s to 0.2 s) of note 69 with
+// these parameters at these plain values.
+double level_of_a4 (const std::vector<std::pair<const char*, float>>& settings)
+{
+    ToneSynth rig;
+    for (const auto& [id, plain] : settings)
+        rig.set (id, plain);
+    rig.play ({ test::note_on (1, 69) }, 9600);
+    return test::rms (rig.left, 4800, 4800);
+}
 
 //==============================================================================
 TEST (TheSynthPitch, NoteAndBendsGiveTheMeasuredFrequency)
@@ -82,7 +92,8 @@ TEST (TheSynthPitch, NoteAndBendsGiveTheMeasuredFrequency)
 
         const double expected = test::note_hz (c.expected_note, c.tune);
         const double measured = test::dominant_frequency (rig.left, 4800, 19200, test_rate, expected * 0.9, expected * 1.1);
-        EXPECT_NEAR (measured / expected, 1.0, 2.0e-4) << measured;
+        // A few cycles of the lowest note bound the resolution in Hz.
+        EXPECT_NEAR (measured, expected, std::max (2.0e-4 * expected, 0.005)) << measured;
     }
 }
 
@@ -121,14 +132,21 @@ TEST (TheSynthVoices, AtMostEightSoundOneStealPerSubBlock)
         const char* name;
         int held_first;       // notes that sound 10 ms before the rest
         int played_together;
+        float polyphony01;    // the polyphony parameter plays no part
     };
     // Voices stolen right at their start are at level 0 and free at once;
     // voices that have sounded fade out over 5 ms.
-    const Case cases[] { { "twelve at once", 0, 12 }, { "eight sounding, four more", 8, 4 } };
+    const Case cases[] {
+        { "twelve at once", 0, 12, 0.5f },
+        { "eight sounding, four more", 8, 4, 0.5f },
+        { "polyphony at its least", 0, 12, 0.0f },
+        { "polyphony at its most", 8, 4, 1.0f },
+    };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         ToneSynth rig;
+        rig.set01 ("z04_Poly", c.polyphony01);
         std::vector<test::TimedEvent> first, rest;
         for (int i = 0; i < c.held_first; ++i)
             first.push_back (test::note_on (1, 40 + i));
@@ -279,6 +297,31 @@ TEST (TheSynthRequests, ResetFromAnotherThreadIsCarriedOutByTheAudioThread)
     EXPECT_EQ (rig.sounding(), 1);
 }
 
+TEST (TheSynthRequests, AKillFromAnotherThreadIsOnlyAFlag)
+{
+    ToneSynth rig (4);
+    rig.play ({ test::note_on (1, 60) }, 320);
+    auto* playing = rig.voice_of_note (60);
+    auto* free_voice = rig.synth->get_the_voice (3);
+    ASSERT_NE (playing, nullptr);
+    std::thread message_thread ([&] {
+        playing->kill();
+        free_voice->kill();
+    });
+    message_thread.join();
+    EXPECT_TRUE (playing->is_kill_requested());
+    EXPECT_TRUE (playing->isActive());
+    EXPECT_EQ (rig.sounding(), 1);
+    // A free voice keeps nothing of it for its next note.
+    EXPECT_FALSE (free_voice->is_kill_requested());
+
+    rig.play ({}, 32);
+    EXPECT_FALSE (playing->isActive());
+    EXPECT_EQ (rig.sounding(), 0);
+    rig.play ({ test::note_on (1, 62), test::note_on (1, 64), test::note_on (1, 65), test::note_on (1, 67) }, 320);
+    EXPECT_EQ (rig.sounding(), 4);
+}
+
 TEST (TheSynthRequests, ReadOutsFollowTheVoices)
 {
     ToneSynth rig (4);
@@ -304,7 +347,7 @@ TEST (TheSynthMix, EffectsSwitchAndMixCrossfadeTheBuses)
     struct Case
     {
         const char* name;
-        float fx_on01;
+        float fx_on01;   // the switch's plain value is its normalised one
         float fx_mix;
         float send;
         double expected_gain;   // output over the dry signal, settled
@@ -315,20 +358,13 @@ TEST (TheSynthMix, EffectsSwitchAndMixCrossfadeTheBuses)
         { "mix 0.5, send 0: half the dry bus", 1.0f, 0.5f, 0.0f, 0.5 },
         { "mix 0.5, send 1: both in full", 1.0f, 0.5f, 1.0f, 1.0 },
     };
-    ToneSynth reference;
-    reference.set01 ("fx1_on", 0.0f);
-    reference.play ({ test::note_on (1, 69) }, 9600);
-    const double dry = test::rms (reference.left, 4800, 4800);
+    const double dry = level_of_a4 ({ { "fx1_on", 0.0f } });
     ASSERT_GT (dry, 0.01);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ToneSynth rig;
-        rig.set01 ("fx1_on", c.fx_on01);
-        rig.set ("fx1_mix", c.fx_mix);
-        rig.set ("fx1_wet", c.send);
-        rig.play ({ test::note_on (1, 69) }, 9600);
-        EXPECT_NEAR (test::rms (rig.left, 4800, 4800) / dry, c.expected_gain, 1.0e-3);
+        const double level = level_of_a4 ({ { "fx1_on", c.fx_on01 }, { "fx1_mix", c.fx_mix }, { "fx1_wet", c.send } });
+        EXPECT_NEAR (level / dry, c.expected_gain, 1.0e-3);
     }
 }
 
@@ -356,6 +392,302 @@ TEST (TheSynthPrepare, SameRateTwiceDoesNothing)
     // A new rate releases every note.
     rig.synth->prepare (44100.0);
     EXPECT_EQ (rig.sounding(), 0);
+}
+
+} // namespace
+} // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+// Ten seconds of eight sounding voices with a steal every second, bends and
+// releases on the audio path: nothing allocated or freed, the output clean.
+TEST (TheSynthAudioThread, TenSecondsOfEightVoicesAllocateNothing)
+{
+    ToneSynth rig;
+    std::vector<test::TimedEvent> chord;
+    for (int i = 0; i < 8; ++i)
+        chord.push_back (test::note_on (2 + i, 48 + 3 * i));
+    rig.play (chord, 320);
+    ASSERT_EQ (rig.sounding(), 8);
+
+    // Per second: a ninth note (one steal), bends on member and master
+    // channels, the ninth note's release.
+    const std::vector<test::TimedEvent> second {
+        test::note_on (12, 90, 1000), test::pitch_bend (3, 0.3f, 4000), test::pitch_bend (1, -0.2f, 9000),
+        test::note_off (12, 90, 30000), test::pitch_bend (3, 0.0f, 40000),
+    };
+    // One second first: the framework's note list takes the room of the
+    // most notes held at once (it grows on the audio thread the first time).
+    rig.play (second, 48000);
+    const int seconds = 10;
+    rig.clear_output();
+    rig.reserve_output (seconds * 48000);
+    test::AllocationGuard guard;
+    for (int s = 0; s < seconds; ++s)
+        rig.play (second, 48000);
+    guard.disarm();
+    EXPECT_EQ (guard.allocations(), 0u);
+    EXPECT_EQ (guard.frees(), 0u);
+
+    EXPECT_GE (rig.sounding(), 7);
+    int bad = 0;
+    for (size_t i = 0; i < rig.left.size(); ++i)
+        for (float v : { rig.left[i], rig.right[i] })
+            if (! std::isfinite (v) || (v != 0.0f && std::abs (v) < std::numeric_limits<float>::min()))
+                ++bad;
+    EXPECT_EQ (bad, 0);
+    EXPECT_GT (test::rms (rig.left, 0, (int) rig.left.size()), 0.01);
+}
+
+} // namespace
+} // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+TEST (TheVoiceFilterStrip, SwitchWetAndGain)
+{
+    // The filter strip is empty, so its output is its input: what changes
+    // the level is the filter section's gain, 2 to its power, applied only
+    // while the strip is on.
+    struct Case
+    {
+        const char* name;
+        float fil_on01;
+        float gain;
+        float wet;
+        double expected;   // over the level with the strip off
+    };
+    const Case cases[] {
+        { "strip off: gain not applied", 0.0f, 2.0f, 1.0f, 1.0 },
+        { "strip on, gain 0", 1.0f, 0.0f, 1.0f, 1.0 },
+        { "gain 1 doubles", 1.0f, 1.0f, 1.0f, 2.0 },
+        { "gain -3 is an eighth", 1.0f, -3.0f, 1.0f, 0.125 },
+        { "wet 0 still takes the gain", 1.0f, 1.0f, 0.0f, 2.0 },
+    };
+    const double off = level_of_a4 ({ { "fil_on", 0.0f } });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const double level
+            = level_of_a4 ({ { "fil_on", c.fil_on01 }, { "z03_03_fil_gain", c.gain }, { "fil_chain_mix", c.wet } });
+        EXPECT_NEAR (level / off, c.expected, 1.0e-3 * c.expected);
+    }
+}
+
+TEST (TheVoiceFilterStrip, SwitchingFadesWithoutAJumpInLevel)
+{
+    ToneSynth rig;
+    rig.param ("osc1_WaveGenBlock_1_WaveForm")->select_choice (2);   // sine
+    rig.set01 ("fil_on", 1.0f);
+    rig.set ("z03_03_fil_gain", -3.0f);   // on: an eighth of the level
+    rig.play ({ test::note_on (1, 69) }, 4800);
+    const float on_level = test::peak (rig.left, 2400, 2400);
+    for (float next : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (next);
+        const int from = (int) rig.left.size();
+        rig.set01 ("fil_on", next);
+        rig.play ({}, 4800);
+        // A 440 Hz sine moves at most 2 pi 440 / 48000 of its peak per
+        // sample; the fades add a little. A step in gain would stand out.
+        const float full = 8.0f * on_level;
+        float largest_step = 0.0f;
+        for (int i = from - 1; i < from + 2400; ++i)
+            largest_step = std::max (largest_step, std::abs (rig.left[(size_t) i + 1] - rig.left[(size_t) i]));
+        EXPECT_LT (largest_step, full * 0.07f);
+        const float settled = test::peak (rig.left, from + 2400, 2400);
+        EXPECT_NEAR (settled / on_level, next > 0.5f ? 1.0f : 8.0f, 0.05f * settled / on_level);
+    }
+}
+
+TEST (TheVoiceChannels, TheLastVoiceOfAChannelTakesItsPressure)
+{
+    ToneSynth rig;
+    rig.set ("z00_main_adsr_R", 0.01f);
+    rig.play ({ { 0, juce::MidiMessage::channelPressureChange (3, 60) }, test::note_on (3, 60), test::note_on (3, 64),
+                test::note_on (4, 67) },
+              64);
+    ASSERT_EQ (rig.synth->channel_tables.get_pressure (3), 60);
+    rig.play ({ test::note_off (3, 60) }, 4800);
+    EXPECT_EQ (rig.synth->channel_tables.get_pressure (3), 60);   // 64 still sounds there
+    rig.play ({ test::note_off (3, 64) }, 4800);
+    EXPECT_EQ (rig.synth->channel_tables.get_pressure (3), 0);
+    EXPECT_EQ (rig.sounding(), 1);
+}
+
+} // namespace
+} // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+// Records what the synthesiser tells every source.
+struct RecordingSource : IModSrc
+{
+    void note_started (Voice* v) override { started.push_back (v->get_index()); }
+    void note_stopped (Voice* v) override { stopped.push_back (v->get_index()); }
+    void voice_ended (Voice* v) override { ended.push_back (v->get_index()); }
+    void before_block (int n) override { blocks.push_back (n); }
+    void after_block (int n) override { after_blocks.push_back (n); }
+    void before_voice_block (Voice*, int n) override { voice_blocks.push_back (n); }
+    void handle_controller (int channel, int controller, int value) override
+    {
+        controllers.push_back ({ channel, controller, value });
+    }
+    void handle_pitch_wheel (float position) override { wheel.push_back (position); }
+
+    std::vector<int> started, stopped, ended, blocks, after_blocks, voice_blocks;
+    std::vector<std::array<int, 3>> controllers;
+    std::vector<float> wheel;
+};
+
+TEST (TheSynthSources, EventsAndBlocksReachEverySource)
+{
+    ToneSynth rig;
+    rig.set ("z00_main_adsr_R", 0.01f);
+    auto source = std::make_shared<RecordingSource>();
+    rig.provider->add_mod_src (source);
+    const auto count_before = rig.provider->get_sample_count();
+
+    // A note at sample 10 splits the sub-block: 10 samples, then 22.
+    rig.play ({ test::note_on (2, 60, 10), { 20, juce::MidiMessage::controllerEvent (3, 1, 64) },
+                test::pitch_bend (1, 0.5f, 20), test::pitch_bend (4, 0.5f, 20) },
+              32);
+    EXPECT_EQ (source->blocks, (std::vector<int> { 10, 22 }));
+    EXPECT_EQ (source->after_blocks, (std::vector<int> { 10, 22 }));
+    EXPECT_EQ (rig.provider->get_sample_count() - count_before, 32);
+    EXPECT_EQ (source->started, (std::vector<int> { 0 }));
+    // The note's pre-tick of 10 samples, then its first 22.
+    EXPECT_EQ (source->voice_blocks, (std::vector<int> { 10, 22 }));
+    ASSERT_EQ (source->controllers.size(), 1u);
+    EXPECT_EQ (source->controllers[0], (std::array<int, 3> { 3, 1, 64 }));
+    // Only the master channel's wheel is the sources' pitch wheel.
+    EXPECT_EQ (source->wheel, (std::vector<float> { 0.5f }));
+
+    rig.play ({ test::note_off (2, 60) }, 32);
+    EXPECT_EQ (source->stopped, (std::vector<int> { 0 }));
+    EXPECT_TRUE (source->ended.empty());
+    rig.play ({}, 4800);
+    EXPECT_EQ (source->ended, (std::vector<int> { 0 }));
+}
+
+} // namespace
+} // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+TEST (TheSynthSubBlocks, TheSoundDoesNotDependOnTheSubBlockSize)
+{
+    // A chord with a release, rendered in sub-blocks of 32 and of other
+    // sizes; events fall inside sub-blocks, which the framework splits.
+    const std::vector<test::TimedEvent> events { test::note_on (2, 60, 5), test::note_on (3, 64, 700),
+                                                 test::note_off (2, 60, 5000), test::note_on (4, 67, 6001) };
+    ToneSynth reference;
+    reference.set ("z00_main_adsr_A", 0.01f);
+    reference.play (events, 9600, 32);
+    for (int size : { 1, 7, 16, 31 })
+    {
+        SCOPED_TRACE (size);
+        ToneSynth rig;
+        rig.set ("z00_main_adsr_A", 0.01f);
+        rig.play (events, 9600, size);
+        float largest = 0.0f;
+        for (size_t i = 0; i < rig.left.size(); ++i)
+            largest = std::max (largest, std::abs (rig.left[i] - reference.left[i]));
+        // The generator and the sources work per sub-block, which shows as
+        // a small difference; an event a sample early or late would not.
+        EXPECT_LT (largest, 0.02f * test::peak (reference.left, 0, 9600));
+    }
+}
+
+} // namespace
+} // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+// The 14-bit value of a 7-bit one as the voices take it.
+int to14 (int v)
+{
+    return v <= 64 ? v * 128 : (int) ((float) (v - 64) * 8191.0f / 63.0f) + 8192;
+}
+
+TEST (TheSynthArpeggiator, ArpeggiatedNotesWithoutPressureTakeTheirChannelsPressure)
+{
+    // Key pressure of a key that is not down fills the synthesiser's
+    // pressure table but no note's, so the notes start without pressure.
+    struct Case
+    {
+        const char* name;
+        bool arp_on;
+        int expected_pressure;
+    };
+    const Case cases[] {
+        { "arpeggiator on: channel 1 plus channel 3", true, to14 (10 + 60) },
+        { "arpeggiator off: the note's own", false, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ToneSynth rig;
+        auto arp = rig.midi_chain->blocks_of_type ("MidiArp").getFirst();
+        ASSERT_NE (arp, nullptr);
+        rig.midi_strip->add_module (arp->get_key());
+        rig.set01 ("midi_on", 1.0f);
+        rig.set01 ("midi_" + arp->instance_id + "_IsOn", c.arp_on ? 1.0f : 0.0f);
+        // A new rate finds the arpeggiator in the MIDI strip.
+        rig.synth->prepare (44100.0);
+        rig.synth->prepare (48000.0);
+        ASSERT_EQ (rig.synth->arp_active(), c.arp_on);
+        // The strip's reset after the insert sweeps 16 sub-blocks of notes.
+        rig.play ({}, 32 * BlockChain::reset_blocks);
+
+        rig.play ({ { 0, juce::MidiMessage::aftertouchChange (1, 10, 10) },
+                    { 0, juce::MidiMessage::aftertouchChange (3, 10, 60) }, test::note_on (3, 60, 1) },
+                  9600);
+        EXPECT_EQ (rig.synth->channel_tables.get_pressure (3), 60);
+        TheVoice* voice = nullptr;
+        for (int i = 0; i < rig.synth->get_num_voices() && voice == nullptr; ++i)
+            if (rig.synth->get_the_voice (i)->isActive())
+                voice = rig.synth->get_the_voice (i);
+        ASSERT_NE (voice, nullptr);
+        EXPECT_EQ (voice->get_note().midiChannel, 3);
+        EXPECT_EQ (voice->get_note().pressure.as14BitInt(), c.expected_pressure);
+    }
+}
+
+} // namespace
+} // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+TEST (TheSynthPrepare, BeforeARateItRendersSilence)
+{
+    // The framework cannot render without a rate; the synthesiser leaves
+    // the output silent until it is prepared.
+    test::SynthRig services_of;
+    SynthServices services;
+    services.voice_count = 4;
+    services.param_registry = services_of.registry;
+    services.provider = services_of.provider;
+    TheSynth synth (services);
+    synth.create_voices();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    float left[32], right[32];
+    std::fill (left, left + 32, 1.0f);
+    std::fill (right, right + 32, 1.0f);
+    synth.render_block (left, right, midi, 32);
+    for (int i = 0; i < 32; ++i)
+    {
+        EXPECT_EQ (left[i], 0.0f);
+        EXPECT_EQ (right[i], 0.0f);
+    }
+    EXPECT_EQ (synth.get_sounding_count(), 0);
 }
 
 } // namespace

@@ -3,7 +3,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "pump_messages.h"
+
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -96,6 +100,25 @@ TEST (VST3Host, PreparesAndProcessesAtHostRatesAndBlockSizes)
         }
 }
 
+// The state a host stores, without what is each instance's own: the id of
+// its state tree and the preset file it loaded last (a host state is no file).
+juce::String canonical_state (const juce::MemoryBlock& host_blob)
+{
+    // The host's blob wraps the plug-in's own state, base64 in "IComponent".
+    const auto head = juce::AudioProcessor::getXmlFromBinary (host_blob.getData(), (int) host_blob.getSize());
+    if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
+        return {};
+    juce::MemoryBlock block;
+    block.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText());
+    auto tree = juce::ValueTree::readFromData (block.getData(), block.getSize());
+    if (! tree.isValid())
+        return {};
+    auto parts = tree.getChildWithName ("PARTS");
+    parts.removeProperty ("object_id", nullptr);
+    parts.removeProperty ("PATCH_FILENAME", nullptr);
+    return tree.toXmlString();
+}
+
 TEST (VST3Host, StateRoundTrips)
 {
     auto first = load_plugin();
@@ -109,7 +132,8 @@ TEST (VST3Host, StateRoundTrips)
     second.instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     juce::MemoryBlock again;
     second.instance->getStateInformation (again);
-    EXPECT_EQ (state, again);
+    ASSERT_TRUE (canonical_state (state).contains ("<PARTS")) << canonical_state (state);
+    EXPECT_EQ (canonical_state (state), canonical_state (again));
 }
 
 TEST (VST3Host, GarbageStateIsIgnored)
@@ -189,5 +213,163 @@ TEST (VST3Host, AdversarialComponentStateIsRefused)
         juce::MemoryBlock after;
         loaded.instance->getStateInformation (after);
         EXPECT_EQ (before, after) << c.name;
+    }
+}
+
+namespace {
+
+juce::AudioProcessorParameter* find_parameter (juce::AudioPluginInstance& p, const juce::String& name)
+{
+    for (auto* param : p.getParameters())
+        if (param->getName (64) == name)
+            return param;
+    return nullptr;
+}
+
+} // namespace
+
+// The wrapper exports the host parameters in the processor's order, which is
+// id order, then the bypass parameter, then the controllers it emulates.
+TEST (VST3Host, ParametersComeInIdOrderWithBypassAfterThem)
+{
+    auto loaded = load_plugin();
+    ASSERT_NE (loaded.instance, nullptr);
+    auto& p = *loaded.instance;
+    const auto params = p.getParameters();
+    ASSERT_GT (params.size(), 100);
+    int bypass = -1;
+    for (int i = 0; i < params.size(); ++i)
+        if (params[i]->getName (64) == "Bypass")
+            bypass = i;
+    ASSERT_GT (bypass, 100);
+    for (int i = bypass + 1; i < params.size(); ++i)
+        EXPECT_TRUE (params[i]->getName (64).startsWith ("MIDI CC")) << params[i]->getName (64);
+
+    // Names of parameters whose ids sort in this order:
+    // limiter_on < master_gain < minus_6db < mono_mode < z00_main_adsr_A.
+    int previous = -1;
+    for (const char* name : { "Limiter On", "Out Gain", "Minus 6dB", "Mono Mode", "Main Adsr Attack" })
+    {
+        int index = -1;
+        for (int i = 0; i < params.size(); ++i)
+            if (params[i]->getName (64) == name)
+                index = i;
+        EXPECT_GT (index, previous) << name;
+        previous = index;
+    }
+}
+
+TEST (VST3Host, StateRoundTripsFromAHostThread)
+{
+    auto first = load_plugin();
+    ASSERT_NE (first.instance, nullptr);
+    auto* gain = find_parameter (*first.instance, "Out Gain");
+    ASSERT_NE (gain, nullptr);
+    gain->setValueNotifyingHost (0.25f);
+
+    juce::MemoryBlock state;
+    std::atomic<bool> got { false };
+    std::thread getter ([&] { first.instance->getStateInformation (state); got = true; });
+    ASSERT_TRUE (vlmk::test::pump_messages ([&] { return got.load(); }, 5000));
+    getter.join();
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto second = load_plugin();
+    ASSERT_NE (second.instance, nullptr);
+    std::atomic<bool> set { false };
+    std::thread setter ([&] { second.instance->setStateInformation (state.getData(), (int) state.getSize()); set = true; });
+    ASSERT_TRUE (vlmk::test::pump_messages ([&] { return set.load(); }, 5000));
+    setter.join();
+    vlmk::test::pump_messages ([] { return false; }, 300);
+    EXPECT_NEAR (find_parameter (*second.instance, "Out Gain")->getValue(), 0.25f, 1e-4f);
+}
+
+TEST (VST3Host, LatencyFollowsTheLimiterSwitch)
+{
+    auto loaded = load_plugin();
+    ASSERT_NE (loaded.instance, nullptr);
+    auto& p = *loaded.instance;
+    p.enableAllBuses();
+    p.prepareToPlay (48000.0, 512);
+    auto* limiter = find_parameter (p, "Limiter On");
+    ASSERT_NE (limiter, nullptr);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (const auto& [value, expected] : { std::pair { 1.0f, 239 }, { 0.0f, 0 }, { 1.0f, 239 } })
+    {
+        limiter->setValueNotifyingHost (value);
+        EXPECT_TRUE (vlmk::test::pump_messages ([&]
+        {
+            p.processBlock (buffer, midi);
+            return p.getLatencySamples() == expected;
+        }, 3000)) << value << " gave " << p.getLatencySamples();
+    }
+    p.releaseResources();
+}
+
+// MIDI into the bundle gives sound: a chord sounds while held and dies away
+// after its release; the output stays finite.
+TEST (VST3Host, PlaysAChordFromMidi)
+{
+    auto loaded = load_plugin();
+    ASSERT_NE (loaded.instance, nullptr);
+    auto& p = *loaded.instance;
+    p.enableAllBuses();
+    p.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    auto render = [&] (int blocks, std::initializer_list<juce::MidiMessage> events)
+    {
+        double sum = 0.0;
+        int counted = 0;
+        bool finite = true;
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            midi.clear();
+            if (b == 0)
+                for (const auto& e : events)
+                    midi.addEvent (e, 17);
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int s = 0; s < 512; ++s)
+                {
+                    const float v = buffer.getSample (ch, s);
+                    finite = finite && std::isfinite (v);
+                    if (b >= blocks / 2)
+                    {
+                        sum += (double) v * v;
+                        ++counted;
+                    }
+                }
+        }
+        EXPECT_TRUE (finite);
+        return std::sqrt (sum / juce::jmax (1, counted));
+    };
+
+    const double silent = render (20, {});
+    const double held = render (100, { juce::MidiMessage::noteOn (1, 60, 0.8f), juce::MidiMessage::noteOn (1, 64, 0.8f),
+                                       juce::MidiMessage::noteOn (1, 67, 0.8f) });
+    const double released = render (400, { juce::MidiMessage::noteOff (1, 60), juce::MidiMessage::noteOff (1, 64),
+                                           juce::MidiMessage::noteOff (1, 67) });
+    EXPECT_EQ (silent, 0.0);
+    EXPECT_GT (held, 1.0e-3);
+    EXPECT_LT (released, held * 1.0e-3);
+    p.releaseResources();
+}
+
+TEST (VST3Host, EditorOpensAndClosesRepeatedly)
+{
+    auto loaded = load_plugin();
+    ASSERT_NE (loaded.instance, nullptr);
+    ASSERT_TRUE (loaded.instance->hasEditor());
+    for (int i = 0; i < 50; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (loaded.instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << "opening " << i;
+        EXPECT_GT (editor->getWidth(), 0);
+        EXPECT_GT (editor->getHeight(), 0);
     }
 }

@@ -1,0 +1,68 @@
+#pragma once
+// Preset collections: the user's named sets of presets ("FAVED", "SET 1" ..),
+// each a text file of preset keys (one per line, CR LF) in the per-user
+// "Collections" folder, named after the collection + ".txt".
+//
+//     auto group = std::make_shared<PresetCollectionGroup> (&stop_requested);
+//     group->add_collection ("FAVED");
+//     group->get_collection ("FAVED")->set_member (preset_file, true);
+//
+// Instances share the files: a collection re-reads its file before it
+// answers or changes, and the last save wins. Message thread.
+
+#include "core/linkable.h"
+#include "core/signal.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+
+namespace vlmk {
+
+// The key under which a preset file is listed: its full path.
+juce::String make_preset_key (const juce::File& preset);
+
+struct PresetCollection
+{
+    explicit PresetCollection (const juce::String& name);
+
+    void load();
+    // False when the file could not be written.
+    bool save() const;
+    bool contains (const juce::File& preset);
+    bool has_key (const juce::String& key) const { return keys.contains (key); }
+    void add (const juce::File& preset, bool save_now);
+    void remove (const juce::File& preset, bool save_now);
+    void set_member (const juce::File& preset, bool member);
+
+    juce::File file;
+    juce::String name;
+    juce::StringArray keys;
+    // The membership of a preset without a file (a state never saved).
+    bool current_member = false;
+};
+
+class PresetCollectionGroup : public Receiver
+{
+public:
+    // The stop flag ends the group's background work (none yet).
+    explicit PresetCollectionGroup (const std::atomic<bool>* stop_flag);
+    ~PresetCollectionGroup() override;
+
+    // Creates the collection (and its file, when missing) unless one of that
+    // name exists.
+    void add_collection (const juce::String& name);
+    int find_collection (const juce::String& name) const;
+    std::shared_ptr<PresetCollection> get_collection (const juce::String& name) const;
+    std::shared_ptr<PresetCollection> get_collection_at (int index) const;
+    int size() const noexcept { return collections.size(); }
+
+    juce::Array<std::shared_ptr<PresetCollection>> collections;
+    Signal<juce::String> collection_changed;
+
+private:
+    const std::atomic<bool>* stop_flag;
+};
+
+} // namespace vlmk
