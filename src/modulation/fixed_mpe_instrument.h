@@ -14,8 +14,9 @@
 //
 // The base's listener list is private too, so the note callbacks go to one
 // listener given here (the synthesiser); the base still calls its own
-// listeners for layout changes. The base's releaseAllNotes is not virtual and
-// sees none of these notes: use release_all_notes.
+// listeners for layout changes. The base's releaseAllNotes, getNumPlayingNotes
+// and getNote are not virtual and see none of these notes: use
+// release_all_notes, num_notes, note_at and find_note.
 //
 //     FixedMpeInstrument instrument;            // lower zone of 15 members
 //     instrument.set_listener (&synth);

@@ -2,8 +2,10 @@
 // Synth: the MPE synthesiser base, and the face of it that the modulation
 // sources see.
 //
-// The framework's MPE instrument turns MIDI into notes and hands each new
-// note to the first free voice (its own voice stealing stays off). This base
+// The note tracker (an MPE instrument whose note store never grows, so notes
+// start and end without allocating) turns MIDI into notes, and the framework
+// hands each new note to the first free voice (its own voice stealing stays
+// off). This base
 // adds what every synthesiser of the product shares: the voice list in
 // voice-index order, the ticking of the global modulation sources and the
 // refresh of the parameters' global modulation every 32 samples around each
