@@ -8,10 +8,11 @@
 
 namespace vlmk {
 
-Synth::Synth()
+Synth::Synth() : juce::MPESynthesiser (note_tracker)
 {
-    instrument.setPressureTrackingMode (juce::MPEInstrument::allNotesOnChannel);
-    instrument.setTimbreTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+    note_tracker.set_listener (this);
+    note_tracker.setPressureTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+    note_tracker.setTimbreTrackingMode (juce::MPEInstrument::allNotesOnChannel);
 }
 
 Synth::Synth (int voice_count_, int block_size_, std::shared_ptr<ModSrcProvider> provider_,
@@ -45,10 +46,12 @@ void Synth::prepare (double rate)
     if (rate == sample_rate.load())
         return;
     sample_rate.store (rate);
-    // Releases every note of the instrument, then stops every voice without
+    // Releases every note of the tracker, then stops every voice without
     // tail. (The framework's own rate change holds the voices lock while it
     // takes the instrument's lock, the reverse of the order in which MIDI
-    // reaches the voices; here each lock is taken in the rendering order.)
+    // reaches the voices; here each lock is taken in the rendering order.
+    // Audio is stopped, so the tracker needs no lock here.)
+    note_tracker.release_all_notes();
     juce::MPESynthesiserBase::setCurrentPlaybackSampleRate (rate);
     {
         const juce::ScopedLock lock (voicesLock);
@@ -128,6 +131,12 @@ void Synth::handleController (int midi_channel, int controller, int value)
 {
     if (provider != nullptr)
         provider->handle_controller (midi_channel, controller, value);
+}
+
+void Synth::turnOffAllVoices (bool allow_tail_off)
+{
+    juce::MPESynthesiser::turnOffAllVoices (allow_tail_off);
+    note_tracker.release_all_notes();
 }
 
 void Synth::renderNextSubBlock (juce::AudioBuffer<float>& output, int start_sample, int n)

@@ -2,8 +2,10 @@
 // Synth: the MPE synthesiser base, and the face of it that the modulation
 // sources see.
 //
-// The framework's MPE instrument turns MIDI into notes and hands each new
-// note to the first free voice (its own voice stealing stays off). This base
+// The note tracker (an MPE instrument whose note store never grows, so notes
+// start and end without allocating) turns MIDI into notes, and the framework
+// hands each new note to the first free voice (its own voice stealing stays
+// off). This base
 // adds what every synthesiser of the product shares: the voice list in
 // voice-index order, the ticking of the global modulation sources and the
 // refresh of the parameters' global modulation every 32 samples around each
@@ -23,6 +25,7 @@
 
 #include "dsp/stereo_buffer.h"
 #include "modulation/cc74_tracker.h"
+#include "modulation/fixed_mpe_instrument.h"
 #include "params/voice.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -39,7 +42,14 @@ class ModSrcProvider;
 class ParamRegistry;
 class PluginParam;
 
-class Synth : public juce::MPESynthesiser
+// Holds the note tracker so that it is built before the framework's
+// synthesiser, which keeps a reference to it, and outlives it.
+struct SynthNoteTracker
+{
+    FixedMpeInstrument note_tracker;
+};
+
+class Synth : private SynthNoteTracker, public juce::MPESynthesiser
 {
 public:
     static constexpr int default_voice_count = 24;
@@ -101,6 +111,23 @@ public:
     void handleMidiEvent (const juce::MidiMessage& message) override;
     // Forwards to every source.
     void handleController (int midi_channel, int controller, int value) override;
+    // Framework: every voice off, then every note of the tracker released
+    // (the framework's own release does not reach the tracker's notes).
+    void turnOffAllVoices (bool allow_tail_off) override;
+
+    // The tracker that turns MIDI into notes (its store never grows).
+    FixedMpeInstrument& get_note_tracker() noexcept { return note_tracker; }
+    const FixedMpeInstrument& get_note_tracker() const noexcept { return note_tracker; }
+    // These hide the framework's, which reach only the base instrument's
+    // settings and notes.
+    void setZoneLayout (juce::MPEZoneLayout layout) { note_tracker.setZoneLayout (layout); }
+    void enableLegacyMode (int pitchbend_range = 2, juce::Range<int> channel_range = { 1, 17 })
+    {
+        note_tracker.enableLegacyMode (pitchbend_range, channel_range);
+    }
+    void setPressureTrackingMode (juce::MPEInstrument::TrackingMode mode) { note_tracker.setPressureTrackingMode (mode); }
+    void setPitchbendTrackingMode (juce::MPEInstrument::TrackingMode mode) { note_tracker.setPitchbendTrackingMode (mode); }
+    void setTimbreTrackingMode (juce::MPEInstrument::TrackingMode mode) { note_tracker.setTimbreTrackingMode (mode); }
 
     //==============================================================================
     // The steps a product synthesiser completes; empty here.

@@ -400,35 +400,37 @@ TEST (TheSynthPrepare, SameRateTwiceDoesNothing)
 namespace vlmk {
 namespace {
 
-// Ten seconds of eight sounding voices with a steal every second, bends and
-// releases on the audio path: nothing allocated or freed, the output clean.
+// Ten seconds of eight sounding voices with a steal every second, bends,
+// releases and new notes on the audio path, watched from the first note on
+// (the note tracker's store never grows or shrinks): nothing allocated or
+// freed, the output clean.
 TEST (TheSynthAudioThread, TenSecondsOfEightVoicesAllocateNothing)
 {
     ToneSynth rig;
+    const int seconds = 10;
+    rig.reserve_output (320 + seconds * 48000);
     std::vector<test::TimedEvent> chord;
     for (int i = 0; i < 8; ++i)
         chord.push_back (test::note_on (2 + i, 48 + 3 * i));
-    rig.play (chord, 320);
-    ASSERT_EQ (rig.sounding(), 8);
-
     // Per second: a ninth note (one steal), bends on member and master
-    // channels, the ninth note's release.
+    // channels, a chord note released and struck again, the ninth note's
+    // release.
     const std::vector<test::TimedEvent> second {
         test::note_on (12, 90, 1000), test::pitch_bend (3, 0.3f, 4000), test::pitch_bend (1, -0.2f, 9000),
-        test::note_off (12, 90, 30000), test::pitch_bend (3, 0.0f, 40000),
+        test::note_off (5, 57, 15000), test::note_off (12, 90, 30000), test::note_on (5, 57, 35000),
+        test::pitch_bend (3, 0.0f, 40000),
     };
-    // One second first: the framework's note list takes the room of the
-    // most notes held at once (it grows on the audio thread the first time).
-    rig.play (second, 48000);
-    const int seconds = 10;
-    rig.clear_output();
-    rig.reserve_output (seconds * 48000);
+
     test::AllocationGuard guard;
+    rig.play (chord, 320);
+    const int sounding_after_chord = rig.sounding();
     for (int s = 0; s < seconds; ++s)
         rig.play (second, 48000);
     guard.disarm();
+    EXPECT_EQ (sounding_after_chord, 8);
     EXPECT_EQ (guard.allocations(), 0u);
     EXPECT_EQ (guard.frees(), 0u);
+    EXPECT_EQ (rig.synth->get_note_tracker().dropped(), 0);
 
     EXPECT_GE (rig.sounding(), 7);
     int bad = 0;
