@@ -20,7 +20,7 @@
 // thread, so the flag is atomic); each random block owns its generator.
 
 #include "blocks/voice_block.h"
-#include "dsp/midi/lcg48.h"
+#include "dsp/primitives/lcg48.h"
 
 #include <array>
 #include <atomic>

@@ -2,7 +2,7 @@
 
 #include "allocation_guard.h"
 #include "blocks/mod_sys_blocks.h"
-#include "dsp/midi/lcg48.h"
+#include "dsp/primitives/lcg48.h"
 #include "modulation/mod_src.h"
 #include "modulation/synth.h"
 

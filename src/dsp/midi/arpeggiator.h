@@ -22,7 +22,7 @@
 // process() must be reserved with midi_note::reserve_strip_buffer. Audio
 // thread only, apart from construction and set_sample_rate.
 
-#include "dsp/midi/lcg48.h"
+#include "dsp/primitives/lcg48.h"
 #include "dsp/midi/note_counts.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -1,5 +1,5 @@
 #include "dsp/midi/arpeggiator.h"
-#include "dsp/midi/lcg48.h"
+#include "dsp/primitives/lcg48.h"
 #include "midi_test_events.h"
 
 
