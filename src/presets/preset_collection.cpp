@@ -90,21 +90,20 @@ void PresetCollection::toggle_member (const juce::File& preset)
     set_member (preset, ! contains (preset));
 }
 
-void PresetCollection::add_all (const juce::StringArray& paths)
+void PresetCollection::set_all (const juce::StringArray& paths, bool member)
 {
     load();
     for (const auto& path : paths)
-        if (path.isEmpty() || juce::File::isAbsolutePath (path))
-            add (path.isEmpty() ? juce::File() : juce::File (path), false);
-    save();
-}
-
-void PresetCollection::remove_all (const juce::StringArray& paths)
-{
-    load();
-    for (const auto& path : paths)
-        if (path.isEmpty() || juce::File::isAbsolutePath (path))
-            remove (path.isEmpty() ? juce::File() : juce::File (path), false);
+    {
+        // A relative path names no file; the empty one is the unsaved state.
+        if (path.isNotEmpty() && ! juce::File::isAbsolutePath (path))
+            continue;
+        const auto preset = path.isEmpty() ? juce::File() : juce::File (path);
+        if (member)
+            add (preset, false);
+        else
+            remove (preset, false);
+    }
     save();
 }
 

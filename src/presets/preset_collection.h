@@ -37,8 +37,9 @@ struct PresetCollection
     void set_member (const juce::File& preset, bool member);
     void toggle_member (const juce::File& preset);
     // One read and one save for all of the paths.
-    void add_all (const juce::StringArray& preset_paths);
-    void remove_all (const juce::StringArray& preset_paths);
+    void add_all (const juce::StringArray& preset_paths) { set_all (preset_paths, true); }
+    void remove_all (const juce::StringArray& preset_paths) { set_all (preset_paths, false); }
+    void set_all (const juce::StringArray& preset_paths, bool member);
 
     juce::File file;
     juce::String name;

@@ -1,6 +1,7 @@
 #include "presets/preset_info.h"
 
 #include "core/logging.h"
+#include "core/printable_text.h"
 #include "core/product.h"
 #include "core/to_string.h"
 #include "presets/preset_meta.h"
@@ -138,7 +139,7 @@ PresetInfo read_preset_info (const juce::File& file)
         bool ok = false;
         juce::String error;
         const auto tree = load_tree_file (file, state_root_type_id(), ok, error);
-        const auto path = file.getFullPathName();
+        const auto path = make_loggable (file.getFullPathName(), 1000);
         if (! ok)
         {
             log_static ("File has invalid format: " + path);
@@ -203,7 +204,7 @@ bool save_tree_file (juce::ValueTree tree, const juce::File& file)
     });
     if (! saved)
     {
-        log_static_error ("Can't save current state - failed to open " + file.getFullPathName());
+        log_static_error ("Can't save current state - failed to open " + make_loggable (file.getFullPathName(), 1000));
         log_static_error (juce::String ("Writing the file failed"));
     }
     return saved;
@@ -290,7 +291,7 @@ juce::NamedValueSet named_value_set_from_var (const juce::var& value, bool& ok)
 
 void log_file_error (const juce::String& text, const juce::String& path_or_detail)
 {
-    log_static_error (text + " " + path_or_detail);
+    log_static_error (text + " " + make_loggable (path_or_detail, 1000));
 }
 
 } // namespace vlmk
