@@ -77,8 +77,9 @@ void BM_IndexFromColdStart (benchmark::State& state)
         benchmark::DoNotOptimize (listed);
     }
     state.counters["presets"] = listed;
-    state.counters["us_per_preset"] = benchmark::Counter (num_presets * 1e-6, benchmark::Counter::kIsIterationInvariantRate
-                                                                                    | benchmark::Counter::kInvert);
+    // Seconds per preset; shown with an SI prefix ("115u" is 115 microseconds).
+    state.counters["per_preset"] = benchmark::Counter (num_presets, benchmark::Counter::kIsIterationInvariantRate
+                                                                     | benchmark::Counter::kInvert);
 }
 
 } // namespace

@@ -71,7 +71,7 @@ namespace {
 
 constexpr auto max_preset_bytes = (juce::int64) TheState::max_state_bytes;
 // The metadata sits at the start; most files need no more than this.
-constexpr juce::int64 quick_read_bytes = 64 * 1024;
+constexpr juce::int64 quick_read_bytes = 8 * 1024;
 
 juce::ValueTree read_root_only (const void* data, size_t size)
 {
