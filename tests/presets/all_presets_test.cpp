@@ -9,6 +9,7 @@
 #include "core/linkable.h"
 #include "core/user_folders.h"
 #include "presets/all_presets.h"
+#include "presets/preset_pack.h"
 
 using namespace vlmk;
 
@@ -94,4 +95,27 @@ TEST (AllPresets, AFileFirstSeenHalfWrittenIsTakenInWhenComplete)
     file.replaceWithData (whole.getData(), whole.getDataSize());
     ASSERT_TRUE (test::pump_messages ([&] { return counter.changes >= 1; }, 5000));
     EXPECT_EQ (names (index), (juce::StringArray { "SLOW" }));
+}
+
+TEST (AllPresets, AnInstalledPackIsListedUnderItsName)
+{
+    test::TempDataRoots data;
+    const auto src = data.root().getChildFile ("Night");
+    test::write_preset (src.getChildFile ("Leads/Saw.tolvar"));
+    test::write_preset (src.getChildFile ("Pad.tolvar"));
+    const auto pack = create_pack (src).first;
+
+    std::atomic<bool> stop { false };
+    AllPresets index (&stop, fast_poll_ms);
+    ASSERT_TRUE (index.get_presets().isEmpty());
+    ASSERT_EQ (install_pack (pack), "");
+    ASSERT_TRUE (test::pump_messages ([&] { return index.get_presets().size() >= 2; }, 5000));
+    test::pump_for (4 * fast_poll_ms);
+
+    juce::StringArray keys;
+    for (const auto& p : index.get_presets())
+        keys.add (p.info->key);
+    keys.sort (false);
+    // Nothing of the staging folder is ever listed.
+    EXPECT_EQ (keys, (juce::StringArray { "PACKS:NIGHT:Leads:SAW.tolvar", "PACKS:NIGHT:PAD.tolvar" }));
 }

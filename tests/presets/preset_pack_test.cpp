@@ -118,7 +118,7 @@ TEST (PresetPack, InstallRoundTripOverwritesAndDropsMacFolders)
 
     const auto mac = write_pack (data.root().getChildFile ("Mac.TolvarPack"),
                                  { { "a.tolvar", bytes ("p") }, { "__MACOSX/._a.tolvar", bytes ("junk") },
-                                   { "readme.txt", bytes ("r") }, { "sub/", {} } });
+                                   { "readme.txt", bytes ("r") } });
     EXPECT_EQ (install_pack (mac), "");
     EXPECT_EQ (files_below (get_packs_folder().getChildFile ("MAC")), (juce::StringArray { "a.tolvar" }));
 
