@@ -164,18 +164,29 @@ TEST (Grain4PsolaPlayer, DegenerateSourcesNeitherHangNorDivideByZero)
 
 TEST (Grain4PsolaPlayer, GrainListStaysWithinItsCapacity)
 {
-    // A note far above the source overlaps many grains per cycle; the list
-    // never grows past its capacity and playing goes on.
-    ToneSource source (800, 48000, 48000.0);
+    // Marks 0, 1, 10001: every grain rises for one table sample and falls for
+    // ten thousand, so a new grain starts every other output sample while the old
+    // ones are still sounding. The list must stop at its capacity (dropping
+    // spawns) instead of growing on the audio thread.
+    ToneSource source (200, 20000, 48000.0, { 0, 1, 10001 });
     Grain4PsolaPlayer player;
     player.set_sample_rate (48000.0);
-    player.start (source.view, 0.0f, 60.0f * 200.0f, 0.5f, 0.0f, layer0_only, Grain4PsolaPlayer::flat);
-    for (int block = 0; block < 200; ++block)
+    // Half speed: each grain rises over two output samples.
+    player.start (source.view, 0.0f, 120.0f, 0.0f, 0.0f, layer0_only, Grain4PsolaPlayer::wave);
+    std::vector<float> out (64);
+    test::AllocationGuard guard;
+    for (int block = 0; block < 50; ++block)
     {
-        play (player, 64, 60.0f * 200.0f, 0.5f);
+        player.set_params (0.0f, 0.0f, 0.0f);
+        player.render (out.data(), 64, 120.0f, layer0_only);
         ASSERT_LE (player.get_grain_count(), Grain4PsolaPlayer::max_grains);
-        ASSERT_GE (player.get_grain_count(), 1);
+        for (float v : out)
+            ASSERT_TRUE (std::isfinite (v));
     }
+    guard.disarm();
+    EXPECT_EQ (guard.allocations(), 0u);
+    EXPECT_EQ (player.get_grain_count(), Grain4PsolaPlayer::max_grains);
+    EXPECT_GT (player.get_dropped_grains(), 0u);
 }
 
 TEST (Grain4PsolaPlayer, PlayingDoesNotAllocate)
