@@ -1,0 +1,291 @@
+#include "dsp/resonator/modal_bank.h"
+
+#include "dsp/primitives/shapers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vlmk {
+
+namespace {
+
+constexpr int default_modes = 16;
+constexpr float default_gain_step = 0.97f;
+constexpr int max_name_length = 255;
+
+float sum_of (const juce::Array<float>& values)
+{
+    float sum = 0.0f;
+    for (auto v : values)
+        sum += v;
+    return sum;
+}
+
+bool is_number (const juce::var& v)
+{
+    return v.isInt() || v.isInt64() || v.isDouble();
+}
+
+inline float horizontal_sum (simd::Float4 v) noexcept
+{
+#if VLMK_SIMD_SSE
+    const __m128 high = _mm_movehl_ps (v.v, v.v);
+    const __m128 pair = _mm_add_ps (v.v, high);
+    return _mm_cvtss_f32 (_mm_add_ss (pair, _mm_shuffle_ps (pair, pair, 1)));
+#else
+    return (v.get (0) + v.get (2)) + (v.get (1) + v.get (3));
+#endif
+}
+
+} // namespace
+
+ModalBank::ModalBank()
+{
+    float gain = 1.0f;
+    for (int k = 1; k <= default_modes; ++k)
+    {
+        ratios.add ((float) k);
+        gains.add (gain);
+        gain *= default_gain_step;
+    }
+    gain_sum = sum_of (gains);
+    allocate_modes();
+}
+
+ModalBank::ModalBank (juce::Array<float>& ratios_in, juce::Array<float>& gains_in, const juce::String& name_in)
+    : name (name_in)
+{
+    ratios.swapWith (ratios_in);
+    gains.swapWith (gains_in);
+    ratios_in.clear();
+    gains_in.clear();
+    gain_sum = sum_of (gains);
+    allocate_modes();
+}
+
+void ModalBank::allocate_modes()
+{
+    // A gain list shorter than the ratios weighs the missing modes 0.
+    while (gains.size() < ratios.size())
+        gains.add (0.0f);
+    const auto vectors = (size_t) ((ratios.size() + 3) / 4);
+    for (auto* v : { &b0, &a1, &a2, &s1, &s2, &weight })
+        v->assign (vectors, simd::Float4 (0.0f));
+    tuned.assign ((size_t) ratios.size(), 0.0f);
+}
+
+void ModalBank::prepare (double rate)
+{
+    if (rate == sample_rate || ! (rate > 0.0 && std::isfinite (rate)))
+        return;
+    sample_rate = rate;
+    frequency_limit = (float) (rate * 0.499);
+    highpass.cutoff = 10.0f;
+    highpass.set_butterworth_highpass (rate);
+    update_modes();
+    for (auto* ramp : { &output_gain, &mode_count })
+    {
+        ramp->size_for (rate);
+        ramp->arm();
+    }
+}
+
+void ModalBank::set_params (float pitch_hz, float new_damping, float spread_hz, float fraction)
+{
+    mode_fraction = fraction;
+    const int n = ratios.size();
+    mode_count.assign ((float) (n - 2) * fraction + 2.0f);
+
+    const float d = new_damping + 0.1f;
+    if (pitch_hz == pitch && d == damping && spread_hz == spread)
+        return;
+    pitch = pitch_hz;
+    spread = spread_hz;
+    damping = d;
+    update_modes();
+
+    const float level_db = 17.0f * d - 6.0f;
+    float g = level_db > -100.0f ? std::pow (10.0f, level_db / 20.0f) : 0.0f;
+    g *= std::max ((float) n - gain_sum, 1.0f);
+    output_gain.assign (g);
+}
+
+void ModalBank::update_modes() noexcept
+{
+    ++update_count;
+    if (sample_rate <= 0.0)
+        return;
+    const float q_factor = 2000.0f * damping + 1.0f;
+    const float rate = (float) sample_rate;
+    for (int k = 0; k < ratios.size(); ++k)
+    {
+        const float offset = std::min (0.1f * (float) k, 1.0f) * spread;
+        float f = (pitch + offset) * ratios.getUnchecked (k) - offset;
+        f = f < 20.0f ? 20.0f : std::min (f, frequency_limit);
+        tuned[(size_t) k] = f;
+
+        const float g = std::tan (juce::MathConstants<float>::pi * f / rate);
+        const float q = g / q_factor;
+        const float g2 = g * g;
+        const float norm = 1.0f / (q + 1.0f + g2);
+        auto& vb0 = b0[(size_t) (k / 4)];
+        auto& va1 = a1[(size_t) (k / 4)];
+        auto& va2 = a2[(size_t) (k / 4)];
+        vb0.set (k % 4, q * norm);
+        va1.set (k % 4, 2.0f * (g2 - 1.0f) * norm);
+        va2.set (k % 4, (1.0f - q + g2) * norm);
+    }
+}
+
+void ModalBank::refresh_weights (int whole, float frac) noexcept
+{
+    weight_whole = whole;
+    weight_frac = frac;
+    const int n = ratios.size();
+    for (int k = 0; k < (int) weight.size() * 4; ++k)
+    {
+        float w = 0.0f;
+        if (k < n)
+        {
+            if (k <= whole - 2)
+                w = gains.getUnchecked (k);
+            else if (k == whole - 1)
+                w = gains.getUnchecked (k) * frac * frac;
+        }
+        weight[(size_t) (k / 4)].set (k % 4, w);
+    }
+}
+
+void ModalBank::process (float* samples, int n) noexcept
+{
+    using simd::Float4;
+    const float modes = (float) ratios.size();
+    const size_t vectors = b0.size();
+    const Float4 lower (-1.0f), upper (1.0f), zero (0.0f);
+    Float4* const vb0 = b0.data();
+    Float4* const va1 = a1.data();
+    Float4* const va2 = a2.data();
+    Float4* const vs1 = s1.data();
+    Float4* const vs2 = s2.data();
+    const Float4* const vw = weight.data();
+    const float hb0 = highpass.b0, hb1 = highpass.b1, hb2 = highpass.b2, ha1 = highpass.a1, ha2 = highpass.a2;
+    float h1 = highpass.s1, h2 = highpass.s2;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float c = mode_count.getNextValue();
+        const float d = c < 2.0f ? 2.0f : std::min (modes, c);
+        const int whole = (int) d;
+        const float frac = d - (float) whole;
+        if (whole != weight_whole || frac != weight_frac)
+            refresh_weights (whole, frac);
+
+        const Float4 u (samples[i]);
+        Float4 acc = zero;
+        for (size_t v = 0; v < vectors; ++v)
+        {
+            const Float4 bu = vb0[v] * u;
+            const Float4 y = simd::min (simd::max (bu + vs1[v], lower), upper);
+            vs1[v] = vs2[v] - va1[v] * y;
+            vs2[v] = (zero - bu) - va2[v] * y;
+            acc = acc + vw[v] * y;
+        }
+        const float sum = horizontal_sum (acc) * output_gain.getNextValue();
+
+        float y = hb0 * sum + h1;
+        if (y >= -1e-8f && y <= 1e-8f)
+            y = 0.0f;
+        h1 = hb1 * sum - ha1 * y + h2;
+        h2 = hb2 * sum - ha2 * y;
+        samples[i] = soft_clip_parabolic (y);
+    }
+    highpass.s1 = h1;
+    highpass.s2 = h2;
+}
+
+void ModalBank::reset() noexcept
+{
+    for (auto* v : { &s1, &s2 })
+        std::fill (v->begin(), v->end(), simd::Float4 (0.0f));
+    highpass.reset();
+    output_gain.arm();
+    mode_count.arm();
+}
+
+ModalBank::Coefficients ModalBank::get_coefficients (int k) const noexcept
+{
+    if (k < 0 || k >= ratios.size())
+        return { 0.0f, 0.0f, 0.0f };
+    return { b0[(size_t) (k / 4)].get (k % 4), a1[(size_t) (k / 4)].get (k % 4), a2[(size_t) (k / 4)].get (k % 4) };
+}
+
+float ModalBank::get_mode_frequency (int k) const noexcept
+{
+    return k >= 0 && k < (int) tuned.size() ? tuned[(size_t) k] : 0.0f;
+}
+
+//==============================================================================
+juce::var ModalBank::to_var() const
+{
+    juce::Array<juce::var> items;
+    const int n = ratios.size();
+    items.ensureStorageAllocated (2 * n + 3);
+    items.add (format_tag, n, name);
+    for (int k = 0; k < n; ++k)
+    {
+        items.add ((double) ratios.getUnchecked (k));
+        items.add (k < gains.size() ? (double) gains.getUnchecked (k) : 0.0);
+    }
+    return juce::var (items);
+}
+
+bool ModalBank::is_valid_var (const juce::var& value)
+{
+    const auto* items = value.getArray();
+    if (items == nullptr || items->size() < 3 || ! is_number (items->getReference (0))
+        || ! is_number (items->getReference (1)) || ! items->getReference (2).isString())
+        return false;
+    if ((int) items->getReference (0) != format_tag)
+        return false;
+    const int n = (int) items->getReference (1);
+    if (n < min_stored_modes || n > max_modes || items->size() != 2 * n + 3)
+        return false;
+    for (int k = 0; k < n; ++k)
+    {
+        const auto& r = items->getReference (3 + 2 * k);
+        const auto& g = items->getReference (4 + 2 * k);
+        if (! is_number (r) || ! is_number (g))
+            return false;
+        const auto ratio = (float) (double) r;
+        const auto gain = (float) (double) g;
+        if (! (std::isfinite (ratio) && ratio > 0.0f && ratio <= max_ratio))
+            return false;
+        if (! (std::isfinite (gain) && gain >= 0.0f && gain <= 1.0f))
+            return false;
+    }
+    return true;
+}
+
+std::unique_ptr<ModalBank> ModalBank::from_var (const juce::var& value)
+{
+    if (! is_valid_var (value))
+        return std::make_unique<ModalBank>();
+    const auto& items = *value.getArray();
+    const int n = (int) items.getReference (1);
+    juce::Array<float> r, g;
+    for (int k = 0; k < n; ++k)
+    {
+        r.add ((float) (double) items.getReference (3 + 2 * k));
+        g.add ((float) (double) items.getReference (4 + 2 * k));
+    }
+    return std::make_unique<ModalBank> (r, g, name_of_var (value));
+}
+
+juce::String ModalBank::name_of_var (const juce::var& value)
+{
+    if (! is_valid_var (value))
+        return "OVERTONES";
+    return (*value.getArray())[2].toString().substring (0, max_name_length);
+}
+
+} // namespace vlmk
