@@ -97,8 +97,7 @@ void ResoBlock::process (StereoBuffer& buffer, int n)
             skip_param_ramp (reso, m);
             bank_left->set_params (hz, damping, spread, 1.0f);
             bank_right->set_params (hz, damping, spread, 1.0f);
-            bank_left->process (left + start, m);
-            bank_right->process (right + start, m);
+            ModalBank::process_pair (*bank_left, *bank_right, left + start, right + start, m);
         }
     }
 
