@@ -70,6 +70,12 @@ float ResoBlock::bank_pitch() const noexcept
     return std::exp2 (semitones / 12.0f) * centre_hz * std::pow (note_hz / centre_hz, tracking);
 }
 
+int ResoBlock::get_bank_update_count() const
+{
+    const auto bank = bank_l.load();
+    return bank != nullptr ? bank->get_update_count() : 0;
+}
+
 void ResoBlock::process (StereoBuffer& buffer, int n)
 {
     if (n <= 0)

@@ -65,6 +65,9 @@ public:
 
     // The bank pitch for the current parameters and note (audio thread).
     float bank_pitch() const noexcept;
+    // How often the left bank has recomputed its coefficients (diagnostics;
+    // not on the audio thread).
+    int get_bank_update_count() const;
 
     //==============================================================================
     // Message thread.

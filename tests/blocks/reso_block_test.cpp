@@ -279,6 +279,30 @@ TEST_F (ResoBlockTest, TuningFollowsTrackAndWholeSemitones)
     }
 }
 
+TEST_F (ResoBlockTest, MovingResoRetunesEverySixteenSamplesFor100Milliseconds)
+{
+    run_input (4, 440.0f);
+    set ("Reso", 0.2f);
+    // 0.1 s at 48 kHz is 4800 samples: 150 sub-blocks of two chunks each.
+    std::vector<int> updates;
+    for (int b = 0; b < 160; ++b)
+    {
+        const int before = block->get_bank_update_count();
+        {
+            const AudioThread::Scope audio;
+            rig.registry->tick_voice_modulation (&rig.voices[1], sub);
+            chain->process (buffer, sub, 1.0f);
+        }
+        updates.push_back (block->get_bank_update_count() - before);
+    }
+    EXPECT_EQ (updates[0], 1);                        // the first chunk still has the old value
+    for (int b = 1; b < 150; ++b)
+        EXPECT_EQ (updates[(size_t) b], 2) << b;
+    EXPECT_EQ (updates[150], 1);                      // the target, once
+    for (int b = 151; b < 160; ++b)
+        EXPECT_EQ (updates[(size_t) b], 0) << b;   // at rest nothing is recomputed
+}
+
 TEST_F (ResoBlockTest, StoredFingerprintsAreCheckedBeforeTheyPlay)
 {
     set ("Amt", 1.0f);
