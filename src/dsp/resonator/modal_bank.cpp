@@ -176,7 +176,6 @@ struct ModalBank::Runner
     explicit Runner (ModalBank& b) noexcept
         : bank (b), modes ((float) b.ratios.size()), vectors (V > 0 ? (size_t) V : b.b0.size()),
           vb0 (b.b0.data()), va1 (b.a1.data()), va2 (b.a2.data()), vw (b.weight.data()),
-          vs1 (V > 0 ? local1 : b.s1.data()), vs2 (V > 0 ? local2 : b.s2.data()),
           hb0 (b.highpass.b0), hb1 (b.highpass.b1), hb2 (b.highpass.b2), ha1 (b.highpass.a1), ha2 (b.highpass.a2),
           h1 (b.highpass.s1), h2 (b.highpass.s2)
     {
@@ -200,27 +199,47 @@ struct ModalBank::Runner
             }
     }
 
-    inline float step (float in) noexcept
+    // Neither the mode count nor the output gain moves in this block: the
+    // weights and the gain are the same for every sample.
+    bool is_steady() const noexcept { return ! bank.mode_count.isSmoothing() && ! bank.output_gain.isSmoothing(); }
+
+    // Advances both ramps by one sample; the output gain of that sample.
+    inline float advance() noexcept
     {
-        using simd::Float4;
         const float c = bank.mode_count.getNextValue();
         const float d = c < 2.0f ? 2.0f : std::min (modes, c);
         const int whole = (int) d;
         const float frac = d - (float) whole;
         if (whole != bank.weight_whole || frac != bank.weight_frac)
             bank.refresh_weights (whole, frac);
+        return bank.output_gain.getNextValue();
+    }
 
-        const Float4 u (in), lower (-1.0f), upper (1.0f), zero (0.0f);
-        Float4 acc = zero;
-        for (size_t v = 0; v < vectors; ++v)
+    static inline void tick (simd::Float4 u, simd::Float4 b0, simd::Float4 a1, simd::Float4 a2, simd::Float4 w,
+                             simd::Float4& s1, simd::Float4& s2, simd::Float4& acc) noexcept
+    {
+        const simd::Float4 bu = b0 * u;
+        const simd::Float4 y = simd::min (simd::max (bu + s1, simd::Float4 (-1.0f)), simd::Float4 (1.0f));
+        s1 = s2 - a1 * y;
+        s2 = (simd::Float4 (0.0f) - bu) - a2 * y;
+        acc = acc + w * y;
+    }
+
+    inline float step (float in, float gain) noexcept
+    {
+        const simd::Float4 u (in);
+        simd::Float4 acc (0.0f);
+        if constexpr (V > 0)
         {
-            const Float4 bu = vb0[v] * u;
-            const Float4 y = simd::min (simd::max (bu + vs1[v], lower), upper);
-            vs1[v] = vs2[v] - va1[v] * y;
-            vs2[v] = (zero - bu) - va2[v] * y;
-            acc = acc + vw[v] * y;
+            for (int v = 0; v < V; ++v)
+                tick (u, vb0[v], va1[v], va2[v], vw[v], local1[v], local2[v], acc);
         }
-        const float sum = horizontal_sum (acc) * bank.output_gain.getNextValue();
+        else
+        {
+            for (size_t v = 0; v < vectors; ++v)
+                tick (u, vb0[v], va1[v], va2[v], vw[v], bank.s1[v], bank.s2[v], acc);
+        }
+        const float sum = horizontal_sum (acc) * gain;
 
         float y = hb0 * sum + h1;
         if (y >= -1e-8f && y <= 1e-8f)
@@ -238,8 +257,6 @@ struct ModalBank::Runner
     const simd::Float4* const va2;
     const simd::Float4* const vw;
     simd::Float4 local1[V > 0 ? V : 1], local2[V > 0 ? V : 1];
-    simd::Float4* const vs1;
-    simd::Float4* const vs2;
     const float hb0, hb1, hb2, ha1, ha2;
     float h1, h2;
 };
@@ -248,8 +265,15 @@ template <int V>
 void ModalBank::process_modes (float* samples, int n) noexcept
 {
     Runner<V> run (*this);
+    if (n > 0 && run.is_steady())
+    {
+        const float gain = run.advance();
+        for (int i = 0; i < n; ++i)
+            samples[i] = run.step (samples[i], gain);
+        return;
+    }
     for (int i = 0; i < n; ++i)
-        samples[i] = run.step (samples[i]);
+        samples[i] = run.step (samples[i], run.advance());
 }
 
 template <int V>
@@ -257,10 +281,21 @@ void ModalBank::process_modes_pair (ModalBank& l, ModalBank& r, float* left, flo
 {
     // Two independent recursions in one loop: each waits on its own latency.
     Runner<V> run_l (l), run_r (r);
+    if (run_l.is_steady() && run_r.is_steady() && n > 0)
+    {
+        const float gain_l = run_l.advance();
+        const float gain_r = run_r.advance();
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = run_l.step (left[i], gain_l);
+            right[i] = run_r.step (right[i], gain_r);
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i)
     {
-        left[i] = run_l.step (left[i]);
-        right[i] = run_r.step (right[i]);
+        left[i] = run_l.step (left[i], run_l.advance());
+        right[i] = run_r.step (right[i], run_r.advance());
     }
 }
 
