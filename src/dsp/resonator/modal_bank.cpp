@@ -317,7 +317,9 @@ void ModalBank::process (float* samples, int n) noexcept
 
 void ModalBank::process_pair (ModalBank& l, ModalBank& r, float* left, float* right, int n) noexcept
 {
-    if (l.b0.size() != r.b0.size() || &l == &r)
+    // Past two vectors a bank's state fills the registers on its own (16 SSE
+    // registers): interleaving two banks would only spill.
+    if (l.b0.size() != r.b0.size() || &l == &r || l.b0.size() > 2)
     {
         l.process (left, n);
         r.process (right, n);
@@ -327,12 +329,6 @@ void ModalBank::process_pair (ModalBank& l, ModalBank& r, float* left, float* ri
     {
         case 1: process_modes_pair<1> (l, r, left, right, n); break;
         case 2: process_modes_pair<2> (l, r, left, right, n); break;
-        case 3: process_modes_pair<3> (l, r, left, right, n); break;
-        case 4: process_modes_pair<4> (l, r, left, right, n); break;
-        case 5: process_modes_pair<5> (l, r, left, right, n); break;
-        case 6: process_modes_pair<6> (l, r, left, right, n); break;
-        case 7: process_modes_pair<7> (l, r, left, right, n); break;
-        case 8: process_modes_pair<8> (l, r, left, right, n); break;
         default: process_modes_pair<0> (l, r, left, right, n); break;
     }
 }
