@@ -247,6 +247,43 @@ TEST_F (ResoBlockTest, AmountMixesTheBankWithTheDryInput)
     (void) dry;
 }
 
+TEST_F (ResoBlockTest, ANewBlockRingsOnFifteenOfTheSixteenOvertones)
+{
+    set ("Amt", 1.0f);
+    std::vector<float> out;
+    {
+        const AudioThread::Scope audio;
+        chain->note_started (440.0f);
+        for (int b = 0; b < 1500; ++b)
+        {
+            for (int i = 0; i < sub; ++i)
+                buffer.left[i] = buffer.right[i] = (b == 0 && i == 0) ? 0.3f : 0.0f;
+            rig.registry->tick_voice_modulation (&rig.voices[1], sub);
+            chain->process (buffer, sub, 1.0f);
+            out.insert (out.end(), buffer.left.data, buffer.left.data + sub);
+        }
+    }
+    // Energy at each harmonic of 260 Hz (Goertzel, double precision).
+    auto energy_at = [&] (double hz)
+    {
+        const double w = 2.0 * std::cos (2.0 * juce::MathConstants<double>::pi * hz / rate);
+        double s1 = 0.0, s2 = 0.0;
+        for (auto x : out)
+        {
+            const double s0 = x + w * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        return s1 * s1 + s2 * s2 - w * s1 * s2;
+    };
+    double weakest_sounding = 1e300;
+    for (int k = 1; k <= 15; ++k)
+        weakest_sounding = std::min (weakest_sounding, energy_at (260.0 * k));
+    EXPECT_GT (weakest_sounding, 0.0);
+    EXPECT_LT (energy_at (260.0 * 16), weakest_sounding * 1e-2);   // the last mode never sounds
+    EXPECT_LT (energy_at (260.0 * 1.5), weakest_sounding * 1e-2);  // nothing between the modes
+}
+
 TEST_F (ResoBlockTest, TuningFollowsTrackAndWholeSemitones)
 {
     set ("Amt", 1.0f);
