@@ -71,12 +71,21 @@ struct Strip
         chain->set_sample_rate (rate);
         if (juce::String (c.iid).isEmpty())
             return;
-        const juce::String prefix = juce::String ("fil_") + c.iid + "_";
         for (const auto& [leaf, value] : c.values)
-            rig.param (prefix + leaf)->set_value (value);
+            param (c.iid, leaf)->set_value (value);
         chain->insert_block (c.iid, 0);
         if (c.modulated)
             test::route_generic_params (*chain->find_block (c.iid), source, 0.2f, *rig.registry);
+    }
+
+    // The parameter by its leaf, whichever id prefix the strip gave it.
+    std::shared_ptr<PluginParam> param (const juce::String& iid, const char* leaf) const
+    {
+        for (const char* prefix : { "", "z03_01_", "z06_02_" })
+            if (auto p = rig.param (juce::String (prefix) + "fil_" + iid + "_" + leaf))
+                return p;
+        jassertfalse;
+        return nullptr;
     }
 
     ~Strip()

@@ -38,23 +38,19 @@ void AnalogFilterBlock::init_block()
         c.acid = std::make_shared<DiodeFilter>();
         c.cream = std::make_shared<Korg1Filter>();
     }
-    AnalogFilterState* states[2] = { &state_l, &state_r };
-    for (int ch = 0; ch < 2; ++ch)
+    auto& l = filters[0];
+    auto& r = filters[1];
+    state.add_model (*l.simple, *r.simple);
+    state.add_model (*l.ladder, *r.ladder);
+    state.add_model (*l.dirty, *r.dirty);
+    state.add_model (*l.dirty_b, *r.dirty_b);
+    state.add_model (*l.acid, *r.acid);
+    state.add_model (*l.cream, *r.cream);
+    state.set_hold (hold_samples);
+    if (get_sample_rate() > 0.0)
     {
-        auto& c = filters[ch];
-        auto& s = *states[ch];
-        s.add_model (*c.simple);
-        s.add_model (*c.ladder);
-        s.add_model (*c.dirty);
-        s.add_model (*c.dirty_b);
-        s.add_model (*c.acid);
-        s.add_model (*c.cream);
-        s.set_hold (hold_samples);
-        if (get_sample_rate() > 0.0)
-        {
-            s.set_fade_time (0.02f, get_sample_rate());
-            for_each_model ([this] (auto& m) { m.prepare (get_sample_rate()); });
-        }
+        state.set_fade_time (0.02f, get_sample_rate());
+        for_each_model ([this] (auto& m) { m.prepare (get_sample_rate()); });
     }
     initialised = true;
 }
@@ -70,8 +66,7 @@ void AnalogFilterBlock::prepare (double sample_rate)
 {
     if (initialised)
         for_each_model ([sample_rate] (auto& m) { m.prepare (sample_rate); });
-    state_l.set_fade_time (0.02f, sample_rate);
-    state_r.set_fade_time (0.02f, sample_rate);
+    state.set_fade_time (0.02f, sample_rate);
     set_param_ramp_time (cutoff_param, 0.01f);
 }
 
@@ -80,8 +75,7 @@ void AnalogFilterBlock::start_voice (float hz)
     note_hz = hz;
     reset();
     const int type = get_specific_param (0);
-    state_l.snap_to (type);
-    state_r.snap_to (type);
+    state.snap_to (type);
 }
 
 void AnalogFilterBlock::set_model_params (int type, float fc, float r) noexcept
@@ -119,10 +113,8 @@ void AnalogFilterBlock::process (StereoBuffer& buffer, int n)
     apply_gain (buffer.right, 0.25f, n);
     const int type = get_specific_param (0);
     set_model_params (type, fc, r);
-    state_l.request (type);
-    state_r.request (type);
-    state_l.process (buffer.left.data, n);
-    state_r.process (buffer.right.data, n);
+    state.request (type);
+    state.process (buffer.left.data, buffer.right.data, n);
     apply_gain (buffer.left, 3.0f, n);
     apply_gain (buffer.right, 3.0f, n);
 }

@@ -53,7 +53,7 @@ public:
     // The cutoff after key tracking.
     static float tracked_cutoff (float cutoff, float note_hz, float track) noexcept;
 
-    const AnalogFilterState& get_state (int channel) const noexcept { return channel == 0 ? state_l : state_r; }
+    const AnalogFilterState& get_state() const noexcept { return state; }
     float get_note_hz() const noexcept { return note_hz; }
 
 private:
@@ -71,7 +71,7 @@ private:
     };
     Channel filters[2];
     float note_hz = -1.0f;
-    AnalogFilterState state_l, state_r;
+    AnalogFilterState state;   // both channels switch together
     bool initialised = false;
 };
 

@@ -164,23 +164,23 @@ TEST (FilterBlocks, AnalogTypeChangeHoldsTheOldModelThenCrossfades)
     ASSERT_EQ (a.size(), b.size());
     for (size_t k = 0; k < a.size(); ++k)
         ASSERT_EQ (a[k], b[k]) << k;
-    EXPECT_TRUE (block->get_state (0).is_switching());
-    EXPECT_EQ (block->get_state (0).get_target(), AnalogFilterBlock::acid);
+    EXPECT_TRUE (block->get_state().is_switching());
+    EXPECT_EQ (block->get_state().get_target(), AnalogFilterBlock::acid);
 
     changed.param ("AnalogFil_1", "Type")->set_value (5.0f);   // waits
     const int fade_blocks = (int) std::ceil (std::floor (0.02 * rate) / sub);
     same.run (fade_blocks, a, ignore);
     changed.run (fade_blocks, b, ignore);
     EXPECT_NE (a, b);
-    EXPECT_FALSE (block->get_state (0).is_switching());
-    EXPECT_EQ (block->get_state (0).get_current(), AnalogFilterBlock::acid);
+    EXPECT_FALSE (block->get_state().is_switching());
+    EXPECT_EQ (block->get_state().get_current(), AnalogFilterBlock::acid);
     changed.run (1, b, ignore);
-    EXPECT_EQ (block->get_state (1).get_target(), AnalogFilterBlock::cream);
+    EXPECT_EQ (block->get_state().get_target(), AnalogFilterBlock::cream);
 
     // A note start snaps to the selected model at once.
     changed.start (330.0f);
-    EXPECT_FALSE (block->get_state (0).is_switching());
-    EXPECT_EQ (block->get_state (0).get_current(), AnalogFilterBlock::cream);
+    EXPECT_FALSE (block->get_state().is_switching());
+    EXPECT_EQ (block->get_state().get_current(), AnalogFilterBlock::cream);
 }
 
 TEST (FilterBlocks, KeyTrackingAndTuningFormulas)

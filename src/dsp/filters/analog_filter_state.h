@@ -1,17 +1,19 @@
 #pragma once
-// AnalogFilterState: switches one channel between alternative models
+// AnalogFilterState: switches a stereo pair between alternative models
 // without a click. A switch first runs the new model beside the old one for
 // a hold time (the old one is heard while the new one warms up), then
 // crossfades linearly to it; a further change waits until the switch is
 // complete.
 //
 //     AnalogFilterState s;
-//     s.add_model (model_a);  s.add_model (model_b);   // message thread
+//     s.add_model (a_left, a_right);  s.add_model (b_left, b_right);   // message thread
 //     s.set_hold (5000);  s.set_fade_time (0.02f, rate);
 //     s.request (index);                               // audio thread, per block
-//     s.process (samples, n);                          // n <= 32
+//     s.process (left, right, n);                      // n <= 32
 //
-// Models are referenced, not owned: each needs process (float*, int).
+// Both channels always switch together, so one switcher serves the pair
+// and runs each pair of models through Model::process_pair (both channels
+// in one loop). Models are referenced, not owned.
 
 #include "dsp/param_ramp.h"
 
@@ -27,11 +29,13 @@ public:
     static constexpr int max_block = 32;
 
     template <typename Model>
-    void add_model (Model& model) noexcept
+    void add_model (Model& left, Model& right) noexcept
     {
         if (count >= max_models)
             return;
-        entries[(size_t) count++] = { &model, [] (void* m, float* d, int n) noexcept { static_cast<Model*> (m)->process (d, n); } };
+        entries[(size_t) count++] = { &left, &right, [] (void* l, void* r, float* dl, float* dr, int n) noexcept {
+                                         Model::process_pair (*static_cast<Model*> (l), *static_cast<Model*> (r), dl, dr, n);
+                                     } };
     }
 
     void set_hold (int samples) noexcept { hold_length = samples; }
@@ -58,18 +62,19 @@ public:
         hold_countdown = hold_length;
     }
 
-    void process (float* data, int n) noexcept
+    void process (float* left, float* right, int n) noexcept
     {
         if (count == 0)
             return;
         if (current == target)
         {
-            run (current, data, n);
+            run (current, left, right, n);
             return;
         }
-        std::memcpy (scratch.data(), data, sizeof (float) * (size_t) n);
-        run (current, data, n);
-        run (target, scratch.data(), n);
+        std::memcpy (scratch_l.data(), left, sizeof (float) * (size_t) n);
+        std::memcpy (scratch_r.data(), right, sizeof (float) * (size_t) n);
+        run (current, left, right, n);
+        run (target, scratch_l.data(), scratch_r.data(), n);
         if (hold_countdown >= 1)
         {
             hold_countdown -= n;
@@ -78,7 +83,8 @@ public:
         for (int i = 0; i < n; ++i)
         {
             const float w = fade.getNextValue();
-            data[i] = (1.0f - w) * data[i] + w * scratch[(size_t) i];
+            left[i] = (1.0f - w) * left[i] + w * scratch_l[(size_t) i];
+            right[i] = (1.0f - w) * right[i] + w * scratch_r[(size_t) i];
         }
         if (! fade.isSmoothing())
             current = target;
@@ -91,17 +97,22 @@ public:
 private:
     struct Entry
     {
-        void* model = nullptr;
-        void (*call) (void*, float*, int) noexcept = nullptr;
+        void* left = nullptr;
+        void* right = nullptr;
+        void (*call) (void*, void*, float*, float*, int) noexcept = nullptr;
     };
 
     int clamp_index (int i) const noexcept { return i < 0 ? 0 : (i >= count ? (count > 0 ? count - 1 : 0) : i); }
-    void run (int i, float* data, int n) noexcept { entries[(size_t) i].call (entries[(size_t) i].model, data, n); }
+    void run (int i, float* left, float* right, int n) noexcept
+    {
+        const auto& e = entries[(size_t) i];
+        e.call (e.left, e.right, left, right, n);
+    }
 
     ParamRamp fade { 0.02f };
     std::array<Entry, max_models> entries {};
     int count = 0;
-    std::array<float, max_block> scratch {};
+    std::array<float, max_block> scratch_l {}, scratch_r {};
     int current = 0, target = 0;
     int hold_length = 5000;
     int hold_countdown = -1;

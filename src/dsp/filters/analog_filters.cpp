@@ -66,6 +66,8 @@ void Oberheim1Filter::set_params (float cutoff_hz, float resonance) noexcept
         stages[i].epsilon = (double) resonance;
     }
     alpha0 = 1.0 / (1.0 + k * g4);
+    gain_in = (1.0 + k) * alpha0 * drive;
+    gain_fb = k * alpha0 * drive;
     output_gain = 1.0f;
 }
 
@@ -76,22 +78,24 @@ void Oberheim1Filter::reset() noexcept
         s.z = 0.0;
 }
 
-void Oberheim1Filter::process (float* data, int n) noexcept
+inline double Oberheim1Filter::tick (double x) noexcept
 {
     auto& s = stages;
-    const double gain_in = (1.0 + k) * alpha0 * drive, gain_fb = k * alpha0 * drive;
-    const double gain_out = (double) output_gain;
-    run (data, n, [&] (double x) noexcept {
-        const double f1 = clamp2 (s[0].beta * s[0].z);
-        const double f2 = clamp2 (s[1].beta * s[1].z);
-        const double f3 = clamp2 (s[2].beta * s[2].z);
-        const double f4 = clamp2 (s[3].beta * s[3].z);
-        const double u = tanh_f (gain_in * x - gain_fb * (f1 + f2 + f3 + f4));
-        const double lp1 = s[0].lowpass (u + s[0].epsilon * f1);
-        const double lp2 = s[1].lowpass (lp1 + s[1].epsilon * f2);
-        const double lp3 = s[2].lowpass (lp2 + s[2].epsilon * f3);
-        return gain_out * s[3].lowpass (lp3 + s[3].epsilon * f4);
-    });
+    const double f1 = clamp2 (s[0].beta * s[0].z);
+    const double f2 = clamp2 (s[1].beta * s[1].z);
+    const double f3 = clamp2 (s[2].beta * s[2].z);
+    const double f4 = clamp2 (s[3].beta * s[3].z);
+    const double u = tanh_f (gain_in * x - gain_fb * (f1 + f2 + f3 + f4));
+    const double lp1 = s[0].lowpass (u + s[0].epsilon * f1);
+    const double lp2 = s[1].lowpass (lp1 + s[1].epsilon * f2);
+    const double lp3 = s[2].lowpass (lp2 + s[2].epsilon * f3);
+    return (double) output_gain * s[3].lowpass (lp3 + s[3].epsilon * f4);
+}
+
+void Oberheim1Filter::process (float* data, int n) noexcept { run (*this, data, n); }
+void Oberheim1Filter::process_pair (Oberheim1Filter& l, Oberheim1Filter& r, float* left, float* right, int n) noexcept
+{
+    run_pair (l, r, left, right, n);
 }
 
 //==============================================================================
@@ -127,24 +131,27 @@ void ValimakiLadder::reset() noexcept
         v[i] = dv[i] = tv[i] = 0.0;
 }
 
-void ValimakiLadder::process (float* data, int n) noexcept
+inline double ValimakiLadder::tick (double in) noexcept
 {
-    const double h = 1.0 / (2.0 * rate);
-    const double gain_out = (double) output_gain;
-    run (data, n, [&] (double in) noexcept {
-        const double d0 = -g * (ladder_t (drive * in + k * v[3]) + tv[0]);
-        v[0] += (d0 + dv[0]) * h;
-        dv[0] = d0;
-        tv[0] = ladder_t (v[0]);
-        for (int i = 1; i < 4; ++i)
-        {
-            const double d = g * (tv[i - 1] - tv[i]);
-            v[i] += (d + dv[i]) * h;
-            dv[i] = d;
-            tv[i] = ladder_t (v[i]);
-        }
-        return gain_out * v[3];
-    });
+    const double h = 0.5 / rate;
+    const double d0 = -g * (ladder_t (drive * in + k * v[3]) + tv[0]);
+    v[0] += (d0 + dv[0]) * h;
+    dv[0] = d0;
+    tv[0] = ladder_t (v[0]);
+    for (int i = 1; i < 4; ++i)
+    {
+        const double d = g * (tv[i - 1] - tv[i]);
+        v[i] += (d + dv[i]) * h;
+        dv[i] = d;
+        tv[i] = ladder_t (v[i]);
+    }
+    return (double) output_gain * v[3];
+}
+
+void ValimakiLadder::process (float* data, int n) noexcept { run (*this, data, n); }
+void ValimakiLadder::process_pair (ValimakiLadder& l, ValimakiLadder& r, float* left, float* right, int n) noexcept
+{
+    run_pair (l, r, left, right, n);
 }
 
 //==============================================================================
@@ -176,15 +183,20 @@ void SteinerParker1Filter::reset() noexcept
     s1 = s2 = 0.0;
 }
 
-void SteinerParker1Filter::process (float* data, int n) noexcept
+inline double SteinerParker1Filter::tick (double x) noexcept
 {
-    run (data, n, [&] (double x) noexcept {
-        const double u = tanh_f (drive * x);
-        const double y = c2 * s2 + c4 * s1 + c5 * u;
-        s1 = 2.0 * (c2 * s1 + c1 * s2 + c3 * u - k * y) - s1;
-        s2 = 2.0 * y - s2;
-        return 0.25 * y;
-    });
+    const double u = tanh_f (drive * x);
+    const double y = c2 * s2 + c4 * s1 + c5 * u;
+    s1 = 2.0 * (c2 * s1 + c1 * s2 + c3 * u - k * y) - s1;
+    s2 = 2.0 * y - s2;
+    return 0.25 * y;
+}
+
+void SteinerParker1Filter::process (float* data, int n) noexcept { run (*this, data, n); }
+void SteinerParker1Filter::process_pair (SteinerParker1Filter& l, SteinerParker1Filter& r, float* left, float* right,
+                                         int n) noexcept
+{
+    run_pair (l, r, left, right, n);
 }
 
 //==============================================================================
@@ -210,6 +222,13 @@ void SteinerParkerFilter24::process (float* data, int n) noexcept
 {
     stage_one.process (data, n);
     stage_two.process (data, n);
+}
+
+void SteinerParkerFilter24::process_pair (SteinerParkerFilter24& l, SteinerParkerFilter24& r, float* left, float* right,
+                                          int n) noexcept
+{
+    SteinerParker1Filter::process_pair (l.stage_one, r.stage_one, left, right, n);
+    SteinerParker1Filter::process_pair (l.stage_two, r.stage_two, left, right, n);
 }
 
 //==============================================================================
@@ -275,35 +294,43 @@ void DiodeFilter::reset() noexcept
     k_ramp.arm();
 }
 
-void DiodeFilter::process (float* data, int n) noexcept
+inline double DiodeFilter::tick (double x) noexcept
 {
     auto& s = stages;
-    const double out_gain = (double) passband_ramp.getTargetValue() * 0.35;
-    const double m = (double) makeup;
-    run (data, n, [&] (double x) noexcept {
-        const double kk = (double) k_ramp.getNextValue();
-        const double a0 = (double) alpha0_ramp.getNextValue();
-        const double b4 = clamp2 (s[3].beta * s[3].z);
-        const double b3 = clamp2 (s[2].beta * (s[2].z + s[2].delta * b4));
-        const double b2 = clamp2 (s[1].beta * (s[1].z + s[1].delta * b3));
-        const double b1 = clamp2 (s[0].beta * (s[0].z + s[0].delta * b2));
-        s[0].feedback = b2;
-        s[1].feedback = b3;
-        s[2].feedback = b4;
-        s[3].feedback = 0.0;
-        const double sum = sg[0] * b1 + sg[1] * b2 + sg[2] * b3 + sg[3] * b4;
-        const double b[4] = { b1, b2, b3, b4 };
-        double w = (tanh_f (saturation * x) * m - kk * sum) * a0;
-        for (int i = 0; i < 4; ++i)
-        {
-            const double w2 = w * s[i].gamma + s[i].feedback + s[i].epsilon * b[i];
-            const double v = (s[i].a0 * w2 - s[i].z) * s[i].alpha;
-            w = s[i].z + v;
-            s[i].z = w + v;
-        }
-        return out_gain * w;
-    });
+    const double kk = (double) k_ramp.getNextValue();
+    const double a0 = (double) alpha0_ramp.getNextValue();
+    const double b4 = clamp2 (s[3].beta * s[3].z);
+    const double b3 = clamp2 (s[2].beta * (s[2].z + s[2].delta * b4));
+    const double b2 = clamp2 (s[1].beta * (s[1].z + s[1].delta * b3));
+    const double b1 = clamp2 (s[0].beta * (s[0].z + s[0].delta * b2));
+    s[0].feedback = b2;
+    s[1].feedback = b3;
+    s[2].feedback = b4;
+    s[3].feedback = 0.0;
+    const double sum = sg[0] * b1 + sg[1] * b2 + sg[2] * b3 + sg[3] * b4;
+    const double b[4] = { b1, b2, b3, b4 };
+    double w = (tanh_f (saturation * x) * (double) makeup - kk * sum) * a0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const double w2 = w * s[i].gamma + s[i].feedback + s[i].epsilon * b[i];
+        const double v = (s[i].a0 * w2 - s[i].z) * s[i].alpha;
+        w = s[i].z + v;
+        s[i].z = w + v;
+    }
+    return (double) passband_ramp.getTargetValue() * 0.35 * w;
+}
+
+void DiodeFilter::process (float* data, int n) noexcept
+{
+    run (*this, data, n);
     k = (double) k_ramp.getCurrentValue();
+}
+
+void DiodeFilter::process_pair (DiodeFilter& l, DiodeFilter& r, float* left, float* right, int n) noexcept
+{
+    run_pair (l, r, left, right, n);
+    l.k = (double) l.k_ramp.getCurrentValue();
+    r.k = (double) r.k_ramp.getCurrentValue();
 }
 
 //==============================================================================
@@ -330,6 +357,8 @@ void Korg1Filter::set_params (float cutoff_hz, float resonance) noexcept
     lpf2.beta = (k - k * g) / (1.0 + t);
     hpf1.beta = -1.0 / (1.0 + t);
     alpha0 = 1.0 / (1.0 - k * g + k * g * g);
+    drive = alpha0 * saturation;
+    output_gain = k * 4.0 / (8.0 * k + 0.5);
 }
 
 void Korg1Filter::reset() noexcept
@@ -338,24 +367,26 @@ void Korg1Filter::reset() noexcept
     lpf1.z = lpf2.z = hpf1.z = 0.0;
 }
 
-void Korg1Filter::process (float* data, int n) noexcept
+inline double Korg1Filter::tick (double x) noexcept
 {
-    const double drive = alpha0 * saturation;
-    const double out_gain = k * 4.0 / (8.0 * k + 0.5);
     auto one_pole = [] (Section& s, double w) noexcept {
         const double v = (w - s.z) * s.alpha;
         const double lp = s.z + v;
         s.z = lp + v;
         return lp;
     };
-    run (data, n, [&] (double x) noexcept {
-        const double y1 = one_pole (lpf1, x);
-        const double sum = clamp2 (hpf1.beta * hpf1.z) + clamp2 (lpf2.beta * lpf2.z);
-        const double u = tanh_f ((y1 + sum) * drive);
-        const double lp2 = one_pole (lpf2, u);
-        one_pole (hpf1, k * lp2);
-        return lp2 * out_gain;
-    });
+    const double y1 = one_pole (lpf1, x);
+    const double sum = clamp2 (hpf1.beta * hpf1.z) + clamp2 (lpf2.beta * lpf2.z);
+    const double u = tanh_f ((y1 + sum) * drive);
+    const double lp2 = one_pole (lpf2, u);
+    one_pole (hpf1, k * lp2);
+    return lp2 * output_gain;
+}
+
+void Korg1Filter::process (float* data, int n) noexcept { run (*this, data, n); }
+void Korg1Filter::process_pair (Korg1Filter& l, Korg1Filter& r, float* left, float* right, int n) noexcept
+{
+    run_pair (l, r, left, right, n);
 }
 
 } // namespace vlmk

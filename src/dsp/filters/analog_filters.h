@@ -14,7 +14,12 @@
 //     f.prepare (48000.0);        // message thread, nothing processing
 //     f.set_params (hz, reso);    // audio thread, before every block
 //     f.process (samples, n);     // audio thread, n <= 32, in place
+//     Korg1Filter::process_pair (left_model, right_model, l, r, n);   // both channels at once
 //     f.reset();                  // audio thread, at a note start
+//
+// process_pair gives each channel exactly what its own process() would;
+// running the two independent recursions in one loop lets the processor
+// overlap them (each is bound by the latency of its feedback path).
 //
 // Every cutoff is clamped to [10 Hz, a limit below the oversampled Nyquist
 // frequency] (LADDER: 22000 Hz, which stays below it from 44.1 kHz up), so
@@ -52,15 +57,31 @@ protected:
     void prepare_rates (double sample_rate);
     void reset_base() noexcept;
 
-    // DC blocker, up, kernel on every oversampled sample, down.
-    template <typename Kernel>
-    void run (float* data, int n, Kernel&& kernel) noexcept
+    // DC blocker, up, tick on every oversampled sample, down.
+    template <typename Model>
+    static void run (Model& m, float* data, int n) noexcept
     {
-        dc.process (data, n);
-        auto up = oversampler.up (data, n);
+        m.dc.process (data, n);
+        auto up = m.oversampler.up (data, n);
         for (int i = 0; i < up.size; ++i)
-            up.data[i] = (float) kernel ((double) up.data[i]);
-        oversampler.down (data, n);
+            up.data[i] = (float) m.tick ((double) up.data[i]);
+        m.oversampler.down (data, n);
+    }
+
+    // The same for two models (left and right) in one loop.
+    template <typename Model>
+    static void run_pair (Model& l, Model& r, float* left, float* right, int n) noexcept
+    {
+        process_stereo (l.dc, r.dc, left, right, n);
+        auto up_l = l.oversampler.up (left, n);
+        auto up_r = r.oversampler.up (right, n);
+        for (int i = 0; i < up_l.size; ++i)
+        {
+            up_l.data[i] = (float) l.tick ((double) up_l.data[i]);
+            up_r.data[i] = (float) r.tick ((double) up_r.data[i]);
+        }
+        l.oversampler.down (left, n);
+        r.oversampler.down (right, n);
     }
 
     DcBlocker dc;
@@ -77,6 +98,9 @@ public:
     void set_params (float cutoff_hz, float resonance) noexcept;
     void reset() noexcept;
     void process (float* data, int n) noexcept;
+    static void process_pair (Oberheim1Filter& l, Oberheim1Filter& r, float* left, float* right, int n) noexcept;
+    // One oversampled sample of the kernel.
+    double tick (double x) noexcept;
 
     double get_cutoff() const noexcept { return cutoff; }
 
@@ -85,6 +109,7 @@ private:
     double cutoff = 350.0;
     double drive = 1.0;
     double g4 = 0.0, alpha0 = 1.0, k = 0.0;
+    double gain_in = 1.0, gain_fb = 0.0;   // (1 + K) alpha0 drive, K alpha0 drive
     float output_gain = 1.0f;
 };
 
@@ -96,6 +121,9 @@ public:
     void set_params (float cutoff_hz, float resonance) noexcept;
     void reset() noexcept;
     void process (float* data, int n) noexcept;
+    static void process_pair (ValimakiLadder& l, ValimakiLadder& r, float* left, float* right, int n) noexcept;
+    // One oversampled sample of the kernel.
+    double tick (double x) noexcept;
 
     double get_cutoff() const noexcept { return cutoff; }
     double get_feedback() const noexcept { return k; }
@@ -117,6 +145,9 @@ public:
     void set_params (float cutoff_hz, float resonance) noexcept;
     void reset() noexcept;
     void process (float* data, int n) noexcept;
+    static void process_pair (SteinerParker1Filter& l, SteinerParker1Filter& r, float* left, float* right, int n) noexcept;
+    // One oversampled sample of the kernel.
+    double tick (double x) noexcept;
 
     double get_cutoff() const noexcept { return cutoff; }
 
@@ -137,6 +168,7 @@ public:
     void set_params (float cutoff_hz, float resonance) noexcept;
     void reset() noexcept;
     void process (float* data, int n) noexcept;
+    static void process_pair (SteinerParkerFilter24& l, SteinerParkerFilter24& r, float* left, float* right, int n) noexcept;
 
     SteinerParker1Filter stage_one, stage_two;
 };
@@ -149,6 +181,9 @@ public:
     void set_params (float cutoff_hz, float resonance) noexcept;
     void reset() noexcept;
     void process (float* data, int n) noexcept;
+    static void process_pair (DiodeFilter& l, DiodeFilter& r, float* left, float* right, int n) noexcept;
+    // One oversampled sample of the kernel.
+    double tick (double x) noexcept;
 
     double get_cutoff() const noexcept { return cutoff; }
     float get_feedback_target() const noexcept { return k_ramp.getTargetValue(); }
@@ -176,6 +211,9 @@ public:
     void set_params (float cutoff_hz, float resonance) noexcept;
     void reset() noexcept;
     void process (float* data, int n) noexcept;
+    static void process_pair (Korg1Filter& l, Korg1Filter& r, float* left, float* right, int n) noexcept;
+    // One oversampled sample of the kernel.
+    double tick (double x) noexcept;
 
     double get_cutoff() const noexcept { return cutoff; }
 
@@ -188,6 +226,7 @@ private:
     double cutoff = 350.0;
     double saturation = 3.2;
     double k = 0.1, alpha0 = 1.0;
+    double drive = 3.2, output_gain = 0.0;   // alpha0 saturation, 4 K / (8 K + 0.5)
 };
 
 } // namespace vlmk

@@ -232,3 +232,41 @@ TEST (AnalogFilters, DiodeResonanceScalingAndNoGlideAfterReset)
 
 } // namespace
 } // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+// Both channels in one loop give each exactly what its own process gives.
+template <typename Model>
+void expect_pair_matches_single (const char* name)
+{
+    Model single_l, single_r, pair_l, pair_r;
+    for (auto* m : { &single_l, &single_r, &pair_l, &pair_r })
+        m->prepare (rate);
+    auto left = noise (3200, 0.8f, 1), right = noise (3200, 0.8f, 2);
+    auto pl = left, pr = right;
+    for (size_t s = 0; s < left.size(); s += 32)
+    {
+        const float cutoff = 200.0f + (float) s, reso = (float) (s % 1000) / 1000.0f;
+        for (auto* m : { &single_l, &single_r, &pair_l, &pair_r })
+            m->set_params (cutoff, reso);
+        single_l.process (left.data() + s, 32);
+        single_r.process (right.data() + s, 32);
+        Model::process_pair (pair_l, pair_r, pl.data() + s, pr.data() + s, 32);
+    }
+    EXPECT_EQ (left, pl) << name;
+    EXPECT_EQ (right, pr) << name;
+}
+
+TEST (AnalogFilters, PairProcessingEqualsOneChannelAtATime)
+{
+    expect_pair_matches_single<Oberheim1Filter> ("SIMPLE");
+    expect_pair_matches_single<ValimakiLadder> ("LADDER");
+    expect_pair_matches_single<SteinerParker1Filter> ("DIRTY");
+    expect_pair_matches_single<SteinerParkerFilter24> ("DIRTY B");
+    expect_pair_matches_single<DiodeFilter> ("ACID");
+    expect_pair_matches_single<Korg1Filter> ("CREAM");
+}
+
+} // namespace
+} // namespace vlmk
