@@ -95,7 +95,7 @@ inline double Oberheim1Filter::tick (double x) noexcept
 void Oberheim1Filter::process (float* data, int n) noexcept { run (*this, data, n); }
 void Oberheim1Filter::process_pair (Oberheim1Filter& l, Oberheim1Filter& r, float* left, float* right, int n) noexcept
 {
-    run_pair (l, r, left, right, n);
+    run_pair (l, r, l, r, left, right, n);
 }
 
 //==============================================================================
@@ -119,21 +119,22 @@ void ValimakiLadder::set_params (float cutoff_hz, float resonance) noexcept
     cutoff = clamp_cutoff (cutoff_hz, 22000.0);
     const double comp = std::clamp (1.0 - cutoff / 30000.0, 0.0, 1.0);
     output_gain = 1.0f + resonance;
-    k = 4.0 * (double) resonance * comp;
+    core.output_gain = (double) output_gain;
+    core.k = 4.0 * (double) resonance * comp;
     x = pi * cutoff / rate;
-    g = (1.0 - x) * cutoff * ladder_4pi_vt / (1.0 + x);
+    core.g = (1.0 - x) * cutoff * ladder_4pi_vt / (1.0 + x);
+    core.h = 1.0 / (2.0 * rate);
 }
 
 void ValimakiLadder::reset() noexcept
 {
     reset_base();
     for (int i = 0; i < 4; ++i)
-        v[i] = dv[i] = tv[i] = 0.0;
+        core.v[i] = core.dv[i] = core.tv[i] = 0.0;
 }
 
-inline double ValimakiLadder::tick (double in) noexcept
+inline double ValimakiLadder::Core::tick (double in) noexcept
 {
-    const double h = 0.5 / rate;
     const double d0 = -g * (ladder_t (drive * in + k * v[3]) + tv[0]);
     v[0] += (d0 + dv[0]) * h;
     dv[0] = d0;
@@ -148,10 +149,19 @@ inline double ValimakiLadder::tick (double in) noexcept
     return (double) output_gain * v[3];
 }
 
-void ValimakiLadder::process (float* data, int n) noexcept { run (*this, data, n); }
+void ValimakiLadder::process (float* data, int n) noexcept
+{
+    auto local = core;
+    run (local, data, n);
+    core = local;
+}
+
 void ValimakiLadder::process_pair (ValimakiLadder& l, ValimakiLadder& r, float* left, float* right, int n) noexcept
 {
-    run_pair (l, r, left, right, n);
+    auto kl = l.core, kr = r.core;
+    run_pair (l, r, kl, kr, left, right, n);
+    l.core = kl;
+    r.core = kr;
 }
 
 //==============================================================================
@@ -196,7 +206,7 @@ void SteinerParker1Filter::process (float* data, int n) noexcept { run (*this, d
 void SteinerParker1Filter::process_pair (SteinerParker1Filter& l, SteinerParker1Filter& r, float* left, float* right,
                                          int n) noexcept
 {
-    run_pair (l, r, left, right, n);
+    run_pair (l, r, l, r, left, right, n);
 }
 
 //==============================================================================
@@ -328,7 +338,7 @@ void DiodeFilter::process (float* data, int n) noexcept
 
 void DiodeFilter::process_pair (DiodeFilter& l, DiodeFilter& r, float* left, float* right, int n) noexcept
 {
-    run_pair (l, r, left, right, n);
+    run_pair (l, r, l, r, left, right, n);
     l.k = (double) l.k_ramp.getCurrentValue();
     r.k = (double) r.k_ramp.getCurrentValue();
 }
@@ -386,7 +396,7 @@ inline double Korg1Filter::tick (double x) noexcept
 void Korg1Filter::process (float* data, int n) noexcept { run (*this, data, n); }
 void Korg1Filter::process_pair (Korg1Filter& l, Korg1Filter& r, float* left, float* right, int n) noexcept
 {
-    run_pair (l, r, left, right, n);
+    run_pair (l, r, l, r, left, right, n);
 }
 
 } // namespace vlmk

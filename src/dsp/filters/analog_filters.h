@@ -57,28 +57,30 @@ protected:
     void prepare_rates (double sample_rate);
     void reset_base() noexcept;
 
-    // DC blocker, up, tick on every oversampled sample, down.
-    template <typename Model>
-    static void run (Model& m, float* data, int n) noexcept
+    // DC blocker, up, tick of the kernel on every oversampled sample, down.
+    template <typename Kernel>
+    void run (Kernel& kernel, float* data, int n) noexcept
     {
-        m.dc.process (data, n);
-        auto up = m.oversampler.up (data, n);
+        dc.process (data, n);
+        auto up = oversampler.up (data, n);
         for (int i = 0; i < up.size; ++i)
-            up.data[i] = (float) m.tick ((double) up.data[i]);
-        m.oversampler.down (data, n);
+            up.data[i] = (float) kernel.tick ((double) up.data[i]);
+        oversampler.down (data, n);
     }
 
-    // The same for two models (left and right) in one loop.
-    template <typename Model>
-    static void run_pair (Model& l, Model& r, float* left, float* right, int n) noexcept
+    // The same for two models (left and right) in one loop. A kernel held
+    // in a local copy keeps its state in registers across the loop.
+    template <typename Kernel>
+    static void run_pair (AnalogFilterBase& l, AnalogFilterBase& r, Kernel& kl, Kernel& kr, float* left, float* right,
+                          int n) noexcept
     {
         process_stereo (l.dc, r.dc, left, right, n);
         auto up_l = l.oversampler.up (left, n);
         auto up_r = r.oversampler.up (right, n);
         for (int i = 0; i < up_l.size; ++i)
         {
-            up_l.data[i] = (float) l.tick ((double) up_l.data[i]);
-            up_r.data[i] = (float) r.tick ((double) up_r.data[i]);
+            up_l.data[i] = (float) kl.tick ((double) up_l.data[i]);
+            up_r.data[i] = (float) kr.tick ((double) up_r.data[i]);
         }
         l.oversampler.down (left, n);
         r.oversampler.down (right, n);
@@ -122,18 +124,23 @@ public:
     void reset() noexcept;
     void process (float* data, int n) noexcept;
     static void process_pair (ValimakiLadder& l, ValimakiLadder& r, float* left, float* right, int n) noexcept;
-    // One oversampled sample of the kernel.
-    double tick (double x) noexcept;
 
     double get_cutoff() const noexcept { return cutoff; }
-    double get_feedback() const noexcept { return k; }
+    double get_feedback() const noexcept { return core.k; }
     float get_output_gain() const noexcept { return output_gain; }
 
+    // The stages and what one oversampled sample needs.
+    struct Core
+    {
+        double v[4] {}, dv[4] {}, tv[4] {};
+        double g = 0.0, k = 0.0, drive = 1.0, h = 0.0, output_gain = 1.0;
+        double tick (double x) noexcept;
+    };
+
 private:
-    double v[4] {}, dv[4] {}, tv[4] {};
+    Core core;
     double cutoff = 1000.0;
-    double x = 0.0, g = 0.0;
-    double drive = 1.0, k = 0.0;
+    double x = 0.0;
     float output_gain = 1.0f;
 };
 
