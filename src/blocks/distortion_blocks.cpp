@@ -167,12 +167,16 @@ void CrushState::process (float* data, int n) noexcept
     const float b = 502.0f - 500.0f * phase;
     std::copy (data, data + n, dry.data);
     auto up = oversampler.up (data, n);
+    // The analytic pair of the whole oversampled block first (the same
+    // values as per-sample calls), then the memoryless quantiser.
+    float real[HilbertTransformer::max_block], imag[HilbertTransformer::max_block];
+    hilbert.process_block (up.data, real, imag, up.size);
     for (int i = 0; i < up.size; ++i)
     {
-        const auto [re, im] = hilbert.process (up.data[i]);
+        const float re = real[i], im = imag[i];
         const float phi = fast_atan2_turns (re, im);
         const float snapped = std::abs (std::trunc (phi * b) / b);
-        const float m = std::hypot (re, im);
+        const float m = std::sqrt (re * re + im * im);
         const float t = snapped - std::trunc (snapped) - 0.5f;
         const float u = t * t;
         const float c = -(((59.87f - 55.9f * u) * u - 19.45375f) * u + 0.9975f);

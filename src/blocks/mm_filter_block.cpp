@@ -94,8 +94,7 @@ void MmFilterBlock::process (StereoBuffer& buffer, int n)
         filters[i].set_cutoff (c.a);
         filters[i].set_resonance (r);
     }
-    filters[0].process (left, left, n);
-    filters[1].process (right, right, n);
+    MultiModeFilter::process_pair (filters[0], filters[1], left, right, n);
     if (routing != single)
     {
         for (int i = 2; i < 4; ++i)
@@ -105,13 +104,11 @@ void MmFilterBlock::process (StereoBuffer& buffer, int n)
         }
         if (routing == serial)
         {
-            filters[2].process (left, left, n);
-            filters[3].process (right, right, n);
+            MultiModeFilter::process_pair (filters[2], filters[3], left, right, n);
         }
         else
         {
-            filters[2].process (parallel_l.data, parallel_l.data, n);
-            filters[3].process (parallel_r.data, parallel_r.data, n);
+            MultiModeFilter::process_pair (filters[2], filters[3], parallel_l.data, parallel_r.data, n);
             for (int i = 0; i < n; ++i)
             {
                 left[i] = (left[i] + parallel_l.data[i]) * 0.5f;

@@ -96,38 +96,64 @@ void MultiModeFilter::jump_and_clear() noexcept
     h = y1 = y2 = y3 = y4 = 0.0f;
 }
 
+MultiModeFilter::Loop MultiModeFilter::load() const noexcept
+{
+    return { drive, drive_fb, gain_in, gain_fb, compensation, (21.0f - drive) * 0.05f,
+             taps[0], taps[1], taps[2], taps[3], taps[4], h, y1, y2, y3, y4 };
+}
+
+void MultiModeFilter::store (const Loop& loop) noexcept
+{
+    h = loop.h;
+    y1 = std::abs (loop.y1) < 1e-8f ? 0.0f : loop.y1;
+    y2 = std::abs (loop.y2) < 1e-8f ? 0.0f : loop.y2;
+    y3 = std::abs (loop.y3) < 1e-8f ? 0.0f : loop.y3;
+    y4 = std::abs (loop.y4) < 1e-8f ? 0.0f : loop.y4;
+}
+
+inline float MultiModeFilter::Loop::tick (float x, float p, float q) noexcept
+{
+    const float w = soft_limit_cubic (fast_tanh (d * x) * (1.0f - s) + s * x);
+    const float fb = soft_limit_cubic (fast_tanh (y4 * dfb) * (1.0f - s) + s * y4);
+    const float u = w * gin - 4.0f * q * (fb * gfb - w * gin * c);
+    const float a = (1.0f - p) * 0.7692308f;
+    const float b = (1.0f - p) * 0.23076923f;
+    const float n1 = p * y1 + b * h + a * u;
+    const float n2 = p * y2 + b * y1 + a * n1;
+    const float n3 = p * y3 + b * y2 + a * n2;
+    const float n4 = p * y4 + b * y3 + a * n3;
+    h = u;
+    y1 = n1;
+    y2 = n2;
+    y3 = n3;
+    y4 = n4;
+    return a0 * u + a1 * n1 + a2 * n2 + a3 * n3 + a4 * n4;
+}
+
 void MultiModeFilter::process (const float* src, float* dst, int n) noexcept
 {
-    const float d = drive, dfb = drive_fb, gin = gain_in, gfb = gain_fb, c = compensation;
-    const float s = (21.0f - d) * 0.05f;
-    const float a0 = taps[0], a1 = taps[1], a2 = taps[2], a3 = taps[3], a4 = taps[4];
-    float hh = h, s1 = y1, s2 = y2, s3 = y3, s4 = y4;
+    auto loop = load();
     for (int i = 0; i < n; ++i)
     {
         const float p = coefficient_ramp.getNextValue();
         const float q = resonance_ramp.getNextValue();
-        const float x = src[i];
-        const float w = soft_limit_cubic (fast_tanh (d * x) * (1.0f - s) + s * x);
-        const float fb = soft_limit_cubic (fast_tanh (s4 * dfb) * (1.0f - s) + s * s4);
-        const float u = w * gin - 4.0f * q * (fb * gfb - w * gin * c);
-        const float a = (1.0f - p) * 0.7692308f;
-        const float b = (1.0f - p) * 0.23076923f;
-        const float n1 = p * s1 + b * hh + a * u;
-        const float n2 = p * s2 + b * s1 + a * n1;
-        const float n3 = p * s3 + b * s2 + a * n2;
-        const float n4 = p * s4 + b * s3 + a * n3;
-        hh = u;
-        s1 = n1;
-        s2 = n2;
-        s3 = n3;
-        s4 = n4;
-        dst[i] = a0 * u + a1 * n1 + a2 * n2 + a3 * n3 + a4 * n4;
+        dst[i] = loop.tick (src[i], p, q);
     }
-    h = hh;
-    y1 = std::abs (s1) < 1e-8f ? 0.0f : s1;
-    y2 = std::abs (s2) < 1e-8f ? 0.0f : s2;
-    y3 = std::abs (s3) < 1e-8f ? 0.0f : s3;
-    y4 = std::abs (s4) < 1e-8f ? 0.0f : s4;
+    store (loop);
+}
+
+void MultiModeFilter::process_pair (MultiModeFilter& l, MultiModeFilter& r, float* left, float* right, int n) noexcept
+{
+    auto loop_l = l.load(), loop_r = r.load();
+    for (int i = 0; i < n; ++i)
+    {
+        const float pl = l.coefficient_ramp.getNextValue(), ql = l.resonance_ramp.getNextValue();
+        const float pr = r.coefficient_ramp.getNextValue(), qr = r.resonance_ramp.getNextValue();
+        left[i] = loop_l.tick (left[i], pl, ql);
+        right[i] = loop_r.tick (right[i], pr, qr);
+    }
+    l.store (loop_l);
+    r.store (loop_r);
 }
 
 } // namespace vlmk

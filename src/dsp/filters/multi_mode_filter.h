@@ -42,6 +42,9 @@ public:
     void set_and_clear (float hz, float r) noexcept;
     void jump_and_clear() noexcept;
     void process (const float* src, float* dst, int n) noexcept;
+    // Two filters (left and right) in one loop, in place; each gets what its
+    // own process would give.
+    static void process_pair (MultiModeFilter& l, MultiModeFilter& r, float* left, float* right, int n) noexcept;
 
     float get_sample_rate() const noexcept { return sample_rate; }
     float get_cutoff() const noexcept { return cutoff; }
@@ -51,6 +54,17 @@ public:
     const float* get_taps() const noexcept { return taps; }
 
 private:
+    // What one sample needs, held in locals across a block.
+    struct Loop
+    {
+        float d, dfb, gin, gfb, c, s;
+        float a0, a1, a2, a3, a4;
+        float h, y1, y2, y3, y4;
+        float tick (float x, float p, float q) noexcept;
+    };
+    Loop load() const noexcept;
+    void store (const Loop& loop) noexcept;
+
     float drive = 0.0f, drive_fb = 1.0f, gain_in = 1.0f, gain_fb = 1.0f;
     float compensation = 0.5f;
     float h = 0.0f, y1 = 0.0f, y2 = 0.0f, y3 = 0.0f, y4 = 0.0f;

@@ -128,5 +128,32 @@ TEST (MultiModeFilter, FullResonanceAndFullScaleStayBoundedAndModeChangeClears)
     }
 }
 
+TEST (MultiModeFilter, PairProcessingEqualsOneChannelAtATime)
+{
+    MultiModeFilter f[4];
+    for (auto& x : f)
+    {
+        x.set_sample_rate ((float) rate);
+        x.set_ramp_time (0.01f);
+        x.set_drive (1.0f);
+        x.set_mode (MultiModeFilter::bp24);
+    }
+    auto left = test::sine (300.0, rate, 3200, 0.9), right = test::sine (170.0, rate, 3200, 0.7);
+    auto pl = left, pr = right;
+    for (size_t s = 0; s < left.size(); s += 32)
+    {
+        for (auto& x : f)
+        {
+            x.set_cutoff (100.0f + (float) s);
+            x.set_resonance ((float) (s % 960) / 1000.0f);
+        }
+        f[0].process (left.data() + s, left.data() + s, 32);
+        f[1].process (right.data() + s, right.data() + s, 32);
+        MultiModeFilter::process_pair (f[2], f[3], pl.data() + s, pr.data() + s, 32);
+    }
+    EXPECT_EQ (left, pl);
+    EXPECT_EQ (right, pr);
+}
+
 } // namespace
 } // namespace vlmk
