@@ -133,7 +133,8 @@ TEST (FilterBlocks, KeyTrackingAndTuningFormulas)
     struct Track { float cutoff, note, track, expected; };
     const Track analog[] = {
         { 1000.0f, 520.0f, 1.0f, 2000.0f }, { 1000.0f, 520.0f, -1.0f, 500.0f }, { 1000.0f, 520.0f, 0.0f, 1000.0f },
-        { 1000.0f, 130.0f, 1.0f, 500.0f }, { 1000.0f, -1.0f, 1.0f, 1000.0f },   // before the first note
+        { 1000.0f, 130.0f, 1.0f, 500.0f },
+        { 1000.0f, -1.0f, 1.0f, 1000.0f }, { 1000.0f, -1.0f, 0.5f, 1000.0f },   // before the first note
     };
     for (const auto& c : analog)
         EXPECT_NEAR (AnalogFilterBlock::tracked_cutoff (c.cutoff, c.note, c.track), c.expected, 1e-2f) << c.note;
