@@ -19,6 +19,7 @@ constexpr double butterworth_q = 0.70710678118654752;
 IrisOsc::IrisOsc (const juce::String& prefix, Voice* voice_, ParamRegistry* registry)
     : voice (voice_),
       wavetable_player (std::make_unique<Wt4Player>()),
+      grain_player (std::make_unique<Grain4PsolaPlayer>()),
       carrier_stage (std::make_unique<Syntify5>()),
       modulator_stage (std::make_unique<Syntify5>())
 {
@@ -37,6 +38,7 @@ void IrisOsc::set_sample_rate (double rate) noexcept
 {
     sample_rate = rate;
     wavetable_player->set_sample_rate (rate);
+    grain_player->set_sample_rate (rate);
     carrier_stage->set_sample_rate (rate);
     modulator_stage->set_sample_rate (rate);
     for (auto* ramp : { &depth, &p6_ramp, &pB_ramp, &drive, &level, &mix, &carrier_hz, &shape, &smooth_ramp, &brass_ramp })
@@ -63,8 +65,18 @@ void IrisOsc::start_note (const std::shared_ptr<const Wt4Sample>& sample, float 
 {
     // Copying the pointer only counts a reference; the previous sample
     // stays alive in the synthesiser's slot or the release pool.
-    grain_mode = false;
-    wavetable_player->start (sample, value_of (pA), hz);
+    playing = sample;
+    grain_mode = sample != nullptr && sample->grain_source != nullptr;
+    if (grain_mode)
+    {
+        const int choice = mode != nullptr ? (int) mode->get_value() : 0;
+        grain_player->start (GrainSourceView::of (*sample->grain_source), value_of (pA), hz, value_of (pos),
+                             value_of (smooth), value_of (wtf), choice);
+    }
+    else
+    {
+        wavetable_player->start (sample, value_of (pA), hz);
+    }
 
     feedback = 0.0f;
     carrier_stage->reset();
@@ -92,8 +104,16 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
     const float weight = value_of (wtf);
     smooth_ramp.assign (value_of (smooth));
     const float blend = smooth_ramp.skip (n);
-    wavetable_player->set_params (position, level_position, weight, blend);
-    wavetable_player->render (left, n, f);
+    if (grain_mode)
+    {
+        grain_player->set_params (position, level_position, blend);
+        grain_player->render (left, n, f, weight);
+    }
+    else
+    {
+        wavetable_player->set_params (position, level_position, weight, blend);
+        wavetable_player->render (left, n, f);
+    }
 
     // The stages, once per block.
     const float v0 = value_of (p0), v1 = value_of (p1), v2 = value_of (p2), v3 = value_of (p3);
