@@ -2,6 +2,7 @@
 
 #include "../engine/synth_rig.h"
 #include "../support/allocation_guard.h"
+#include "../support/pump_messages.h"
 #include "samples/array_helpers.h"
 #include "samples/nmf_set.h"
 #include "samples/psola_index.h"
@@ -90,6 +91,14 @@ TEST (IrisVoice, PlaysAnImportedFileInEveryModeWithoutAllocating)
     const auto set = set_from_file (file);
     ASSERT_TRUE (set->is_valid());
     ASSERT_TRUE (set->grains->is_valid());
+    // The set travels in its stored form, grain data and all.
+    const auto stored = NMFSet::from_var (set->to_var());
+    ASSERT_NE (stored, nullptr);
+    ASSERT_NE (stored->grains, nullptr);
+    EXPECT_EQ (stored->grains->marks, set->grains->marks);
+    EXPECT_EQ (stored->grains->layers.size(), 4);
+    EXPECT_DOUBLE_EQ (stored->grains->duration, set->grains->duration);
+    ASSERT_TRUE (stored->grains->is_valid());
     ASSERT_GT (set->spectra[0]->partials.size(), 3);
 
     test::SynthRig rig (4, 48000.0);
@@ -102,7 +111,11 @@ TEST (IrisVoice, PlaysAnImportedFileInEveryModeWithoutAllocating)
         // A new playable sample for every mode: the notes still sounding
         // with the old one let go of it on the audio thread, where it must
         // not be freed.
+        const auto before = rig.synth->take_osc_sample();
         rig.synth->set_osc_sample (NMFSet::from_var (set->to_var()));
+        // A set with grain data is built off the message thread.
+        ASSERT_TRUE (test::pump_messages ([&] { return rig.synth->take_osc_sample() != before; }, 20000));
+        ASSERT_NE (rig.synth->take_osc_sample()->grain_source, nullptr);
         mode->select_choice (choice);
         rig.clear_output();
         rig.reserve_output (24000);
