@@ -46,8 +46,7 @@ void MagicEqBlock::process (StereoBuffer& buffer, int n)
         amounts[(size_t) i] = get_own_modulated_param_value (i);
     eq_left.set_params (amounts);
     eq_right.set_params (amounts);
-    eq_left.process (buffer.left.data, n);
-    eq_right.process (buffer.right.data, n);
+    MagicEqState::process_stereo (eq_left, eq_right, buffer.left.data, buffer.right.data, n);
 }
 
 } // namespace vlmk

@@ -21,6 +21,29 @@ double below_nyquist (double hz, double rate) noexcept
 
 } // namespace
 
+void process_stereo (IirSection& l, IirSection& r, float* left, float* right, int n) noexcept
+{
+    const float lb0 = l.b0, lb1 = l.b1, lb2 = l.b2, la1 = l.a1, la2 = l.a2;
+    const float rb0 = r.b0, rb1 = r.b1, rb2 = r.b2, ra1 = r.a1, ra2 = r.a2;
+    float l1 = l.s1, l2 = l.s2, r1 = r.s1, r2 = r.s2;
+    for (int i = 0; i < n; ++i)
+    {
+        const float xl = left[i], xr = right[i];
+        const float yl = IirSection::snap (lb0 * xl + l1);
+        const float yr = IirSection::snap (rb0 * xr + r1);
+        l1 = lb1 * xl - la1 * yl + l2;
+        r1 = rb1 * xr - ra1 * yr + r2;
+        l2 = lb2 * xl - la2 * yl;
+        r2 = rb2 * xr - ra2 * yr;
+        left[i] = yl;
+        right[i] = yr;
+    }
+    l.s1 = l1;
+    l.s2 = l2;
+    r.s1 = r1;
+    r.s2 = r2;
+}
+
 float eq_gain_factor (float db) noexcept
 {
     return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
@@ -108,10 +131,7 @@ void ChannelEQ::process (StereoBuffer& in, StereoBuffer& out, int n)
         for (int b = 0; b < num_bands; ++b)
         {
             if (flags[b] > 0.5f)
-            {
-                left[(size_t) b].process (out.left.data + start, count);
-                right[(size_t) b].process (out.right.data + start, count);
-            }
+                process_stereo (left[(size_t) b], right[(size_t) b], out.left.data + start, out.right.data + start, count);
         }
         for (auto& r : ramps)
             r.skip (count);
@@ -122,6 +142,11 @@ void ChannelEQ::process (StereoBuffer& in, StereoBuffer& out, int n)
 MagicEqState::MagicEqState()
 {
     needs_design.fill (true);
+    const auto& table = magic_eq_sections();
+    for (int i = (int) table.size() - 1; i >= 0; --i)
+        stage_first[(size_t) table[(size_t) i].stage] = i;
+    for (int i = 0; i < (int) table.size(); ++i)
+        stage_last[(size_t) table[(size_t) i].stage] = i;
 }
 
 void MagicEqState::prepare (double rate) noexcept
@@ -175,35 +200,63 @@ void MagicEqState::design (int stage) noexcept
     }
 }
 
+void MagicEqState::begin_stage (int stage) noexcept
+{
+    ramps[(size_t) stage].getNextValue();
+    if (needs_design[(size_t) stage])
+    {
+        design (stage);
+        needs_design[(size_t) stage] = false;
+    }
+}
+
+void MagicEqState::blend (int stage, float* data, const float* wet, int n) noexcept
+{
+    auto& ramp = ramps[(size_t) stage];
+    if (! ramp.isSmoothing())
+    {
+        const float w = ramp.getTargetValue();
+        for (int i = 0; i < n; ++i)
+            data[i] = (1.0f - w) * data[i] + w * wet[i];
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float w = ramp.getNextValue();
+        data[i] = (1.0f - w) * data[i] + w * wet[i];
+    }
+}
+
+// The sections of a stage in series over the whole block equal the
+// per-sample chain (each section sees the same input sequence).
 void MagicEqState::process (float* data, int n) noexcept
 {
-    const auto& table = magic_eq_sections();
+    n = std::min (n, max_block);
     for (int stage = 0; stage < num_stages; ++stage)
     {
-        auto& ramp = ramps[(size_t) stage];
-        ramp.getNextValue();
-        if (needs_design[(size_t) stage])
-        {
-            design (stage);
-            needs_design[(size_t) stage] = false;
-        }
+        begin_stage (stage);
+        float wet[max_block];
+        std::copy (data, data + n, wet);
+        for (int s = stage_first[(size_t) stage]; s <= stage_last[(size_t) stage]; ++s)
+            sections[(size_t) s].process (wet, n);
+        blend (stage, data, wet, n);
+    }
+}
 
-        size_t first = 0;
-        while (table[first].stage != stage)
-            ++first;
-        size_t last = first;
-        while (last + 1 < table.size() && table[last + 1].stage == stage)
-            ++last;
-
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = data[i];
-            float wet = x;
-            for (size_t s = first; s <= last; ++s)
-                wet = sections[s].process_sample (wet);
-            const float w = ramp.getNextValue();
-            data[i] = (1.0f - w) * x + w * wet;
-        }
+void MagicEqState::process_stereo (MagicEqState& l, MagicEqState& r, float* left, float* right, int n) noexcept
+{
+    n = std::min (n, max_block);
+    for (int stage = 0; stage < num_stages; ++stage)
+    {
+        l.begin_stage (stage);
+        r.begin_stage (stage);
+        float wet_left[max_block], wet_right[max_block];
+        std::copy (left, left + n, wet_left);
+        std::copy (right, right + n, wet_right);
+        for (int s = l.stage_first[(size_t) stage]; s <= l.stage_last[(size_t) stage]; ++s)
+            vlmk::process_stereo (l.sections[(size_t) s], r.sections[(size_t) s], wet_left, wet_right, n);
+        l.blend (stage, left, wet_left, n);
+        r.blend (stage, right, wet_right, n);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "dsp/param_ramp.h"
 
 #include <array>
+#include <cmath>
 
 namespace vlmk {
 
@@ -41,33 +42,30 @@ struct IirSection
     }
     void reset() noexcept { s1 = s2 = 0.0f; }
 
-    float process_sample (float x) noexcept
-    {
-        float y = b0 * x + s1;
-        if (! (y < -1.0e-8f || y > 1.0e-8f))
-            y = 0.0f;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        return y;
-    }
+    // The framework's snap: magnitudes at or below 1e-8 (and NaN) become 0.
+    static float snap (float y) noexcept { return std::abs (y) > 1.0e-8f ? y : 0.0f; }
 
     void process (float* data, int n) noexcept
     {
+        // Locals, so that the stores to data cannot force reloads.
+        const float c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
         float z1 = s1, z2 = s2;
         for (int i = 0; i < n; ++i)
         {
             const float x = data[i];
-            float y = b0 * x + z1;
-            if (! (y < -1.0e-8f || y > 1.0e-8f))
-                y = 0.0f;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b2 * x - a2 * y;
+            const float y = snap (c0 * x + z1);
+            z1 = c1 * x - d1 * y + z2;
+            z2 = c2 * x - d2 * y;
             data[i] = y;
         }
         s1 = z1;
         s2 = z2;
     }
 };
+
+// Two channels' sections in one loop: the two recursions interleave, with the
+// results of two process() calls.
+void process_stereo (IirSection& l, IirSection& r, float* left, float* right, int n) noexcept;
 
 // 10^(dB / 20) above -100 dB, else 0 (which the designs raise to 1e-15).
 float eq_gain_factor (float db) noexcept;
@@ -124,6 +122,7 @@ class MagicEqState
 public:
     enum Stage { unrumble, unmud, warmth, presence, air, num_stages };
     static constexpr int num_sections = 7;
+    static constexpr int max_block = 32;
 
     MagicEqState();
 
@@ -132,10 +131,17 @@ public:
     void set_params (const std::array<float, num_stages>& amounts) noexcept;
     // Arms the jumps and clears every section.
     void reset() noexcept;
+    // n <= 32, in place.
     void process (float* data, int n) noexcept;
+    // Both channels in one pass: the results of process() on each.
+    static void process_stereo (MagicEqState& left, MagicEqState& right, float* l, float* r, int n) noexcept;
 
 private:
     void design (int stage) noexcept;
+    void begin_stage (int stage) noexcept;
+    void blend (int stage, float* data, const float* wet, int n) noexcept;
+
+    std::array<int, num_stages> stage_first {}, stage_last {};   // sections of each stage
 
     double sample_rate = 48000.0;
     std::array<IirSection, num_sections> sections;

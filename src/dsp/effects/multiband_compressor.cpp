@@ -27,6 +27,8 @@ inline float knee_curve (float d, float w, float s) noexcept
     return s * d;
 }
 
+constexpr float db_to_log = 0.115129255f;   // ln (10) / 20
+
 inline float coefficient (double rate, float ms) noexcept
 {
     return (float) std::exp (-1.0 / (rate * (double) ms * 0.001));
@@ -74,7 +76,7 @@ void BandCompressor::process (float* left, float* right, int n) noexcept
             env = (1.0f - c1) * g + c1 * env;
         else
             env = (1.0f - c2) * g + c2 * env;
-        const float gain = std::pow (10.0f, (env + makeup) / 20.0f);
+        const float gain = std::exp ((env + makeup) * db_to_log);   // 10^(dB / 20)
         left[i] *= gain;
         right[i] *= gain;
     }

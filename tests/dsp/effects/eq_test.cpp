@@ -224,4 +224,40 @@ TEST (MagicEqState, AmountBlendsDryAndWet)
     EXPECT_NEAR (test::sine_gain (rig.process(), rate, 4000.0), 0.5 + 0.5 * std::pow (10.0, 0.3), 0.003);
 }
 
+// The stereo pass (what the block runs) equals the two channels alone, also
+// while the amounts glide.
+TEST (MagicEqState, StereoPassEqualsTheChannelsAlone)
+{
+    MagicEqState a_left, a_right, b_left, b_right;
+    for (auto* s : { &a_left, &a_right, &b_left, &b_right })
+    {
+        s->prepare (rate);
+        s->reset();
+    }
+    juce::Random random (4);
+    std::array<float, MagicEqState::num_stages> amounts {};
+    for (int b = 0; b < 300; ++b)
+    {
+        if (b % 50 == 0)   // new amounts, then 20 ms glides
+            for (auto& a : amounts)
+                a = random.nextFloat();
+        float l[32], r[32], l2[32], r2[32];
+        for (int i = 0; i < 32; ++i)
+        {
+            l[i] = l2[i] = random.nextFloat() - 0.5f;
+            r[i] = r2[i] = random.nextFloat() - 0.5f;
+        }
+        for (auto* s : { &a_left, &a_right, &b_left, &b_right })
+            s->set_params (amounts);
+        MagicEqState::process_stereo (a_left, a_right, l, r, 32);
+        b_left.process (l2, 32);
+        b_right.process (r2, 32);
+        for (int i = 0; i < 32; ++i)
+        {
+            ASSERT_EQ (l[i], l2[i]);
+            ASSERT_EQ (r[i], r2[i]);
+        }
+    }
+}
+
 } // namespace
