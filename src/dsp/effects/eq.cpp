@@ -44,11 +44,6 @@ void process_stereo (IirSection& l, IirSection& r, float* left, float* right, in
     r.s2 = r2;
 }
 
-float eq_gain_factor (float db) noexcept
-{
-    return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
-}
-
 //==============================================================================
 void ChannelEQ::prepare (double rate)
 {
@@ -75,7 +70,7 @@ void ChannelEQ::design (Band band, float hz, float db) noexcept
     designed_db[(size_t) band] = db;
 
     const double f = below_nyquist (hz, sample_rate);
-    const float gain = std::max (eq_gain_factor (db), min_gain_factor);
+    const float gain = std::max (gain_from_db (db), min_gain_factor);   // 0 at or below -100 dB
     juce::IIRCoefficients c;
     switch (band)
     {

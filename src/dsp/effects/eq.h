@@ -67,9 +67,6 @@ struct IirSection
 // results of two process() calls.
 void process_stereo (IirSection& l, IirSection& r, float* left, float* right, int n) noexcept;
 
-// 10^(dB / 20) above -100 dB, else 0 (which the designs raise to 1e-15).
-float eq_gain_factor (float db) noexcept;
-
 class ChannelEQ : public IFx
 {
 public:

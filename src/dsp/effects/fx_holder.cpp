@@ -7,6 +7,11 @@
 
 namespace vlmk {
 
+float gain_from_db (float db) noexcept
+{
+    return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+}
+
 void ConnectionGroup::add_connection (float* address, std::shared_ptr<PluginParam> param)
 {
     if (address == nullptr || param == nullptr)
@@ -147,7 +152,7 @@ void FxHolder::process (StereoBuffer& in, StereoBuffer& wet, StereoBuffer& out, 
     p.mix_ramp.setTargetValue (p.mix);
     const float on_gain = p.on_ramp.getNextValue();
     p.on_ramp.skip (n);
-    p.gain_ramp.setTargetValue (p.gain_db > -100.0f ? std::pow (10.0f, p.gain_db * 0.05f) : 0.0f);
+    p.gain_ramp.setTargetValue (gain_from_db (p.gain_db));
 
     float* out_l = out.left.data;
     float* out_r = out.right.data;

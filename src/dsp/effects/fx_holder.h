@@ -31,6 +31,9 @@ namespace vlmk {
 
 class PluginParam;
 
+// An output gain in dB as a factor: 10^(dB / 20) above -100 dB, else 0.
+float gain_from_db (float db) noexcept;
+
 class IFx
 {
 public:
