@@ -114,7 +114,7 @@ void MultiBandCompressor::reset() noexcept
     for (auto* split : { &low_split_left, &low_split_right, &high_split_left, &high_split_right })
         split->reset();
     for (auto* band : { &low_band, &mid_band, &high_band })
-        band->envelope = 0.0f;
+        band->reset();   // envelope and silence run: a reset starts afresh
 }
 
 void MultiBandCompressor::process (float* left, float* right, int n) noexcept

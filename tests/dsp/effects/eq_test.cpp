@@ -224,6 +224,28 @@ TEST (MagicEqState, AmountBlendsDryAndWet)
     EXPECT_NEAR (test::sine_gain (rig.process(), rate, 4000.0), 0.5 + 0.5 * std::pow (10.0, 0.3), 0.003);
 }
 
+// The fixed curves follow a new sample rate although no amount moved, and
+// designs above the Nyquist frequency of a low rate stay stable.
+TEST (MagicEqState, CurvesFollowTheSampleRate)
+{
+    MagicRig rig ({ 0.0f, 0.0f, 0.0f, 1.0f, 0.0f });
+    ASSERT_NEAR (test::to_db (test::sine_gain (rig.process(), rate, 4000.0)), 6.0, 0.03);
+    struct Case { double rate; double hz; };
+    for (const auto c : { Case { 96000.0, 4000.0 }, Case { 44100.0, 4000.0 } })
+    {
+        rig.left.prepare (c.rate);
+        rig.right.prepare (c.rate);
+        EXPECT_NEAR (test::to_db (test::sine_gain (rig.process(), c.rate, c.hz)), 6.0, 0.03) << c.rate;
+    }
+
+    MagicRig low_rate ({ 0.0f, 0.0f, 0.0f, 0.0f, 1.0f });
+    low_rate.left.prepare (22050.0);
+    low_rate.right.prepare (22050.0);
+    const double g = test::sine_gain (low_rate.process(), 22050.0, 5000.0);
+    EXPECT_TRUE (std::isfinite (g));
+    EXPECT_LT (g, 4.0);
+}
+
 // The stereo pass (what the block runs) equals the two channels alone, also
 // while the amounts glide.
 TEST (MagicEqState, StereoPassEqualsTheChannelsAlone)
