@@ -45,6 +45,61 @@ void process_stereo (IirSection& l, IirSection& r, float* left, float* right, in
 }
 
 //==============================================================================
+namespace {
+
+// K sections in series on both channels in one loop, so that the sections'
+// recursions overlap instead of running one after another (the same results
+// as K process_stereo calls: each section sees the same input sequence).
+template <int K>
+void cascade (IirSection* const* l, IirSection* const* r, float* left, float* right, int n) noexcept
+{
+    IirSection ls[K], rs[K];
+    for (int k = 0; k < K; ++k)
+    {
+        ls[k] = *l[k];
+        rs[k] = *r[k];
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        float xl = left[i], xr = right[i];
+        for (int k = 0; k < K; ++k)
+        {
+            auto& a = ls[k];
+            auto& b = rs[k];
+            const float yl = IirSection::snap (a.b0 * xl + a.s1);
+            const float yr = IirSection::snap (b.b0 * xr + b.s1);
+            a.s1 = a.b1 * xl - a.a1 * yl + a.s2;
+            b.s1 = b.b1 * xr - b.a1 * yr + b.s2;
+            a.s2 = a.b2 * xl - a.a2 * yl;
+            b.s2 = b.b2 * xr - b.a2 * yr;
+            xl = yl;
+            xr = yr;
+        }
+        left[i] = xl;
+        right[i] = xr;
+    }
+    for (int k = 0; k < K; ++k)
+    {
+        *l[k] = ls[k];
+        *r[k] = rs[k];
+    }
+}
+
+void process_cascade (IirSection* const* l, IirSection* const* r, int count, float* left, float* right, int n) noexcept
+{
+    switch (count)
+    {
+        case 0: return;
+        case 1: cascade<1> (l, r, left, right, n); return;
+        case 2: cascade<2> (l, r, left, right, n); return;
+        case 3: cascade<3> (l, r, left, right, n); return;
+        case 4: cascade<4> (l, r, left, right, n); return;
+        default: cascade<5> (l, r, left, right, n); return;
+    }
+}
+
+} // namespace
+
 void ChannelEQ::prepare (double rate)
 {
     sample_rate = rate;
@@ -123,11 +178,18 @@ void ChannelEQ::process (StereoBuffer& in, StereoBuffer& out, int n)
     {
         const int count = std::min (chunk, n - start);
         update_coefficients();
+        IirSection* active_left[num_bands];
+        IirSection* active_right[num_bands];
+        int active = 0;
         for (int b = 0; b < num_bands; ++b)
         {
             if (flags[b] > 0.5f)
-                process_stereo (left[(size_t) b], right[(size_t) b], out.left.data + start, out.right.data + start, count);
+            {
+                active_left[active] = &left[(size_t) b];
+                active_right[active++] = &right[(size_t) b];
+            }
         }
+        process_cascade (active_left, active_right, active, out.left.data + start, out.right.data + start, count);
         for (auto& r : ramps)
             r.skip (count);
     }
