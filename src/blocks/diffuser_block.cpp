@@ -17,7 +17,6 @@ void DiffusorBlock::prepare (double sample_rate)
     init_block();
     diffuser->prepare (sample_rate);
     fade.reset (ramp_steps (4.0f * largest_delay_ms * 0.001f, sample_rate));
-    stored_rate = sample_rate;
     preroll_length = (int) (50.0 * sample_rate / 1000.0);
     start_voice (0.0f);
 }

@@ -59,7 +59,6 @@ private:
     LinearRamp fade;
     int preroll_length = 0;
     int preroll_countdown = 0;
-    double stored_rate = -1.0;
 };
 
 } // namespace vlmk

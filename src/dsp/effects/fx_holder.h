@@ -51,7 +51,7 @@ public:
 class ConnectionGroup
 {
 public:
-    // A null address adds nothing.
+    // A null address (or a null parameter) adds nothing.
     void add_connection (float* address, std::shared_ptr<PluginParam> param);
     void run_all() const noexcept;
     int size() const noexcept { return (int) connections.size(); }

@@ -393,7 +393,7 @@ TEST (FxHolder, ProcessingAllocatesNothing)
     EXPECT_EQ (guard.frees(), 0u);
 }
 
-TEST (ConnectionGroup, WritesModulatedPlainValuesInOrderAndIgnoresNullAddresses)
+TEST (ConnectionGroup, WritesModulatedPlainValuesInOrderAndIgnoresNullEnds)
 {
     auto def = ParamDef ("tfx_conn_level", "LVL", "Test Level").with_range (0.0f, 10.0f).with_default01 (0.3f);
     def.is_host_param = false;
@@ -409,6 +409,7 @@ TEST (ConnectionGroup, WritesModulatedPlainValuesInOrderAndIgnoresNullAddresses)
     float first = -1.0f, second = -1.0f;
     group.add_connection (&first, param);
     group.add_connection (nullptr, param);
+    group.add_connection (&second, nullptr);   // a parameter the registry did not know
     group.add_connection (&second, param);
     EXPECT_EQ (group.size(), 2);
     group.run_all();
