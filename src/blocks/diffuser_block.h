@@ -6,6 +6,7 @@
 // dry signal for 50 ms, while the chains run underneath, and then fades the
 // wet signal in over 0.2 s, which hides the chains' start-up.
 
+#include "blocks/paired_block_type.h"
 #include "blocks/voice_block.h"
 #include "dsp/effects/allpass_chain.h"
 
@@ -16,16 +17,12 @@ namespace vlmk {
 class DiffusorBlock : public VoiceBlock
 {
 public:
-    struct Type
+    struct Type : PairedBlockType
     {
         static constexpr const char* id = "Diffuser";
         static constexpr const char* display_name = "SWEET";
         static constexpr const char* short_label = "Sweet";
         static constexpr const char* description = "This adds some sweetness. Too much can cause stomach ache.";
-        static constexpr int count = 2;
-        static constexpr bool always_number = false;
-        static constexpr int sort_key = 0;
-        static juce::StringArray switch_names() { return {}; }
     };
     static juce::Array<ParamDef> make_param_defs();
     static juce::NamedValueSet make_module_prop_defs() { return {}; }

@@ -7,6 +7,7 @@
 // presence, air), each faded in by its own 0..1 amount over 20 ms; one
 // MagicEqState per channel.
 
+#include "blocks/paired_block_type.h"
 #include "blocks/voice_block.h"
 #include "dsp/effects/eq.h"
 
@@ -15,16 +16,12 @@ namespace vlmk {
 class EQBlock : public VoiceBlock
 {
 public:
-    struct Type
+    struct Type : PairedBlockType
     {
         static constexpr const char* id = "EQBlock";
         static constexpr const char* display_name = "EQ";
         static constexpr const char* short_label = "Eq";
         static constexpr const char* description = "A simple 3-band EQ.";
-        static constexpr int count = 2;
-        static constexpr bool always_number = false;
-        static constexpr int sort_key = 0;
-        static juce::StringArray switch_names() { return {}; }
     };
     static juce::Array<ParamDef> make_param_defs();
     static juce::NamedValueSet make_module_prop_defs() { return {}; }
@@ -51,16 +48,12 @@ private:
 class MagicEqBlock : public VoiceBlock
 {
 public:
-    struct Type
+    struct Type : PairedBlockType
     {
         static constexpr const char* id = "MagicEq";
         static constexpr const char* display_name = "SMART EQ";
         static constexpr const char* short_label = "Smart EQ";
         static constexpr const char* description = "A smart EQ for the everday tasks.";
-        static constexpr int count = 2;
-        static constexpr bool always_number = false;
-        static constexpr int sort_key = 0;
-        static juce::StringArray switch_names() { return {}; }
     };
     static juce::Array<ParamDef> make_param_defs();
     static juce::NamedValueSet make_module_prop_defs() { return {}; }

@@ -5,6 +5,7 @@
 // and high (above 4 kHz) bands, blended with the dry input by Wet. The band
 // dials glide over 50 ms, Wet over 20 ms.
 
+#include "blocks/paired_block_type.h"
 #include "blocks/voice_block.h"
 #include "dsp/effects/multiband_compressor.h"
 
@@ -15,15 +16,12 @@ namespace vlmk {
 class MultiBandCompressorBlock : public VoiceBlock
 {
 public:
-    struct Type
+    struct Type : PairedBlockType
     {
         static constexpr const char* id = "OttBlock";
         static constexpr const char* display_name = "OTT";
         static constexpr const char* short_label = "Ott";
         static constexpr const char* description = "A coloring multi-band compressor for sound design.";
-        static constexpr int count = 2;
-        static constexpr bool always_number = false;
-        static constexpr int sort_key = 0;
         static juce::StringArray switch_names() { return { "use_low", "use_high" }; }
     };
     static juce::Array<ParamDef> make_param_defs();
