@@ -3,6 +3,7 @@
 #include "blocks/block_chain_def.h"
 #include "blocks/fm_block.h"
 #include "blocks/gain_block.h"
+#include "blocks/juno_chorus_block.h"
 #include "blocks/midi_arp_block.h"
 #include "blocks/midi_note_blocks.h"
 #include "blocks/mod_sys_blocks.h"
@@ -35,6 +36,7 @@ const std::vector<BlockType>& block_types()
         BlockType::of<ModSysJitBlock>(),
         BlockType::of<ModSysRndTrigBlock>(),
         BlockType::of<ModSysVisBlock>(),
+        BlockType::of<Juno60ChorusBlock>(),
     };
     return types;
 }
