@@ -1,6 +1,8 @@
 // The block types that exist: one entry per type.
 #include "blocks/am_block.h"
 #include "blocks/block_chain_def.h"
+#include "blocks/diffuser_block.h"
+#include "blocks/eq_blocks.h"
 #include "blocks/fm_block.h"
 #include "blocks/gain_block.h"
 #include "blocks/juno_chorus_block.h"
@@ -8,6 +10,7 @@
 #include "blocks/midi_note_blocks.h"
 #include "blocks/mod_sys_blocks.h"
 #include "blocks/orb_mod_block.h"
+#include "blocks/ott_block.h"
 #include "blocks/phaser_offset_block.h"
 #include "blocks/rm_block.h"
 #include "blocks/transpose_block.h"
@@ -36,6 +39,10 @@ const std::vector<BlockType>& block_types()
         BlockType::of<ModSysJitBlock>(),
         BlockType::of<ModSysRndTrigBlock>(),
         BlockType::of<ModSysVisBlock>(),
+        BlockType::of<EQBlock>(),
+        BlockType::of<MagicEqBlock>(),
+        BlockType::of<MultiBandCompressorBlock>(),
+        BlockType::of<DiffusorBlock>(),
         BlockType::of<Juno60ChorusBlock>(),
     };
     return types;

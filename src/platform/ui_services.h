@@ -1,0 +1,75 @@
+#pragma once
+// The desktop services the editor's logic calls, behind small interfaces so
+// that tests drive them headless: file choosers, popup menus and the shell
+// (reveal a file, open a document or a link).
+//
+// Every call is asynchronous (no nested modal loop): the answer comes later
+// on the message thread, or never when the user dismisses the chooser or
+// menu. `standard()` gives the desktop implementation; tests pass a fake
+// (tests/support/fake_ui_services.h).
+//
+//     FileChooserService& chooser = FileChooserService::standard();
+//     chooser.choose ({ "Load sample", folder, "*.wav;*.aif", false },
+//                     [weak] (const juce::File& f) { if (weak) weak->load (f); });
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <vector>
+
+namespace vlmk {
+
+class FileChooserService
+{
+public:
+    struct Request
+    {
+        juce::String title;
+        juce::File initial;        // a folder, or a file to suggest
+        juce::String patterns;     // "*.wav;*.aiff"; empty for any file
+        bool save = false;         // a save dialog (it may name a new file)
+    };
+
+    virtual ~FileChooserService() = default;
+    // Message thread. `chosen` is called with the chosen file, or not at all
+    // when the user cancels.
+    virtual void choose (const Request& request, std::function<void (const juce::File&)> chosen) = 0;
+
+    static FileChooserService& standard();
+};
+
+class MenuPresenter
+{
+public:
+    struct Item
+    {
+        int id = 0;                // > 0; 0 makes a separator
+        juce::String text;
+        bool enabled = true;
+        bool ticked = false;
+        std::vector<Item> sub_items;   // a sub-menu when not empty
+    };
+
+    virtual ~MenuPresenter() = default;
+    // Message thread. `picked` gets the id of the chosen item, or 0 when the
+    // menu is dismissed.
+    virtual void show (const std::vector<Item>& items, std::function<void (int)> picked) = 0;
+
+    static MenuPresenter& standard();
+};
+
+class ShellServices
+{
+public:
+    virtual ~ShellServices() = default;
+    // Shows the file or folder in the file manager.
+    virtual void reveal (const juce::File& file) = 0;
+    // Opens a document with the application the desktop associates with it.
+    virtual bool open_document (const juce::File& file) = 0;
+    // Opens an http(s) link in the browser; other schemes are refused.
+    virtual bool open_link (const juce::URL& link) = 0;
+
+    static ShellServices& standard();
+};
+
+} // namespace vlmk
