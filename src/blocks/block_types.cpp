@@ -2,6 +2,7 @@
 #include "blocks/am_block.h"
 #include "blocks/block_chain_def.h"
 #include "blocks/diffuser_block.h"
+#include "blocks/effect_blocks.h"
 #include "blocks/eq_blocks.h"
 #include "blocks/fm_block.h"
 #include "blocks/gain_block.h"
@@ -43,7 +44,10 @@ const std::vector<BlockType>& block_types()
         BlockType::of<MagicEqBlock>(),
         BlockType::of<MultiBandCompressorBlock>(),
         BlockType::of<DiffusorBlock>(),
+        BlockType::of<FxPhaserBlock>(),
+        BlockType::of<FxChorusBlock>(),
         BlockType::of<Juno60ChorusBlock>(),
+        BlockType::of<FxReverbBlock>(),
     };
     return types;
 }

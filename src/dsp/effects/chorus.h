@@ -14,6 +14,7 @@
 
 #include "dsp/param_ramp.h"
 #include "dsp/primitives/circular_buffer.h"
+#include "dsp/effects/fx_holder.h"
 #include "dsp/stereo_buffer.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -89,7 +90,7 @@ private:
     float samples_per_ms = 0.0f;
 };
 
-class Chorus
+class Chorus : public IFx
 {
 public:
     static constexpr int num_voices = 20;
@@ -98,9 +99,9 @@ public:
 
     Chorus();
 
-    void process (StereoBuffer& input, StereoBuffer& output, int n) noexcept;
-    void prepare (double sample_rate);
-    void reset() noexcept;
+    void process (StereoBuffer& input, StereoBuffer& output, int n) noexcept override;
+    void prepare (double sample_rate) override;
+    void reset() noexcept override;
 
     // Voices running for a thickness: even, 2..20.
     static int active_voices (float thickness) noexcept;

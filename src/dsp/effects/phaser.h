@@ -12,6 +12,7 @@
 //     phaser.process (in, out, n);          // audio thread, n <= 32
 
 #include "dsp/param_ramp.h"
+#include "dsp/effects/fx_holder.h"
 #include "dsp/stereo_buffer.h"
 
 #include <array>
@@ -73,14 +74,14 @@ private:
     float centre_frequency = 1300.0f;
 };
 
-class Phaser
+class Phaser : public IFx
 {
 public:
     Phaser();
 
-    void process (StereoBuffer& input, StereoBuffer& output, int n) noexcept;
-    void prepare (double sample_rate);
-    void reset() noexcept;
+    void process (StereoBuffer& input, StereoBuffer& output, int n) noexcept override;
+    void prepare (double sample_rate) override;
+    void reset() noexcept override;
 
     const JucePhaser& get_kernel() const noexcept { return *kernel; }
 

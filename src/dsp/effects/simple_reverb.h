@@ -9,22 +9,23 @@
 //     reverb.process (in, out, n);       // audio thread
 
 #include "dsp/primitives/biquad.h"
+#include "dsp/effects/fx_holder.h"
 #include "dsp/stereo_buffer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace vlmk {
 
-class SimpleReverb
+class SimpleReverb : public IFx
 {
 public:
     static constexpr float wet_level = 0.66f;
 
     SimpleReverb() = default;
 
-    void process (StereoBuffer& input, StereoBuffer& output, int n) noexcept;
-    void prepare (double sample_rate);
-    void reset() noexcept { reverb.reset(); }
+    void process (StereoBuffer& input, StereoBuffer& output, int n) noexcept override;
+    void prepare (double sample_rate) override;
+    void reset() noexcept override { reverb.reset(); }
 
     float room_size = 0.5f;
     float width = 0.5f;
