@@ -55,6 +55,7 @@ struct Strip
           state ("fx1", rig.lock, &rig.undo, nullptr),
           chain (test::block_defs().get_fx_def()->make_chain (&state, nullptr, &rig))
     {
+        rig.set01 ("fx1_on", 1.0f);
         chain->set_sample_rate (rate);
         if (juce::String (c.iid).isEmpty())
             return;

@@ -30,7 +30,6 @@ void ChorusDelayLine::set_lfo_rate (float hz) noexcept
 //==============================================================================
 Chorus::Chorus()
 {
-    lfo_table.initialise ([] (float x) { return std::sin (juce::MathConstants<float>::twoPi * x); }, 0.0f, 1.0f, 100);
     Lcg48 random { seed };
     for (int i = 0; i < num_voices; ++i)
     {
@@ -105,25 +104,38 @@ void Chorus::process (StereoBuffer& input, StereoBuffer& output, int n) noexcept
     // every output sample still sums the voices in index order.
     float* left = output.left.data;
     float* right = output.right.data;
-    float dry_left[32], dry_right[32], sum_left[32] {}, sum_right[32] {};
+    float dry_left[32], dry_right[32], sum_left[32] {}, sum_right[32] {}, y[32];
     std::copy (left, left + n, dry_left);
     std::copy (right, right + n, dry_right);
     for (int j = 0; j < num_voices; ++j)
     {
         auto& gain = voice_gains[(size_t) j];
-        if (! gain.isSmoothing() && gain.getTargetValue() == 0.0f)
-            continue;   // a silent voice stands still
         auto& v = *voices[(size_t) j];
         const float* x = j % 2 == 1 ? dry_left : dry_right;
         const float pan = pans[(size_t) j];
+        if (! gain.isSmoothing())
+        {
+            if (gain.getTargetValue() == 0.0f)
+                continue;   // a silent voice stands still
+            // At rest at g: the same products as the per-sample path.
+            const float g = gain.getTargetValue();
+            v.process (x, y, n);
+            for (int k = 0; k < n; ++k)
+            {
+                const float out = y[k] * g;
+                sum_left[k] += out * pan;
+                sum_right[k] += out * (1.0f - pan);
+            }
+            continue;
+        }
         for (int k = 0; k < n; ++k)
         {
             const float g = gain.getNextValue();
             if (g == 0.0f)
                 continue;
-            const float y = v.process (x[k]) * g;
-            sum_left[k] += y * pan;
-            sum_right[k] += y * (1.0f - pan);
+            const float out = v.process (x[k]) * g;
+            sum_left[k] += out * pan;
+            sum_right[k] += out * (1.0f - pan);
         }
     }
     for (int k = 0; k < n; ++k)

@@ -17,14 +17,37 @@
 #include "dsp/effects/fx_holder.h"
 #include "dsp/stereo_buffer.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_core/juce_core.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace vlmk {
 
-using SineTable = juce::dsp::LookupTableTransform<float>;
+// sin (2 pi x) over x in 0..1 at 100 points, read with linear
+// interpolation (a guard point repeats the last value).
+struct SineTable
+{
+    static constexpr int points = 100;
+
+    SineTable() noexcept
+    {
+        for (int i = 0; i < points; ++i)
+            values[(size_t) i] = std::sin (juce::MathConstants<float>::twoPi * ((float) i / (float) (points - 1)));
+        values[points] = values[points - 1];
+    }
+    // x in 0..1.
+    float operator() (float x) const noexcept
+    {
+        const float index = x * (float) (points - 1);
+        const int i = (int) index;
+        const float f = index - (float) i;
+        return values[(size_t) i] + f * (values[(size_t) i + 1] - values[(size_t) i]);
+    }
+
+    std::array<float, points + 1> values {};
+};
 
 // One chorus voice: a fractional delay swinging a (1 +- depth) ms around its
 // base delay a, with feedback subtracted from the input.
@@ -38,22 +61,47 @@ public:
     void clear() noexcept { ring.clear(); }
 
     void set_lfo_rate (float hz) noexcept;
+
+    // n delayed samples of x into y. The state lives in locals for the loop:
+    // the buffers could otherwise alias it and force a reload per sample.
+    void process (const float* x, float* y, int n) noexcept
+    {
+        float ph = phase;
+        float d = delay, frac = delay_fraction;
+        int whole = delay_whole;
+        int w = ring.write_index;
+        const int mask = ring.mask;
+        const float inc = increment, scale = depth_scale, base = base_ms, centre = total_ms, per_ms = samples_per_ms, fb = feedback;
+        float* samples = ring.samples.getRawDataPointer();
+        const SineTable& lfo = *table;
+        for (int k = 0; k < n; ++k)
+        {
+            ph += inc;
+            if (ph > 1.0f)
+                ph -= 1.0f;
+            const float s = lfo (ph);
+            // Whole and fraction follow from the delay alone, so working them
+            // out every sample equals doing so only when the delay changes.
+            d = std::abs ((s * scale * base + centre) * per_ms);
+            whole = (int) d;
+            frac = d - (float) whole;
+            const float s1 = samples[(w - whole - 1) & mask];
+            const float s2 = samples[(w - whole - 2) & mask];
+            const float out = s1 + frac * (s2 - s1);
+            samples[w] = x[k] - fb * out;
+            w = (w + 1) & mask;
+            y[k] = out;
+        }
+        phase = ph;
+        delay = d;
+        delay_whole = whole;
+        delay_fraction = frac;
+        ring.write_index = w;
+    }
     float process (float x) noexcept
     {
-        phase += increment;
-        if (phase > 1.0f)
-            phase -= 1.0f;
-        const float s = (*table) (phase);
-        const float d = std::abs ((s * depth_scale * base_ms + total_ms) * samples_per_ms);
-        if (d != delay)
-            set_delay (d);
-        const int w = ring.write_index;
-        float* samples = ring.samples.getRawDataPointer();
-        const float s1 = samples[(w - delay_whole - 1) & ring.mask];
-        const float s2 = samples[(w - delay_whole - 2) & ring.mask];
-        const float y = s1 + delay_fraction * (s2 - s1);
-        samples[w] = x - feedback * y;
-        ring.write_index = (w + 1) & ring.mask;
+        float y;
+        process (&x, &y, 1);
         return y;
     }
 
@@ -68,13 +116,6 @@ public:
     float feedback = 0.0f;
 
 private:
-    void set_delay (float d) noexcept
-    {
-        delay = d;
-        delay_whole = (int) d;
-        delay_fraction = d - (float) delay_whole;
-    }
-
     CircularBuffer ring { 4 };
     float delay = 0.0f;
     int delay_whole = 0;

@@ -96,35 +96,41 @@ void JucePhaser::process (float* left, float* right, int n) noexcept
         const float g = std::tan (pi * cutoffs[(size_t) u] / (float) sample_rate);
         coefficients[(size_t) u] = g / (1.0f + g);
     }
-    const float held = coefficient;
-    float* channels[2] = { left, right };
-    for (int ch = 0; ch < 2; ++ch)
+    // The two channels are independent: one loop runs both, so their
+    // chains of six stages overlap.
+    auto& sl = states[0];
+    auto& sr = states[1];
+    auto& fb_left = feedback_ramps[0];
+    auto& fb_right = feedback_ramps[1];
+    float last_left = last_outputs[0], last_right = last_outputs[1];
+    float g = coefficient;
+    int counter = update_counter;
+    int k = 0;
+    for (int i = 0; i < n; ++i)
     {
-        float* data = channels[ch];
-        auto& s = states[(size_t) ch];
-        auto& fb = feedback_ramps[(size_t) ch];
-        float last = last_outputs[(size_t) ch];
-        float g = held;
-        int counter = update_counter;
-        int k = 0;
-        for (int i = 0; i < n; ++i)
+        if (counter == 0 && k < updates)
+            g = coefficients[(size_t) k++];
+        float xl = left[i] - last_left;
+        float xr = right[i] - last_right;
+        for (int stage = 0; stage < num_stages; ++stage)
         {
-            if (counter == 0 && k < updates)
-                g = coefficients[(size_t) k++];
-            float x = data[i] - last;
-            for (int stage = 0; stage < num_stages; ++stage)
-            {
-                const float v = g * (x - s[(size_t) stage]);
-                const float y = v + s[(size_t) stage];
-                s[(size_t) stage] = y + v;
-                x = 2.0f * y - x;
-            }
-            data[i] = x;
-            last = x * fb.getNextValue();
-            counter = (counter + 1) % update_interval;
+            const float vl = g * (xl - sl[(size_t) stage]);
+            const float vr = g * (xr - sr[(size_t) stage]);
+            const float yl = vl + sl[(size_t) stage];
+            const float yr = vr + sr[(size_t) stage];
+            sl[(size_t) stage] = yl + vl;
+            sr[(size_t) stage] = yr + vr;
+            xl = 2.0f * yl - xl;
+            xr = 2.0f * yr - xr;
         }
-        last_outputs[(size_t) ch] = last;
+        left[i] = xl;
+        right[i] = xr;
+        last_left = xl * fb_left.getNextValue();
+        last_right = xr * fb_right.getNextValue();
+        counter = (counter + 1) % update_interval;
     }
+    last_outputs[0] = last_left;
+    last_outputs[1] = last_right;
     if (updates > 0)
     {
         cutoff = cutoffs[(size_t) updates - 1];
