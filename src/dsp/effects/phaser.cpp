@@ -13,6 +13,7 @@ const float log_min = std::log10 (20.0f);
 
 JucePhaser::JucePhaser()
 {
+    log_max = std::log10 (max_frequency());
     set_cutoff (cutoff);
 }
 
@@ -23,13 +24,13 @@ float JucePhaser::max_frequency() const noexcept
 
 float JucePhaser::cutoff_for (float c) const noexcept
 {
-    return std::pow (10.0f, log_min + c * (std::log10 (max_frequency()) - log_min));
+    return std::pow (10.0f, log_min + c * (log_max - log_min));
 }
 
 void JucePhaser::set_centre_frequency (float hz) noexcept
 {
     centre_frequency = hz;
-    normalised_centre = (std::log10 (hz) - log_min) / (std::log10 (max_frequency()) - log_min);
+    normalised_centre = (std::log10 (hz) - log_min) / (log_max - log_min);
 }
 
 void JucePhaser::set_cutoff (float hz) noexcept
@@ -50,6 +51,7 @@ void JucePhaser::update() noexcept
 void JucePhaser::prepare (double rate_)
 {
     sample_rate = rate_;
+    log_max = std::log10 (max_frequency());
     lfo_rate = rate_ / update_interval;
     set_cutoff (cutoff);
     update();

@@ -67,6 +67,7 @@ private:
 
     float normalised_centre = 0.5f;
     double sample_rate = 44100.0;
+    float log_max = 0.0f;   // log10 of the top of the sweep, set with the rate
     int update_counter = 0;
     float rate = 1.0f;
     float depth = 0.5f;
