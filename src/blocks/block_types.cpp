@@ -5,9 +5,11 @@
 #include "blocks/comb_filter_block.h"
 #include "blocks/diffuser_block.h"
 #include "blocks/distortion_blocks.h"
+#include "blocks/effect_blocks.h"
 #include "blocks/eq_blocks.h"
 #include "blocks/fm_block.h"
 #include "blocks/gain_block.h"
+#include "blocks/juno_chorus_block.h"
 #include "blocks/midi_arp_block.h"
 #include "blocks/midi_note_blocks.h"
 #include "blocks/mm_filter_block.h"
@@ -54,6 +56,10 @@ const std::vector<BlockType>& block_types()
         BlockType::of<MagicEqBlock>(),
         BlockType::of<MultiBandCompressorBlock>(),
         BlockType::of<DiffusorBlock>(),
+        BlockType::of<FxPhaserBlock>(),
+        BlockType::of<FxChorusBlock>(),
+        BlockType::of<Juno60ChorusBlock>(),
+        BlockType::of<FxReverbBlock>(),
     };
     return types;
 }
