@@ -111,7 +111,7 @@ TEST_F (TheModelTest, ConstructionBuildsThePartsInTheirOrder)
     // The browser shows PACK, SUBDIR, TYPE and TONE, with USER and FACTORY selected.
     const juce::StringArray columns { "PACK", "SUBDIR", "TYPE", "TONE" };
     for (int c = 0; c < 4; ++c)
-        EXPECT_EQ (m.browser->get_column_filter (c), columns[c]);
+        EXPECT_EQ (m.browser->get_column_filter (c)->name, columns[c]);
     EXPECT_EQ (m.browser->get_filters().getFirst()->selected, (juce::StringArray { "USER", "FACTORY" }));
     EXPECT_EQ (m.browser->get_filters().size(), 10);
 
