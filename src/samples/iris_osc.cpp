@@ -1,30 +1,25 @@
 #include "samples/iris_osc.h"
 
+#include "dsp/primitives/shapers.h"
 #include "params/param_registry.h"
 #include "params/plugin_param.h"
-#include "samples/nmf_set.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace vlmk {
 
-Wt4Sample::Wt4Sample (std::shared_ptr<const NMFSet> set)
-{
-    if (set == nullptr || ! set->is_valid())
-        set = std::make_shared<const NMFSet> (true);
-    sample_rate = set->sample_rate;
-    base_pitch = set->base_pitch > 0.0 ? set->base_pitch : 220.0;
-    duration = set->duration;
-    name = set->name;
-    if (set->grains != nullptr && set->grains->is_valid())
-    {
-        has_grain_source = true;
-        grain_duration = set->grains->duration;
-    }
-}
+namespace {
 
-//==============================================================================
-IrisOsc::IrisOsc (const juce::String& prefix, Voice* voice_, ParamRegistry* registry) : voice (voice_)
+constexpr double butterworth_q = 0.70710678118654752;
+
+} // namespace
+
+IrisOsc::IrisOsc (const juce::String& prefix, Voice* voice_, ParamRegistry* registry)
+    : voice (voice_),
+      wavetable_player (std::make_unique<Wt4Player>()),
+      carrier_stage (std::make_unique<Syntify5>()),
+      modulator_stage (std::make_unique<Syntify5>())
 {
     static const char* const suffixes[] = { "p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7",
                                             "p8", "pos", "pA", "pB", "wtf", "smooth", "brass" };
@@ -37,24 +32,139 @@ IrisOsc::IrisOsc (const juce::String& prefix, Voice* voice_, ParamRegistry* regi
 
 IrisOsc::~IrisOsc() = default;
 
-void IrisOsc::start_note (const std::shared_ptr<const Wt4Sample>& sample, float) noexcept
+void IrisOsc::set_sample_rate (double rate) noexcept
+{
+    sample_rate = rate;
+    wavetable_player->set_sample_rate (rate);
+    carrier_stage->set_sample_rate (rate);
+    modulator_stage->set_sample_rate (rate);
+    for (auto* ramp : { &depth, &p6_ramp, &pB_ramp, &drive, &level, &mix, &carrier_hz, &shape, &smooth_ramp, &brass_ramp })
+        ramp->size_for (rate);
+    modulating_osc.prepare (rate);
+    out_hp_left.set_high_pass (rate, 10.0, butterworth_q);
+    out_hp_right.set_high_pass (rate, 10.0, butterworth_q);
+    mod_lp.set_low_pass (rate, 3000.0, butterworth_q);
+    mod_hp.set_high_pass (rate, 5000.0, butterworth_q);
+}
+
+void IrisOsc::arm_ramps() noexcept
+{
+    for (auto* ramp : { &depth, &p6_ramp, &pB_ramp, &drive, &level, &mix, &carrier_hz, &shape, &smooth_ramp, &brass_ramp })
+        ramp->arm();
+}
+
+float IrisOsc::value_of (Slot slot) const noexcept
+{
+    return get_modulated_param (*this, params[(size_t) slot]);
+}
+
+void IrisOsc::start_note (const std::shared_ptr<const Wt4Sample>& sample, float hz) noexcept
 {
     // Copying the pointer only counts a reference; the previous sample
     // stays alive in the synthesiser's slot or the release pool.
-    playing = sample;
+    grain_mode = false;
+    wavetable_player->start (sample, value_of (pA), hz);
+
+    feedback = 0.0f;
+    carrier_stage->reset();
+    modulator_stage->reset();
+    arm_ramps();
+    modulating_osc.reset();
+    for (auto* filter : { &out_hp_left, &out_hp_right, &mod_lp, &mod_hp })
+        filter->reset();
 }
 
-void IrisOsc::render (float* left, float* right, int m, float) noexcept
+void IrisOsc::render (float* left, float* right, int n, float f) noexcept
 {
-    if (m <= 0)
+    if (n <= 0)
         return;
-    std::memset (left, 0, sizeof (float) * (size_t) m);
-    std::memset (right, 0, sizeof (float) * (size_t) m);
+    if (! (sample_rate > 0.0) || ! std::isfinite (f))
+    {
+        std::memset (left, 0, sizeof (float) * (size_t) n);
+        std::memset (right, 0, sizeof (float) * (size_t) n);
+        return;
+    }
+
+    // The player.
+    const float position = value_of (pos);
+    const float level_position = value_of (pA);
+    const float weight = value_of (wtf);
+    smooth_ramp.assign (value_of (smooth));
+    const float blend = smooth_ramp.skip (n);
+    wavetable_player->set_params (position, level_position, weight, blend);
+    wavetable_player->render (left, n, f);
+
+    // The stages, once per block.
+    const float v0 = value_of (p0), v1 = value_of (p1), v2 = value_of (p2), v3 = value_of (p3);
+    const float v4 = value_of (p4), v5 = value_of (p5), v6 = value_of (p6), v7 = value_of (p7);
+    const float v8 = value_of (p8), vB = value_of (pB), v_brass = value_of (brass);
+
+    carrier_stage->update_block (v8 * v8, f, n);
+    carrier_hz.assign (v2);
+    carrier_stage->oscillator.set_frequency (100.0f * carrier_hz.skip (n), n);
+    shape.assign (v0);
+    const float bend = shape.skip (n);
+    carrier_stage->set_shape (bend * (1.0f - v4));
+    carrier_stage->set_warp (v7);
+    modulator_stage->set_shape (bend);
+
+    brass_ramp.assign (v_brass);
+    const float j = brass_ramp.getCurrentValue();
+    float target_depth = std::max (0.5f * std::abs (v6) + 7.0f * v4 + 0.25f * v3 + 0.5f * j,
+                                   std::min (0.1f, 0.125f * std::abs (v5)));
+    if (f > 5000.0f)
+        target_depth = 0.0f;
+    else if (f > 500.0f)
+        target_depth *= (5000.0f - f) / 4500.0f;
+
+    pB_ramp.assign (vB);
+    depth.assign (target_depth);
+    drive.assign (1.0f + 20.0f * v1);
+    level.assign (1.0f - 0.4f * v1);
+    mix.assign (v1);
+
+    p6_ramp.assign (v6);
+    const float fine = p6_ramp.getNextValue();
+    p6_ramp.skip (n);
+    modulating_osc.set (v5, fine, f, 0.0f);
+
+    const float drive_p3 = 10.0f + 5.0f * v3;
+    auto& carrier = *carrier_stage;
+    auto& modulator = *modulator_stage;
+    for (int i = 0; i < n; ++i)
+    {
+        const float w = depth.getNextValue();
+        const float m_in = modulating_osc.next();
+
+        const auto [x2, y2] = modulator.hilbert.process (m_in);
+        const float u = modulator.tick (fast_atan2_turns (x2, y2), feedback);
+        const float wm = std::hypot (x2, y2) * parabolic_cosine (std::abs (u));
+
+        const float lowpassed = mod_lp.process (wm);
+        const float brass_now = brass_ramp.getNextValue();
+        const float bright = mod_hp.process (5.0f * fast_tanh (drive_p3 * wm));
+        feedback = 0.5f * v3 * bright + brass_now * lowpassed;
+
+        const auto [x1, y1] = carrier.hilbert.process (left[i]);
+        const float amplitude = 0.25f * std::hypot (x1, y1);
+        const float phase = carrier.tick (fast_atan2_turns (x1, y1), w * wm);
+
+        float c = parabolic_cosine (std::abs (phase));
+        float s = parabolic_cosine (std::abs (phase - 0.25f));
+        const float t = drive.getNextValue(), o = level.getNextValue(), m = mix.getNextValue();
+        c = m * o * fast_tanh (t * c) + (1.0f - m) * c;
+        s = m * o * fast_tanh (t * s) + (1.0f - m) * s;
+
+        c *= amplitude;
+        s *= amplitude * pB_ramp.getNextValue();
+        left[i] = out_hp_left.process (c + s);
+        right[i] = out_hp_right.process (c - s);
+    }
 }
 
 float IrisOsc::get_position() const noexcept
 {
-    return get_modulated_param (*this, params[(size_t) pos]);
+    return value_of (pos);
 }
 
 float get_modulated_param (const IrisOsc& osc, const std::shared_ptr<PluginParam>& param) noexcept

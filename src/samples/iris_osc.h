@@ -1,18 +1,26 @@
 #pragma once
-// IrisOsc: the sample-based re-synthesis oscillator of one voice, and
-// Wt4Sample, the playable sample that every voice's oscillator shares.
+// IrisOsc: the sample-based re-synthesis oscillator of one voice.
 //
-// Only the face that the voice's oscillator section drives is here: the
-// parameters are found, the rate and note are taken, and rendering writes
-// silence. The players and the re-synthesis stages complete it later without
-// changing these calls.
+// It plays the synth's current Wt4Sample with the wavetable player (or the
+// grain player, when the sample has a grain source), then re-synthesises
+// the mono result: two Syntify5 stages extract instantaneous phase and
+// amplitude, shift, bend and phase-modulate it (the modulator is itself a
+// re-synthesised sine), saturate the cosine and sine parts and spread them
+// into stereo.
 //
 //     IrisOsc iris ("osc1_", voice, registry.get());   // message thread
 //     iris.set_sample_rate (96000.0);                  // the oversampled rate
 //     iris.start_note (sample, 440.0f);                // audio thread
 //     iris.render (left, right, m, 440.0f);            // m samples
 //
-// Audio thread: start_note, render, get_position. Nothing allocates there.
+// Audio thread: start_note, render, get_position. Nothing allocates there;
+// parameters are read once per render call.
+
+#include "dsp/param_ramp.h"
+#include "dsp/primitives/octave_phasor.h"
+#include "samples/syntify5.h"
+#include "samples/wt4_player.h"
+#include "samples/wt4_sample.h"
 
 #include <juce_core/juce_core.h>
 
@@ -24,27 +32,6 @@ namespace vlmk {
 class ParamRegistry;
 class PluginParam;
 class Voice;
-struct NMFSet;
-
-// The playable form of one decomposed sample; immutable once built, shared
-// by every voice.
-class Wt4Sample
-{
-public:
-    // From the set, or from the default set when it is null or not valid.
-    explicit Wt4Sample (std::shared_ptr<const NMFSet> set);
-
-    // The length value the editor shows: that of the grain source when the
-    // sample has one, else its own duration in seconds.
-    double get_length() const noexcept { return has_grain_source ? grain_duration : duration; }
-
-    double sample_rate = -1.0;
-    double base_pitch = 220.0;
-    double duration = 0.0;
-    juce::String name;
-    bool has_grain_source = false;
-    double grain_duration = 0.0;
-};
 
 class IrisOsc
 {
@@ -57,7 +44,7 @@ public:
     IrisOsc (const juce::String& prefix, Voice* voice, ParamRegistry* registry);
     ~IrisOsc();
 
-    void set_sample_rate (double rate) noexcept { sample_rate = rate; }
+    void set_sample_rate (double rate) noexcept;
     double get_sample_rate() const noexcept { return sample_rate; }
     void start_note (const std::shared_ptr<const Wt4Sample>& sample, float hz) noexcept;
     // m samples at hz into both channels.
@@ -68,14 +55,30 @@ public:
     const std::shared_ptr<PluginParam>& get_param (Slot slot) const noexcept { return params[(size_t) slot]; }
     const std::shared_ptr<PluginParam>& get_mode_param() const noexcept { return mode; }
     Voice* get_voice() const noexcept { return voice; }
+    bool is_grain_mode() const noexcept { return grain_mode; }
+    const Wt4Player& get_wavetable_player() const noexcept { return *wavetable_player; }
+    const Syntify5& get_carrier_stage() const noexcept { return *carrier_stage; }
+    const Syntify5& get_modulator_stage() const noexcept { return *modulator_stage; }
+    // The phase-modulation depth target of the last block.
+    float get_depth_target() const noexcept { return depth.getTargetValue(); }
+    float get_smooth_value() const noexcept { return smooth_ramp.getCurrentValue(); }
 
 private:
+    float value_of (Slot slot) const noexcept;
+    void arm_ramps() noexcept;
+
     Voice* voice;
     double sample_rate = -1.0;
+    float feedback = 0.0f;
+    std::unique_ptr<Wt4Player> wavetable_player;
+    bool grain_mode = false;
     std::array<std::shared_ptr<PluginParam>, num_slots> params;
     std::shared_ptr<PluginParam> mode;
-    // The sample of the current note; held until the next start.
-    std::shared_ptr<const Wt4Sample> playing;
+    std::unique_ptr<Syntify5> carrier_stage, modulator_stage;
+
+    ParamRamp depth, p6_ramp, pB_ramp, drive, level, mix, carrier_hz, shape, smooth_ramp, brass_ramp;
+    OctavePhasor modulating_osc { 0.02f };
+    IirSection out_hp_left, out_hp_right, mod_lp, mod_hp;
 
     JUCE_DECLARE_NON_COPYABLE (IrisOsc)
 };

@@ -118,7 +118,7 @@ std::unique_ptr<WtSpec> WtSpec::from_var (const juce::var& v)
     {
         const int bin = to_int (elements->getReference (4 + 3 * i));
         float re = 0.0f, im = 0.0f;
-        if (! to_finite_float (elements->getReference (5 + 3 * i), re)
+        if (bin < 0 || bin >= size || ! to_finite_float (elements->getReference (5 + 3 * i), re)
             || ! to_finite_float (elements->getReference (6 + 3 * i), im))
             return {};
 
@@ -132,6 +132,48 @@ std::unique_ptr<WtSpec> WtSpec::from_var (const juce::var& v)
     spec->sorted = false;
     spec->sort_partials();
     return spec;
+}
+
+std::unique_ptr<WtSpec> WtSpec::from_magnitudes (juce::Array<float>&& magnitudes, float threshold)
+{
+    const auto input = std::move (magnitudes);
+    const int n = input.size();
+    auto spec = std::make_unique<WtSpec> (juce::isPowerOfTwo (n) ? n : n - 1);
+    const int size = spec->size;
+    auto at = [&] (int k)
+    {
+        k = juce::jlimit (0, size - 1, k);
+        return k < n ? input.getUnchecked (k) : 0.0f;
+    };
+    for (int k = 1; k <= size - 2 && size > 2; ++k)
+    {
+        const float m = input.getUnchecked (k);
+        if (m > threshold && m > at (k - 2) && m > at (k - 1) && m > at (k + 1) && m > at (k + 2))
+            spec->partials.add ({ k, m, 0.0f });
+    }
+    spec->sorted = spec->partials.isEmpty();
+    return spec;
+}
+
+std::vector<std::complex<float>> WtSpec::limited_spectrum (float limit)
+{
+    if (limit <= 1.0f)
+        limit *= (float) partials.size();
+    const int keep = std::min (std::max (1, (int) limit), partials.size());
+    sort_partials();
+
+    std::vector<std::complex<float>> bins ((size_t) std::max (0, size));
+    for (int i = 0; i < keep; ++i)
+    {
+        const auto& p = partials.getReference (i);
+        if (p.bin < 0)
+            continue;
+        if (p.bin < size)
+            bins[(size_t) p.bin] = { p.re, p.im };
+        else
+            bins.emplace_back (p.re, p.im);
+    }
+    return bins;
 }
 
 //==============================================================================
@@ -152,7 +194,8 @@ std::unique_ptr<WtEnv> WtEnv::from_var (const juce::var& v)
         return {};
 
     const auto count = to_int (elements->getReference (1));
-    if (count < 0 || static_cast<juce::int64> (elements->size()) != static_cast<juce::int64> (count) + 2)
+    if (count < 0 || count > max_count
+        || static_cast<juce::int64> (elements->size()) != static_cast<juce::int64> (count) + 2)
         return {};
 
     auto env = std::make_unique<WtEnv>();
@@ -191,7 +234,8 @@ juce::Array<float> layer_array_from_var (const juce::var& v)
 
     const auto count = to_int (elements->getReference (1));
     const auto* block = elements->getReference (3).getBinaryData();
-    if (block == nullptr || count < 0 || block->getSize() < static_cast<size_t> (count) * 4)
+    if (block == nullptr || count < 0 || count > Grain4Set::max_layer_length
+        || block->getSize() < static_cast<size_t> (count) * 4)
         return {};
 
     juce::Array<float> samples;
@@ -328,6 +372,34 @@ void NMFSet::set_pitch (double hz)
         grains->base_pitch = hz;
 }
 
+std::shared_ptr<IrisInfo> NMFSet::make_iris_info() const
+{
+    if (! is_valid())
+        return {};
+    auto info = std::make_shared<IrisInfo>();
+    info->name = name;
+    info->kind = get_kind();
+    for (size_t k = 0; k < num_layers; ++k)
+    {
+        IrisInfo::Layer layer;
+        layer.colour = static_cast<int> (spectra[k]->colour);
+        layer.envelope = envelopes[k]->values;
+        const auto& p = layer.envelope;
+        const int n = p.size();
+        layer.smoothed.resize (n);
+        for (int j = 0; j < n; ++j)
+        {
+            const int knot = j - j % 32;
+            const float a = p.getUnchecked (knot);
+            const float b = p.getUnchecked ((knot + 32) % n);
+            const float d = (float) (j % 32) / 32.0f;
+            layer.smoothed.setUnchecked (j, b * d + a * (1.0f - d));
+        }
+        info->layers.add (std::move (layer));
+    }
+    return info;
+}
+
 juce::var NMFSet::to_var() const
 {
     juce::Array<juce::var> result;
@@ -352,7 +424,8 @@ std::shared_ptr<NMFSet> NMFSet::from_var (const juce::var& v)
     set->sample_rate = static_cast<double> (elements->getReference (1));
     set->base_pitch = static_cast<double> (elements->getReference (2));
     set->duration = static_cast<double> (elements->getReference (3));
-    if (! std::isfinite (set->sample_rate) || ! std::isfinite (set->base_pitch) || ! std::isfinite (set->duration))
+    if (! (std::abs (set->sample_rate) <= max_sample_rate) || ! (std::abs (set->base_pitch) <= max_pitch)
+        || ! (std::abs (set->duration) <= max_duration))
         return {};
     set->name = elements->getReference (4).toString();
 

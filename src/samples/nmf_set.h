@@ -17,7 +17,9 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <complex>
 #include <memory>
+#include <vector>
 
 namespace vlmk {
 
@@ -34,15 +36,26 @@ struct WtSpec
     };
 
     static constexpr int tag = 72367789;
-    // Largest bin count a stored spectrum may claim.
-    static constexpr int max_size = 1 << 20;
+    // Largest bin count a stored spectrum may claim. The producers make
+    // 1024; every playable set builds eight stacks of tables from it, so
+    // this bounds what a stored set can make the synth allocate.
+    static constexpr int max_size = 8192;
 
     explicit WtSpec (int size_) : size (size_) {}
+
+    // Peak picking of one magnitude spectrum (consumed): a bin becomes a
+    // partial (its magnitude, phase 0) when it is above the threshold and
+    // above its two neighbours on either side.
+    static std::unique_ptr<WtSpec> from_magnitudes (juce::Array<float>&& magnitudes, float threshold);
 
     // Replaces the values of the partial with the same bin, else appends.
     void add_partial (int bin, float re, float im);
     // Descending magnitude.
     void sort_partials();
+    // The strongest partials as `size` complex bins (a partial at or beyond
+    // `size` is appended). A limit of at most 1 is a fraction of the
+    // partials, a larger one a count; at least one is kept.
+    std::vector<std::complex<float>> limited_spectrum (float limit);
 
     juce::var to_var() const;
     // Null when the var is not a spectrum of the stored form.
@@ -64,12 +77,16 @@ struct WtEnv
     static std::unique_ptr<WtEnv> from_var (const juce::var& v);
 
     juce::Array<float> values;
+    // Longest envelope a stored set may claim.
+    static constexpr int max_count = 1 << 20;
 };
 
 // The grain analysis data: the four layer signals and their pitch marks.
 struct Grain4Set
 {
     static constexpr int grain_tag = 2466621;
+    // Longest layer signal a stored set may claim (87 s at 48 kHz).
+    static constexpr int max_layer_length = 1 << 22;
 
     Grain4Set() = default;
     // Fills what it can read and leaves the rest at the initial values.
@@ -94,10 +111,17 @@ juce::var layer_array_to_var (const float* samples, int count);
 // Empty when the var does not hold that many finite samples.
 juce::Array<float> layer_array_from_var (const juce::var& v);
 
+struct IrisInfo;
+
 struct NMFSet
 {
     static constexpr int tag = 555666;
     static constexpr int num_layers = 4;
+    // Bounds of the stored numbers (in magnitude); beyond them a stored set
+    // is rejected.
+    static constexpr double max_sample_rate = 1.0e6;
+    static constexpr double max_pitch = 1.0e5;
+    static constexpr double max_duration = 86400.0;
 
     // Without defaults: the three numbers -1.0, no name, no parts. With
     // defaults: 44100 Hz, base pitch 110 Hz, 0.2 s, "empty", four empty
@@ -109,6 +133,8 @@ struct NMFSet
     int get_kind() const;
     double get_duration() const;
     void set_pitch (double hz);
+    // Empty when the set is not valid.
+    std::shared_ptr<IrisInfo> make_iris_info() const;
 
     juce::var to_var() const;
     // Empty when the var is not a set of the stored form.
@@ -121,6 +147,22 @@ struct NMFSet
     std::array<std::shared_ptr<WtSpec>, num_layers> spectra;
     std::array<std::shared_ptr<WtEnv>, num_layers> envelopes;
     std::shared_ptr<Grain4Set> grains;
+};
+
+// Display data of a valid set.
+struct IrisInfo
+{
+    struct Layer
+    {
+        int colour = 0;
+        juce::Array<float> envelope;
+        // Piecewise linear through every 32nd envelope value (wrapping).
+        juce::Array<float> smoothed;
+    };
+
+    juce::Array<Layer> layers;
+    juce::String name;
+    int kind = -1;
 };
 
 // A new set without defaults.

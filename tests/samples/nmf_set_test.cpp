@@ -86,8 +86,15 @@ TEST (NMFSet, RejectsVarsOfTheWrongShape)
     wrong_tag.set (0, 555667);
     auto infinite = good;
     infinite.set (1, std::numeric_limits<double>::infinity());
+    auto absurd_rate = good;
+    absurd_rate.set (1, 1.0e12);
+    auto absurd_pitch = good;
+    absurd_pitch.set (2, -1.0e9);
+    auto absurd_duration = good;
+    absurd_duration.set (3, 1.0e30);
 
     for (const auto& v : { juce::var (twelve), juce::var (fifteen), juce::var (wrong_tag), juce::var (infinite),
+                           juce::var (absurd_rate), juce::var (absurd_pitch), juce::var (absurd_duration),
                            juce::var ("text"), juce::var() })
         EXPECT_EQ (NMFSet::from_var (v), nullptr) << juce::JSON::toString (v, true);
 }
@@ -104,6 +111,10 @@ TEST (NMFSet, DamagedLayersMakeTheSetInvalid)
         { "non-finite envelope value", 10, juce::Array<juce::var> { 525354, 1, 1.0e300 } },
         { "size beyond int", 5, juce::Array<juce::var> { 72367789, 1.0e300, 0, 0 } },
         { "count at the int limit", 11, juce::Array<juce::var> { 525354, 2147483647.0 } },
+        // Every playable set builds tables from the size: it is capped far below gigabytes.
+        { "size beyond the cap", 6, spec_var (WtSpec::max_size * 2, {}) },
+        { "bin at the size", 7, spec_var (8, { { 8, 1.0, 0.0 } }) },
+        { "negative bin", 8, spec_var (8, { { -1, 1.0, 0.0 } }) },
     };
     for (const auto& c : cases)
     {
@@ -227,6 +238,108 @@ TEST (Grain4Set, LayerArrayNeedsItsSamples)
     const float nan_sample[] = { std::numeric_limits<float>::quiet_NaN() };
     EXPECT_TRUE (layer_array_from_var (layer_array_to_var (nan_sample, 1)).isEmpty());
     EXPECT_TRUE (layer_array_from_var (juce::var (3)).isEmpty());
+}
+
+TEST (WtSpec, PeakPickingNeedsBothNeighboursOnEachSide)
+{
+    struct Case
+    {
+        juce::Array<float> magnitudes;
+        float threshold;
+        int size;
+        juce::Array<int> bins;
+    };
+    const Case cases[] = {
+        { { 0, 1, 0, 0, 5, 0, 0, 0 }, 0.5f, 8, { 1, 4 } },
+        { { 0, 1, 0, 0, 5, 0, 0, 0 }, 1.0f, 8, { 4 } },          // strictly above the threshold
+        { { 0, 3, 0, 4, 0, 0, 0, 0, 0 }, 0.0f, 8, { 3 } },       // bin 1 is not above bin 3, two away
+        { { 1, 2, 3 }, 0.0f, 2, {} },                           // 2^k + 1 bins give size 2^k; too small
+    };
+    for (const auto& c : cases)
+    {
+        auto input = c.magnitudes;
+        const auto spec = WtSpec::from_magnitudes (std::move (input), c.threshold);
+        ASSERT_NE (spec, nullptr);
+        EXPECT_EQ (spec->size, c.size);
+        juce::Array<int> bins;
+        for (const auto& p : spec->partials)
+        {
+            bins.add (p.bin);
+            EXPECT_EQ (p.re, c.magnitudes[p.bin]);
+            EXPECT_EQ (p.im, 0.0f);
+        }
+        bins.sort();
+        EXPECT_EQ (bins, c.bins);
+    }
+}
+
+TEST (WtSpec, PartialLimitKeepsTheStrongest)
+{
+    WtSpec spec (16);
+    for (int i = 0; i < 10; ++i)
+        spec.add_partial (i + 1, (float) (i + 1), 0.0f);   // bin k has magnitude k
+    struct Case { float limit; int kept; };
+    const Case cases[] = { { 0.2f, 2 }, { 1.0f, 10 }, { 1.0001f, 1 }, { 0.05f, 1 }, { 4.0f, 4 }, { 40.0f, 10 } };
+    for (const auto& c : cases)
+    {
+        const auto bins = spec.limited_spectrum (c.limit);
+        ASSERT_EQ (bins.size(), 16u) << c.limit;
+        int kept = 0;
+        for (size_t k = 0; k < bins.size(); ++k)
+        {
+            if (bins[k] != std::complex<float> (0.0f, 0.0f))
+            {
+                ++kept;
+                // The strongest partials are the highest bins here.
+                EXPECT_GT ((int) k, 10 - c.kept) << c.limit;
+                EXPECT_EQ (bins[k].real(), (float) k);
+            }
+        }
+        EXPECT_EQ (kept, c.kept) << c.limit;
+    }
+}
+
+TEST (NMFSet, IrisInfoSmoothsThroughEveryThirtySecondValue)
+{
+    EXPECT_EQ (NMFSet (false).make_iris_info(), nullptr);
+
+    for (int count : { 64, 40 })
+    {
+        NMFSet set (true);
+        set.grains = std::make_shared<Grain4Set>();
+        for (size_t k = 0; k < 4; ++k)
+        {
+            set.spectra[k]->colour = 0xff000010u + (juce::uint32) k;
+            for (int i = 0; i < count; ++i)
+                set.envelopes[k]->values.add ((float) (i * i) + (float) k);
+        }
+        const auto info = set.make_iris_info();
+        ASSERT_NE (info, nullptr);
+        EXPECT_EQ (info->kind, 2);
+        EXPECT_EQ (info->name, "empty");
+        ASSERT_EQ (info->layers.size(), 4);
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto& layer = info->layers.getReference (k);
+            EXPECT_EQ (layer.colour, (int) (0xff000010u + (juce::uint32) k));
+            EXPECT_EQ (layer.envelope, set.envelopes[(size_t) k]->values);
+            ASSERT_EQ (layer.smoothed.size(), count);
+            auto p = [&] (int i) { return (double) (i * i) + k; };
+            for (int j = 0; j < count; ++j)
+            {
+                // Knots at every 32nd value; the far knot wraps to the start.
+                const int a = j - j % 32;
+                const int b = (a + 32) % count;
+                const double d = (j % 32) / 32.0;
+                EXPECT_NEAR (layer.smoothed[j], p (b) * d + p (a) * (1.0 - d), 1e-3 * (1.0 + p (a) + p (b)));
+            }
+        }
+        // With 40 values the last segment ramps from value 32 towards value 24.
+        if (count == 40)
+        {
+            EXPECT_LT (info->layers[0].smoothed[39], info->layers[0].smoothed[32]);
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,172 @@
+#include "samples/syntify5.h"
+
+#include "dsp/primitives/shapers.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vlmk {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// Designs stay below Nyquist whatever the caller asks.
+double below_nyquist (double rate, double hz) noexcept
+{
+    return juce::jlimit (1.0, 0.45 * rate, hz);
+}
+
+} // namespace
+
+void IirSection::set (double nb0, double nb1, double nb2, double na0, double na1, double na2) noexcept
+{
+    b0 = (float) (nb0 / na0);
+    b1 = (float) (nb1 / na0);
+    b2 = (float) (nb2 / na0);
+    a1 = (float) (na1 / na0);
+    a2 = (float) (na2 / na0);
+}
+
+void IirSection::set_all_pass (double rate, double hz, double q) noexcept
+{
+    const double n = 1.0 / std::tan (pi * below_nyquist (rate, hz) / rate);
+    const double c = 1.0 / (1.0 + n / q + n * n);
+    const double b = c * (1.0 - n / q + n * n);
+    const double m = c * 2.0 * (1.0 - n * n);
+    set (b, m, 1.0, 1.0, m, b);
+}
+
+void IirSection::set_low_pass (double rate, double hz, double q) noexcept
+{
+    const double n = 1.0 / std::tan (pi * below_nyquist (rate, hz) / rate);
+    const double c = 1.0 / (1.0 + n / q + n * n);
+    set (c, 2.0 * c, c, 1.0, c * 2.0 * (1.0 - n * n), c * (1.0 - n / q + n * n));
+}
+
+void IirSection::set_high_pass (double rate, double hz, double q) noexcept
+{
+    const double n = std::tan (pi * below_nyquist (rate, hz) / rate);
+    const double c = 1.0 / (1.0 + n / q + n * n);
+    set (c, -2.0 * c, c, 1.0, c * 2.0 * (n * n - 1.0), c * (1.0 - n / q + n * n));
+}
+
+//==============================================================================
+void PhaseAccumulator::set_rate (double new_rate) noexcept
+{
+    rate = new_rate;
+    period = 1.0 / new_rate;
+    increment = (float) (frequency / rate);
+    while (increment > 1.0f)
+        increment -= 1.0f;
+}
+
+void PhaseAccumulator::set_frequency (float hz, int block_length) noexcept
+{
+    frequency = std::isfinite (hz) ? hz : 0.0f;
+    increment = rate > 0.0 ? (float) (frequency / rate) : 0.0f;
+    // Whole cycles per sample change nothing; a fraction is what moves.
+    if (increment > 1.0f)
+        increment -= std::floor (increment);
+    if (frequency == 0.0f && (double) phase > period)
+        phase = (float) std::max (0.0, (double) phase - (double) block_length * period);
+    phase -= std::floor (phase);
+}
+
+//==============================================================================
+PhaseShaper::PhaseShaper() noexcept
+{
+    slope_low.put_at (1.0f);
+    slope_high.put_at (1.0f);
+}
+
+//==============================================================================
+void Syntify5::set_sample_rate (double new_rate) noexcept
+{
+    rate = new_rate;
+    oscillator.set_rate (new_rate);
+    shaper.slope_low.size_for (new_rate);
+    shaper.slope_high.size_for (new_rate);
+    warp.size_for (new_rate);
+    dispersion.size_for (new_rate);
+    dispersion_mix.size_for (new_rate);
+    rate_changed = true;
+}
+
+void Syntify5::reset() noexcept
+{
+    oscillator.phase = 0.0f;
+    shaper.slope_low.arm();
+    shaper.slope_high.arm();
+    warp.arm();
+    dispersion.arm();
+    dispersion_mix.arm();
+    for (auto& section : allpass)
+        section.reset();
+    hilbert.reset();
+}
+
+void Syntify5::set_shape (float amount) noexcept
+{
+    const float a = juce::jlimit (0.0f, 1.0f, std::isfinite (amount) ? amount : 0.0f);
+    if (a == shaper.shape)
+        return;
+    shaper.shape = a;
+    shaper.knee = 0.5f - 0.49f * a;
+    shaper.slope_low.assign (0.5f / shaper.knee);
+    shaper.slope_high.assign (0.5f / (1.0f - shaper.knee));
+}
+
+void Syntify5::set_warp (float amount) noexcept
+{
+    const float a = juce::jlimit (0.0f, 1.0f, std::isfinite (amount) ? amount : 0.0f);
+    if (a == warp_amount)
+        return;
+    warp_amount = a;
+    warp.assign (20.0f * a);
+}
+
+void Syntify5::update_block (float d, float frequency, int block_length) noexcept
+{
+    dispersion.assign (std::isfinite (d) ? d : 0.0f);
+    const float v = dispersion.getNextValue();
+
+    const float octaves = std::log2 (frequency / 20.0f) - 4.0f;
+    pitch_factor = std::isnan (octaves) ? 1.0f : juce::jlimit (0.2f, 1.0f, 1.0f - 0.3f * octaves);
+
+    if ((v != last_dispersion || rate_changed) && rate > 0.0)
+    {
+        last_dispersion = v;
+        allpass[0].set_all_pass (rate, 200.0 + 482.0 * v, 0.2);
+        allpass[1].set_all_pass (rate, 150.0 + 227.0 * v, 0.1);
+        allpass[2].set_all_pass (rate, 552.0 + 301.0 * v, 0.1);
+        dispersion_mix.assign (juce::jlimit (0.0f, 1.0f, std::pow (2.0f * std::max (0.0f, v), 0.2f)));
+        rate_changed = false;
+    }
+    dispersion.skip (block_length);
+}
+
+float Syntify5::tick (float p, float add) noexcept
+{
+    oscillator.phase += oscillator.increment;
+    float a = p + oscillator.phase;
+    a -= std::floor (a);
+
+    const float e = warp.getNextValue();
+    if (e != 0.0f)
+        a = a + 0.5f * (1.0f - parabolic_cosine (e * a)) * (1.0f - a);
+
+    const float b = shaper.process (a - std::floor (a)) + add;
+    if (! (dispersion.getCurrentValue() > 0.0f || dispersion_mix.getCurrentValue() > 0.0f))
+        return b;
+
+    float y = b * 0.125f;
+    for (auto& section : allpass)
+        y = section.process (y);
+    const float h = dispersion_mix.getNextValue() * pitch_factor;
+    return (1.0f - h) * b + 8.0f * y * h;
+}
+
+} // namespace vlmk

@@ -1,0 +1,121 @@
+#pragma once
+// Syntify5: a per-voice phase re-synthesis stage. It takes a signal's
+// instantaneous phase (in turns), adds the phase of its own oscillator,
+// warps and bends it, optionally disperses it through three all-pass
+// sections, and returns the new phase in turns (not wrapped); the caller
+// takes a cosine of it and scales it by the signal's amplitude. Each stage
+// carries the Hilbert transformer that gives the caller the analytic signal
+// of its input.
+//
+//     Syntify5 stage;
+//     stage.set_sample_rate (rate);
+//     stage.reset();                                       // note start
+//     stage.update_block (dispersion, note_hz, n);         // once per block
+//     stage.oscillator.set_frequency (hz, n);
+//     stage.set_shape (amount);  stage.set_warp (amount);
+//     auto [re, im] = stage.hilbert.process (x);           // per sample
+//     float turns = stage.tick (fast_atan2_turns (re, im), 0.0f);
+//
+// Audio thread only; nothing allocates.
+
+#include "dsp/param_ramp.h"
+#include "dsp/primitives/hilbert_transformer.h"
+
+#include <array>
+#include <cmath>
+
+namespace vlmk {
+
+// One second-order IIR section (transposed direct form II, two states) with
+// the framework's bilinear designs. Outputs at or below 1e-8 in magnitude
+// become 0.
+struct IirSection
+{
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float s1 = 0.0f, s2 = 0.0f;
+
+    void set_all_pass (double rate, double hz, double q) noexcept;
+    void set_low_pass (double rate, double hz, double q) noexcept;
+    void set_high_pass (double rate, double hz, double q) noexcept;
+    void reset() noexcept { s1 = s2 = 0.0f; }
+
+    float process (float x) noexcept
+    {
+        float y = b0 * x + s1;
+        if (! (std::abs (y) > 1.0e-8f))
+            y = 0.0f;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+
+private:
+    void set (double nb0, double nb1, double nb2, double na0, double na1, double na2) noexcept;
+};
+
+// An oscillator phase in turns, its increment set once per block.
+struct PhaseAccumulator
+{
+    float frequency = 0.0f;
+    float increment = 0.0f;
+    float phase = 0.0f;
+    double rate = -1.0;
+    double period = -1.0;
+
+    void set_rate (double new_rate) noexcept;
+    // With f = 0 a remaining phase falls by a block's worth of periods (to
+    // no less than 0); the phase is wrapped into 0 .. 1 here only.
+    void set_frequency (float hz, int block_length) noexcept;
+};
+
+// Maps [0, knee] onto [0, 0.5] and [knee, 1] onto [0.5, 1], the slopes
+// smoothed. Amount 0 is the identity.
+struct PhaseShaper
+{
+    ParamRamp slope_low { 0.02f };
+    ParamRamp slope_high { 0.02f };
+    float knee = 0.5f;
+    float shape = 0.0f;
+
+    PhaseShaper() noexcept;
+    float process (float x) noexcept
+    {
+        const float low = slope_low.getNextValue();
+        const float high = slope_high.getNextValue();
+        return x <= knee ? low * x : high * x + 1.0f - high;
+    }
+};
+
+class Syntify5
+{
+public:
+    void set_sample_rate (double rate) noexcept;
+    void reset() noexcept;
+    void set_shape (float amount) noexcept;
+    void set_warp (float amount) noexcept;
+    void update_block (float dispersion_value, float frequency, int block_length) noexcept;
+    float tick (float phase_in, float add) noexcept;
+
+    float get_pitch_factor() const noexcept { return pitch_factor; }
+    const PhaseShaper& get_shaper() const noexcept { return shaper; }
+    const ParamRamp& get_warp() const noexcept { return warp; }
+    const ParamRamp& get_dispersion() const noexcept { return dispersion; }
+    const ParamRamp& get_dispersion_mix() const noexcept { return dispersion_mix; }
+
+    HilbertTransformer hilbert;
+    PhaseAccumulator oscillator;
+
+private:
+    PhaseShaper shaper;
+    double rate = -1.0;
+    bool rate_changed = false;
+    ParamRamp warp { 0.02f };
+    float warp_amount = 0.0f;
+    float pitch_factor = 1.0f;
+    float last_dispersion = 0.0f;
+    std::array<IirSection, 3> allpass;
+    ParamRamp dispersion { 0.02f };
+    ParamRamp dispersion_mix { 0.02f };
+};
+
+} // namespace vlmk

@@ -1,0 +1,244 @@
+#include "samples/wt4_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vlmk {
+
+namespace {
+
+float clamp01 (float v) noexcept
+{
+    return v < 0.0f ? 0.0f : std::min (1.0f, v);
+}
+
+} // namespace
+
+Wt4Gains iris_layer_weights (float x) noexcept
+{
+    if (x < 0.5f)
+    {
+        const float y = 8.0f * x;
+        return { clamp01 (y), clamp01 (y - 1.0f), clamp01 (y - 2.0f), clamp01 (y - 3.0f) };
+    }
+    const float y = 8.0f * (x - 0.5f);
+    return { clamp01 (1.0f - y), clamp01 (2.0f - y), clamp01 (3.0f - y), clamp01 (4.0f - y) };
+}
+
+//==============================================================================
+void LayerGainReader::arm() noexcept
+{
+    scan.arm();
+    weight_position.arm();
+    for (auto& g : layer_gain)
+        g.arm();
+}
+
+Wt4Gains LayerGainReader::next() noexcept
+{
+    const float b = scan.getNextValue() + 2.0f;
+    const auto env = envelope != nullptr ? envelope->read (b - std::floor (b)) : Wt4Gains {};
+    const auto w = iris_layer_weights (weight_position.getNextValue());
+    Wt4Gains result;
+    for (size_t k = 0; k < 4; ++k)
+    {
+        layer_gain[k].assign (w[k] * env[k]);
+        result[k] = layer_gain[k].getNextValue();
+    }
+    return result;
+}
+
+//==============================================================================
+void BandLevelChooser::choose (double s) noexcept
+{
+    lower = 0.75;
+    upper = 2.0;
+    level = 0;
+    if (s <= 2.0)
+        return;
+    while (level < count - 1)
+    {
+        ++level;
+        lower *= 2.0;
+        upper *= 2.0;
+        if (s <= upper)
+            break;
+    }
+}
+
+void BandLevelChooser::follow (double s) noexcept
+{
+    if ((s < lower && level > 0) || (s > upper && level < count - 1))
+        choose (s);
+}
+
+//==============================================================================
+void TableCrossfade::set_pair (int a, int b) noexcept
+{
+    index_a = a;
+    index_b = b;
+    t_a = last > 0 ? (float) index_a / (float) last : 0.0f;
+    t_b = last > 0 ? (float) index_b / (float) last : 0.0f;
+}
+
+void TableCrossfade::start (float level_position) noexcept
+{
+    level_position = juce::jlimit (0.0f, 1.0f, std::isfinite (level_position) ? level_position : 0.0f);
+    const int a = juce::jlimit (0, last, (int) (level_position * (float) last));
+    set_pair (a, std::min (a + 1, last));
+    position.setCurrentAndTargetValue (level_position);
+    position.arm();
+}
+
+void TableCrossfade::set_target (float level) noexcept
+{
+    if (! std::isfinite (level))
+        level = 0.0f;
+    const float p = position.getCurrentValue();
+    if (p == t_a && level < p && index_a > 0)
+        set_pair (index_a - 1, index_a);
+    else if (p == t_b && level > p && index_a < last)
+        set_pair (index_a + 1, std::min (index_a + 2, last));
+    position.assign (juce::jlimit (t_a, t_b, level));
+}
+
+float TableCrossfade::weight_a (float p) const noexcept
+{
+    if (index_a == index_b)
+        return 1.0f;
+    return (t_b - juce::jlimit (t_a, t_b, p)) / (t_b - t_a);
+}
+
+//==============================================================================
+void Wt4Player::set_sample_rate (double rate) noexcept
+{
+    sample_rate = rate;
+    gains.scan.size_for (rate);
+    gains.weight_position.size_for (rate);
+    for (auto& g : gains.layer_gain)
+        g.size_for (rate);
+    crossfade.position.size_for (rate);
+}
+
+double Wt4Player::speed_for (float frequency) const noexcept
+{
+    if (sample == nullptr || ! (sample_rate > 0.0))
+        return 0.0;
+    const double s = (double) frequency / sample->base_pitch * sample->sample_rate / sample_rate;
+    // A speed of a table length or more skips whole cycles: nothing but aliasing.
+    return std::isfinite (s) ? juce::jlimit (0.0, (double) table_length, s) : 0.0;
+}
+
+void Wt4Player::start (std::shared_ptr<const Wt4Sample> next, float level_position, float frequency) noexcept
+{
+    // The previous sample is never released here: the synth's slot or the
+    // release pool still holds it.
+    sample = std::move (next);
+    table_length = 0;
+    if (sample != nullptr && sample->levels != nullptr && ! sample->levels->mips.empty())
+        table_length = sample->levels->mips[0]->table_length;
+    mask = std::max (0, table_length - 1);
+
+    band.count = sample != nullptr && sample->levels != nullptr ? (int) sample->levels->mips.size() : 0;
+    band.source_rate = sample != nullptr ? sample->sample_rate : 0.0;
+    band.output_rate = sample_rate;
+    band.pitch = sample != nullptr ? sample->base_pitch : 0.0;
+    band.choose (speed_for (frequency));
+
+    gains.envelope = sample != nullptr ? sample->envelope.get() : nullptr;
+    gains.arm();
+    first_params = true;
+
+    crossfade.last = std::max (0, band.count - 1);
+    crossfade.start (level_position);
+    phase = 0.0;
+}
+
+void Wt4Player::set_params (float scan, float level, float weight, float blend) noexcept
+{
+    if (sample == nullptr)
+        return;
+    gains.weight_position.assign (weight);
+    if (sample->envelope != nullptr)
+        sample->envelope->blend = blend;
+
+    if (! first_params)
+    {
+        float c = gains.scan.getCurrentValue();
+        if (std::abs (c - scan) > 0.5f)
+        {
+            if (std::abs (c - 1.0f - scan) <= 0.5f)
+                c -= 1.0f;
+            else if (std::abs (c + 1.0f - scan) <= 0.5f)
+                c += 1.0f;
+            gains.scan.put_at (c);
+        }
+    }
+    gains.scan.assign (scan);
+    first_params = false;
+
+    crossfade.set_target (level);
+}
+
+void Wt4Player::render (float* out, int n, float frequency) noexcept
+{
+    if (n <= 0)
+        return;
+    if (sample == nullptr || table_length <= 0)
+    {
+        std::memset (out, 0, sizeof (float) * (size_t) n);
+        return;
+    }
+    const double s = speed_for (frequency);
+    band.follow (s);
+
+    const float p = crossfade.position.getCurrentValue();
+    crossfade.position.skip (n);
+    const float w = crossfade.weight_a (p);
+
+    const auto& mips = sample->levels->mips;
+    const auto& mip_a = *mips[(size_t) crossfade.index_a];
+    const auto& mip_b = *mips[(size_t) crossfade.index_b];
+    if (mip_a.table_ptrs.empty() || mip_b.table_ptrs.empty())
+    {
+        std::memset (out, 0, sizeof (float) * (size_t) n);
+        return;
+    }
+    // Small spectra have fewer tables than band levels: stay on the last.
+    const auto* a = mip_a.table_ptrs[(size_t) std::min (band.level, (int) mip_a.table_ptrs.size() - 1)];
+    const auto* b = mip_b.table_ptrs[(size_t) std::min (band.level, (int) mip_b.table_ptrs.size() - 1)];
+
+    for (int done = 0; done < n; done += 32)
+        render_chunk (out + done, std::min (32, n - done), a, b, s, w);
+}
+
+void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, double s, float w) noexcept
+{
+    const Wt4Group* ga = a->groups.data();
+    const Wt4Group* gb = b->groups.data();
+    const float wb = 1.0f - w;
+    for (int j = 0; j < m; ++j)
+    {
+        phase += s;
+        const auto g = gains.next();
+        const double whole = std::floor (phase);
+        const int i = mask & (int) whole;
+        const float f = (float) (phase - whole);
+        float sum = 0.0f;
+        for (int k = 0; k < 4; ++k)
+        {
+            const float here = w * g[(size_t) k] * ga[i].layer[k] + wb * g[(size_t) k] * gb[i].layer[k];
+            const float there = w * g[(size_t) k] * ga[i + 1].layer[k] + wb * g[(size_t) k] * gb[i + 1].layer[k];
+            sum += here * (1.0f - f) + there * f;
+        }
+        out[j] = sum;
+    }
+    if (phase >= (double) table_length)
+    {
+        const double whole = std::floor (phase);
+        phase = (phase - whole) + (double) (mask & (int) whole);
+    }
+}
+
+} // namespace vlmk

@@ -1,0 +1,110 @@
+#pragma once
+// Wt4Player: plays a Wt4Sample in one voice as a re-synthesised wavetable.
+//
+// It mixes two neighbouring partial-limit levels of the sample (gliding
+// through the eight levels one pair at a time), weights the four layers by
+// their envelopes at a scan position and by the layer-weight curve, and
+// picks each level's band-limited table from the playback speed (with
+// hysteresis) so that partials do not alias.
+//
+//     Wt4Player player;
+//     player.set_sample_rate (rate);                       // before use
+//     player.start (sample, level_position, note_hz);     // note start, audio thread
+//     player.set_params (scan, level, weight, blend);      // once per block
+//     player.render (out, n, note_hz);                     // n mono samples
+//
+// Audio thread only; nothing allocates. The player holds the sample (and so
+// everything it reads) until the next start.
+
+#include "dsp/param_ramp.h"
+#include "samples/wt4_sample.h"
+
+#include <memory>
+
+namespace vlmk {
+
+// The layer-weight curve: the layers fade in one after another over the
+// first half (0 is silence, 0.5 all four at 1) and out in the same order
+// over the second.
+Wt4Gains iris_layer_weights (float position) noexcept;
+
+// The per-voice envelope and layer-weight state.
+struct LayerGainReader
+{
+    ParamRamp scan { 0.01f };
+    ParamRamp weight_position { 0.01f };
+    const Wt4Env* envelope = nullptr;
+    std::array<ParamRamp, 4> layer_gain { ParamRamp (0.001f), ParamRamp (0.001f), ParamRamp (0.001f), ParamRamp (0.001f) };
+
+    void arm() noexcept;
+    // The gains of the four layers for the next output sample.
+    Wt4Gains next() noexcept;
+};
+
+// The band-limited table level for a playback speed: level l serves speeds
+// up to 2^(l+1) and is kept down to 0.75 * 2^l.
+struct BandLevelChooser
+{
+    int count = 8;
+    double source_rate = 0.0;
+    double output_rate = 0.0;
+    double pitch = 0.0;
+    double lower = 0.75;
+    double upper = 2.0;
+    int level = 0;
+
+    void choose (double speed) noexcept;
+    // Chooses again only when the speed left the current band.
+    void follow (double speed) noexcept;
+};
+
+// The glide through the eight partial-limit levels.
+struct TableCrossfade
+{
+    int last = 7;
+    int index_a = 0;
+    int index_b = 0;
+    float t_a = 0.0f;
+    float t_b = 0.0f;
+    ParamRamp position { 0.02f };
+
+    void start (float level_position) noexcept;
+    void set_target (float level) noexcept;
+    // Weight of table A at crossfade value p.
+    float weight_a (float p) const noexcept;
+
+private:
+    void set_pair (int a, int b) noexcept;
+};
+
+class Wt4Player
+{
+public:
+    void set_sample_rate (double rate) noexcept;
+    void start (std::shared_ptr<const Wt4Sample> sample, float level_position, float frequency) noexcept;
+    void set_params (float scan_position, float level_position, float weight_position, float blend) noexcept;
+    void render (float* out, int n, float frequency) noexcept;
+
+    // Table samples per output sample at this frequency.
+    double speed_for (float frequency) const noexcept;
+
+    const BandLevelChooser& get_band() const noexcept { return band; }
+    const TableCrossfade& get_crossfade() const noexcept { return crossfade; }
+    const LayerGainReader& get_gains() const noexcept { return gains; }
+    const std::shared_ptr<const Wt4Sample>& get_sample() const noexcept { return sample; }
+
+private:
+    void render_chunk (float* out, int m, const Wt4* a, const Wt4* b, double speed, float weight) noexcept;
+
+    double sample_rate = -1.0;
+    double phase = 0.0;
+    std::shared_ptr<const Wt4Sample> sample;
+    LayerGainReader gains;
+    int table_length = 0;
+    int mask = 0;
+    BandLevelChooser band;
+    TableCrossfade crossfade;
+    bool first_params = true;
+};
+
+} // namespace vlmk

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "../support/allocation_guard.h"
+#include "samples/nmf_set.h"
+#include "samples/wt4_player.h"
+
+#include <cmath>
+#include <vector>
+
+namespace vlmk {
+namespace {
+
+constexpr double rate = 48000.0;
+
+// Four layers with one partial each at the bin, envelopes of ones.
+std::shared_ptr<const Wt4Sample> sine_sample (int bin, double base_pitch, int size = 1024)
+{
+    auto set = std::make_shared<NMFSet> (true);
+    set->base_pitch = base_pitch;
+    for (size_t k = 0; k < 4; ++k)
+    {
+        set->spectra[k] = std::make_shared<WtSpec> (size);
+        set->spectra[k]->add_partial (bin, 1.0f, 0.0f);
+        set->envelopes[k]->values.insertMultiple (0, 1.0f, 64);
+    }
+    return std::make_shared<const Wt4Sample> (set);
+}
+
+// Zero crossings upwards per second over the second half of the output.
+double measured_frequency (const std::vector<float>& out)
+{
+    int ups = 0, first = -1, last = -1;
+    for (size_t i = out.size() / 2 + 1; i < out.size(); ++i)
+    {
+        if (out[i - 1] < 0.0f && out[i] >= 0.0f)
+        {
+            if (first < 0)
+                first = (int) i;
+            last = (int) i;
+            ++ups;
+        }
+    }
+    return ups > 1 ? (ups - 1) * rate / (last - first) : 0.0;
+}
+
+std::vector<float> play (Wt4Player& player, float hz, int samples, float weight = 0.5f)
+{
+    std::vector<float> out ((size_t) samples);
+    for (int done = 0; done < samples; done += 32)
+    {
+        player.set_params (0.3f, 0.0f, weight, 1.0f);
+        player.render (out.data() + done, std::min (32, samples - done), hz);
+    }
+    return out;
+}
+
+TEST (Wt4Player, BandLevelFollowsSpeedWithHysteresis)
+{
+    struct Step { double speed; int level; };
+    // Each run starts with choose (first step), then follows.
+    const std::vector<std::vector<Step>> runs = {
+        { { 2.0, 0 } },
+        { { 2.01, 1 }, { 1.6, 1 }, { 1.5, 1 }, { 1.49, 0 } },
+        { { 0.5, 0 }, { 4.5, 2 }, { 3.1, 2 }, { 2.9, 1 }, { 3.99, 1 }, { 8.01, 3 } },
+        { { 129.0, 7 }, { 1.0e6, 7 }, { 97.0, 7 }, { 95.0, 6 } },
+    };
+    for (const auto& run : runs)
+    {
+        BandLevelChooser band;
+        band.choose (run[0].speed);
+        EXPECT_EQ (band.level, run[0].level) << run[0].speed;
+        for (size_t i = 1; i < run.size(); ++i)
+        {
+            band.follow (run[i].speed);
+            EXPECT_EQ (band.level, run[i].level) << run[i].speed;
+        }
+    }
+}
+
+TEST (Wt4Player, LayerWeights)
+{
+    struct Case { float x; Wt4Gains w; };
+    const Case cases[] = {
+        { 0.0f, { 0, 0, 0, 0 } },     { 0.25f, { 1, 1, 0, 0 } },    { 0.5f, { 1, 1, 1, 1 } },
+        { 0.75f, { 0, 0, 1, 1 } },    { 1.0f, { 0, 0, 0, 0 } },     { 0.0625f, { 0.5f, 0, 0, 0 } },
+        { 0.5625f, { 0.5f, 1, 1, 1 } }, { -1.0f, { 0, 0, 0, 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto w = iris_layer_weights (c.x);
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ (w[k], c.w[k]) << c.x << " layer " << k;
+    }
+}
+
+TEST (Wt4Player, CrossfadeGlidesThroughNeighbouringPairs)
+{
+    TableCrossfade fade;
+    fade.position.size_for (rate);
+    fade.start (1.0f);
+    EXPECT_EQ (fade.index_a, 7);
+    EXPECT_EQ (fade.index_b, 7);
+    EXPECT_EQ (fade.weight_a (1.0f), 1.0f);
+
+    fade.start (0.0f);
+    fade.set_target (1.0f);   // the first target jumps, inside the pair
+    EXPECT_EQ (fade.index_a, 0);
+    EXPECT_FLOAT_EQ (fade.position.getCurrentValue(), 1.0f / 7.0f);
+    int previous = 0;
+    for (int block = 0; block < 400; ++block)
+    {
+        fade.set_target (1.0f);
+        EXPECT_LE (fade.index_a - previous, 1);   // one entry at a time
+        EXPECT_GE (fade.position.getCurrentValue(), fade.t_a);
+        EXPECT_LE (fade.position.getCurrentValue(), fade.t_b);
+        previous = fade.index_a;
+        fade.position.skip (256);
+    }
+    // At the top the last pair stays, all of its weight on the last entry.
+    EXPECT_EQ (fade.index_a, 6);
+    EXPECT_EQ (fade.index_b, 7);
+    EXPECT_EQ (fade.weight_a (fade.position.getCurrentValue()), 0.0f);
+
+    // Between two entries the weight is linear.
+    fade.start (0.5f);
+    EXPECT_EQ (fade.index_a, 3);
+    EXPECT_NEAR (fade.weight_a (0.5f), 0.5f, 1e-5f);
+}
+
+TEST (Wt4Player, ScanTakesTheShortWayRound)
+{
+    struct Case { float from, to; };
+    for (const auto& c : { Case { 0.9f, 0.1f }, Case { 0.1f, 0.9f } })
+    {
+        Wt4Player player;
+        player.set_sample_rate (rate);
+        player.start (sine_sample (1, 110.0), 0.0f, 110.0f);
+        player.set_params (c.from, 0.0f, 0.5f, 1.0f);
+        EXPECT_FLOAT_EQ (player.get_gains().scan.getCurrentValue(), c.from);   // jumps after start
+        player.set_params (c.to, 0.0f, 0.5f, 1.0f);
+        std::vector<float> out (32);
+        float lo = 10.0f, hi = -10.0f;
+        for (int block = 0; block < 30; ++block)
+        {
+            player.render (out.data(), 32, 110.0f);
+            const float s = player.get_gains().scan.getCurrentValue();
+            lo = std::min (lo, s);
+            hi = std::max (hi, s);
+        }
+        // Through 1.0 / 0.0: never through the middle.
+        EXPECT_FLOAT_EQ (player.get_gains().scan.getCurrentValue(), c.to);
+        EXPECT_TRUE (hi <= 0.1f + 1e-6f || lo >= 0.9f - 1e-6f) << c.from << " -> " << c.to << ": " << lo << ".." << hi;
+    }
+}
+
+TEST (Wt4Player, PlaysThePartialAtItsPitch)
+{
+    // Bin 5 of a 2048-sample analysis at 44.1 kHz sounds at 5 * 44100 / 2048 Hz
+    // when played at the base pitch.
+    const double bin_hz = 5.0 * 44100.0 / 2048.0;
+    const auto sample = sine_sample (5, bin_hz);
+    for (float hz : { 110.0f, 440.0f, 1234.5f })
+    {
+        Wt4Player player;
+        player.set_sample_rate (rate);
+        player.start (sample, 0.0f, hz);
+        const auto out = play (player, hz, 48000);
+        EXPECT_NEAR (measured_frequency (out), hz, hz * 2e-3) << hz;
+        float peak = 0.0f;
+        for (float v : out)
+            peak = std::max (peak, std::abs (v));
+        // Four layers at full weight, each a sine of 2 / L.
+        EXPECT_NEAR (peak, 4.0f * 2.0f / 2048.0f, 1e-4f);
+    }
+}
+
+TEST (Wt4Player, PartialsAboveTheBandAreLeftOut)
+{
+    // Bin 600 sits in level 0's table only; at speed 3 (level 1, 512 bins) it would alias.
+    const auto sample = sine_sample (600, 100.0);
+    Wt4Player player;
+    player.set_sample_rate (44100.0);
+    player.start (sample, 0.0f, 300.0f);
+    EXPECT_EQ (player.get_band().level, 1);
+    auto out = play (player, 300.0f, 4096);
+    for (float v : out)
+        ASSERT_EQ (v, 0.0f);
+
+    player.start (sample, 0.0f, 150.0f);   // speed 1.5: level 0 keeps it
+    out = play (player, 150.0f, 4096);
+    float peak = 0.0f;
+    for (float v : out)
+        peak = std::max (peak, std::abs (v));
+    EXPECT_GT (peak, 1e-3f);
+}
+
+TEST (Wt4Player, SmallSpectraStayWithinTheirTables)
+{
+    // 8 bins give two tables; speeds that choose level 7 use the last one.
+    const auto sample = sine_sample (2, 100.0, 8);
+    ASSERT_EQ (sample->levels->mips[0]->tables.size(), 2u);
+    Wt4Player player;
+    player.set_sample_rate (rate);
+    player.start (sample, 0.0f, 20000.0f);
+    EXPECT_GT (player.get_band().level, 1);
+    const auto out = play (player, 20000.0f, 512);
+    for (float v : out)
+        ASSERT_TRUE (std::isfinite (v));
+}
+
+TEST (Wt4Player, PlayingAllocatesNothing)
+{
+    const auto sample = sine_sample (5, 110.0);
+    Wt4Player player;
+    player.set_sample_rate (rate);
+    std::vector<float> out (64);
+    test::AllocationGuard guard;
+    player.start (sample, 0.4f, 220.0f);
+    for (int block = 0; block < 100; ++block)
+    {
+        player.set_params ((float) block / 100.0f, (float) block / 100.0f, 0.3f, 0.5f);
+        player.render (out.data(), 64, 220.0f + (float) block * 40.0f);
+    }
+    guard.disarm();
+    EXPECT_EQ (guard.allocations(), 0u);
+    EXPECT_EQ (guard.frees(), 0u);
+}
+
+} // namespace
+} // namespace vlmk
