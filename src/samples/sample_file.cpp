@@ -1,0 +1,126 @@
+#include "samples/sample_file.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace vlmk {
+
+namespace {
+
+bool is_regular_file (const juce::File& f)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file (std::filesystem::path (f.getFullPathName().toStdString()), error);
+}
+
+// Samples to read per channel: the file's length capped by count and duration.
+juce::int64 capped_length (juce::int64 file_length, double rate)
+{
+    const auto by_duration = (juce::int64) std::floor (SampleFile::max_seconds_read * rate);
+    return juce::jlimit ((juce::int64) 0, juce::jmin ((juce::int64) SampleFile::max_length, by_duration), file_length);
+}
+
+} // namespace
+
+SampleFile::SampleFile (const juce::String& path, bool normalise)
+    : name (path)
+{
+    if (juce::File::isAbsolutePath (path))
+        file = juce::File (path);
+    load (normalise);
+}
+
+void SampleFile::load (bool normalise)
+{
+    if (name.isEmpty() || file == juce::File() || file.isDirectory() || ! file.existsAsFile())
+        return;
+    exists = true;
+    if (! is_regular_file (file))
+        return;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+        if (! format->canHandleFile (file))
+            continue;
+        auto stream = file.createInputStream();
+        if (stream == nullptr)
+            continue;
+        reader.reset (format->createReaderFor (stream.release(), true));
+    }
+    if (reader == nullptr)
+        return;
+
+    const double rate = reader->sampleRate;
+    if (! std::isfinite (rate) || rate < min_rate || rate > max_rate || reader->numChannels < 1)
+        return;
+
+    const int channels = reader->numChannels >= 2 ? 2 : 1;
+    const auto n = (int) capped_length (reader->lengthInSamples, rate);
+    buffer.setSize (channels, n);
+    buffer.clear();
+    if (n > 0 && ! reader->read (&buffer, 0, n, 0, true, channels == 2))
+    {
+        buffer.setSize (0, 0);
+        return;
+    }
+
+    loaded = true;
+    sample_rate = rate;
+    stereo = channels == 2;
+    length = n;
+
+    if (normalise)
+    {
+        float peak = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            peak = juce::jmax (peak, buffer.getMagnitude (c, 0, n));
+        if (peak > 0.0f)
+            buffer.applyGain (1.0f / peak);
+    }
+}
+
+juce::Array<float> SampleFile::get_channel (int min_length, float max_seconds, bool left) const
+{
+    juce::Array<float> out;
+    const int channel = left || ! stereo ? 0 : 1;
+    if (loaded && length > 0)
+        out.addArray (buffer.getReadPointer (channel), length);
+
+    int target = juce::jmax (0, min_length);
+    if (max_seconds > 0.0f && sample_rate > 0.0)
+        target = juce::jmin (target, (int) juce::jlimit (0.0, (double) max_length, std::floor (max_seconds * sample_rate)));
+    if (out.size() < target)
+        out.insertMultiple (out.size(), 0.0f, target - out.size());
+    return out;
+}
+
+juce::Array<float> SampleFile::get_left (int min_length, float max_seconds) const
+{
+    return get_channel (min_length, max_seconds, true);
+}
+
+juce::Array<float> SampleFile::get_second (int min_length, float max_seconds) const
+{
+    return get_channel (min_length, max_seconds, false);
+}
+
+juce::Array<float> SampleFile::get_mono (float max_seconds) const
+{
+    auto left = get_left (0, max_seconds);
+    if (! stereo)
+        return left;
+    const auto right = get_second (0, max_seconds);
+    left.resize (juce::jmin (left.size(), right.size()));
+    for (int i = 0; i < left.size(); ++i)
+        left.getReference (i) = (left[i] + right[i]) * 0.5f;
+    return left;
+}
+
+} // namespace vlmk
