@@ -80,7 +80,7 @@ TEST (SpectrumColour, EmbeddedTableHoldsTheDocumentedPrototypes)
     for (int p = 0; p < 150; ++p)
     {
         ASSERT_EQ (list.prototypes[p].size(), 20);
-        EXPECT_FLOAT_EQ (*std::max_element (list.prototypes[p].begin(), list.prototypes[p].end()), 1.0f);
+        EXPECT_FLOAT_EQ (*std::max_element (list.prototypes.getReference (p).begin(), list.prototypes.getReference (p).end()), 1.0f);
         EXPECT_NEAR (list.hues[p], 0.8f * (float) p / 149.0f, 1e-6f);
     }
 }
