@@ -53,6 +53,13 @@ bool AnalysisSample::load (const juce::String& path, int channel)
     return true;
 }
 
+AnalysisSample AnalysisSample::for_oscillator (const juce::String& path, int osc_index)
+{
+    AnalysisSample sample;
+    sample.load (path, osc_index == 1 ? 1 : 2);
+    return sample;
+}
+
 AnalysisSample::PitchGrid AnalysisSample::pitch_grid (double pitch, double rate)
 {
     if (! std::isfinite (pitch) || ! std::isfinite (rate) || pitch < 20.0 || rate <= 0.0)

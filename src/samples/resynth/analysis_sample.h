@@ -35,6 +35,10 @@ struct AnalysisSample
     // cannot be read (sample_rate stays -1.0).
     bool load (const juce::String& path, int channel);
 
+    // The channel an oscillator analyses: the first for oscillator 1, the
+    // second (of a stereo file) for any other.
+    static AnalysisSample for_oscillator (const juce::String& path, int osc_index);
+
     // A rate above 0 and at least one sample.
     bool is_readable() const { return sample_rate > 0.0 && ! samples.isEmpty(); }
 

@@ -35,9 +35,7 @@ double fold_into_octave (double hz)
 
 std::shared_ptr<NMFSet> Decomposer::resynthesize_classic (const juce::String& path, int osc_index)
 {
-    AnalysisSample sample;
-    sample.load (path, osc_index == 1 ? 1 : 2);
-    return resynthesize_classic (std::move (sample), path);
+    return resynthesize_classic (AnalysisSample::for_oscillator (path, osc_index), path);
 }
 
 std::shared_ptr<NMFSet> Decomposer::resynthesize_classic (AnalysisSample sample, const juce::String& source)

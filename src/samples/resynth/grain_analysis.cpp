@@ -91,9 +91,7 @@ float fundamental_period (const juce::Array<float>& x, float median_period)
 
 std::shared_ptr<NMFSet> Decomposer::analyse_grains (const juce::String& path, int osc_index)
 {
-    AnalysisSample sample;
-    sample.load (path, osc_index == 1 ? 1 : 2);
-    return analyse_grains (std::move (sample), path);
+    return analyse_grains (AnalysisSample::for_oscillator (path, osc_index), path);
 }
 
 std::shared_ptr<NMFSet> Decomposer::analyse_grains (AnalysisSample sample, const juce::String& source)

@@ -2,14 +2,15 @@
 // Shared pieces of the re-synthesis tests: the log lines a run writes, test
 // signals, and audio files written for a run to read.
 #include "core/logging.h"
+#include "dsp/resonator/test_wav.h"
 #include "temp_data_roots.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vlmk::test {
 
@@ -72,23 +73,13 @@ inline juce::Array<float> make_signal (int count, const std::function<double (in
     return x;
 }
 
-// A WAV file of 32-bit float channels; false when it cannot be written.
+// A WAV file of the channels (24-bit); false when it cannot be written.
 inline bool write_wav (const juce::File& file, const juce::Array<juce::Array<float>>& channels, double rate)
 {
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    if (stream == nullptr)
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), rate, (unsigned int) channels.size(), 32, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();   // the writer owns it now
-    juce::AudioBuffer<float> buffer (channels.size(), channels[0].size());
-    for (int c = 0; c < channels.size(); ++c)
-        buffer.copyFrom (c, 0, channels[c].getRawDataPointer(), channels[c].size());
-    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    std::vector<std::vector<float>> copies;
+    for (const auto& c : channels)
+        copies.emplace_back (c.begin(), c.end());
+    return write_wav (file, rate, copies);
 }
 
 } // namespace vlmk::test
