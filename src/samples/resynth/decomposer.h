@@ -77,22 +77,29 @@ struct Decomposer
     void make_signal_envelopes (NMFSet& set) const;
 
     const int* log_instance;
+
+    // Classic mode: padded to at least / cut to at most this many samples
+    // (after resampling to the pitch grid).
     int min_samples = 4096;
     int max_samples = 5760000;
-    int frame_count = 512;
-    int frame_size = 2048;
-    int envelope_points = 512;
-    float frame_warp = 1.0f;
-    int min_frame_step = 2;
-    int fade_samples = 128;
-    float silence_level = 1e-4f;
+    int frame_count = 512;           // about this many analysis frames
+    int frame_size = 2048;           // FFT size; the spectra have half as many bins
+    int envelope_points = 512;       // values of every layer envelope (both modes)
+    float frame_warp = 1.0f;         // power-law spacing of the frames; 1: even
+    int min_frame_step = 2;          // least distance of two frames, in samples
+    int fade_samples = 128;          // fade-out in front of the trailing silence
+    float silence_level = 1e-4f;     // louder than this counts as sound
+    // The factorisation: iteration limit (also the scale of the progress) and
+    // the relative change of its error below which it stops.
     int max_iterations = 2000;
     float tolerance = 1e-8f;
-    float nullify_level = 0.0f;
-    bool nullify_spectra_first = false;
+    float nullify_level = 0.0f;      // share of the maximum below which values become 0
+    bool nullify_spectra_first = false;   // classic: apply it to the spectra too
+    // Grain mode: short-time spectra of 2^order samples, hop 2^order / overlap.
     int grain_fft_order = 11;
     int grain_overlap = 2;
 
+    // Polled by the stages: true means stop. Receives 0 .. just under 1.
     std::function<bool()> aborted_hook;
     std::function<void (double)> progress_hook;
 };

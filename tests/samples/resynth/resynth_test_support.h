@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the re-synthesis tests: the log lines a run writes, test
+// Shared helpers of the re-synthesis tests: the log lines a run writes, test
 // signals, and audio files written for a run to read.
 #include "core/logging.h"
 #include "dsp/resonator/test_wav.h"
