@@ -22,7 +22,8 @@ void Decomposer::set_progress (double value) const
 
 void Decomposer::log (const juce::String& text) const
 {
-    PluginLogger::instance().log (text, log_instance != nullptr ? *log_instance : -1);
+    // Written only while the process has its logger, as every instance line.
+    Logging (log_instance != nullptr ? *log_instance : -1).log (text);
 }
 
 bool Decomposer::has_usable_settings() const
