@@ -87,7 +87,7 @@ void TheSynth::set_cpu_mode (int mode)
 
 void TheSynth::set_osc_sample (std::shared_ptr<const NMFSet> set)
 {
-    osc_sample_1.store (std::make_shared<const Wt4Sample> (std::move (set)));
+    osc_sample_builder.build (std::move (set), [this] (std::shared_ptr<const Wt4Sample> s) { osc_sample_1.store (s); });
 }
 
 double TheSynth::get_sample_length (int slot) const

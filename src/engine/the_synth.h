@@ -35,6 +35,7 @@
 #include "engine/mono_state.h"
 #include "modulation/synth.h"
 #include "samples/iris_osc.h"
+#include "samples/wt4_sample_builder.h"
 
 #include <atomic>
 #include <memory>
@@ -150,6 +151,8 @@ private:
     std::atomic<float> pitchbend_range { -1.0f };
     std::atomic<float> glide_range { -1.0f };
     mutable LockedSharedRef<const Wt4Sample> osc_sample_1, osc_sample_2;
+    // Sets with grain data take long to build: off the message thread.
+    Wt4SampleBuilder osc_sample_builder;
     ParamRamp fx_mix_ramp { fx_mix_ramp_seconds };
     std::shared_ptr<StereoBuffer> dry_bus, fx_bus;
     std::shared_ptr<VoiceBlock> arp_block;

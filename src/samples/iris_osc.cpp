@@ -4,6 +4,7 @@
 #include "params/param_registry.h"
 #include "params/plugin_param.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +19,7 @@ constexpr double butterworth_q = 0.70710678118654752;
 IrisOsc::IrisOsc (const juce::String& prefix, Voice* voice_, ParamRegistry* registry)
     : voice (voice_),
       wavetable_player (std::make_unique<Wt4Player>()),
+      grain_player (std::make_unique<Grain4PsolaPlayer>()),
       carrier_stage (std::make_unique<Syntify5>()),
       modulator_stage (std::make_unique<Syntify5>())
 {
@@ -36,6 +38,7 @@ void IrisOsc::set_sample_rate (double rate) noexcept
 {
     sample_rate = rate;
     wavetable_player->set_sample_rate (rate);
+    grain_player->set_sample_rate (rate);
     carrier_stage->set_sample_rate (rate);
     modulator_stage->set_sample_rate (rate);
     for (auto* ramp : { &depth, &p6_ramp, &pB_ramp, &drive, &level, &mix, &carrier_hz, &shape, &smooth_ramp, &brass_ramp })
@@ -62,8 +65,18 @@ void IrisOsc::start_note (const std::shared_ptr<const Wt4Sample>& sample, float 
 {
     // Copying the pointer only counts a reference; the previous sample
     // stays alive in the synthesiser's slot or the release pool.
-    grain_mode = false;
-    wavetable_player->start (sample, value_of (pA), hz);
+    playing = sample;
+    grain_mode = sample != nullptr && sample->grain_source != nullptr;
+    if (grain_mode)
+    {
+        const int choice = mode != nullptr ? (int) mode->get_value() : 0;
+        grain_player->start (GrainSourceView::of (*sample->grain_source), value_of (pA), hz, value_of (pos),
+                             value_of (smooth), value_of (wtf), choice);
+    }
+    else
+    {
+        wavetable_player->start (sample, value_of (pA), hz);
+    }
 
     feedback = 0.0f;
     carrier_stage->reset();
@@ -91,8 +104,16 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
     const float weight = value_of (wtf);
     smooth_ramp.assign (value_of (smooth));
     const float blend = smooth_ramp.skip (n);
-    wavetable_player->set_params (position, level_position, weight, blend);
-    wavetable_player->render (left, n, f);
+    if (grain_mode)
+    {
+        grain_player->set_params (position, level_position, blend);
+        grain_player->render (left, n, f, weight);
+    }
+    else
+    {
+        wavetable_player->set_params (position, level_position, weight, blend);
+        wavetable_player->render (left, n, f);
+    }
 
     // The stages, once per block.
     const float v0 = value_of (p0), v1 = value_of (p1), v2 = value_of (p2), v3 = value_of (p3);
@@ -131,34 +152,46 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
     const float drive_p3 = 10.0f + 5.0f * v3;
     auto& carrier = *carrier_stage;
     auto& modulator = *modulator_stage;
-    for (int i = 0; i < n; ++i)
+    // Neither analytic signal depends on the feedback: both are formed a
+    // stretch at a time, the per-sample loop keeps only the recursion.
+    constexpr int stretch = 64;
+    float m_re[stretch], m_im[stretch], c_re[stretch], c_im[stretch];
+    for (int start = 0; start < n; start += stretch)
     {
-        const float w = depth.getNextValue();
-        const float m_in = modulating_osc.next();
+        const int len = std::min (stretch, n - start);
+        float* l = left + start;
+        float* r = right + start;
+        modulating_osc.render (m_re, len);
+        modulator.hilbert.process_block (m_re, m_re, m_im, len);
+        carrier.hilbert.process_block (l, c_re, c_im, len);
+        for (int i = 0; i < len; ++i)
+        {
+            const float w = depth.getNextValue();
 
-        const auto [x2, y2] = modulator.hilbert.process (m_in);
-        const float u = modulator.tick (fast_atan2_turns (x2, y2), feedback);
-        const float wm = std::hypot (x2, y2) * parabolic_cosine (std::abs (u));
+            const float x2 = m_re[i], y2 = m_im[i];
+            const float u = modulator.tick (fast_atan2_turns (x2, y2), feedback);
+            const float wm = std::sqrt (x2 * x2 + y2 * y2) * parabolic_cosine (std::abs (u));
 
-        const float lowpassed = mod_lp.process (wm);
-        const float brass_now = brass_ramp.getNextValue();
-        const float bright = mod_hp.process (5.0f * fast_tanh (drive_p3 * wm));
-        feedback = 0.5f * v3 * bright + brass_now * lowpassed;
+            const float lowpassed = mod_lp.process (wm);
+            const float brass_now = brass_ramp.getNextValue();
+            const float bright = mod_hp.process (5.0f * fast_tanh (drive_p3 * wm));
+            feedback = 0.5f * v3 * bright + brass_now * lowpassed;
 
-        const auto [x1, y1] = carrier.hilbert.process (left[i]);
-        const float amplitude = 0.25f * std::hypot (x1, y1);
-        const float phase = carrier.tick (fast_atan2_turns (x1, y1), w * wm);
+            const float x1 = c_re[i], y1 = c_im[i];
+            const float amplitude = 0.25f * std::sqrt (x1 * x1 + y1 * y1);
+            const float phase = carrier.tick (fast_atan2_turns (x1, y1), w * wm);
 
-        float c = parabolic_cosine (std::abs (phase));
-        float s = parabolic_cosine (std::abs (phase - 0.25f));
-        const float t = drive.getNextValue(), o = level.getNextValue(), m = mix.getNextValue();
-        c = m * o * fast_tanh (t * c) + (1.0f - m) * c;
-        s = m * o * fast_tanh (t * s) + (1.0f - m) * s;
+            float cs = parabolic_cosine (std::abs (phase));
+            float sn = parabolic_cosine (std::abs (phase - 0.25f));
+            const float t = drive.getNextValue(), o = level.getNextValue(), m = mix.getNextValue();
+            cs = m * o * fast_tanh (t * cs) + (1.0f - m) * cs;
+            sn = m * o * fast_tanh (t * sn) + (1.0f - m) * sn;
 
-        c *= amplitude;
-        s *= amplitude * pB_ramp.getNextValue();
-        left[i] = out_hp_left.process (c + s);
-        right[i] = out_hp_right.process (c - s);
+            cs *= amplitude;
+            sn *= amplitude * pB_ramp.getNextValue();
+            l[i] = out_hp_left.process (cs + sn);
+            r[i] = out_hp_right.process (cs - sn);
+        }
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // IrisOsc: the sample-based re-synthesis oscillator of one voice.
 //
-// It plays the synth's current Wt4Sample with the wavetable player (or the
-// grain player, when the sample has a grain source), then re-synthesises
+// It plays the synth's current Wt4Sample with the wavetable player (or, when
+// the sample has a grain source, with the grain player in the mode the mode
+// parameter chooses), then re-synthesises
 // the mono result: two Syntify5 stages extract instantaneous phase and
 // amplitude, shift, bend and phase-modulate it (the modulator is itself a
 // re-synthesised sine), saturate the cosine and sine parts and spread them
@@ -18,6 +19,8 @@
 
 #include "dsp/param_ramp.h"
 #include "dsp/primitives/octave_phasor.h"
+#include "samples/grain4_src.h"
+#include "samples/grain_psola_player.h"
 #include "samples/syntify5.h"
 #include "samples/wt4_player.h"
 #include "samples/wt4_sample.h"
@@ -57,6 +60,7 @@ public:
     Voice* get_voice() const noexcept { return voice; }
     bool is_grain_mode() const noexcept { return grain_mode; }
     const Wt4Player& get_wavetable_player() const noexcept { return *wavetable_player; }
+    const Grain4PsolaPlayer& get_grain_player() const noexcept { return *grain_player; }
     const Syntify5& get_carrier_stage() const noexcept { return *carrier_stage; }
     const Syntify5& get_modulator_stage() const noexcept { return *modulator_stage; }
     // The phase-modulation depth target of the last block.
@@ -71,7 +75,10 @@ private:
     double sample_rate = -1.0;
     float feedback = 0.0f;
     std::unique_ptr<Wt4Player> wavetable_player;
+    std::unique_ptr<Grain4PsolaPlayer> grain_player;
     bool grain_mode = false;
+    // The sample of the current note (the grain player does not hold its source).
+    std::shared_ptr<const Wt4Sample> playing;
     std::array<std::shared_ptr<PluginParam>, num_slots> params;
     std::shared_ptr<PluginParam> mode;
     std::unique_ptr<Syntify5> carrier_stage, modulator_stage;

@@ -278,7 +278,8 @@ Grain4Set::Grain4Set (const juce::var& v)
     if (block == nullptr || block->getSize() % 4 != 0)
         return;
 
-    // Marks index the layer signals: they must ascend inside them.
+    // Marks index the layer signals: they must ascend inside them (the last
+    // may close the final cycle at the very end).
     const auto length = layers.getReference (0).size();
     const auto* bytes = static_cast<const char*> (block->getData());
     const auto count = static_cast<int> (block->getSize() / 4);
@@ -286,7 +287,7 @@ Grain4Set::Grain4Set (const juce::var& v)
     for (int i = 0; i < count; ++i)
     {
         const auto mark = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4 * i));
-        if (mark < 0 || mark >= length || (! marks.isEmpty() && mark <= marks.getLast()))
+        if (mark < 0 || mark > length || (! marks.isEmpty() && mark <= marks.getLast()))
         {
             marks.clear();
             return;

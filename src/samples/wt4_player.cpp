@@ -27,26 +27,62 @@ Wt4Gains iris_layer_weights (float x) noexcept
 }
 
 //==============================================================================
+void GainRamp4::size_for (double rate, float seconds) noexcept
+{
+    steps = ramp_steps (seconds, rate);
+    inverse_steps = steps > 0 ? 1.0f / (float) steps : 0.0f;
+    countdown = {};
+    current = target;
+}
+
+Wt4Gains GainRamp4::next (const Wt4Gains& targets) noexcept
+{
+    for (size_t k = 0; k < 4; ++k)
+    {
+        const float v = targets[k];
+        if (jump || steps <= 0)
+        {
+            current[k] = target[k] = v;
+            countdown[k] = 0;
+        }
+        else if (! approximately_equal_floats (v, target[k]))
+        {
+            target[k] = v;
+            countdown[k] = steps;
+            step[k] = (v - current[k]) * inverse_steps;
+        }
+        if (countdown[k] > 0)
+        {
+            --countdown[k];
+            current[k] = countdown[k] > 0 ? current[k] + step[k] : target[k];
+        }
+    }
+    jump = false;
+    return current;
+}
+
 void LayerGainReader::arm() noexcept
 {
     scan.arm();
     weight_position.arm();
-    for (auto& g : layer_gain)
-        g.arm();
+    layer_gain.jump = true;
+}
+
+bool LayerGainReader::is_settled() const noexcept
+{
+    const auto& c = layer_gain.countdown;
+    return ! layer_gain.jump && ! scan.isSmoothing() && ! weight_position.isSmoothing()
+           && (c[0] | c[1] | c[2] | c[3]) == 0;
 }
 
 Wt4Gains LayerGainReader::next() noexcept
 {
     const float b = scan.getNextValue() + 2.0f;
     const auto env = envelope != nullptr ? envelope->read (b - std::floor (b)) : Wt4Gains {};
-    const auto w = iris_layer_weights (weight_position.getNextValue());
-    Wt4Gains result;
+    auto w = iris_layer_weights (weight_position.getNextValue());
     for (size_t k = 0; k < 4; ++k)
-    {
-        layer_gain[k].assign (w[k] * env[k]);
-        result[k] = layer_gain[k].getNextValue();
-    }
-    return result;
+        w[k] *= env[k];
+    return layer_gain.next (w);
 }
 
 //==============================================================================
@@ -116,8 +152,7 @@ void Wt4Player::set_sample_rate (double rate) noexcept
     sample_rate = rate;
     gains.scan.size_for (rate);
     gains.weight_position.size_for (rate);
-    for (auto& g : gains.layer_gain)
-        g.size_for (rate);
+    gains.layer_gain.size_for (rate, 0.001f);
     crossfade.position.size_for (rate);
 }
 
@@ -218,10 +253,16 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
     const Wt4Group* ga = a->groups.data();
     const Wt4Group* gb = b->groups.data();
     const float wb = 1.0f - w;
+    Wt4Gains g {};
+    bool settled = false;
     for (int j = 0; j < m; ++j)
     {
         phase += s;
-        const auto g = gains.next();
+        if (! settled)
+        {
+            g = gains.next();
+            settled = gains.is_settled();
+        }
         const double whole = std::floor (phase);
         const int i = mask & (int) whole;
         const float f = (float) (phase - whole);

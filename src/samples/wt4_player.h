@@ -28,17 +28,33 @@ namespace vlmk {
 // over the second.
 Wt4Gains iris_layer_weights (float position) noexcept;
 
+// Four linear ramps side by side that share their length and jump flag
+// (as four ParamRamps would), taking a new target every sample.
+struct GainRamp4
+{
+    Wt4Gains current {}, target {}, step {};
+    std::array<int, 4> countdown {};
+    int steps = 0;
+    float inverse_steps = 0.0f;
+    bool jump = true;
+
+    void size_for (double rate, float seconds) noexcept;
+    Wt4Gains next (const Wt4Gains& targets) noexcept;
+};
+
 // The per-voice envelope and layer-weight state.
 struct LayerGainReader
 {
     ParamRamp scan { 0.01f };
     ParamRamp weight_position { 0.01f };
     const Wt4Env* envelope = nullptr;
-    std::array<ParamRamp, 4> layer_gain { ParamRamp (0.001f), ParamRamp (0.001f), ParamRamp (0.001f), ParamRamp (0.001f) };
+    GainRamp4 layer_gain;
 
     void arm() noexcept;
     // The gains of the four layers for the next output sample.
     Wt4Gains next() noexcept;
+    // True when next() would give the same gains again: nothing is ramping.
+    bool is_settled() const noexcept;
 };
 
 // The band-limited table level for a playback speed: level l serves speeds

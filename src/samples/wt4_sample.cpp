@@ -27,7 +27,8 @@ Wt4Gains Wt4Env::read (float x) const noexcept
     const int b = i - i % 32;
     const float c = (p - (float) b) * step;
     const auto& g0 = groups[(size_t) b].layer;
-    const auto& g1 = groups[(size_t) ((b + 32) % n)].layer;
+    const int far = b + 32 < n ? b + 32 : (b + 32) % n;
+    const auto& g1 = groups[(size_t) far].layer;
     const auto& r0 = groups[(size_t) i].layer;
     const auto& r1 = groups[(size_t) i + 1].layer;
 

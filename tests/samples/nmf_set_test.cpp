@@ -218,7 +218,9 @@ TEST (Grain4Set, MarksOutsideTheSignalOrOutOfOrderAreDropped)
     };
     EXPECT_EQ (Grain4Set (grains_with_marks (int_block ({ 0, 2, 4 }))).marks.size(), 3);   // tag as a double matches
     EXPECT_TRUE (Grain4Set (grains_with_marks (int_block ({ 0, 4, 2 }))).marks.isEmpty());
-    EXPECT_TRUE (Grain4Set (grains_with_marks (int_block ({ 0, 2, 8 }))).marks.isEmpty());
+    // The last mark may close the final cycle at the end of the signal, not beyond.
+    EXPECT_EQ (Grain4Set (grains_with_marks (int_block ({ 0, 2, 8 }))).marks.size(), 3);
+    EXPECT_TRUE (Grain4Set (grains_with_marks (int_block ({ 0, 2, 9 }))).marks.isEmpty());
     EXPECT_TRUE (Grain4Set (grains_with_marks (int_block ({ -1, 2, 4 }))).marks.isEmpty());
 
     juce::MemoryBlock odd (6);

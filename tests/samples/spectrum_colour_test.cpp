@@ -79,8 +79,9 @@ TEST (SpectrumColour, EmbeddedTableHoldsTheDocumentedPrototypes)
     ASSERT_EQ (list.hues.size(), 150);
     for (int p = 0; p < 150; ++p)
     {
-        ASSERT_EQ (list.prototypes[p].size(), 20);
-        EXPECT_FLOAT_EQ (*std::max_element (list.prototypes.getReference (p).begin(), list.prototypes.getReference (p).end()), 1.0f);
+        const auto& profile = list.prototypes.getReference (p);
+        ASSERT_EQ (profile.size(), 20);
+        EXPECT_FLOAT_EQ (*std::max_element (profile.begin(), profile.end()), 1.0f);
         EXPECT_NEAR (list.hues[p], 0.8f * (float) p / 149.0f, 1e-6f);
     }
 }

@@ -1,0 +1,122 @@
+// The wavetable player and the re-synthesis oscillator at 48 kHz in 32-sample
+// sub-blocks, on a sample of four layers with 100 partials each over 1024
+// bins and envelopes of 512 steps, the player's parameters moving each block.
+//
+//   BM_Wt4Player/<voices>/<moving>   the wavetable player alone; moving: the
+//                           scan position changes every sub-block (ramping
+//                           all the time), else it rests
+//   BM_IrisOsc/<voices>     the whole oscillator: player, both phase stages,
+//                           the modulating oscillator and the filters
+//
+// Counter ns/smp: nanoseconds per output sample of all voices together
+// (divide by the voice count for one voice's share).
+#include "bench_main.h"
+#include "../tests/engine/synth_rig.h"
+
+#include "samples/iris_osc.h"
+#include "samples/nmf_set.h"
+#include "samples/wt4_player.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace vlmk;
+
+constexpr int sub_block = 32;
+constexpr double rate = 48000.0;
+
+std::shared_ptr<const Wt4Sample> bench_sample()
+{
+    auto set = std::make_shared<NMFSet> (true);
+    for (size_t k = 0; k < 4; ++k)
+    {
+        for (int j = 0; j < 100; ++j)
+            set->spectra[k]->add_partial (3 + (int) k + 10 * j, 1.0f / (float) (j + 1), 0.1f);
+        for (int i = 0; i < 512; ++i)
+            set->envelopes[k]->values.add (0.5f + 0.5f * std::sin (0.05f * (float) (i * (k + 1))));
+    }
+    return std::make_shared<const Wt4Sample> (set);
+}
+
+struct Fixture
+{
+    test::SynthRig rig { 2, rate };
+    std::shared_ptr<const Wt4Sample> sample = bench_sample();
+    std::vector<float> left = std::vector<float> (sub_block), right = std::vector<float> (sub_block);
+};
+
+Fixture* fixture = nullptr;
+
+float voice_hz (int v)
+{
+    return 110.0f * std::pow (2.0f, (float) v * 0.41f);
+}
+
+void BM_Wt4Player (benchmark::State& state)
+{
+    auto& f = *fixture;
+    const int voices = (int) state.range (0);
+    std::vector<Wt4Player> players ((size_t) voices);
+    for (int v = 0; v < voices; ++v)
+    {
+        players[(size_t) v].set_sample_rate (rate);
+        players[(size_t) v].start (f.sample, 0.3f, voice_hz (v));
+    }
+    const bool moving = state.range (1) != 0;
+    float position = 0.3f;
+    for (auto _ : state)
+    {
+        if (moving)
+            position = position > 1.0f ? 0.0f : position + 0.001f;
+        for (int v = 0; v < voices; ++v)
+        {
+            auto& player = players[(size_t) v];
+            player.set_params (position, 0.4f, 0.45f, 0.5f);
+            player.render (f.left.data(), sub_block, voice_hz (v));
+            benchmark::DoNotOptimize (f.left[0]);
+        }
+    }
+    state.counters["ns/smp"] = benchmark::Counter ((double) sub_block, benchmark::Counter::kIsIterationInvariantRate
+                                                                           | benchmark::Counter::kInvert);
+}
+
+void BM_IrisOsc (benchmark::State& state)
+{
+    auto& f = *fixture;
+    const int voices = (int) state.range (0);
+    // Every transformer on, so that no stage takes its short path.
+    for (const char* id : { "osc1_p0", "osc1_p1", "osc1_p2", "osc1_p3", "osc1_p4", "osc1_p7", "osc1_p8", "osc1_brass" })
+        f.rig.set01 (id, 0.4f);
+    std::vector<std::unique_ptr<IrisOsc>> oscs;
+    for (int v = 0; v < voices; ++v)
+    {
+        oscs.push_back (std::make_unique<IrisOsc> ("osc1_", nullptr, f.rig.registry.get()));
+        oscs.back()->set_sample_rate (rate);
+        oscs.back()->start_note (f.sample, voice_hz (v));
+    }
+    for (auto _ : state)
+    {
+        for (int v = 0; v < voices; ++v)
+        {
+            oscs[(size_t) v]->render (f.left.data(), f.right.data(), sub_block, voice_hz (v));
+            benchmark::DoNotOptimize (f.left[0]);
+        }
+    }
+    state.counters["ns/smp"] = benchmark::Counter ((double) sub_block, benchmark::Counter::kIsIterationInvariantRate
+                                                                           | benchmark::Counter::kInvert);
+}
+
+BENCHMARK (BM_Wt4Player)->ArgNames ({ "voices", "moving" })->Args ({ 1, 0 })->Args ({ 8, 0 })->Args ({ 1, 1 })->Args ({ 8, 1 });
+BENCHMARK (BM_IrisOsc)->Arg (1)->Arg (8);
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const vlmk::bench::IdleSecondThread idle_thread;
+    return vlmk::bench::run_with_fixture (argc, argv, fixture);
+}

@@ -1,0 +1,35 @@
+#include "samples/wt4_sample_builder.h"
+
+#include "samples/nmf_set.h"
+
+namespace vlmk {
+
+Wt4SampleBuilder::Wt4SampleBuilder() : job ("Wt4SampleBuilder") {}
+
+Wt4SampleBuilder::~Wt4SampleBuilder() = default;
+
+void Wt4SampleBuilder::build (std::shared_ptr<const NMFSet> set, Ready on_ready)
+{
+    const int request = ++generation;
+    const bool long_build = set != nullptr && set->grains != nullptr && set->grains->is_valid();
+    if (! long_build)
+    {
+        job.cancel();
+        on_ready (std::make_shared<const Wt4Sample> (std::move (set)));
+        return;
+    }
+    auto result = std::make_shared<std::shared_ptr<const Wt4Sample>>();
+    job.start ([set, result] (BackgroundJob::Context&)
+               {
+                   *result = std::make_shared<const Wt4Sample> (set);
+                   return true;
+               },
+               // The job delivers only while it (and so this builder) exists.
+               [this, request, result, on_ready = std::move (on_ready)] (BackgroundJob::Outcome outcome)
+               {
+                   if (outcome == BackgroundJob::Outcome::finished && request == generation)
+                       on_ready (std::move (*result));
+               });
+}
+
+} // namespace vlmk
