@@ -220,9 +220,21 @@ float Grain4PsolaPlayer::read_layers (double x, const std::array<float, 4>& w) c
     const double fb = std::floor (x);
     auto b = (juce::int64) fb;
     const auto frac = (float) (x - fb);
-    b %= length;
-    if (b < 0)
+    // Grains run at most a little past either end: a division only when far out.
+    if (b >= length)
+    {
+        b -= length;
+        if (b >= length)
+            b %= length;
+    }
+    else if (b < 0)
+    {
         b += length;
+        if (b < 0)
+            b = b % length + length;
+        if (b >= length)
+            b = 0;
+    }
     const auto i = (size_t) b;
 
     float a_sum = 0.0f, b_sum = 0.0f;

@@ -119,10 +119,19 @@ void Pv4LayerSlot::advance (float position) noexcept
     const auto column = (size_t) source->frame_of (position) * (size_t) source->bins;
     const auto* step = source->advance.data() + column;
     const auto* mag = source->magnitude.data() + column;
+    // Written out: the library's complex product checks for NaN and infinity
+    // per element and does not vectorise.
+    auto* run = reinterpret_cast<float*> (running.data());
+    auto* out = reinterpret_cast<float*> (output.data());
+    const auto* rot = reinterpret_cast<const float*> (step);
     for (int b = 0; b < bins_in_use; ++b)
     {
-        running[(size_t) b] *= step[b];
-        output[(size_t) b] = mag[b] * running[(size_t) b];
+        const float re = run[2 * b] * rot[2 * b] - run[2 * b + 1] * rot[2 * b + 1];
+        const float im = run[2 * b] * rot[2 * b + 1] + run[2 * b + 1] * rot[2 * b];
+        run[2 * b] = re;
+        run[2 * b + 1] = im;
+        out[2 * b] = mag[b] * re;
+        out[2 * b + 1] = mag[b] * im;
     }
 }
 

@@ -44,9 +44,10 @@ void SampleFile::load (bool normalise)
     formats.registerBasicFormats();
 
     std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::AudioFormat* format = nullptr;
     for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
     {
-        auto* format = formats.getKnownFormat (i);
+        format = formats.getKnownFormat (i);
         if (! format->canHandleFile (file))
             continue;
         auto stream = file.createInputStream();
@@ -57,12 +58,22 @@ void SampleFile::load (bool normalise)
     if (reader == nullptr)
         return;
 
+    // An uncompressed file cannot hold more frames than its bytes allow; its
+    // header's length is not trusted beyond that (the reader would pad with
+    // zeros, after allocating for the claimed length).
+    juce::int64 file_length = reader->lengthInSamples;
+    const bool uncompressed = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr
+                              || dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr;
+    const auto frame_bytes = (juce::int64) reader->numChannels * (juce::int64) juce::jmax (1u, reader->bitsPerSample / 8u);
+    if (uncompressed && frame_bytes > 0)
+        file_length = juce::jmin (file_length, file.getSize() / frame_bytes);
+
     const double rate = reader->sampleRate;
     if (! std::isfinite (rate) || rate < min_rate || rate > max_rate || reader->numChannels < 1)
         return;
 
     const int channels = reader->numChannels >= 2 ? 2 : 1;
-    const auto n = (int) capped_length (reader->lengthInSamples, rate);
+    const auto n = (int) capped_length (file_length, rate);
     buffer.setSize (channels, n);
     buffer.clear();
     if (n > 0 && ! reader->read (&buffer, 0, n, 0, true, channels == 2))

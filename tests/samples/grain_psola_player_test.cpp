@@ -189,6 +189,37 @@ TEST (Grain4PsolaPlayer, GrainListStaysWithinItsCapacity)
     EXPECT_GT (player.get_dropped_grains(), 0u);
 }
 
+TEST (Grain4PsolaPlayer, DiffusionWaitsForItsWarmUpThenFadesIn)
+{
+    // The same note with the smooth mix at 0 and at 1: the first 50 ms are the
+    // DC-blocked grain sum alone in both; after that the mix fades in.
+    ToneSource source (200, 48000, 48000.0);
+    std::vector<float> outputs[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        Grain4PsolaPlayer player;
+        player.set_sample_rate (48000.0);
+        player.start (source.view, 0.0f, 240.0f, 0.3f, (float) k, layer0_only, Grain4PsolaPlayer::wave);
+        outputs[k].resize (9600);
+        for (int done = 0; done < 9600; done += 32)
+        {
+            player.set_params (0.3f, 0.0f, (float) k);
+            player.render (outputs[k].data() + done, 32, 240.0f, layer0_only);
+        }
+    }
+    const int warmup = 2400;
+    for (int i = 0; i < warmup; ++i)
+        ASSERT_EQ (outputs[0][(size_t) i], outputs[1][(size_t) i]) << i;
+    double before = 0.0, after = 0.0;
+    for (int i = warmup; i < warmup + 480; ++i)
+        before += std::abs (outputs[0][(size_t) i] - outputs[1][(size_t) i]);
+    for (int i = 9600 - 480; i < 9600; ++i)
+        after += std::abs (outputs[0][(size_t) i] - outputs[1][(size_t) i]);
+    // The fade-in lasts 0.5 s: the difference grows from 0 as it goes.
+    EXPECT_GT (before, 0.0);
+    EXPECT_GT (after, 5.0 * before);
+}
+
 TEST (Grain4PsolaPlayer, PlayingDoesNotAllocate)
 {
     ToneSource source (200, 48000, 48000.0);

@@ -19,6 +19,8 @@ struct WavSpec
     juce::uint32 rate = 48000;
     // Interleaved frames, full scale 32767.
     std::vector<float> samples;
+    // The data size the header states; 0: the true size.
+    juce::uint32 stated_data_bytes = 0;
 };
 
 juce::File write_wav (const juce::File& folder, const juce::String& name, const WavSpec& spec)
@@ -39,7 +41,7 @@ juce::File write_wav (const juce::File& folder, const juce::String& name, const 
     out.writeShort ((short) (spec.channels * 2));
     out.writeShort (16);
     out.write ("data", 4);
-    out.writeInt ((int) data.getDataSize());
+    out.writeInt ((int) (spec.stated_data_bytes != 0 ? spec.stated_data_bytes : (juce::uint32) data.getDataSize()));
     out << data.getMemoryBlock();
 
     auto file = folder.getChildFile (name);
@@ -217,6 +219,22 @@ TEST_F (SampleFileTest, ReadsNoMoreThanTheDurationCap)
     EXPECT_EQ (sample.length, cap);
     EXPECT_EQ (sample.buffer.getNumSamples(), cap);
     EXPECT_EQ (sample.get_left (0, 0.0f).size(), cap);
+}
+
+TEST_F (SampleFileTest, AHeaderClaimingMoreDataThanTheFileHoldsIsNotBelieved)
+{
+    // 64 frames in a file whose header claims about a gigabyte of stereo
+    // data: the reader would allocate for the claim and pad with zeros.
+    WavSpec spec;
+    spec.channels = 2;
+    spec.samples.assign (128, 0.5f);
+    spec.stated_data_bytes = 0x3ffffff0u;
+    SampleFile sample (write_wav (folder, "liar.wav", spec).getFullPathName(), false);
+    ASSERT_TRUE (sample.loaded);
+    // The file's bytes (header included) bound the frames read.
+    EXPECT_LE (sample.length, 64 + 11);
+    EXPECT_GE (sample.length, 64);
+    EXPECT_NEAR (sample.get_left (0, 0.0f)[63], 0.5f, 1e-4f);
 }
 
 } // namespace

@@ -88,5 +88,30 @@ TEST (StftAnalyser, EmptyAndMismatchedInputsGiveSilence)
         EXPECT_EQ (v, 0.0f);
 }
 
+TEST (StftAnalyser, DegenerateSetUpsStillGiveWorkingSizes)
+{
+    struct Case
+    {
+        int order, hop_factor;
+        int frame_size, hop;
+    };
+    // A hop factor of 0 or less would divide by zero or never advance.
+    const Case cases[] = { { 11, 0, 2048, 2048 }, { 11, -3, 2048, 2048 }, { 11, 4096, 2048, 1 },
+                           { 0, 2, 4, 2 }, { -5, 2, 4, 2 }, { 3, 2, 8, 4 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.order);
+        SCOPED_TRACE (c.hop_factor);
+        StftAnalyser stft (c.order, c.hop_factor);
+        EXPECT_EQ (stft.get_frame_size(), c.frame_size);
+        EXPECT_EQ (stft.get_hop(), c.hop);
+        EXPECT_EQ (stft.get_bins(), c.frame_size / 2 + 1);
+        const std::vector<float> x (100, 0.5f);
+        const auto spectrum = stft.forward (x.data(), 100);
+        EXPECT_EQ (spectrum.cols, (int) std::ceil ((100.0 + c.frame_size) / c.hop));
+        EXPECT_EQ (stft.inverse (spectrum).size(), (size_t) (spectrum.cols * c.hop));
+    }
+}
+
 } // namespace
 } // namespace vlmk
