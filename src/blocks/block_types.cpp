@@ -8,6 +8,7 @@
 #include "blocks/mod_sys_blocks.h"
 #include "blocks/orb_mod_block.h"
 #include "blocks/phaser_offset_block.h"
+#include "blocks/reso_block.h"
 #include "blocks/rm_block.h"
 #include "blocks/transpose_block.h"
 #include "blocks/wave_gen_block.h"
@@ -25,6 +26,7 @@ const std::vector<BlockType>& block_types()
         BlockType::of<AMBlock>(),
         BlockType::of<RMBlock>(),
         BlockType::of<OrbModBlock>(),
+        BlockType::of<ResoBlock>(),
         BlockType::of<MidiChordBlock>(),
         BlockType::of<MidiArpBlock>(),
         BlockType::of<MidiScaleBlock>(),

@@ -201,7 +201,7 @@ void TheModel::apply_strip_defaults()
             continue;
         auto tree = strip->make_default_tree();
         for (const auto& entry : def->block_prop_defaults)
-            if (tree.getProperty (entry.name) != entry.value)
+            if (! tree.hasProperty (entry.name) || tree.getProperty (entry.name) != entry.value)   // void defaults too
                 tree.setProperty (entry.name, entry.value, nullptr);
     }
 }

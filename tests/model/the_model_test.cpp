@@ -134,6 +134,16 @@ TEST_F (TheModelTest, ConstructionBuildsThePartsInTheirOrder)
     EXPECT_TRUE (m.is_stop_requested());
 }
 
+TEST_F (TheModelTest, ModulePropertiesWithVoidDefaultsExistInTheirStrips)
+{
+    // A block can only write a property its strip tree already has.
+    make();
+    for (auto* strip : model().get_strip_states())
+        if (strip->get_strip_type() == "fil" || strip->get_strip_type() == "osc1")
+            for (const char* leaf : { "_ResoBlock_1_coeffs_L", "_ResoBlock_2_coeffs_R" })
+                EXPECT_TRUE (strip->make_default_tree().hasProperty (strip->get_strip_type() + leaf)) << leaf;
+}
+
 TEST_F (TheModelTest, AMissingMainFactoryPresetIsLoggedAndLeavesTheDefaultState)
 {
     PluginLogger::reset_for_tests();

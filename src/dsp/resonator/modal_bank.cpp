@@ -117,23 +117,33 @@ void ModalBank::update_modes() noexcept
         return;
     const float q_factor = 2000.0f * damping + 1.0f;
     const float rate = (float) sample_rate;
-    for (int k = 0; k < ratios.size(); ++k)
+    const int n = ratios.size();
+    for (int v = 0; v < (int) b0.size(); ++v)
     {
-        const float offset = std::min (0.1f * (float) k, 1.0f) * spread;
-        float f = (pitch + offset) * ratios.getUnchecked (k) - offset;
-        f = f < 20.0f ? 20.0f : std::min (f, frequency_limit);
-        tuned[(size_t) k] = f;
+        // Four lanes in plain floats, then one vector each: writing single
+        // lanes of a vector would stall on every store.
+        float c0[4] = {}, c1[4] = {}, c2[4] = {};
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const int k = 4 * v + lane;
+            if (k >= n)
+                break;
+            const float offset = std::min (0.1f * (float) k, 1.0f) * spread;
+            float f = (pitch + offset) * ratios.getUnchecked (k) - offset;
+            f = f < 20.0f ? 20.0f : std::min (f, frequency_limit);
+            tuned[(size_t) k] = f;
 
-        const float g = std::tan (juce::MathConstants<float>::pi * f / rate);
-        const float q = g / q_factor;
-        const float g2 = g * g;
-        const float norm = 1.0f / (q + 1.0f + g2);
-        auto& vb0 = b0[(size_t) (k / 4)];
-        auto& va1 = a1[(size_t) (k / 4)];
-        auto& va2 = a2[(size_t) (k / 4)];
-        vb0.set (k % 4, q * norm);
-        va1.set (k % 4, 2.0f * (g2 - 1.0f) * norm);
-        va2.set (k % 4, (1.0f - q + g2) * norm);
+            const float g = std::tan (juce::MathConstants<float>::pi * f / rate);
+            const float q = g / q_factor;
+            const float g2 = g * g;
+            const float norm = 1.0f / (q + 1.0f + g2);
+            c0[lane] = q * norm;
+            c1[lane] = 2.0f * (g2 - 1.0f) * norm;
+            c2[lane] = (1.0f - q + g2) * norm;
+        }
+        b0[(size_t) v] = simd::Float4 (c0[0], c0[1], c0[2], c0[3]);
+        a1[(size_t) v] = simd::Float4 (c1[0], c1[1], c1[2], c1[3]);
+        a2[(size_t) v] = simd::Float4 (c2[0], c2[1], c2[2], c2[3]);
     }
 }
 
@@ -142,65 +152,185 @@ void ModalBank::refresh_weights (int whole, float frac) noexcept
     weight_whole = whole;
     weight_frac = frac;
     const int n = ratios.size();
-    for (int k = 0; k < (int) weight.size() * 4; ++k)
+    for (int v = 0; v < (int) weight.size(); ++v)
     {
-        float w = 0.0f;
-        if (k < n)
+        float w[4] = {};
+        for (int lane = 0; lane < 4; ++lane)
         {
-            if (k <= whole - 2)
-                w = gains.getUnchecked (k);
-            else if (k == whole - 1)
-                w = gains.getUnchecked (k) * frac * frac;
+            const int k = 4 * v + lane;
+            if (k < n && k <= whole - 2)
+                w[lane] = gains.getUnchecked (k);
+            else if (k < n && k == whole - 1)
+                w[lane] = gains.getUnchecked (k) * frac * frac;
         }
-        weight[(size_t) (k / 4)].set (k % 4, w);
+        weight[(size_t) v] = simd::Float4 (w[0], w[1], w[2], w[3]);
     }
 }
 
-void ModalBank::process (float* samples, int n) noexcept
+// One bank's per-sample work. V > 0: V vectors of modes whose state stays in
+// locals for the whole block (the recursion then waits on no store); V = 0:
+// any count, state in the bank.
+template <int V>
+struct ModalBank::Runner
 {
-    using simd::Float4;
-    const float modes = (float) ratios.size();
-    const size_t vectors = b0.size();
-    const Float4 lower (-1.0f), upper (1.0f), zero (0.0f);
-    Float4* const vb0 = b0.data();
-    Float4* const va1 = a1.data();
-    Float4* const va2 = a2.data();
-    Float4* const vs1 = s1.data();
-    Float4* const vs2 = s2.data();
-    const Float4* const vw = weight.data();
-    const float hb0 = highpass.b0, hb1 = highpass.b1, hb2 = highpass.b2, ha1 = highpass.a1, ha2 = highpass.a2;
-    float h1 = highpass.s1, h2 = highpass.s2;
-
-    for (int i = 0; i < n; ++i)
+    explicit Runner (ModalBank& b) noexcept
+        : bank (b), modes ((float) b.ratios.size()), vectors (V > 0 ? (size_t) V : b.b0.size()),
+          vb0 (b.b0.data()), va1 (b.a1.data()), va2 (b.a2.data()), vw (b.weight.data()),
+          hb0 (b.highpass.b0), hb1 (b.highpass.b1), hb2 (b.highpass.b2), ha1 (b.highpass.a1), ha2 (b.highpass.a2),
+          h1 (b.highpass.s1), h2 (b.highpass.s2)
     {
-        const float c = mode_count.getNextValue();
+        if constexpr (V > 0)
+            for (int v = 0; v < V; ++v)
+            {
+                local1[v] = b.s1[(size_t) v];
+                local2[v] = b.s2[(size_t) v];
+            }
+    }
+
+    ~Runner()
+    {
+        bank.highpass.s1 = h1;
+        bank.highpass.s2 = h2;
+        if constexpr (V > 0)
+            for (int v = 0; v < V; ++v)
+            {
+                bank.s1[(size_t) v] = local1[v];
+                bank.s2[(size_t) v] = local2[v];
+            }
+    }
+
+    // Neither the mode count nor the output gain moves in this block: the
+    // weights and the gain are the same for every sample.
+    bool is_steady() const noexcept { return ! bank.mode_count.isSmoothing() && ! bank.output_gain.isSmoothing(); }
+
+    // Advances both ramps by one sample; the output gain of that sample.
+    inline float advance() noexcept
+    {
+        const float c = bank.mode_count.getNextValue();
         const float d = c < 2.0f ? 2.0f : std::min (modes, c);
         const int whole = (int) d;
         const float frac = d - (float) whole;
-        if (whole != weight_whole || frac != weight_frac)
-            refresh_weights (whole, frac);
+        if (whole != bank.weight_whole || frac != bank.weight_frac)
+            bank.refresh_weights (whole, frac);
+        return bank.output_gain.getNextValue();
+    }
 
-        const Float4 u (samples[i]);
-        Float4 acc = zero;
-        for (size_t v = 0; v < vectors; ++v)
+    static inline void tick (simd::Float4 u, simd::Float4 b0, simd::Float4 a1, simd::Float4 a2, simd::Float4 w,
+                             simd::Float4& s1, simd::Float4& s2, simd::Float4& acc) noexcept
+    {
+        const simd::Float4 bu = b0 * u;
+        const simd::Float4 y = simd::min (simd::max (bu + s1, simd::Float4 (-1.0f)), simd::Float4 (1.0f));
+        s1 = s2 - a1 * y;
+        s2 = (simd::Float4 (0.0f) - bu) - a2 * y;
+        acc = acc + w * y;
+    }
+
+    inline float step (float in, float gain) noexcept
+    {
+        const simd::Float4 u (in);
+        simd::Float4 acc (0.0f);
+        if constexpr (V > 0)
         {
-            const Float4 bu = vb0[v] * u;
-            const Float4 y = simd::min (simd::max (bu + vs1[v], lower), upper);
-            vs1[v] = vs2[v] - va1[v] * y;
-            vs2[v] = (zero - bu) - va2[v] * y;
-            acc = acc + vw[v] * y;
+            for (int v = 0; v < V; ++v)
+                tick (u, vb0[v], va1[v], va2[v], vw[v], local1[v], local2[v], acc);
         }
-        const float sum = horizontal_sum (acc) * output_gain.getNextValue();
+        else
+        {
+            for (size_t v = 0; v < vectors; ++v)
+                tick (u, vb0[v], va1[v], va2[v], vw[v], bank.s1[v], bank.s2[v], acc);
+        }
+        const float sum = horizontal_sum (acc) * gain;
 
         float y = hb0 * sum + h1;
         if (y >= -1e-8f && y <= 1e-8f)
             y = 0.0f;
         h1 = hb1 * sum - ha1 * y + h2;
         h2 = hb2 * sum - ha2 * y;
-        samples[i] = soft_clip_parabolic (y);
+        return soft_clip_parabolic (y);
     }
-    highpass.s1 = h1;
-    highpass.s2 = h2;
+
+    ModalBank& bank;
+    const float modes;
+    const size_t vectors;
+    const simd::Float4* const vb0;
+    const simd::Float4* const va1;
+    const simd::Float4* const va2;
+    const simd::Float4* const vw;
+    simd::Float4 local1[V > 0 ? V : 1], local2[V > 0 ? V : 1];
+    const float hb0, hb1, hb2, ha1, ha2;
+    float h1, h2;
+};
+
+template <int V>
+void ModalBank::process_modes (float* samples, int n) noexcept
+{
+    Runner<V> run (*this);
+    if (n > 0 && run.is_steady())
+    {
+        const float gain = run.advance();
+        for (int i = 0; i < n; ++i)
+            samples[i] = run.step (samples[i], gain);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        samples[i] = run.step (samples[i], run.advance());
+}
+
+template <int V>
+void ModalBank::process_modes_pair (ModalBank& l, ModalBank& r, float* left, float* right, int n) noexcept
+{
+    // Two independent recursions in one loop: each waits on its own latency.
+    Runner<V> run_l (l), run_r (r);
+    if (run_l.is_steady() && run_r.is_steady() && n > 0)
+    {
+        const float gain_l = run_l.advance();
+        const float gain_r = run_r.advance();
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = run_l.step (left[i], gain_l);
+            right[i] = run_r.step (right[i], gain_r);
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = run_l.step (left[i], run_l.advance());
+        right[i] = run_r.step (right[i], run_r.advance());
+    }
+}
+
+void ModalBank::process (float* samples, int n) noexcept
+{
+    switch (b0.size())
+    {
+        case 1: process_modes<1> (samples, n); break;
+        case 2: process_modes<2> (samples, n); break;
+        case 3: process_modes<3> (samples, n); break;
+        case 4: process_modes<4> (samples, n); break;
+        case 5: process_modes<5> (samples, n); break;
+        case 6: process_modes<6> (samples, n); break;
+        case 7: process_modes<7> (samples, n); break;
+        case 8: process_modes<8> (samples, n); break;
+        default: process_modes<0> (samples, n); break;
+    }
+}
+
+void ModalBank::process_pair (ModalBank& l, ModalBank& r, float* left, float* right, int n) noexcept
+{
+    // Past two vectors a bank's state fills the registers on its own (16 SSE
+    // registers): interleaving two banks would only spill.
+    if (l.b0.size() != r.b0.size() || &l == &r || l.b0.size() > 2)
+    {
+        l.process (left, n);
+        r.process (right, n);
+        return;
+    }
+    switch (l.b0.size())
+    {
+        case 1: process_modes_pair<1> (l, r, left, right, n); break;
+        case 2: process_modes_pair<2> (l, r, left, right, n); break;
+        default: process_modes_pair<0> (l, r, left, right, n); break;
+    }
 }
 
 void ModalBank::reset() noexcept

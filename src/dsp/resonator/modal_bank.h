@@ -47,6 +47,8 @@ public:
     void prepare (double sample_rate);
     void set_params (float pitch_hz, float damping, float spread_hz, float mode_fraction);
     void process (float* samples, int n) noexcept;
+    // Both channels in one loop: the same results as l.process and r.process.
+    static void process_pair (ModalBank& l, ModalBank& r, float* left, float* right, int n) noexcept;
     void reset() noexcept;
     void update_modes() noexcept;
 
@@ -77,6 +79,12 @@ public:
 private:
     void allocate_modes();
     void refresh_weights (int whole, float frac) noexcept;
+    template <int V>
+    struct Runner;
+    template <int V>
+    void process_modes (float* samples, int n) noexcept;
+    template <int V>
+    static void process_modes_pair (ModalBank& l, ModalBank& r, float* left, float* right, int n) noexcept;
 
     double sample_rate = -1.0;
     float frequency_limit = -1.0f;

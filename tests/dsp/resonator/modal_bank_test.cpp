@@ -170,6 +170,40 @@ TEST (ModalBank, PreparingTwiceAtTheSameRateChangesNothing)
     EXPECT_EQ (max_difference (run (a, input, 330.0f, 0.6f), run (b, input, 330.0f, 0.6f)), 0.0);
 }
 
+TEST (ModalBank, BothChannelsInOneLoopMatchTwoSeparateRuns)
+{
+    struct Case { int left_modes, right_modes; };
+    for (const auto& c : { Case { 16, 16 }, Case { 32, 32 }, Case { 3, 3 }, Case { 16, 7 }, Case { 40, 40 } })
+    {
+        auto make = [] (int modes)
+        {
+            std::vector<float> r, g;
+            for (int k = 0; k < modes; ++k)
+            {
+                r.push_back (1.0f + 0.77f * (float) k);
+                g.push_back (1.0f / (1.0f + (float) k));
+            }
+            auto bank = make_bank (r, g);
+            bank->prepare (rate);
+            return bank;
+        };
+        auto l1 = make (c.left_modes), r1 = make (c.right_modes), l2 = make (c.left_modes), r2 = make (c.right_modes);
+        auto left = noise (32 * 40, 11), right = noise (32 * 40, 12);
+        auto left2 = left, right2 = right;
+        for (size_t start = 0; start < left.size(); start += 32)
+        {
+            const float fraction = start < 320 ? 0.3f : 1.0f;   // the mode count moves too
+            for (auto* b : { l1.get(), r1.get(), l2.get(), r2.get() })
+                b->set_params (310.0f, 0.4f, 3.0f, fraction);
+            ModalBank::process_pair (*l1, *r1, left.data() + start, right.data() + start, 32);
+            l2->process (left2.data() + start, 32);
+            r2->process (right2.data() + start, 32);
+        }
+        EXPECT_EQ (max_difference (left, left2), 0.0) << c.left_modes;
+        EXPECT_EQ (max_difference (right, right2), 0.0) << c.right_modes;
+    }
+}
+
 TEST (ModalBank, OutputLevelFollowsDamping)
 {
     // -4.3 dB to +12.7 dB, times the small-gain factor (16 - gain sum for the default set).

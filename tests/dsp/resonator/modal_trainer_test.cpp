@@ -1,6 +1,7 @@
 #include "dsp/resonator/modal_trainer.h"
 #include "test_wav.h"
 #include "temp_data_roots.h"
+#include "../../state/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,23 @@ TEST_F (ModalTrainerTest, ShortFilesArePaddedAndStoppingGivesDefaults)
     const auto stopped = train_modal_bank (file.getFullPathName(), [] { return true; });
     expect_default (stopped.left, "stopped");
     expect_default (stopped.right, "stopped");
+}
+
+TEST_F (ModalTrainerTest, OneTrainingWritesSixLogLines)
+{
+    test::TempDataRoots roots;
+    test::LogCapture log;
+    const double rate = 44100.0;
+    const auto file = wav ("log.wav", rate, { test::partial_tone (rate, 44100, { { 440.0, 0.5 } }) });
+    train_modal_bank (file.getFullPathName());
+    juce::StringArray trainer_lines;
+    for (const auto& line : log.lines())
+        if (line.contains ("Modal bank trainer") || line.contains ("compute modal filter"))
+            trainer_lines.add (line.fromFirstOccurrenceOf ("STATIC: ", false, false).upToFirstOccurrenceOf (":", true, false));
+    // The frame-size line keeps its historical spelling, which log readers match.
+    EXPECT_EQ (trainer_lines, (juce::StringArray { "Modal bank trainer - estimated pitch:", "Modal bank trainer - octave adjusted pitch:",
+                                                   "compute modal filter with fame_size=131072", "Modal bank trainer - second pitch adjustment:",
+                                                   "compute modal filter with fame_size=131072", "Modal bank trainer - second pitch adjustment:" }));
 }
 
 TEST (ModalTrainer, OctaveAdjustmentTakesOneStepEachWay)
