@@ -16,9 +16,7 @@ namespace vlmk {
 
 namespace {
 
-constexpr double fallback_pitch = 260.81;
-
-double pitch_or_fallback (double hz) { return hz > 0.0 ? hz : fallback_pitch; }
+double pitch_or_fallback (double hz) { return hz > 0.0 ? hz : Decomposer::fallback_pitch; }
 
 } // namespace
 

@@ -36,6 +36,8 @@ struct Decomposer
 {
     // Number of layers of every decomposition.
     static constexpr int components = 4;
+    // The pitch taken when the spectral estimate finds none.
+    static constexpr double fallback_pitch = 260.81;
 
     // log_instance: the log instance number of the editor that started the
     // job; may be null (lines then carry no instance).

@@ -17,7 +17,6 @@ namespace {
 constexpr double grain_rate = 44100.0;
 constexpr int grain_min_length = 8192;
 constexpr int grain_max_length = 882000;   // 20 s
-constexpr double fallback_pitch = 260.81;
 // A median cycle this long or longer is taken for one wavetable cycle.
 constexpr float wavetable_cycle = 2040.0f;
 // Shortest cycle the period search considers.
