@@ -21,7 +21,10 @@ struct ResynthesisJob::Pending
     }
 };
 
-ResynthesisJob::ResynthesisJob (int log_instance_) : log_instance (log_instance_) {}
+ResynthesisJob::ResynthesisJob (int log_instance_, Configure configure_)
+    : log_instance (log_instance_), configure (std::move (configure_))
+{
+}
 
 ResynthesisJob::~ResynthesisJob() = default;
 
@@ -41,9 +44,11 @@ void ResynthesisJob::start (const juce::String& path, int mode, int osc_index, D
     const int instance = log_instance;
 
     job.start (
-        [p = pending, path, mode, osc_index, instance] (BackgroundJob::Context& context)
+        [p = pending, path, mode, osc_index, instance, configure = configure] (BackgroundJob::Context& context)
         {
             Decomposer decomposer (&instance);
+            if (configure)
+                configure (decomposer);
             decomposer.progress_hook = [&context] (double value) { context.set_progress ((float) value); };
             decomposer.aborted_hook = [&context] { return context.should_stop(); };
             auto set = decomposer.run (path, mode, osc_index);

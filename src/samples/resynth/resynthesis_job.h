@@ -24,13 +24,18 @@
 
 namespace vlmk {
 
+struct Decomposer;
+
 class ResynthesisJob
 {
 public:
     using Done = std::function<void (BackgroundJob::Outcome, std::shared_ptr<NMFSet>)>;
 
+    // Changes the decomposer's settings before a run (the defaults when empty).
+    using Configure = std::function<void (Decomposer&)>;
+
     // log_instance: the instance number the job's log lines carry.
-    explicit ResynthesisJob (int log_instance);
+    explicit ResynthesisJob (int log_instance, Configure configure = {});
     // Stops a run and waits for it; its delivery is dropped with the owner.
     ~ResynthesisJob();
 
@@ -50,6 +55,7 @@ private:
     struct Pending;
 
     int log_instance;
+    Configure configure;
     std::shared_ptr<Pending> pending;
     BackgroundJob job { "Resynthesis" };   // last: stopped before the rest goes
 };

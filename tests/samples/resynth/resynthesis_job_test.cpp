@@ -136,6 +136,9 @@ struct Delivery
     int count = 0;
 };
 
+// Few iterations: a run takes moments even in a sanitizer build.
+void quick (Decomposer& d) { d.max_iterations = 40; }
+
 ResynthesisJob::Done record (Delivery& d)
 {
     return [&d] (BackgroundJob::Outcome o, std::shared_ptr<NMFSet> s) {
@@ -151,7 +154,7 @@ TEST_F (ResynthesisFiles, JobDeliversAValidSetOnceAndReRunsAreIdentical)
     juce::var first;
     for (int run = 0; run < 2; ++run)
     {
-        ResynthesisJob job (5);
+        ResynthesisJob job (5, quick);
         Delivery d;
         job.start (audio.getFullPathName(), 2, 1, record (d));
         ASSERT_TRUE (test::pump_messages ([&] { return d.count > 0; }, 60000));
@@ -173,7 +176,7 @@ TEST_F (ResynthesisFiles, CancelledOrFailedJobsDeliverNoSet)
 {
     const auto audio = wav ("long.wav", { tone (250.0, 44100 * 4) });
     {
-        ResynthesisJob job (5);
+        ResynthesisJob job (5);   // all 2000 iterations: the cancel comes first
         Delivery d;
         job.start (audio.getFullPathName(), 1, 1, record (d));
         ASSERT_TRUE (test::pump_messages ([&] { return job.get_progress() > 0.0f; }, 30000));
@@ -184,7 +187,7 @@ TEST_F (ResynthesisFiles, CancelledOrFailedJobsDeliverNoSet)
         EXPECT_TRUE (log.has ("Re-synthesizer has been aborted."));
     }
     {
-        ResynthesisJob job (5);
+        ResynthesisJob job (5, quick);
         Delivery d;
         job.start (file ("missing.wav").getFullPathName(), 1, 1, record (d));
         ASSERT_TRUE (test::pump_messages ([&] { return d.count > 0; }, 30000));
@@ -197,7 +200,7 @@ TEST_F (ResynthesisFiles, ANewRunFirstHandsOverTheSetOfTheRunBefore)
 {
     const auto audio = wav ("a.wav", { tone (250.0, 9000) });
     const auto other = wav ("b.wav", { tone (330.0, 9000) });
-    ResynthesisJob job (5);
+    ResynthesisJob job (5, quick);
     Delivery first, second;
     job.start (audio.getFullPathName(), 2, 1, record (first));
     ASSERT_TRUE (job.wait_for_work (60000));
@@ -221,7 +224,7 @@ TEST_F (ResynthesisFiles, AJobWhoseOwnerIsGoneDeliversNothing)
     const auto audio = wav ("a.wav", { tone (250.0, 9000) });
     Delivery d;
     {
-        ResynthesisJob job (5);
+        ResynthesisJob job (5, quick);
         job.start (audio.getFullPathName(), 2, 1, record (d));
         job.wait_for_work (60000);
     }
