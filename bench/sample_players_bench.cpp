@@ -7,12 +7,16 @@
 //                           all the time), else it rests
 //   BM_IrisOsc/<voices>     the whole oscillator: player, both phase stages,
 //                           the modulating oscillator and the filters
+//   BM_BuildGrainSample     building the playable form of a 20 s grain set at
+//                           44.1 kHz (off the audio thread); counter MB: the
+//                           wavetables and the grain levels' octave tables
 //
 // Counter ns/smp: nanoseconds per output sample of all voices together
 // (divide by the voice count for one voice's share).
 #include "bench_main.h"
 #include "../tests/engine/synth_rig.h"
 
+#include "samples/grain4_src.h"
 #include "samples/iris_osc.h"
 #include "samples/nmf_set.h"
 #include "samples/wt4_player.h"
@@ -110,6 +114,59 @@ void BM_IrisOsc (benchmark::State& state)
                                                                            | benchmark::Counter::kInvert);
 }
 
+std::shared_ptr<NMFSet> grain_set (double seconds)
+{
+    const int length = (int) (seconds * 44100.0);
+    auto set = std::make_shared<NMFSet> (true);
+    set->duration = seconds;
+    auto grains = std::make_shared<Grain4Set>();
+    grains->sample_rate = 44100.0;
+    grains->base_pitch = 110.0;
+    grains->duration = seconds;
+    for (size_t k = 0; k < 4; ++k)
+    {
+        juce::Array<float> signal;
+        signal.resize (length);
+        for (int i = 0; i < length; ++i)
+            signal.setUnchecked (i, (float) std::sin (6.283185307179586 * 110.0 * (double) (k + 1) * i / 44100.0));
+        grains->layers.add (signal);
+        for (int j = 0; j < 40; ++j)
+            set->spectra[k]->add_partial (5 * (int) (k + 1) * (j + 1) % 1000 + 1, 1.0f / (float) (j + 1), 0.0f);
+    }
+    for (double m = 0.0; m < length; m += 44100.0 / 110.0)
+        grains->marks.add ((int) m);
+    set->grains = grains;
+    return set;
+}
+
+double megabytes_of (const Wt4Sample& sample)
+{
+    double bytes = 0.0;
+    for (const auto& mip : sample.levels->mips)
+        for (const auto& table : mip->tables)
+            bytes += (double) table->groups.size() * sizeof (Wt4Group);
+    if (sample.grain_source != nullptr)
+        for (const auto& level : sample.grain_source->levels)
+            for (const auto& layer : level)
+                for (const auto& table : layer->tables)
+                    bytes += (double) table->samples.size() * sizeof (float);
+    return bytes / (1024.0 * 1024.0);
+}
+
+void BM_BuildGrainSample (benchmark::State& state)
+{
+    const auto set = grain_set (20.0);
+    double mb = 0.0;
+    for (auto _ : state)
+    {
+        const Wt4Sample sample (set);
+        mb = megabytes_of (sample);
+        benchmark::DoNotOptimize (sample.grain_source.get());
+    }
+    state.counters["MB"] = mb;
+}
+
+BENCHMARK (BM_BuildGrainSample)->Unit (benchmark::kMillisecond)->Iterations (2);
 BENCHMARK (BM_Wt4Player)->ArgNames ({ "voices", "moving" })->Args ({ 1, 0 })->Args ({ 8, 0 })->Args ({ 1, 1 })->Args ({ 8, 1 });
 BENCHMARK (BM_IrisOsc)->Arg (1)->Arg (8);
 

@@ -1,12 +1,21 @@
 // The block types that exist: one entry per type.
 #include "blocks/am_block.h"
+#include "blocks/analog_filter_block.h"
 #include "blocks/block_chain_def.h"
+#include "blocks/comb_filter_block.h"
+#include "blocks/diffuser_block.h"
+#include "blocks/distortion_blocks.h"
+#include "blocks/effect_blocks.h"
+#include "blocks/eq_blocks.h"
 #include "blocks/fm_block.h"
 #include "blocks/gain_block.h"
+#include "blocks/juno_chorus_block.h"
 #include "blocks/midi_arp_block.h"
 #include "blocks/midi_note_blocks.h"
+#include "blocks/mm_filter_block.h"
 #include "blocks/mod_sys_blocks.h"
 #include "blocks/orb_mod_block.h"
+#include "blocks/ott_block.h"
 #include "blocks/phaser_offset_block.h"
 #include "blocks/reso_block.h"
 #include "blocks/rm_block.h"
@@ -27,6 +36,12 @@ const std::vector<BlockType>& block_types()
         BlockType::of<RMBlock>(),
         BlockType::of<OrbModBlock>(),
         BlockType::of<ResoBlock>(),
+        BlockType::of<AnalogFilterBlock>(),
+        BlockType::of<MmFilterBlock>(),
+        BlockType::of<CombFilterBlock>(),
+        BlockType::of<AsymDriveBlock>(),
+        BlockType::of<CrushBlock>(),
+        BlockType::of<SaturationBlock>(),
         BlockType::of<MidiChordBlock>(),
         BlockType::of<MidiArpBlock>(),
         BlockType::of<MidiScaleBlock>(),
@@ -37,6 +52,14 @@ const std::vector<BlockType>& block_types()
         BlockType::of<ModSysJitBlock>(),
         BlockType::of<ModSysRndTrigBlock>(),
         BlockType::of<ModSysVisBlock>(),
+        BlockType::of<EQBlock>(),
+        BlockType::of<MagicEqBlock>(),
+        BlockType::of<MultiBandCompressorBlock>(),
+        BlockType::of<DiffusorBlock>(),
+        BlockType::of<FxPhaserBlock>(),
+        BlockType::of<FxChorusBlock>(),
+        BlockType::of<Juno60ChorusBlock>(),
+        BlockType::of<FxReverbBlock>(),
     };
     return types;
 }

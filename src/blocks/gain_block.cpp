@@ -1,5 +1,7 @@
 #include "blocks/gain_block.h"
 
+#include "dsp/effects/fx_holder.h"
+
 #include <cmath>
 
 namespace vlmk {
@@ -20,7 +22,7 @@ juce::Array<ParamDef> GainBlock::make_param_defs()
 
 float GainBlock::gain_factor (float db) noexcept
 {
-    return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+    return gain_from_db (db);
 }
 
 void GainBlock::reset()

@@ -3,22 +3,12 @@
 #include "blocks/am_block.h"
 #include "blocks/fm_block.h"
 #include "blocks/orb_mod_block.h"
+#include "blocks/param_rows.h"
 #include "blocks/rm_block.h"
 
 namespace vlmk {
 
-namespace {
-
-ParamDef continuous (const char* id, const char* short_name, const char* name, float lo, float hi, float centre,
-                     float default01, bool bipolar, const char* help)
-{
-    auto def = ParamDef (id, short_name, name).with_range (lo, hi).with_centre (centre).with_default01 (default01)
-                   .with_help (help);
-    def.is_bipolar = bipolar;
-    return def;
-}
-
-} // namespace
+using param_rows::continuous;
 
 juce::Array<ParamDef> FMBlock::make_param_defs()
 {

@@ -2,7 +2,7 @@
 
 #include "core/logging.h"
 #include "core/to_string.h"
-#include "samples/array_helpers.h"
+#include "dsp/array_helpers.h"
 
 #include <BinaryData.h>
 

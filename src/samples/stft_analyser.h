@@ -4,8 +4,8 @@
 // factor 2 an unchanged spectrogram gives the signal back.
 //
 //     StftAnalyser stft (11, 2);               // 2048-sample frames, hop 1024
-//     auto spec = stft.forward (x, n);          // 1025 rows × frames
-//     auto y = stft.inverse (spec);             // hop × frames samples
+//     auto frames = stft.forward (x, n);        // 1025 rows × frames
+//     auto y = stft.inverse (frames);           // hop × frames samples
 //
 // Analysis-thread code: buffers, windows and the FFT are made at
 // construction; forward and inverse allocate only their results. Not for

@@ -1,4 +1,4 @@
-#include "block_rig.h"
+#include "strip_runner.h"
 #include "../dsp/oscillators/osc_test_signals.h"
 
 #include "allocation_guard.h"
@@ -21,64 +21,10 @@ using test::pi;
 constexpr double rate = 48000.0;
 constexpr int sub = 32;
 
-// The oscillator strip of voice 1, as the model root builds it.
-struct OscStrip
+// The oscillator strip of voice 1.
+struct OscStrip : test::StripRunner
 {
-    OscStrip() { chain->set_sample_rate (rate); }
-
-    // Into the strip, with one sub-block so that the entry is complete and a
-    // note start can let the power switch jump.
-    std::shared_ptr<VoiceBlock> insert (const juce::String& iid)
-    {
-        chain->insert_block (iid, chain->active_count());
-        std::vector<float> l, r;
-        run (1, l, r);
-        return chain->find_block (iid);
-    }
-    std::shared_ptr<PluginParam> param (const juce::String& iid, const char* leaf) const
-    {
-        return rig.param ("osc1_" + iid + "_" + leaf);
-    }
-    void set (const juce::String& iid, const char* leaf, float plain) const { param (iid, leaf)->set_value (plain); }
-
-    // Every generic parameter of the block to a source that swings through
-    // 0..1 over 40 sub-blocks.
-    void modulate (const VoiceBlock& block, float depth) { test::route_generic_params (block, source, depth, *rig.registry); }
-
-    // Input sample k of each channel.
-    std::function<float (int)> input_left = [] (int k) { return (float) (0.4 * std::sin (2 * pi * 200.0 * k / rate)); };
-    std::function<float (int)> input_right = [] (int k) { return (float) (0.3 * std::sin (2 * pi * 330.0 * k / rate)); };
-
-    // Sub-blocks through the chain as a voice runs them: the voice's
-    // modulation refresh, then the chain.
-    void run (int blocks, std::vector<float>& left, std::vector<float>& right)
-    {
-        const AudioThread::Scope audio;
-        for (int b = 0; b < blocks; ++b)
-        {
-            for (int i = 0; i < sub; ++i)
-            {
-                buffer.left[i] = input_left (samples + i);
-                buffer.right[i] = input_right (samples + i);
-            }
-            samples += sub;
-            source->step (0.025f);
-            rig.registry->tick_voice_modulation (&rig.voices[1], sub);
-            chain->process (buffer, sub, 1.0f);
-            for (int i = 0; i < sub; ++i)
-            {
-                left.push_back (buffer.left[i]);
-                right.push_back (buffer.right[i]);
-            }
-        }
-    }
-
-    test::BlockRig rig;
-    BlockStripState strip { "osc1", rig.lock, &rig.undo, nullptr };
-    std::shared_ptr<BlockChain> chain = test::block_defs().get_osc_def()->make_chain (&strip, &rig.voices[1], &rig);
-    StereoBuffer buffer { sub };
-    std::shared_ptr<test::SwingSource> source = std::make_shared<test::SwingSource>();
-    int samples = 0;
+    OscStrip() : StripRunner ("osc1", test::block_defs().get_osc_def()) {}
 };
 
 class OscModBlocksTest : public ::testing::Test, public OscStrip {};

@@ -3,7 +3,7 @@
 #include "../engine/synth_rig.h"
 #include "../support/allocation_guard.h"
 #include "../support/pump_messages.h"
-#include "samples/array_helpers.h"
+#include "dsp/array_helpers.h"
 #include "samples/nmf_set.h"
 #include "samples/psola_index.h"
 #include "samples/sample_file.h"

@@ -13,7 +13,7 @@ namespace vlmk {
 namespace {
 
 // A PCM 16-bit WAV written byte by byte, so a test can state any header.
-struct WavSpec
+struct WavLayout
 {
     int channels = 1;
     juce::uint32 rate = 48000;
@@ -23,10 +23,10 @@ struct WavSpec
     juce::uint32 stated_data_bytes = 0;
 };
 
-juce::File write_wav (const juce::File& folder, const juce::String& name, const WavSpec& spec)
+juce::File write_wav (const juce::File& folder, const juce::String& name, const WavLayout& wav)
 {
     juce::MemoryOutputStream data;
-    for (float s : spec.samples)
+    for (float s : wav.samples)
         data.writeShort ((short) juce::roundToInt (juce::jlimit (-1.0f, 1.0f, s) * 32767.0f));
 
     juce::MemoryOutputStream out;
@@ -35,13 +35,13 @@ juce::File write_wav (const juce::File& folder, const juce::String& name, const 
     out.write ("WAVEfmt ", 8);
     out.writeInt (16);
     out.writeShort (1);
-    out.writeShort ((short) spec.channels);
-    out.writeInt ((int) spec.rate);
-    out.writeInt ((int) (spec.rate * (juce::uint32) spec.channels * 2u));
-    out.writeShort ((short) (spec.channels * 2));
+    out.writeShort ((short) wav.channels);
+    out.writeInt ((int) wav.rate);
+    out.writeInt ((int) (wav.rate * (juce::uint32) wav.channels * 2u));
+    out.writeShort ((short) (wav.channels * 2));
     out.writeShort (16);
     out.write ("data", 4);
-    out.writeInt ((int) (spec.stated_data_bytes != 0 ? spec.stated_data_bytes : (juce::uint32) data.getDataSize()));
+    out.writeInt ((int) (wav.stated_data_bytes != 0 ? wav.stated_data_bytes : (juce::uint32) data.getDataSize()));
     out << data.getMemoryBlock();
 
     auto file = folder.getChildFile (name);
@@ -79,13 +79,13 @@ TEST_F (SampleFileTest, ReadsChannelsOfMonoStereoAndWiderFiles)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.channels);
-        WavSpec spec;
-        spec.channels = c.channels;
+        WavLayout wav;
+        wav.channels = c.channels;
         const float frame[] = { 0.5f, -0.25f, 0.75f };
         for (int i = 0; i < 40; ++i)
             for (int ch = 0; ch < c.channels; ++ch)
-                spec.samples.push_back (frame[ch]);
-        const auto file = write_wav (folder, "f" + juce::String (c.channels) + ".wav", spec);
+                wav.samples.push_back (frame[ch]);
+        const auto file = write_wav (folder, "f" + juce::String (c.channels) + ".wav", wav);
 
         SampleFile sample (file.getFullPathName(), false);
         ASSERT_TRUE (sample.exists);
@@ -109,10 +109,10 @@ TEST_F (SampleFileTest, ReadsChannelsOfMonoStereoAndWiderFiles)
 
 TEST_F (SampleFileTest, PadsToTheWantedLengthWithinTheDurationLimit)
 {
-    WavSpec spec;
+    WavLayout wav;
     for (int i = 0; i < 40; ++i)
-        spec.samples.push_back (0.25f);
-    SampleFile sample (write_wav (folder, "short.wav", spec).getFullPathName(), false);
+        wav.samples.push_back (0.25f);
+    SampleFile sample (write_wav (folder, "short.wav", wav).getFullPathName(), false);
     ASSERT_TRUE (sample.loaded);
 
     struct Case
@@ -141,10 +141,10 @@ TEST_F (SampleFileTest, PadsToTheWantedLengthWithinTheDurationLimit)
 
 TEST_F (SampleFileTest, NormalisingScalesThePeakToOne)
 {
-    WavSpec spec;
-    spec.channels = 2;
-    spec.samples = { 0.1f, -0.5f, 0.25f, 0.2f };
-    SampleFile sample (write_wav (folder, "quiet.wav", spec).getFullPathName(), true);
+    WavLayout wav;
+    wav.channels = 2;
+    wav.samples = { 0.1f, -0.5f, 0.25f, 0.2f };
+    SampleFile sample (write_wav (folder, "quiet.wav", wav).getFullPathName(), true);
     ASSERT_TRUE (sample.loaded);
     const auto left = sample.get_left (0, 0.0f);
     const auto right = sample.get_second (0, 0.0f);
@@ -154,7 +154,7 @@ TEST_F (SampleFileTest, NormalisingScalesThePeakToOne)
     EXPECT_NEAR (left[1], q16 (0.25f) * gain, 1e-6f);
 
     // A silent file stays silent (no division by a zero peak).
-    WavSpec silent;
+    WavLayout silent;
     silent.samples.assign (16, 0.0f);
     SampleFile quiet (write_wav (folder, "silent.wav", silent).getFullPathName(), true);
     ASSERT_TRUE (quiet.loaded);
@@ -169,10 +169,10 @@ TEST_F (SampleFileTest, RefusesWhatIsNotAReadableRegularFile)
     const auto fifo = folder.getChildFile ("pipe.wav");
     ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
-    WavSpec no_rate;
+    WavLayout no_rate;
     no_rate.rate = 0;
     no_rate.samples.assign (64, 0.5f);
-    WavSpec absurd_rate;
+    WavLayout absurd_rate;
     absurd_rate.rate = 2000000000u;
     absurd_rate.samples.assign (64, 0.5f);
 
@@ -210,11 +210,11 @@ TEST_F (SampleFileTest, RefusesWhatIsNotAReadableRegularFile)
 TEST_F (SampleFileTest, ReadsNoMoreThanTheDurationCap)
 {
     // The lowest accepted rate keeps the file small: the cap is in seconds.
-    WavSpec spec;
-    spec.rate = (juce::uint32) SampleFile::min_rate;
+    WavLayout wav;
+    wav.rate = (juce::uint32) SampleFile::min_rate;
     const int cap = (int) (SampleFile::max_seconds_read * SampleFile::min_rate);
-    spec.samples.assign ((size_t) cap + 500, 0.125f);
-    SampleFile sample (write_wav (folder, "long.wav", spec).getFullPathName(), false);
+    wav.samples.assign ((size_t) cap + 500, 0.125f);
+    SampleFile sample (write_wav (folder, "long.wav", wav).getFullPathName(), false);
     ASSERT_TRUE (sample.loaded);
     EXPECT_EQ (sample.length, cap);
     EXPECT_EQ (sample.buffer.getNumSamples(), cap);
@@ -225,11 +225,11 @@ TEST_F (SampleFileTest, AHeaderClaimingMoreDataThanTheFileHoldsIsNotBelieved)
 {
     // 64 frames in a file whose header claims about a gigabyte of stereo
     // data: the reader would allocate for the claim and pad with zeros.
-    WavSpec spec;
-    spec.channels = 2;
-    spec.samples.assign (128, 0.5f);
-    spec.stated_data_bytes = 0x3ffffff0u;
-    SampleFile sample (write_wav (folder, "liar.wav", spec).getFullPathName(), false);
+    WavLayout wav;
+    wav.channels = 2;
+    wav.samples.assign (128, 0.5f);
+    wav.stated_data_bytes = 0x3ffffff0u;
+    SampleFile sample (write_wav (folder, "liar.wav", wav).getFullPathName(), false);
     ASSERT_TRUE (sample.loaded);
     // The file's bytes (header included) bound the frames read.
     EXPECT_LE (sample.length, 64 + 11);

@@ -6,50 +6,6 @@
 
 namespace vlmk {
 
-juce::Array<float> make_hann_window (int n)
-{
-    juce::Array<float> w;
-    w.resize (juce::jmax (0, n));
-    for (int i = 0; i < n; ++i)
-    {
-        const double s = std::sin (juce::MathConstants<double>::pi * i / n);
-        w.setUnchecked (i, (float) (s * s));
-    }
-    return w;
-}
-
-juce::Array<int> find_peak_indices (const juce::Array<float>& m)
-{
-    juce::Array<int> peaks;
-    const int size = m.size();
-    int i = 1;
-    while (i < size - 1)
-    {
-        if (m[i] > m[i - 1])
-        {
-            int end = i;
-            while (end + 1 < size && m[end + 1] == m[i])
-                ++end;
-            if (end + 1 < size && m[end + 1] < m[i])
-                peaks.add ((i + end) / 2);
-            i = end + 1;
-        }
-        else
-        {
-            ++i;
-        }
-    }
-    return peaks;
-}
-
-float sum_floats (const juce::Array<float>& values)
-{
-    float sum = 0.0f;
-    for (auto v : values)
-        sum += v;
-    return sum;
-}
-
 juce::Array<float> real_spectrum_magnitudes (int fft_order, juce::Array<float>& frame)
 {
     const int n = 1 << fft_order;

@@ -12,18 +12,11 @@
 //
 // Any thread but the audio thread (each call allocates its frame and FFT).
 
+#include "dsp/array_helpers.h"
+
 #include <juce_core/juce_core.h>
 
 namespace vlmk {
-
-// w[i] = sin^2 (pi i / n), i = 0 .. n-1 (periodic Hann window).
-juce::Array<float> make_hann_window (int n);
-
-// The local maxima in ascending order; a flat top counts once, at its middle.
-// The first and last index are never peaks.
-juce::Array<int> find_peak_indices (const juce::Array<float>& values);
-
-float sum_floats (const juce::Array<float>& values);
 
 // Magnitudes of bins 0 .. N/2 of a real-only forward transform of `frame`
 // (2N floats, the first N the signal; overwritten).

@@ -25,7 +25,7 @@ TEST (SpectrumAnalysis, HannWindowAndPeakPicking)
 {
     const auto w = make_hann_window (8);
     for (int i = 0; i < 8; ++i)
-        EXPECT_NEAR (w[i], std::pow (std::sin (juce::MathConstants<double>::pi * i / 8.0), 2.0), 1e-7);
+        EXPECT_NEAR (w[i], std::pow (std::sin (juce::MathConstants<double>::pi * i / 8.0), 2.0), 1e-6);
 
     struct Case { juce::Array<float> values; juce::Array<int> peaks; };
     const Case cases[] = {

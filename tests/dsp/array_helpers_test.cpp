@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "samples/array_helpers.h"
+#include "dsp/array_helpers.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "samples/array_helpers.h"
+#include "dsp/array_helpers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,160 @@
+#include "dsp/effects/allpass_chain.h"
+
+#include "dsp/primitives/lcg48.h"
+#include "dsp/primitives/shapers.h"
+
+#include <cmath>
+
+namespace vlmk {
+
+ModulatedAllpass::ModulatedAllpass (float delay_ms_) : ring (4), delay_ms (delay_ms_) {}
+
+void ModulatedAllpass::prepare (double rate)
+{
+    sample_rate = rate;
+    ring.write_index = 0;
+    ring.set_size ((int) ((double) delay_ms * rate * 0.001 + 32.0));
+    increment = (double) cached_rate / rate;
+    if (target_rate != cached_rate)
+    {
+        cached_rate = target_rate;
+        increment = (double) cached_rate / rate;
+    }
+    rate_ramp.reset_for (rate, 0.02f);
+    depth_ramp.reset_for (rate, 0.1f);
+    delay_ramp.reset_for (rate, 0.02f);
+}
+
+void ModulatedAllpass::reset() noexcept
+{
+    ring.clear();
+    rate_ramp.arm();
+    depth_ramp.arm();
+    delay_ramp.arm();
+    delay_value = delay_fraction = 0.0f;
+    delay_whole = 0;
+    phase = start_phase;
+}
+
+void ModulatedAllpass::process (float* data, int n) noexcept
+{
+    rate_ramp.assign (target_rate);
+    const float rate = rate_ramp.getNextValue();
+    if (rate != cached_rate)
+    {
+        cached_rate = rate;
+        increment = (double) rate / sample_rate;
+    }
+    depth_ramp.assign (target_depth);
+    const float depth = depth_ramp.getNextValue();
+
+    phase += (double) n * increment;
+    const float lfo = parabolic_sine ((float) phase);
+    delay_ramp.assign ((0.5f + 0.45f * depth * lfo) * (float) ring.size);
+
+    float* samples = ring.samples.getRawDataPointer();
+    const int mask = ring.mask;
+    int w = ring.write_index;
+    const float g = feedback;
+    for (int i = 0; i < n; ++i)
+    {
+        const float d = std::abs (delay_ramp.getNextValue());
+        if (d != delay_value)
+        {
+            delay_value = d;
+            delay_whole = (int) d;
+            delay_fraction = d - (float) delay_whole;
+        }
+        const float a = samples[(w - delay_whole - 1) & mask];
+        const float b = samples[(w - delay_whole - 2) & mask];
+        const float v = a + (b - a) * delay_fraction;
+        const float s = data[i] + g * v;
+        samples[w] = s;
+        w = (w + 1) & mask;
+        data[i] = v - g * s;
+    }
+    ring.write_index = w;
+    rate_ramp.skip (n);
+    depth_ramp.skip (n);
+}
+
+AllpassChain::AllpassChain (int stage_count, float delay_ms, int seed)
+{
+    Lcg48 random { (std::int64_t) seed };
+    // Kept below 1 by two float steps, so the factors stay under 1.0.
+    auto draw = [&random] { return std::fmin (random.next_float(), 0.99999988f); };
+    for (int i = 0; i < stage_count; ++i)
+    {
+        stages.push_back (std::make_shared<ModulatedAllpass> (delay_ms));
+        depth_factors.push_back (draw() * 0.3f + 0.7f);
+        rate_factors.push_back (draw() * 0.3f + 0.7f);
+        draw();   // advances the sequence for the next stage
+        stages.back()->start_phase = rate_factors.back();
+    }
+    set_params (0.0f, 0.0f, 0.0f);
+}
+
+void AllpassChain::prepare (double sample_rate)
+{
+    for (auto& s : stages)
+        s->prepare (sample_rate);
+}
+
+void AllpassChain::reset() noexcept
+{
+    for (auto& s : stages)
+        s->reset();
+}
+
+void AllpassChain::set_params (float rate_hz, float depth, float feedback) noexcept
+{
+    if (rate_hz == applied_rate && depth == applied_depth && feedback == applied_feedback)
+        return;
+    applied_rate = rate_hz;
+    applied_depth = depth;
+    applied_feedback = feedback;
+    for (size_t i = 0; i < stages.size(); ++i)
+    {
+        stages[i]->feedback = feedback;
+        stages[i]->target_rate = rate_hz * rate_factors[i];
+        stages[i]->target_depth = depth * depth_factors[i];
+    }
+}
+
+void AllpassChain::process (float* data, int n) noexcept
+{
+    for (auto& s : stages)
+        s->process (data, n);
+}
+
+StereoDiffuser::StereoDiffuser (int stage_count, float delay_ms, int seed)
+    : left_chain (stage_count, delay_ms, seed),
+      right_chain (stage_count, delay_ms, seed + right_seed_offset)
+{
+}
+
+void StereoDiffuser::prepare (double sample_rate)
+{
+    left_chain.prepare (sample_rate);
+    right_chain.prepare (sample_rate);
+}
+
+void StereoDiffuser::reset() noexcept
+{
+    left_chain.reset();
+    right_chain.reset();
+}
+
+void StereoDiffuser::set_params (float rate_hz, float depth, float feedback) noexcept
+{
+    left_chain.set_params (rate_hz, depth, feedback);
+    right_chain.set_params (rate_hz, depth, feedback);
+}
+
+void StereoDiffuser::process (float* left, float* right, int n) noexcept
+{
+    left_chain.process (left, n);
+    right_chain.process (right, n);
+}
+
+} // namespace vlmk

@@ -1,0 +1,106 @@
+#pragma once
+// Diffusion from delay-modulated Schroeder allpass stages.
+//
+// ModulatedAllpass: one stage, a power-of-two ring read at a fractional delay
+// that a slow sine LFO sweeps around the middle of the ring (not around the
+// nominal delay). AllpassChain: a mono signal through a few stages whose LFO
+// rates, depths and start phases come from a seeded 48-bit generator, so two
+// chains with one seed behave identically. StereoDiffuser: a left and a right
+// chain, the right seeded `right_seed_offset` higher.
+//
+//     StereoDiffuser sweet (2, 50.0f, 27893172);   // message thread
+//     sweet.prepare (48000.0);                     // sample-rate change
+//     sweet.set_params (0.25f, depth, -0.25f);     // audio thread, per sub-block
+//     sweet.process (left, right, n);
+//
+// The LFO and the rate and depth ramps move once per block (n + 1 ramp steps);
+// the delay ramp moves per sample, so the read position glides linearly
+// between block-rate LFO points. Only prepare allocates.
+
+#include "dsp/param_ramp.h"
+#include "dsp/primitives/circular_buffer.h"
+
+#include <memory>
+#include <vector>
+
+namespace vlmk {
+
+class ModulatedAllpass
+{
+public:
+    explicit ModulatedAllpass (float delay_ms);
+
+    void prepare (double sample_rate);
+    void reset() noexcept;
+    void process (float* data, int n) noexcept;
+
+    float feedback = 0.0f;
+    float target_rate = 0.0f;     // Hz
+    float target_depth = 0.0f;    // 0..1 of the sweep range
+    double start_phase = 0.0;     // turns; where reset puts the LFO
+
+    int get_size() const noexcept { return ring.size; }
+    double get_phase() const noexcept { return phase; }
+
+private:
+    CircularBuffer ring;
+    float delay_value = 0.0f;
+    float delay_fraction = 0.0f;
+    int delay_whole = 0;
+    double sample_rate = -1.0;
+    float delay_ms;
+    double phase = 0.0;
+    double increment = 0.0;
+    float cached_rate = 0.0f;
+    ParamRamp rate_ramp { 0.02f };
+    ParamRamp depth_ramp { 0.1f };
+    ParamRamp delay_ramp { 0.02f };
+};
+
+class AllpassChain
+{
+public:
+    // stage_count <= 0 builds a chain that passes audio through.
+    AllpassChain (int stage_count, float delay_ms, int seed);
+
+    void prepare (double sample_rate);
+    void reset() noexcept;
+    // Nothing happens when all three equal the values last applied.
+    void set_params (float rate_hz, float depth, float feedback) noexcept;
+    void process (float* data, int n) noexcept;
+
+    int get_num_stages() const noexcept { return (int) stages.size(); }
+    const ModulatedAllpass& get_stage (int i) const noexcept { return *stages[(size_t) i]; }
+    float get_depth_factor (int i) const noexcept { return depth_factors[(size_t) i]; }
+    float get_rate_factor (int i) const noexcept { return rate_factors[(size_t) i]; }
+
+private:
+    std::vector<std::shared_ptr<ModulatedAllpass>> stages;
+    std::vector<float> depth_factors;
+    std::vector<float> rate_factors;
+    float applied_feedback = -1.0f;
+    float applied_rate = -1.0f;
+    float applied_depth = -1.0f;
+};
+
+class StereoDiffuser
+{
+public:
+    static constexpr int right_seed_offset = 247126;
+
+    StereoDiffuser (int stage_count, float delay_ms, int seed);
+
+    void prepare (double sample_rate);
+    void reset() noexcept;
+    void set_params (float rate_hz, float depth, float feedback) noexcept;
+    void process (float* left, float* right, int n) noexcept;
+
+    const AllpassChain& get_left() const noexcept { return left_chain; }
+    const AllpassChain& get_right() const noexcept { return right_chain; }
+
+private:
+    AllpassChain left_chain;
+    AllpassChain right_chain;
+};
+
+} // namespace vlmk

@@ -1,0 +1,402 @@
+#include "dsp/filters/analog_filters.h"
+
+#include "dsp/primitives/shapers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vlmk {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// The rational tanh, on the value rounded to float.
+inline double tanh_f (double v) noexcept { return (double) fast_tanh ((float) v); }
+inline double clamp2 (double v) noexcept { return std::clamp (v, -2.0, 2.0); }
+inline double clamp_cutoff (float hz, double highest) noexcept { return std::clamp ((double) hz, 10.0, highest); }
+// 0.48 as the float nearest it.
+constexpr double limit_48 = (double) 0.47999999f;
+constexpr double limit_49 = (double) 0.49f;
+
+} // namespace
+
+AnalogFilterBase::AnalogFilterBase (int exponent)
+{
+    oversampler.set_sample_rate (base_rate);
+    oversampler.set_factor (exponent);
+}
+
+void AnalogFilterBase::prepare_rates (double sample_rate)
+{
+    base_rate = sample_rate;
+    oversampler.set_sample_rate (sample_rate);
+    rate = oversampler.get_oversampled_rate();
+}
+
+void AnalogFilterBase::reset_base() noexcept
+{
+    dc.reset();
+    oversampler.reset();
+}
+
+//==============================================================================
+Oberheim1Filter::Oberheim1Filter() : AnalogFilterBase (1) {}
+
+void Oberheim1Filter::prepare (double sample_rate)
+{
+    prepare_rates (sample_rate);
+    reset();
+    set_params ((float) cutoff, 0.0f);
+}
+
+void Oberheim1Filter::set_params (float cutoff_hz, float resonance) noexcept
+{
+    cutoff = clamp_cutoff (cutoff_hz, limit_48 * rate);
+    const double t = std::tan (pi * cutoff / rate);
+    const double g = t / (1.0 + t);
+    const double q = 1.0 + 9.0 * (double) resonance;
+    k = (q - 1.0) * 4.0 / 9.0;
+    g4 = g * g * g * g;
+    const double betas[4] = { g * g * g / (1.0 + t), g * g / (1.0 + t), g / (1.0 + t), 1.0 / (1.0 + t) };
+    for (int i = 0; i < 4; ++i)
+    {
+        stages[i].alpha = g;
+        stages[i].beta = betas[i];
+        stages[i].epsilon = (double) resonance;
+    }
+    alpha0 = 1.0 / (1.0 + k * g4);
+    gain_in = (1.0 + k) * alpha0 * drive;
+    gain_fb = k * alpha0 * drive;
+    output_gain = 1.0f;
+}
+
+void Oberheim1Filter::reset() noexcept
+{
+    reset_base();
+    for (auto& s : stages)
+        s.z = 0.0;
+}
+
+inline double Oberheim1Filter::tick (double x) noexcept
+{
+    auto& s = stages;
+    const double f1 = clamp2 (s[0].beta * s[0].z);
+    const double f2 = clamp2 (s[1].beta * s[1].z);
+    const double f3 = clamp2 (s[2].beta * s[2].z);
+    const double f4 = clamp2 (s[3].beta * s[3].z);
+    const double u = tanh_f (gain_in * x - gain_fb * (f1 + f2 + f3 + f4));
+    const double lp1 = s[0].lowpass (u + s[0].epsilon * f1);
+    const double lp2 = s[1].lowpass (lp1 + s[1].epsilon * f2);
+    const double lp3 = s[2].lowpass (lp2 + s[2].epsilon * f3);
+    return (double) output_gain * s[3].lowpass (lp3 + s[3].epsilon * f4);
+}
+
+void Oberheim1Filter::process (float* data, int n) noexcept { run (*this, data, n); }
+void Oberheim1Filter::process_pair (Oberheim1Filter& l, Oberheim1Filter& r, float* left, float* right, int n) noexcept
+{
+    run_pair (l, r, l, r, left, right, n);
+}
+
+//==============================================================================
+namespace {
+constexpr double ladder_inv_2vt = 1.6025641025641026;
+constexpr double ladder_4pi_vt = 3.9207076316800618;
+inline double ladder_t (double v) noexcept { return tanh_f (v * ladder_inv_2vt); }
+} // namespace
+
+ValimakiLadder::ValimakiLadder() : AnalogFilterBase (2) {}
+
+void ValimakiLadder::prepare (double sample_rate)
+{
+    prepare_rates (sample_rate);
+    reset();
+    set_params (1000.0f, 0.0f);
+}
+
+void ValimakiLadder::set_params (float cutoff_hz, float resonance) noexcept
+{
+    cutoff = clamp_cutoff (cutoff_hz, 22000.0);
+    const double comp = std::clamp (1.0 - cutoff / 30000.0, 0.0, 1.0);
+    output_gain = 1.0f + resonance;
+    core.output_gain = (double) output_gain;
+    core.k = 4.0 * (double) resonance * comp;
+    x = pi * cutoff / rate;
+    core.g = (1.0 - x) * cutoff * ladder_4pi_vt / (1.0 + x);
+    core.h = 1.0 / (2.0 * rate);
+}
+
+void ValimakiLadder::reset() noexcept
+{
+    reset_base();
+    for (int i = 0; i < 4; ++i)
+        core.v[i] = core.dv[i] = core.tv[i] = 0.0;
+}
+
+inline double ValimakiLadder::Core::tick (double in) noexcept
+{
+    const double d0 = -g * (ladder_t (drive * in + k * v[3]) + tv[0]);
+    v[0] += (d0 + dv[0]) * h;
+    dv[0] = d0;
+    tv[0] = ladder_t (v[0]);
+    for (int i = 1; i < 4; ++i)
+    {
+        const double d = g * (tv[i - 1] - tv[i]);
+        v[i] += (d + dv[i]) * h;
+        dv[i] = d;
+        tv[i] = ladder_t (v[i]);
+    }
+    return (double) output_gain * v[3];
+}
+
+void ValimakiLadder::process (float* data, int n) noexcept
+{
+    auto local = core;
+    run (local, data, n);
+    core = local;
+}
+
+void ValimakiLadder::process_pair (ValimakiLadder& l, ValimakiLadder& r, float* left, float* right, int n) noexcept
+{
+    auto kl = l.core, kr = r.core;
+    run_pair (l, r, kl, kr, left, right, n);
+    l.core = kl;
+    r.core = kr;
+}
+
+//==============================================================================
+SteinerParker1Filter::SteinerParker1Filter() : AnalogFilterBase (1) {}
+
+void SteinerParker1Filter::prepare (double sample_rate)
+{
+    prepare_rates (sample_rate);
+    reset();
+    set_params ((float) cutoff, 0.0f);
+}
+
+void SteinerParker1Filter::set_params (float cutoff_hz, float resonance) noexcept
+{
+    cutoff = clamp_cutoff (cutoff_hz, limit_48 * rate);
+    const double t = std::tan (pi * cutoff / rate);
+    k = 2.0 * 0.99 * (double) resonance;
+    const double d = (1.0 + t) * (1.0 + t) - k * t;
+    c1 = k / d;
+    c2 = (1.0 + t) / d;
+    c3 = t * (1.0 + t) / d;
+    c4 = t / d;
+    c5 = t * t / d;
+}
+
+void SteinerParker1Filter::reset() noexcept
+{
+    reset_base();
+    s1 = s2 = 0.0;
+}
+
+inline double SteinerParker1Filter::tick (double x) noexcept
+{
+    const double u = tanh_f (drive * x);
+    const double y = c2 * s2 + c4 * s1 + c5 * u;
+    s1 = 2.0 * (c2 * s1 + c1 * s2 + c3 * u - k * y) - s1;
+    s2 = 2.0 * y - s2;
+    return 0.25 * y;
+}
+
+void SteinerParker1Filter::process (float* data, int n) noexcept { run (*this, data, n); }
+void SteinerParker1Filter::process_pair (SteinerParker1Filter& l, SteinerParker1Filter& r, float* left, float* right,
+                                         int n) noexcept
+{
+    run_pair (l, r, l, r, left, right, n);
+}
+
+//==============================================================================
+void SteinerParkerFilter24::prepare (double sample_rate)
+{
+    stage_one.prepare (sample_rate);
+    stage_two.prepare (sample_rate);
+}
+
+void SteinerParkerFilter24::set_params (float cutoff_hz, float resonance) noexcept
+{
+    stage_one.set_params (cutoff_hz + upper_offset_hz, 0.9f * resonance);
+    stage_two.set_params (cutoff_hz - lower_offset_hz, resonance);
+}
+
+void SteinerParkerFilter24::reset() noexcept
+{
+    stage_one.reset();
+    stage_two.reset();
+}
+
+void SteinerParkerFilter24::process (float* data, int n) noexcept
+{
+    stage_one.process (data, n);
+    stage_two.process (data, n);
+}
+
+void SteinerParkerFilter24::process_pair (SteinerParkerFilter24& l, SteinerParkerFilter24& r, float* left, float* right,
+                                          int n) noexcept
+{
+    SteinerParker1Filter::process_pair (l.stage_one, r.stage_one, left, right, n);
+    SteinerParker1Filter::process_pair (l.stage_two, r.stage_two, left, right, n);
+}
+
+//==============================================================================
+DiodeFilter::DiodeFilter() : AnalogFilterBase (1)
+{
+    stages[0].a0 = 1.0;
+    stages[1].a0 = stages[2].a0 = stages[3].a0 = 0.5;
+}
+
+void DiodeFilter::prepare (double sample_rate)
+{
+    prepare_rates (sample_rate);
+    reset();
+    for (auto* r : { &alpha0_ramp, &passband_ramp, &k_ramp })
+        r->size_for (rate);
+    set_params ((float) cutoff, 0.0f);
+}
+
+void DiodeFilter::set_params (float cutoff_hz, float resonance) noexcept
+{
+    cutoff = clamp_cutoff (cutoff_hz, limit_48 * rate);
+    // The requested cutoff sets the resonance compensation.
+    const double comp = std::clamp (2.0 - (double) cutoff_hz * 0.0001, 0.0, 1.0);
+    k_ramp.assign ((float) (16.0 * (double) resonance * comp + 1.0));
+    k = (double) k_ramp.getNextValue();
+
+    const double t = std::tan (pi * cutoff / rate);
+    const double g4 = 0.5 * t / (1.0 + t);
+    const double g3 = 0.5 * t / (1.0 + t - 0.5 * t * g4);
+    const double g2 = 0.5 * t / (1.0 + t - 0.5 * t * g3);
+    const double g1 = t / (1.0 + t - t * g2);
+    gamma_all = g1 * g2 * g3 * g4;
+    sg[0] = g2 * g3 * g4;
+    sg[1] = g3 * g4;
+    sg[2] = g4;
+    sg[3] = 1.0;
+    const double g = t / (1.0 + t);
+    const double betas[4] = { 1.0 / (1.0 + t - t * g2), 1.0 / (1.0 + t - 0.5 * t * g3),
+                              1.0 / (1.0 + t - 0.5 * t * g4), 1.0 / (1.0 + t) };
+    const double gammas[4] = { 1.0 + g1 * g2, 1.0 + g2 * g3, 1.0 + g3 * g4, 1.0 };
+    const double deltas[4] = { t, 0.5 * t, 0.5 * t, 0.0 };
+    const double epsilons[4] = { g2, g3, g4, 0.0 };
+    for (int i = 0; i < 4; ++i)
+    {
+        stages[i].alpha = g;
+        stages[i].beta = betas[i];
+        stages[i].gamma = gammas[i];
+        stages[i].delta = deltas[i];
+        stages[i].epsilon = epsilons[i];
+    }
+    makeup = 1.0f / fast_tanh ((float) saturation);
+    alpha0_ramp.assign ((float) (1.0 / (1.0 + k * gamma_all)));
+    passband_ramp.assign ((float) ((k + 1.0) * 0.5 + 1.0));
+}
+
+void DiodeFilter::reset() noexcept
+{
+    reset_base();
+    for (auto& s : stages)
+        s.z = s.feedback = 0.0;
+    alpha0_ramp.arm();
+    passband_ramp.arm();
+    k_ramp.arm();
+}
+
+inline double DiodeFilter::tick (double x) noexcept
+{
+    auto& s = stages;
+    const double kk = (double) k_ramp.getNextValue();
+    const double a0 = (double) alpha0_ramp.getNextValue();
+    const double b4 = clamp2 (s[3].beta * s[3].z);
+    const double b3 = clamp2 (s[2].beta * (s[2].z + s[2].delta * b4));
+    const double b2 = clamp2 (s[1].beta * (s[1].z + s[1].delta * b3));
+    const double b1 = clamp2 (s[0].beta * (s[0].z + s[0].delta * b2));
+    s[0].feedback = b2;
+    s[1].feedback = b3;
+    s[2].feedback = b4;
+    s[3].feedback = 0.0;
+    const double sum = sg[0] * b1 + sg[1] * b2 + sg[2] * b3 + sg[3] * b4;
+    const double b[4] = { b1, b2, b3, b4 };
+    double w = (tanh_f (saturation * x) * (double) makeup - kk * sum) * a0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const double w2 = w * s[i].gamma + s[i].feedback + s[i].epsilon * b[i];
+        const double v = (s[i].a0 * w2 - s[i].z) * s[i].alpha;
+        w = s[i].z + v;
+        s[i].z = w + v;
+    }
+    return (double) passband_ramp.getTargetValue() * 0.35 * w;
+}
+
+void DiodeFilter::process (float* data, int n) noexcept
+{
+    run (*this, data, n);
+    k = (double) k_ramp.getCurrentValue();
+}
+
+void DiodeFilter::process_pair (DiodeFilter& l, DiodeFilter& r, float* left, float* right, int n) noexcept
+{
+    run_pair (l, r, l, r, left, right, n);
+    l.k = (double) l.k_ramp.getCurrentValue();
+    r.k = (double) r.k_ramp.getCurrentValue();
+}
+
+//==============================================================================
+Korg1Filter::Korg1Filter() : AnalogFilterBase (1) {}
+
+void Korg1Filter::prepare (double sample_rate)
+{
+    prepare_rates (sample_rate);
+    reset();
+    set_params ((float) cutoff, 0.0f);
+}
+
+void Korg1Filter::set_params (float cutoff_hz, float resonance) noexcept
+{
+    cutoff = clamp_cutoff (cutoff_hz, limit_49 * rate);
+    k = (double) (0.7f * resonance * resonance + 0.1f);
+    const double t = std::tan (pi * cutoff / rate);
+    const double g = (double) (float) (t / (1.0 + t));
+    for (auto* s : { &lpf1, &lpf2, &hpf1 })
+    {
+        s->cutoff = cutoff;
+        s->alpha = g;
+    }
+    lpf2.beta = (k - k * g) / (1.0 + t);
+    hpf1.beta = -1.0 / (1.0 + t);
+    alpha0 = 1.0 / (1.0 - k * g + k * g * g);
+    drive = alpha0 * saturation;
+    output_gain = k * 4.0 / (8.0 * k + 0.5);
+}
+
+void Korg1Filter::reset() noexcept
+{
+    reset_base();
+    lpf1.z = lpf2.z = hpf1.z = 0.0;
+}
+
+inline double Korg1Filter::tick (double x) noexcept
+{
+    auto one_pole = [] (Section& s, double w) noexcept {
+        const double v = (w - s.z) * s.alpha;
+        const double lp = s.z + v;
+        s.z = lp + v;
+        return lp;
+    };
+    const double y1 = one_pole (lpf1, x);
+    const double sum = clamp2 (hpf1.beta * hpf1.z) + clamp2 (lpf2.beta * lpf2.z);
+    const double u = tanh_f ((y1 + sum) * drive);
+    const double lp2 = one_pole (lpf2, u);
+    one_pole (hpf1, k * lp2);
+    return lp2 * output_gain;
+}
+
+void Korg1Filter::process (float* data, int n) noexcept { run (*this, data, n); }
+void Korg1Filter::process_pair (Korg1Filter& l, Korg1Filter& r, float* left, float* right, int n) noexcept
+{
+    run_pair (l, r, l, r, left, right, n);
+}
+
+} // namespace vlmk

@@ -1,0 +1,154 @@
+#include "dsp/filters/comb_filter.h"
+
+#include "dsp/primitives/shapers.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vlmk {
+
+void LoopSection::set (const float* coefficients) noexcept
+{
+    std::copy (coefficients, coefficients + 5, c);
+    active = true;
+}
+
+CombFilter::CombFilter()
+{
+    delay.slew = 0.3f;
+    ring.set_size ((int) (44100.0f / lowest_frequency));
+    sample_rate = 44100.0;
+    feedback_ramp.reset (sample_rate, 0.02);
+    compensation_ramp.reset (sample_rate, 0.02);
+    set_frequency (100.0f);
+}
+
+void CombFilter::set_sample_rate (double rate)
+{
+    if (rate == sample_rate)
+        return;
+    sample_rate = rate;
+    ring.set_size ((int) (rate / (double) lowest_frequency));
+    const float f = last_frequency;
+    last_frequency = -1.0f;
+    set_frequency (f);
+    feedback_ramp.reset (rate, 0.02);
+    compensation_ramp.reset (rate, 0.02);
+    hilbert.reset();
+}
+
+void CombFilter::set_frequency (float hz) noexcept
+{
+    if (sample_rate <= 0.0 || hz == last_frequency || ! (hz > 0.0f))
+        return;
+    float d = (float) sample_rate / hz;
+    if (physis)
+        d -= physis_delay_offset;
+    // The ring holds rate / 20 samples rounded up; keep two for the read.
+    d = std::clamp (d, 0.0f, (float) (ring.size - 3));
+    delay.set_target (d);
+    last_frequency = hz;
+}
+
+void CombFilter::set_feedback (float x, bool jump) noexcept
+{
+    const float b = std::clamp (x, -1.0f, 1.0f);
+    if (b == last_feedback && physis == last_mode_physis)
+        return;
+    const float previous = feedback_value;
+    feedback_value = physis ? b : std::copysign (std::pow (std::abs (b), 0.2f), b);
+    compensation = 1.0f - 0.75f * b * b;
+    if (jump || (physis && std::abs (feedback_value - previous) > 1.0f))
+    {
+        feedback_ramp.setCurrentAndTargetValue (feedback_value);
+        compensation_ramp.setCurrentAndTargetValue (compensation);
+    }
+    else
+    {
+        feedback_ramp.setTargetValue (feedback_value);
+        compensation_ramp.setTargetValue (compensation);
+    }
+    last_feedback = b;
+    last_mode_physis = physis;
+}
+
+void CombFilter::set_allpass (float hz) noexcept
+{
+    if (hz == allpass_frequency)
+        return;
+    const double limited = std::clamp ((double) hz, 1.0, 0.49 * sample_rate);
+    const auto coefficients = juce::IIRCoefficients::makeAllPass (sample_rate, limited, 0.2);
+    allpass.set (coefficients.coefficients);
+    allpass_frequency = hz;
+}
+
+void CombFilter::set_damping (float cutoff) noexcept
+{
+    const float limited = std::clamp (cutoff, 20.0f, (float) (0.49 * sample_rate));
+    if (limited == damping_cutoff && lowpass.active)
+        return;
+    const auto coefficients = juce::IIRCoefficients::makeLowPass (sample_rate, (double) limited, 0.70710678118654752);
+    lowpass.set (coefficients.coefficients);
+    damping_cutoff = limited;
+}
+
+void CombFilter::clear() noexcept
+{
+    ring.clear();
+    delay.init();
+    allpass.reset();
+    lowpass.reset();
+    hilbert.reset();
+    loop_dc.reset();
+    physis_dc.reset();
+}
+
+void CombFilter::process (const float* in, float* out, int n) noexcept
+{
+    float* buf = ring.samples.getRawDataPointer();
+    const int mask = ring.mask;
+    int w = ring.write_index;
+    const bool use_allpass = allpass_frequency > 0.0f;
+    const bool use_lowpass = lowpass_on && lowpass.active;
+    const float g = loop_gain;
+    for (int i = 0; i < n; ++i)
+    {
+        const int d = delay.whole;
+        const float a0 = buf[(w - 1 - d) & mask];
+        const float r = a0 + (buf[(w - 2 - d) & mask] - a0) * delay.fraction;
+        const float h = feedback_ramp.getNextValue();
+        const float x = in[i];
+        const float a = physis ? x + r : x + h * r;
+
+        // First DC blocker.
+        loop_dc.y1 = 0.995f * loop_dc.y1 + a - loop_dc.x1;
+        loop_dc.x1 = a;
+        float t = soft_limit_cubic (loop_dc.y1);
+        if (use_allpass)
+            t = allpass.process (t);
+        if (physis)
+        {
+            const auto [p, q] = hilbert.process (t);
+            const float angle = fast_atan2_turns (p, q);
+            const float b = std::abs (angle - (h + 1.0f) * 0.5f - 0.25f);
+            const float f = b - std::trunc (b) - 0.5f;
+            const float u = f * f;
+            const float c = -(((59.87f - 55.9f * u) * u - 19.45375f) * u + 0.9975f);
+            const float v = soft_limit_cubic (std::hypot (p, q) * c * g);
+            t = v - physis_dc.x1 + 0.995f * physis_dc.y1;
+            physis_dc.x1 = v;
+            physis_dc.y1 = t;
+        }
+        if (use_lowpass)
+            t = lowpass.process (t);
+        buf[w] = t;
+        w = (w + 1) & mask;
+        delay.next();
+        out[i] = physis ? r : r * compensation_ramp.getNextValue();
+    }
+    ring.write_index = w;
+}
+
+} // namespace vlmk

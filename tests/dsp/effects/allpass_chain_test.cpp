@@ -1,0 +1,212 @@
+#include "dsp/effects/allpass_chain.h"
+
+#include "allocation_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using namespace vlmk;
+
+std::vector<float> noise (int n, int seed)
+{
+    juce::Random random (seed);
+    std::vector<float> v ((size_t) n);
+    for (auto& x : v)
+        x = random.nextFloat() * 2.0f - 1.0f;
+    return v;
+}
+
+// Runs the chain over `data` in sub-blocks of `block` samples.
+void run (AllpassChain& chain, std::vector<float>& data, int block = 32)
+{
+    for (size_t i = 0; i < data.size(); i += (size_t) block)
+        chain.process (data.data() + i, (int) std::min ((size_t) block, data.size() - i));
+}
+
+AllpassChain prepared_chain (int stages, float ms, int seed, double rate, float rate_hz, float depth, float feedback)
+{
+    AllpassChain chain (stages, ms, seed);
+    chain.prepare (rate);
+    chain.reset();
+    chain.set_params (rate_hz, depth, feedback);
+    return chain;
+}
+
+TEST (AllpassChain, BufferIsThePowerOfTwoAboveTheDelayPlus32Samples)
+{
+    struct Case { double rate; float ms; int size; };
+    for (const auto c : { Case { 48000.0, 50.0f, 4096 }, Case { 44100.0, 50.0f, 4096 }, Case { 96000.0, 50.0f, 8192 },
+                          Case { 48000.0, 65.0f, 4096 }, Case { 22050.0, 50.0f, 2048 }, Case { 192000.0, 65.0f, 16384 } })
+    {
+        AllpassChain chain (2, c.ms, 1);
+        chain.prepare (c.rate);
+        for (int s = 0; s < 2; ++s)
+            EXPECT_EQ (chain.get_stage (s).get_size(), c.size) << c.rate << " " << c.ms;
+    }
+}
+
+// The factors come from drand48's generator with the seed as its raw state:
+// the C library's jrand48 on that state is the reference.
+TEST (AllpassChain, StageFactorsFollowTheSeededDrand48Sequence)
+{
+    for (const int seed : { 27893172, 27893172 + 247126, 7218371, 9568508, 2763812, -5 })
+    {
+        const std::int64_t state = seed;
+        unsigned short xsubi[3] = { (unsigned short) (state & 0xffff), (unsigned short) ((state >> 16) & 0xffff),
+                                    (unsigned short) ((state >> 32) & 0xffff) };
+        auto draw = [&xsubi]
+        {
+            const auto bits = (std::uint32_t) jrand48 (xsubi);
+            return std::fmin ((float) ((double) bits / 4294967296.0), 0.99999988f);
+        };
+        AllpassChain chain (3, 50.0f, seed);
+        for (int s = 0; s < 3; ++s)
+        {
+            const float depth = draw() * 0.3f + 0.7f;
+            const float rate = draw() * 0.3f + 0.7f;
+            draw();
+            EXPECT_FLOAT_EQ (chain.get_depth_factor (s), depth) << seed << " stage " << s;
+            EXPECT_FLOAT_EQ (chain.get_rate_factor (s), rate) << seed << " stage " << s;
+            EXPECT_GE (chain.get_rate_factor (s), 0.7f);
+            EXPECT_LT (chain.get_rate_factor (s), 1.0f);
+        }
+    }
+}
+
+TEST (AllpassChain, SameSeedSameOutputAndTheRightChainIsSeededHigher)
+{
+    const int seed = 27893172;
+    auto a = prepared_chain (2, 50.0f, seed, 48000.0, 0.25f, 0.9f, -0.25f);
+    auto b = prepared_chain (2, 50.0f, seed, 48000.0, 0.25f, 0.9f, -0.25f);
+    auto other = prepared_chain (2, 50.0f, seed + 1, 48000.0, 0.25f, 0.9f, -0.25f);
+    auto x = noise (48000, 1), y = x, z = x;
+    run (a, x);
+    run (b, y);
+    run (other, z);
+    EXPECT_EQ (x, y);
+    EXPECT_NE (x, z);
+
+    StereoDiffuser diffuser (2, 50.0f, seed);
+    diffuser.prepare (48000.0);
+    diffuser.reset();
+    diffuser.set_params (0.25f, 0.9f, -0.25f);
+    auto right_alone = prepared_chain (2, 50.0f, seed + StereoDiffuser::right_seed_offset, 48000.0, 0.25f, 0.9f, -0.25f);
+    auto l = noise (48000, 2), r = noise (48000, 3), r_alone = r, l_alone = l;
+    for (size_t i = 0; i < l.size(); i += 32)
+        diffuser.process (l.data() + i, r.data() + i, 32);
+    run (right_alone, r_alone);
+    auto left_alone = prepared_chain (2, 50.0f, seed, 48000.0, 0.25f, 0.9f, -0.25f);
+    run (left_alone, l_alone);
+    EXPECT_EQ (r, r_alone);
+    EXPECT_EQ (l, l_alone);
+}
+
+// Depth 0: every stage a fixed allpass of 0.5 size + 1 samples; feedback 0
+// makes it a pure delay. Feedback g: h[0] = -g, h[D] = 1 - g^2, energy 1.
+TEST (AllpassChain, WithoutModulationEachStageIsAFixedAllpassOfHalfTheBufferPlusOne)
+{
+    struct Case { double rate; int stages; float g; };
+    for (const auto c : { Case { 48000.0, 2, 0.0f }, Case { 96000.0, 1, 0.0f }, Case { 48000.0, 1, 0.5f },
+                          Case { 44100.0, 1, -0.25f }, Case { 48000.0, 1, 0.7f } })
+    {
+        SCOPED_TRACE (c.g);
+        auto chain = prepared_chain (c.stages, 50.0f, 11, c.rate, 0.25f, 0.0f, c.g);
+        const int delay = chain.get_stage (0).get_size() / 2 + 1;
+        std::vector<float> h ((size_t) (delay * 60), 0.0f);
+        h[0] = 1.0f;
+        run (chain, h, 32);
+        if (c.g == 0.0f)
+        {
+            for (size_t i = 0; i < h.size(); ++i)
+                ASSERT_EQ (h[i], i == (size_t) (delay * c.stages) ? 1.0f : 0.0f) << i;
+            continue;
+        }
+        EXPECT_FLOAT_EQ (h[0], -c.g);
+        EXPECT_FLOAT_EQ (h[(size_t) delay], 1.0f - c.g * c.g);
+        EXPECT_FLOAT_EQ (h[1], 0.0f);
+        double energy = 0.0;
+        for (const float v : h)
+            energy += (double) v * v;
+        EXPECT_NEAR (energy, 1.0, 1e-5);
+    }
+}
+
+TEST (AllpassChain, RepeatedEqualParametersLeaveTheRampsRunning)
+{
+    auto once = prepared_chain (2, 50.0f, 5, 48000.0, 0.25f, 0.0f, -0.25f);
+    auto every_block = prepared_chain (2, 50.0f, 5, 48000.0, 0.25f, 0.0f, -0.25f);
+    auto x = noise (4800, 4), y = x;
+    run (once, x);
+    run (every_block, y);
+    // A new depth glides over 100 ms in both; re-applying it must not restart.
+    once.set_params (0.3f, 0.9f, -0.25f);
+    every_block.set_params (0.3f, 0.9f, -0.25f);
+    auto a = noise (24000, 5), b = a;
+    run (once, a);
+    for (size_t i = 0; i < b.size(); i += 32)
+    {
+        every_block.set_params (0.3f, 0.9f, -0.25f);
+        every_block.process (b.data() + i, 32);
+    }
+    EXPECT_EQ (a, b);
+}
+
+// After a reset the chain behaves as a fresh one: silence out for silence
+// in, phases at their start, ramps on their targets without a glide.
+TEST (AllpassChain, ResetReturnsToTheStateOfAFreshChain)
+{
+    auto used = prepared_chain (2, 50.0f, 9, 48000.0, 0.2f, 0.4f, 0.3f);
+    auto x = noise (30000, 6);
+    run (used, x);
+    used.set_params (0.25f, 0.8f, -0.25f);
+    used.reset();
+    for (int s = 0; s < 2; ++s)
+        EXPECT_EQ (used.get_stage (s).get_phase(), (double) used.get_rate_factor (s));
+
+    std::vector<float> silence (9000, 0.0f);
+    run (used, silence);
+    for (const float v : silence)
+        ASSERT_EQ (v, 0.0f);
+
+    used.reset();
+    auto fresh = prepared_chain (2, 50.0f, 9, 48000.0, 0.25f, 0.8f, -0.25f);
+    auto a = noise (30000, 7), b = a;
+    run (used, a);
+    run (fresh, b);
+    EXPECT_EQ (a, b);
+}
+
+TEST (AllpassChain, ModulationMovesTheDelayAndProcessingAllocatesNothing)
+{
+    auto still = prepared_chain (1, 50.0f, 3, 48000.0, 0.25f, 0.0f, 0.0f);
+    auto moving = prepared_chain (1, 50.0f, 3, 48000.0, 5.0f, 0.99f, 0.0f);
+    auto a = noise (48000, 8), b = a;
+    run (still, a);
+    {
+        test::AllocationGuard guard;
+        run (moving, b);
+        guard.disarm();
+        EXPECT_EQ (guard.allocations(), 0u);
+    }
+    EXPECT_NE (a, b);
+    for (const float v : b)
+        ASSERT_TRUE (std::isfinite (v));
+}
+
+TEST (AllpassChain, NoStagesPassesAudioThrough)
+{
+    AllpassChain chain (0, 50.0f, 1);
+    chain.prepare (48000.0);
+    auto a = noise (320, 9), b = a;
+    run (chain, b);
+    EXPECT_EQ (a, b);
+}
+
+} // namespace

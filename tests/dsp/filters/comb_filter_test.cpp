@@ -1,0 +1,112 @@
+#include "dsp/filters/comb_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace vlmk {
+namespace {
+
+constexpr double rate = 48000.0;
+
+std::vector<float> impulse_response (CombFilter& comb, int samples)
+{
+    std::vector<float> x ((size_t) samples, 0.0f);
+    x[0] = 1.0f;
+    for (size_t s = 0; s < x.size(); s += 32)
+        comb.process (x.data() + s, x.data() + s, (int) std::min<size_t> (32, x.size() - s));
+    return x;
+}
+
+// The r = 0.995 DC blocker's response to a unit impulse, at lag k.
+double dc_blocker_impulse (int k) { return k == 0 ? 1.0 : -0.005 * std::pow (0.995, k - 1); }
+
+TEST (CombFilter, ClassicEchoesAtThePeriodPlusOneWithTheFifthRootFeedback)
+{
+    // Tuned to 480 Hz at 48 kHz: delay 100 samples, loop 101 (read before
+    // write). Echo m sits at m * 101 with height comp * h^(m - 1),
+    // h = sign (b) |b|^0.2, comp = 1 - 0.75 b^2 (each pass through the DC
+    // blocker adds its small tail, hence the tolerance).
+    for (const float fb : { 0.0f, 0.5f, -0.5f, 0.9f })
+    {
+        CombFilter comb;
+        comb.set_sample_rate (rate);
+        comb.clear();
+        comb.forget_frequency();
+        comb.set_frequency (480.0f);
+        comb.set_feedback (fb, true);
+        const auto y = impulse_response (comb, 1024);
+        const double h = std::copysign (std::pow (std::abs ((double) fb), 0.2), (double) fb);
+        const double comp = 1.0 - 0.75 * fb * fb;
+        for (int m = 1; m <= 4; ++m)
+        {
+            const double expected = m == 1 ? comp : comp * std::pow (h, m - 1);
+            EXPECT_NEAR (y[(size_t) (101 * m)], expected, 0.02 * m) << "fb " << fb << " echo " << m;
+        }
+        for (int k = 0; k < 101; ++k)
+            ASSERT_EQ (y[(size_t) k], 0.0f) << k;
+        // Between the first two echoes only the DC blocker's tail.
+        EXPECT_NEAR (y[150], comp * dc_blocker_impulse (49), 1e-4) << fb;
+    }
+}
+
+TEST (CombFilter, FractionalDelaysInterpolateBetweenNeighbours)
+{
+    CombFilter comb;
+    comb.set_sample_rate (rate);
+    comb.clear();
+    comb.set_frequency ((float) (rate / 100.25));
+    comb.set_feedback (0.0f, true);
+    const auto y = impulse_response (comb, 256);
+    EXPECT_NEAR (y[101], 0.75, 1e-4);
+    EXPECT_NEAR (y[102], 0.25 + 0.75 * dc_blocker_impulse (1), 1e-4);
+}
+
+TEST (CombFilter, RingSizeDampingClampAndPhysisOffset)
+{
+    CombFilter comb;
+    EXPECT_EQ (comb.get_buffer_size(), 4096);   // 44100 / 20, rounded up
+    EXPECT_NEAR (comb.get_delay_target(), 441.0f, 1e-3f);
+    comb.set_damping (22000.0f);
+    EXPECT_NEAR (comb.get_damping_cutoff(), 21609.0f, 0.01f);   // 0.49 x 44.1 kHz
+    comb.set_sample_rate (192000.0);
+    EXPECT_EQ (comb.get_buffer_size(), 16384);
+    comb.physis = true;
+    comb.forget_frequency();
+    comb.set_frequency (1000.0f);
+    EXPECT_NEAR (comb.get_delay_target(), 192.0f - CombFilter::physis_delay_offset, 1e-3f);
+}
+
+TEST (CombFilter, EveryModeAndSettingStaysBoundedAndFinite)
+{
+    for (const bool physis : { false, true })
+    {
+        for (const float fb : { -1.0f, 0.0f, 1.0f })
+        {
+            CombFilter comb;
+            comb.set_sample_rate (rate);
+            comb.physis = physis;
+            comb.lowpass_on = true;
+            comb.loop_gain = 0.99f;
+            comb.clear();
+            comb.set_frequency (25.0f);
+            comb.set_feedback (fb, true);
+            comb.set_allpass (20000.0f);
+            comb.set_damping (20.0f);
+            std::vector<float> x (48000);
+            for (size_t k = 0; k < x.size(); ++k)
+                x[k] = (float) std::sin (0.03 * (double) k);
+            for (size_t s = 0; s < x.size(); s += 32)
+            {
+                comb.set_frequency (25.0f + (float) (s % 9000));
+                comb.process (x.data() + s, x.data() + s, 32);
+            }
+            for (float v : x)
+                ASSERT_TRUE (std::isfinite (v) && std::abs (v) < 3.0f) << physis << " " << fb;
+        }
+    }
+}
+
+} // namespace
+} // namespace vlmk
