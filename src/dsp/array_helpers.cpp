@@ -23,9 +23,55 @@ juce::Array<float> make_window (int n, Shape shape)
 
 } // namespace
 
+juce::Array<float> make_hann_window (int n)
+{
+    return make_window (n, [] (float s) { return s * s; });
+}
+
 juce::Array<float> make_sine_window (int n, float gain)
 {
     return make_window (n, [gain] (float s) { return gain * s; });
+}
+
+float sum_floats (const juce::Array<float>& values)
+{
+    const int n = values.size();
+    const float* v = values.begin();
+    float s = 0.0f;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        s = s + v[i] + v[i + 1] + v[i + 2] + v[i + 3];
+    for (; i < n; ++i)
+        s += v[i];
+    return s;
+}
+
+juce::Array<int> find_peak_indices (const juce::Array<float>& values)
+{
+    juce::Array<int> peaks;
+    const int n = values.size();
+    int l = 1;
+    while (l <= n - 2)
+    {
+        if (! (values[l - 1] < values[l]))
+        {
+            ++l;
+            continue;
+        }
+        int m = l + 1;
+        while (m < n - 1 && values[m] == values[l])
+            ++m;
+        if (values[m] < values[l])
+        {
+            peaks.add ((l + m - 1) / 2);
+            l = m + 1;
+        }
+        else
+        {
+            ++l;
+        }
+    }
+    return peaks;
 }
 
 juce::Array<float> pad_floats (const juce::Array<float>& values, int k)

@@ -7,14 +7,19 @@
 //     auto w = make_hann_window (2048);          // periodic: w[0] = 0
 //     auto peaks = find_peak_indices (spectrum);  // plateaus count once
 
-#include "dsp/resonator/spectrum_analysis.h"   // make_hann_window, sum_floats, find_peak_indices
-
 #include <juce_core/juce_core.h>
 
 namespace vlmk {
 
+// sin^2 (pi i / n), i = 0 .. n - 1; empty for n <= 0.
+juce::Array<float> make_hann_window (int n);
 // gain sin (pi i / n); empty for n <= 0.
 juce::Array<float> make_sine_window (int n, float gain);
+// Accumulated four values at a time, then the rest.
+float sum_floats (const juce::Array<float>& values);
+// Local maxima: never the first or last value; a plateau counts once at its
+// middle, and only when it falls afterwards.
+juce::Array<int> find_peak_indices (const juce::Array<float>& values);
 // k zeros, the values, k zeros (k below 1 counts as 0).
 juce::Array<float> pad_floats (const juce::Array<float>& values, int k);
 // The values followed by max (k, 0) zeros.
