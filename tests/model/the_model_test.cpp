@@ -139,9 +139,12 @@ TEST_F (TheModelTest, ModulePropertiesWithVoidDefaultsExistInTheirStrips)
     // A block can only write a property its strip tree already has.
     make();
     for (auto* strip : model().get_strip_states())
-        if (strip->get_strip_type() == "fil" || strip->get_strip_type() == "osc1")
-            for (const char* leaf : { "_ResoBlock_1_coeffs_L", "_ResoBlock_2_coeffs_R" })
-                EXPECT_TRUE (strip->make_default_tree().hasProperty (strip->get_strip_type() + leaf)) << leaf;
+    {
+        if (strip->get_strip_type() != "fil" && strip->get_strip_type() != "osc1")
+            continue;
+        for (const char* leaf : { "_ResoBlock_1_coeffs_L", "_ResoBlock_2_coeffs_R" })
+            EXPECT_TRUE (strip->make_default_tree().hasProperty (strip->get_strip_type() + leaf)) << leaf;
+    }
 }
 
 TEST_F (TheModelTest, AMissingMainFactoryPresetIsLoggedAndLeavesTheDefaultState)
