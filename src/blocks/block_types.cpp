@@ -12,6 +12,7 @@
 #include "blocks/ott_block.h"
 #include "blocks/phaser_offset_block.h"
 #include "blocks/rm_block.h"
+#include "blocks/time_fx_blocks.h"
 #include "blocks/transpose_block.h"
 #include "blocks/wave_gen_block.h"
 
@@ -42,6 +43,9 @@ const std::vector<BlockType>& block_types()
         BlockType::of<MagicEqBlock>(),
         BlockType::of<MultiBandCompressorBlock>(),
         BlockType::of<DiffusorBlock>(),
+        BlockType::of<FxGrainsBlock>(),
+        BlockType::of<FxDelayBlock>(),
+        BlockType::of<FxLoophole>(),
     };
     return types;
 }
