@@ -3,15 +3,25 @@
 #include "allocation_guard.h"
 #include "blocks/time_fx_blocks.h"
 #include "core/audio_thread.h"
+#include "params/playhead.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace vlmk {
 namespace {
 
 constexpr int sub = 32;
+
+// A rig whose host reports a tempo the test sets.
+class TempoRig : public test::BlockRig
+{
+public:
+    std::shared_ptr<Playhead> get_playhead() const override { return playhead; }
+    std::shared_ptr<Playhead> playhead = std::make_shared<Playhead> (nullptr);
+};
 
 // The effects strip, switched on, at a chosen rate; blocks are inserted by
 // instance id and driven the way the synth drives the strip.
@@ -51,7 +61,7 @@ public:
     }
 
     double rate;
-    test::BlockRig rig;
+    TempoRig rig;
     BlockStripState strip { "fx1", rig.lock, &rig.undo, nullptr };
     std::shared_ptr<BlockChain> chain = test::block_defs().get_fx_def()->make_chain (&strip, nullptr, &rig);
     StereoBuffer buffer { sub };
@@ -151,32 +161,59 @@ TEST (FxDelayBlock, DelayTimeIsThePeriodOfTheSyncedRate)
     EXPECT_FLOAT_EQ (block->get_engine()->highpass_hz, 20.0f);
     EXPECT_FLOAT_EQ (block->get_engine()->lowpass_hz, 20000.0f);
 
+    // Sync follows the host's tempo; the delay glides to the new time.
+    fx.param ("fx1_DelayFx_1_Sync")->set_value01 (1.0f);
+    struct Tempo { double bpm, ms; };
+    for (const auto t : { Tempo { 150.0, 400.0 }, Tempo { 60.0, 1000.0 }, Tempo { 90.0, 666.667 } })
+    {
+        fx.rig.playhead->bpm.store (t.bpm);
+        EXPECT_NEAR (block->get_delay_ms(), t.ms, 1e-3) << t.bpm;
+        const float before = block->get_engine()->get_left_delay_samples();
+        fx.process_block ([] (int) { return 0.0f; });
+        EXPECT_NEAR (std::abs (block->get_engine()->get_left_delay_samples() - before), 0.3f * sub, 0.05f) << t.bpm;
+    }
+
     block->reset_param_choice();
     EXPECT_EQ (fx.param ("z09_fx1_DelayFx_1_PiPoSym")->get_value(), 1.0f);
     EXPECT_EQ (block->shown_bpm, -1.0f);
     EXPECT_EQ (block->shown_rate, -1.0f);
 }
 
-TEST (FxLoophole, EngineExistsOnlyWhileTheBlockIsInTheStrip)
+TEST (TimeFxBlocks, LooperAndGrainEnginesExistOnlyWhileTheBlockIsInTheStrip)
 {
-    TimeFxRig fx;
-    auto shared = [&] { return std::dynamic_pointer_cast<FxLoophole> (fx.chain->find_block ("Loophole_1")); };
-    fx.insert ("Loophole_1");
-    auto block = shared();
-    ASSERT_NE (block, nullptr);
-    ASSERT_NE (block->get_engine(), nullptr);
-    std::weak_ptr<MicroLooper> engine = block->get_engine();
-    for (int b = 0; b < 100; ++b)
-        fx.process_block ([] (int k) { return std::sin ((float) k * 0.03f); });
-    EXPECT_EQ (block->get_positions (100).size(), 6u);
+    struct Case { const char* iid; std::function<std::shared_ptr<void> (VoiceBlock&)> engine; };
+    const Case cases[] = {
+        { "Loophole_1", [] (VoiceBlock& b) -> std::shared_ptr<void> { return dynamic_cast<FxLoophole&> (b).get_engine(); } },
+        { "GrainFx_1", [] (VoiceBlock& b) -> std::shared_ptr<void> { return dynamic_cast<FxGrainsBlock&> (b).get_engine(); } },
+    };
+    for (const auto& c : cases)
+    {
+        TimeFxRig fx;
+        auto before = fx.chain->find_block (c.iid);
+        ASSERT_NE (before, nullptr);
+        EXPECT_EQ (c.engine (*before), nullptr) << c.iid;
+        fx.insert (c.iid);
+        auto block = fx.chain->find_block (c.iid);
+        std::weak_ptr<void> engine = c.engine (*block);
+        ASSERT_FALSE (engine.expired()) << c.iid;
+        for (int b = 0; b < 100; ++b)
+            fx.process_block ([] (int k) { return std::sin ((float) k * 0.03f); });
+        if (auto* looper = dynamic_cast<FxLoophole*> (block.get()))
+        {
+            EXPECT_EQ (looper->get_positions (100).size(), 6u);
+        }
 
-    fx.chain->remove_block (0);
-    EXPECT_EQ (block->get_engine(), nullptr);
-    EXPECT_TRUE (block->get_positions (100).empty());
-    // Parked, not freed under a possible last audio call; a sweep frees it.
-    EXPECT_FALSE (engine.expired());
-    fx.rig.pool->sweep();
-    EXPECT_TRUE (engine.expired());
+        fx.chain->remove_block (0);
+        EXPECT_EQ (c.engine (*block), nullptr) << c.iid;
+        if (auto* looper = dynamic_cast<FxLoophole*> (block.get()))
+        {
+            EXPECT_TRUE (looper->get_positions (100).empty());
+        }
+        // Parked, not freed under a possible last audio call; a sweep frees it.
+        EXPECT_FALSE (engine.expired()) << c.iid;
+        fx.rig.pool->sweep();
+        EXPECT_TRUE (engine.expired()) << c.iid;
+    }
 }
 
 TEST (TimeFxBlocks, RenderAtEveryRateWithFiniteOutputAndNoAllocation)

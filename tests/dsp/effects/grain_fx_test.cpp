@@ -173,5 +173,36 @@ TEST (GrainFx, ResetSilencesAndTheEngineRendersFiniteOutputAtEveryRate)
     }
 }
 
+// Each engine draws from its own generator: two engines of one seed render
+// alike however they are interleaved, and other seeds differ.
+TEST (GrainFx, EachEngineHasItsOwnRandomSequence)
+{
+    GrainFx a (20, 1.0f, 77), b (20, 1.0f, 77), c (20, 1.0f, 78);
+    for (auto* e : { &a, &b, &c })
+    {
+        e->prepare (48000.0);
+        e->reset();
+        e->get_impl().settings = settings (200.0f, 4.0f, 0.0f, 0.5f);
+    }
+    StereoBuffer x (sub), y (sub), z (sub);
+    bool differs = false;
+    for (int block = 0; block < 300; ++block)
+    {
+        for (int i = 0; i < sub; ++i)
+            x.left[i] = x.right[i] = y.left[i] = y.right[i] = z.left[i] = z.right[i]
+                = std::sin ((float) (block * sub + i) * 0.01f);
+        a.process (x, x, sub);
+        c.process (z, z, sub);
+        b.process (y, y, sub);
+        for (int i = 0; i < sub; ++i)
+        {
+            ASSERT_EQ (x.left[i], y.left[i]) << block;
+            ASSERT_EQ (x.right[i], y.right[i]) << block;
+            differs = differs || x.left[i] != z.left[i];
+        }
+    }
+    EXPECT_TRUE (differs);
+}
+
 } // namespace
 } // namespace vlmk
