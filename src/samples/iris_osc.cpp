@@ -67,6 +67,7 @@ void IrisOsc::start_note (const std::shared_ptr<const Wt4Sample>& sample, float 
     // stays alive in the synthesiser's slot or the release pool.
     playing = sample;
     grain_mode = sample != nullptr && sample->grain_source != nullptr;
+    silent_note = ! grain_mode && (sample == nullptr || sample->envelope == nullptr || sample->envelope->count <= 0);
     if (grain_mode)
     {
         const int choice = mode != nullptr ? (int) mode->get_value() : 0;
@@ -149,9 +150,23 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
     p6_ramp.skip (n);
     modulating_osc.set (v5, fine, f, 0.0f);
 
-    const float drive_p3 = 10.0f + 5.0f * v3;
     auto& carrier = *carrier_stage;
     auto& modulator = *modulator_stage;
+    if (silent_note)
+    {
+        // A zero carrier has zero amplitude; the smoothers still move, as the
+        // next note may take them over mid-ramp.
+        for (auto* ramp : { &depth, &brass_ramp, &drive, &level, &mix, &pB_ramp })
+            for (int i = 0; i < n; ++i)
+                ramp->getNextValue();
+        carrier.skip_ticks (n);
+        modulator.skip_ticks (n);
+        std::memset (left, 0, sizeof (float) * (size_t) n);
+        std::memset (right, 0, sizeof (float) * (size_t) n);
+        return;
+    }
+
+    const float drive_p3 = 10.0f + 5.0f * v3;
     // Neither analytic signal depends on the feedback: both are formed a
     // stretch at a time, the per-sample loop keeps only the recursion.
     constexpr int stretch = 64;

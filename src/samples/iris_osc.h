@@ -77,6 +77,9 @@ private:
     std::unique_ptr<Wt4Player> wavetable_player;
     std::unique_ptr<Grain4PsolaPlayer> grain_player;
     bool grain_mode = false;
+    // The note's sample reads as zeros throughout (an empty envelope and no
+    // grains): the stages' output is exactly 0, so they only keep time.
+    bool silent_note = false;
     // The sample of the current note (the grain player does not hold its source).
     std::shared_ptr<const Wt4Sample> playing;
     std::array<std::shared_ptr<PluginParam>, num_slots> params;

@@ -169,4 +169,17 @@ float Syntify5::tick (float p, float add) noexcept
     return (1.0f - h) * b + 8.0f * y * h;
 }
 
+void Syntify5::skip_ticks (int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        oscillator.phase += oscillator.increment;
+        warp.getNextValue();
+        shaper.slope_low.getNextValue();
+        shaper.slope_high.getNextValue();
+        if (dispersion.getCurrentValue() > 0.0f || dispersion_mix.getCurrentValue() > 0.0f)
+            dispersion_mix.getNextValue();
+    }
+}
+
 } // namespace vlmk

@@ -95,6 +95,8 @@ public:
     void set_warp (float amount) noexcept;
     void update_block (float dispersion_value, float frequency, int block_length) noexcept;
     float tick (float phase_in, float add) noexcept;
+    // The phase and smoothers as n ticks leave them, without the output.
+    void skip_ticks (int n) noexcept;
 
     float get_pitch_factor() const noexcept { return pitch_factor; }
     const PhaseShaper& get_shaper() const noexcept { return shaper; }

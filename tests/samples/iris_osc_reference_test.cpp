@@ -79,6 +79,10 @@ struct Case
     std::vector<Setting> settings;
     // Moved every block, one after another, so ramps start mid-ramp.
     std::vector<const char*> moving;
+    // Moves only in the first note and stop a little before its end, when
+    // the oscillator's own smoothers have settled and the stages' (which
+    // follow them) still ramp: the second note takes those over.
+    bool first_note_only = false;
 };
 
 // The oscillator against the plain per-sample form of its stages, with the
@@ -115,6 +119,7 @@ TEST (IrisOscReference, EveryModeMatchesThePlainForm)
         // A note after a silent one starts from the smoothers that note left.
         { "a wavetable after the default sample", 240.0f, { 2, 0 }, 0, everything_on, { "osc1_p0", "osc1_p7", "osc1_p8", "osc1_p4" } },
         { "a grain note after the default sample", 200.0f, { 2, 1 }, 1, everything_on, { "osc1_p0", "osc1_p4", "osc1_p8" } },
+        { "a note mid-ramp after the default sample", 240.0f, { 2, 0 }, 0, everything_on, { "osc1_p0", "osc1_p7", "osc1_p8" }, true },
     };
     const int lengths[] = { 32, 64, 17, 128, 200, 32, 1, 96 };
 
@@ -141,7 +146,7 @@ TEST (IrisOscReference, EveryModeMatchesThePlainForm)
             reference.start_note (sample, c.hz);
             for (int block = 0, done = 0; done < 24000; ++block)
             {
-                if (! c.moving.empty())
+                if (! c.moving.empty() && ! (c.first_note_only && (note > 0 || done > 24000 - 2500)))
                 {
                     const char* id = c.moving[(size_t) block % c.moving.size()];
                     rig.set01 (id, 0.5f + 0.45f * std::sin (0.37f * (float) block));
