@@ -193,11 +193,13 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
 
         for (int i = 0; i < len; ++i)
         {
-            const float x2 = m_re[i], y2 = m_im[i], x1 = c_re[i], y1 = c_im[i];
-            mod_phase[i] = fast_atan2_turns (x2, y2);
-            mod_amp[i] = std::sqrt (x2 * x2 + y2 * y2);
-            c_re[i] = fast_atan2_turns (x1, y1);
-            amplitude[i] = 0.25f * std::sqrt (x1 * x1 + y1 * y1);
+            mod_amp[i] = std::sqrt (m_re[i] * m_re[i] + m_im[i] * m_im[i]);
+            amplitude[i] = 0.25f * std::sqrt (c_re[i] * c_re[i] + c_im[i] * c_im[i]);
+        }
+        for (int i = 0; i < len; ++i)
+        {
+            mod_phase[i] = fast_atan2_turns (m_re[i], m_im[i]);
+            c_re[i] = fast_atan2_turns (c_re[i], c_im[i]);
         }
 
         float fb = feedback;

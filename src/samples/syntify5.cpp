@@ -14,6 +14,14 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
+// std::floor for |x| < 2^31 (phases here stay within a few turns), in a
+// form the compiler vectorises without SSE4.1.
+inline float floor_of_small (float x) noexcept
+{
+    const float t = (float) (int) x;
+    return t > x ? t - 1.0f : t;
+}
+
 // Designs stay below Nyquist whatever the caller asks.
 double below_nyquist (double rate, double hz) noexcept
 {
@@ -207,10 +215,10 @@ void Syntify5::shape_block (const float* p, float* out, int n) noexcept
     for (int i = 0; i < n; ++i)
     {
         float a = p[i] + phase[i];
-        a -= std::floor (a);
+        a -= floor_of_small (a);
         const float warped = a + 0.5f * (1.0f - parabolic_cosine (e[i] * a)) * (1.0f - a);
         a = e[i] != 0.0f ? warped : a;
-        const float x = a - std::floor (a);
+        const float x = a - floor_of_small (a);
         out[i] = x <= knee ? low[i] * x : high[i] * x + 1.0f - high[i];
     }
 }
