@@ -65,9 +65,20 @@ void Grain4PsolaPlayer::set_sample_rate (double rate)
     mix.reset (steps);
     gain_position.reset (steps);
     crossfade.reset (steps);
+    diffuser.prepare (rate);
+    diffuser.set_params (diffuser_rate_hz, diffuser_depth, diffuser_feedback);
     warmup = (int) (50.0 * rate / 1000.0);
     fade_in.reset (ramp_steps (0.5f, rate));
     pv_player.set_sample_rate (rate);
+}
+
+void Grain4PsolaPlayer::reserve_rate (double highest_rate)
+{
+    if (! (highest_rate > 0.0))
+        return;
+    diffuser.prepare (highest_rate);
+    if (sample_rate > 0.0)
+        set_sample_rate (sample_rate);
 }
 
 void Grain4PsolaPlayer::start (const GrainSourceView& source_, float level_position, float frequency, float position_,
@@ -125,6 +136,7 @@ void Grain4PsolaPlayer::start (const GrainSourceView& source_, float level_posit
     first_params = true;
     first_render = true;
     set_params (position_, level_position, smooth_);
+    diffuser.reset();
     warmup_left = warmup;
     fade_in.setCurrentAndTargetValue (0.0f);
     fade_in.setTargetValue (1.0f);
@@ -316,8 +328,9 @@ void Grain4PsolaPlayer::post_stage (float* out, int n) noexcept
     }
 }
 
-void Grain4PsolaPlayer::diffuse (float*, int) noexcept
+void Grain4PsolaPlayer::diffuse (float* block, int n) noexcept
 {
+    diffuser.process (block, n);
 }
 
 void Grain4PsolaPlayer::render (float* out, int n, float frequency, float weight_position_) noexcept

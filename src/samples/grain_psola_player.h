@@ -26,6 +26,7 @@
 #include "samples/psola_index.h"
 #include "samples/pv4_player.h"
 
+#include "dsp/effects/allpass_chain.h"
 #include "dsp/primitives/biquad.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -80,6 +81,14 @@ public:
     static constexpr int chunk = 32;
     // grain_factor lifts the median period to at least this many samples.
     static constexpr float min_grain_period = 768.0f;
+    // The diffusion: two seeded allpass stages of 50 ms, a slow shallow sweep
+    // and a little negative feedback.
+    static constexpr int diffuser_stages = 2;
+    static constexpr float diffuser_delay_ms = 50.0f;
+    static constexpr int diffuser_seed = 2763812;
+    static constexpr float diffuser_rate_hz = 0.25f;
+    static constexpr float diffuser_depth = 0.1f;
+    static constexpr float diffuser_feedback = -0.25f;
 
     struct Grain
     {
@@ -93,7 +102,12 @@ public:
 
     Grain4PsolaPlayer();
 
+    // Sizes the diffusion for the rate: allocates only for a rate above any
+    // reserved or set before, so a switch within reserve_rate() is safe on
+    // the audio thread.
     void set_sample_rate (double rate);
+    // Message thread: room for the diffusion up to this rate.
+    void reserve_rate (double highest_rate);
     // A source that is not playable (see GrainSourceView) plays silence in
     // the grain modes.
     void start (const GrainSourceView& source, float level_position, float frequency, float position,
@@ -133,6 +147,7 @@ private:
     float smooth = 0.0f;
     int warmup = 0;
     int warmup_left = 0;
+    AllpassChain diffuser { diffuser_stages, diffuser_delay_ms, diffuser_seed };
     juce::SmoothedValue<float> mix;
     juce::SmoothedValue<float> gain_position;
     std::array<float, chunk> dry {};
