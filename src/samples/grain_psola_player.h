@@ -25,6 +25,7 @@
 #include "samples/mono_sample.h"
 #include "samples/psola_index.h"
 #include "samples/pv4_player.h"
+#include "samples/wt4_player.h"
 
 #include "dsp/effects/allpass_chain.h"
 #include "dsp/primitives/biquad.h"
@@ -132,7 +133,6 @@ private:
     float read_layers (double x, const std::array<float, 4>& w) const noexcept;
     void render_grains (float* out, int n) noexcept;
     void post_stage (float* out, int n) noexcept;
-    void set_crossfade_target (float level) noexcept;
     void diffuse (float* block, int n) noexcept;
 
     double sample_rate = -1.0;
@@ -155,13 +155,7 @@ private:
     int octave = -1;
     std::array<std::array<const MonoSample*, GrainSourceView::num_levels>, 4> layer_tables {};
     std::array<const float*, 8> table_ptrs {};
-    // Crossfade over the 8 partial-limit levels, one neighbouring pair at a time.
-    int last = GrainSourceView::num_levels - 1;
-    int index_a = -1;
-    int index_b = -1;
-    float t_a = 0.0f;
-    float t_b = 0.0f;
-    juce::SmoothedValue<float> crossfade;
+    TableCrossfade crossfade;
     float weight_a = 1.0f;
     float weight_b = 0.0f;
     DcBlocker dc_blocker;
