@@ -19,6 +19,7 @@
 #include "blocks/phaser_offset_block.h"
 #include "blocks/reso_block.h"
 #include "blocks/rm_block.h"
+#include "blocks/time_fx_blocks.h"
 #include "blocks/transpose_block.h"
 #include "blocks/wave_gen_block.h"
 
@@ -60,6 +61,9 @@ const std::vector<BlockType>& block_types()
         BlockType::of<FxChorusBlock>(),
         BlockType::of<Juno60ChorusBlock>(),
         BlockType::of<FxReverbBlock>(),
+        BlockType::of<FxGrainsBlock>(),
+        BlockType::of<FxDelayBlock>(),
+        BlockType::of<FxLoophole>(),
     };
     return types;
 }

@@ -212,25 +212,19 @@ void TheModel::make_browser()
     browser = std::make_shared<PresetBrowser> (collection_group->get_collection_at (favourites_index),
                                                collection_group, &stop_requested);
 
-    auto named = [] (const juce::String& name)
-    {
-        auto filter = make_preset_filter();
-        filter->name = name;
-        return filter;
-    };
-    browser->add_filter (named ("PACK"));
-    browser->add_filter (named ("SUBDIR"));
+    browser->add_filter (make_pack_filter ("PACK"));
+    browser->add_filter (make_subdir_filter ("SUBDIR"));
     for (const auto& category : tag_groups->categories)
         browser->add_filter (make_tag_category_filter (category));
-    browser->add_filter (named ("AUTHOR"));
+    browser->add_filter (make_author_filter ("AUTHOR"));
 
     for (const auto& [column, pick] : { std::pair { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 2 } })
         browser->set_column_filter (column, browser->get_unused_filter_names()[pick]);
 
     if (auto pack = browser->get_filters().getFirst())
     {
-        pack->select ("USER");
-        pack->select ("FACTORY");
+        pack->add_selected ("USER");
+        pack->add_selected ("FACTORY");
     }
     browser->update_list();
 }

@@ -1,22 +1,27 @@
 #pragma once
-// PresetBrowser: the preset browser's model as far as an instance builds it
-// at start-up: its filters (a name, the selected values, and how a preset's
-// values are found) and the four columns that show filters. Listing and
-// searching presets come with the preset library.
+// PresetBrowser: the model behind the preset browser. It owns the index of
+// every preset on disk and turns it into the list the panel shows: the filter
+// of each column in column order, then the text search, then the collection
+// filter, then the sort. Every change made through it, and every change of
+// the index, ends in one rebuild and one list_changed.
 //
 //     auto browser = std::make_shared<PresetBrowser> (favourites, group, &stop);
-//     browser->add_filter (make_tag_category_filter (tags.categories[0]));
-//     browser->set_column_filter (0, browser->get_unused_filter_names()[0]);
+//     browser->add_filter (make_pack_filter ("PACK"));
+//     browser->set_column_filter (0, "PACK");
+//     browser->select_only (0, "USER");
 //
-// Message thread.
+// Column operations on a column that shows no filter, or past the last
+// column, do nothing. Message thread.
 
-#include "presets/tag_groups.h"
+#include "core/linkable.h"
+#include "core/signal.h"
+#include "presets/all_presets.h"
+#include "presets/preset_filter.h"
+#include "presets/preset_search.h"
 
 #include <juce_core/juce_core.h>
 
-#include <array>
 #include <atomic>
-#include <functional>
 #include <memory>
 
 namespace vlmk {
@@ -24,47 +29,61 @@ namespace vlmk {
 struct PresetCollection;
 class PresetCollectionGroup;
 
-struct PresetFilter
-{
-    juce::String name;
-    juce::StringArray selected;
-    // A preset file's values for this filter.
-    std::function<juce::StringArray (const juce::File&)> values_of;
-
-    void select (const juce::String& value) { selected.addIfNotAlreadyThere (value); }
-};
-
-std::shared_ptr<PresetFilter> make_preset_filter();
-// Named after the category; a preset's values are its tags in the category.
-std::shared_ptr<PresetFilter> make_tag_category_filter (const TagGroup& category);
-
-class PresetBrowser
+class PresetBrowser : public Receiver
 {
 public:
     static constexpr int num_columns = 4;
 
     PresetBrowser (std::shared_ptr<PresetCollection> favourites, std::shared_ptr<PresetCollectionGroup> collections,
-                   const std::atomic<bool>* stop_flag);
+                   const std::atomic<bool>* stop_flag,
+                   int poll_interval_ms = FolderObserver::default_poll_interval_ms);
+    ~PresetBrowser() override;
 
-    // Unless a filter of that name exists.
-    void add_filter (std::shared_ptr<PresetFilter> filter);
-    std::shared_ptr<PresetFilter> find_filter (const juce::String& name) const;
-    // Filters no column shows, in filter order.
-    juce::StringArray get_unused_filter_names() const;
-    // Unless another column shows it already; then update_list.
-    void set_column_filter (int column, const juce::String& name);
-    juce::String get_column_filter (int column) const;
     void update_list();
+    const juce::Array<PresetInfo>& get_list() const noexcept { return collection_filter.result; }
+
+    void set_search_text (const juce::String& text);
+    void toggle_first_collection();
+
+    // Unless a filter of that name exists; no rebuild.
+    void add_filter (std::shared_ptr<PresetFilter> filter);
+    int find_filter (const juce::String& name) const;
+    juce::StringArray get_unused_filter_names() const;
+    // Nothing when the filter (or -1 for an unknown name) stands in a column.
+    void set_column_filter (int column, const juce::String& name);
+    void clear_column (int column);
+    void select_only (int column, const juce::String& value);
+    void toggle_value (int column, const juce::String& value);
+    void select_none (int column);
+    void select_all (int column);
+    std::shared_ptr<PresetFilter> get_column_filter (int column) const;
+    bool is_column_empty (int column) const;
+
+    void reveal_file (const juce::File& file, bool with_sub_folder, bool clear_first);
+    juce::String browse_directory (const juce::File& dir);
+
+    juce::String get_first_file() const;
+    juce::String get_last_file() const;
+    juce::String get_next_file (const juce::File& file) const;
+    juce::String get_previous_file (const juce::File& file) const;
 
     const juce::Array<std::shared_ptr<PresetFilter>>& get_filters() const noexcept { return filters; }
-    std::shared_ptr<PresetCollection> get_favourites() const { return favourites; }
+    std::shared_ptr<PresetFilter> find_filter_by_name (const juce::String& name) const;
+    std::shared_ptr<PresetCollection> get_favourites() const { return sort_order.favourites; }
+    AllPresets& get_index() noexcept { return index; }
+
+    PresetSearch search;
+    PresetSortOrder sort_order;
+    PresetCollectionFilter collection_filter;
+    Signal<> list_changed;
 
 private:
-    std::shared_ptr<PresetCollection> favourites;
-    std::shared_ptr<PresetCollectionGroup> collections;
-    const std::atomic<bool>* stop_flag;
+    // The column's filter, or null for an empty column or one past the end.
+    PresetFilter* filter_of_column (int column) const;
+
+    AllPresets index;
     juce::Array<std::shared_ptr<PresetFilter>> filters;
-    std::array<juce::String, num_columns> columns;
+    juce::Array<int> columns;
 };
 
 } // namespace vlmk

@@ -1,14 +1,17 @@
 #include "presets/preset_collection.h"
 
 #include "core/user_folders.h"
+#include "presets/preset_info.h"
+#include "presets/preset_roots.h"
 #include "presets/usage_stats.h"
 
 namespace vlmk {
 
-juce::String make_preset_key (const juce::File& preset)
-{
-    return preset.getFullPathName();
-}
+namespace {
+
+constexpr juce::int64 max_collection_bytes = 8 * 1024 * 1024;
+
+} // namespace
 
 PresetCollection::PresetCollection (const juce::String& collection_name)
     : file (get_collections_folder().getChildFile (collection_name + ".txt")), name (collection_name)
@@ -18,9 +21,10 @@ PresetCollection::PresetCollection (const juce::String& collection_name)
 void PresetCollection::load()
 {
     keys.clear();
-    if (! file.existsAsFile())
+    juce::MemoryBlock data;
+    if (! read_regular_file (file, max_collection_bytes, data))
         return;
-    const auto text = file.loadFileAsString();
+    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
     int start = 0;
     for (int i = 0; i < text.length(); ++i)
     {
@@ -81,10 +85,59 @@ void PresetCollection::set_member (const juce::File& preset, bool member)
         remove (preset, true);
 }
 
-//==============================================================================
-PresetCollectionGroup::PresetCollectionGroup (const std::atomic<bool>* stop)
-    : stop_flag (stop)
+void PresetCollection::toggle_member (const juce::File& preset)
 {
+    set_member (preset, ! contains (preset));
+}
+
+void PresetCollection::set_all (const juce::StringArray& paths, bool member)
+{
+    load();
+    for (const auto& path : paths)
+    {
+        // A relative path names no file; the empty one is the unsaved state.
+        if (path.isNotEmpty() && ! juce::File::isAbsolutePath (path))
+            continue;
+        const auto preset = path.isEmpty() ? juce::File() : juce::File (path);
+        if (member)
+            add (preset, false);
+        else
+            remove (preset, false);
+    }
+    save();
+}
+
+//==============================================================================
+PresetCollectionGroup::PresetCollectionGroup (const std::atomic<bool>* stop, int poll_interval_ms)
+    : observer (stop, poll_interval_ms)
+{
+    observer.add_folder (get_collections_folder());
+    observer._on_changed.connect (this, [this] (juce::File f) { on_file_changed (f); });
+}
+
+void PresetCollectionGroup::on_file_changed (const juce::File& changed)
+{
+    for (const auto& c : juce::Array<std::shared_ptr<PresetCollection>> (collections))
+    {
+        if (c->file.getFullPathName().equalsIgnoreCase (changed.getFullPathName()))
+        {
+            c->load();
+            collection_changed.emit (c->name);
+        }
+    }
+}
+
+void PresetCollectionGroup::remove_preset (const juce::File& preset)
+{
+    for (const auto& c : collections)
+        c->remove (preset, true);
+}
+
+void PresetCollectionGroup::rename_preset (const juce::File& old_file, const juce::File& new_file)
+{
+    for (const auto& c : collections)
+        c->set_member (new_file, c->contains (old_file));
+    remove_preset (old_file);
 }
 
 PresetCollectionGroup::~PresetCollectionGroup()

@@ -8,10 +8,13 @@
 //     group->get_collection ("FAVED")->set_member (preset_file, true);
 //
 // Instances share the files: a collection re-reads its file before it
-// answers or changes, and the last save wins. Message thread.
+// answers or changes, and the last save wins. The group watches the folder
+// and re-reads a collection whose file changed on disk. Keys are those of
+// make_preset_key. Message thread.
 
 #include "core/linkable.h"
 #include "core/signal.h"
+#include "presets/folder_observer.h"
 
 #include <juce_core/juce_core.h>
 
@@ -19,9 +22,6 @@
 #include <memory>
 
 namespace vlmk {
-
-// The key under which a preset file is listed: its full path.
-juce::String make_preset_key (const juce::File& preset);
 
 struct PresetCollection
 {
@@ -35,6 +35,11 @@ struct PresetCollection
     void add (const juce::File& preset, bool save_now);
     void remove (const juce::File& preset, bool save_now);
     void set_member (const juce::File& preset, bool member);
+    void toggle_member (const juce::File& preset);
+    // One read and one save for all of the paths.
+    void add_all (const juce::StringArray& preset_paths) { set_all (preset_paths, true); }
+    void remove_all (const juce::StringArray& preset_paths) { set_all (preset_paths, false); }
+    void set_all (const juce::StringArray& preset_paths, bool member);
 
     juce::File file;
     juce::String name;
@@ -46,8 +51,9 @@ struct PresetCollection
 class PresetCollectionGroup : public Receiver
 {
 public:
-    // The stop flag ends the group's background work (none yet).
-    explicit PresetCollectionGroup (const std::atomic<bool>* stop_flag);
+    // The stop flag ends the observer's polling.
+    explicit PresetCollectionGroup (const std::atomic<bool>* stop_flag,
+                                    int poll_interval_ms = FolderObserver::default_poll_interval_ms);
     ~PresetCollectionGroup() override;
 
     // Creates the collection (and its file, when missing) unless one of that
@@ -57,12 +63,18 @@ public:
     std::shared_ptr<PresetCollection> get_collection (const juce::String& name) const;
     std::shared_ptr<PresetCollection> get_collection_at (int index) const;
     int size() const noexcept { return collections.size(); }
+    // Removes the preset from every collection, saving each.
+    void remove_preset (const juce::File& preset);
+    // Carries the membership over to the new file, then removes the old one.
+    void rename_preset (const juce::File& old_file, const juce::File& new_file);
 
     juce::Array<std::shared_ptr<PresetCollection>> collections;
     Signal<juce::String> collection_changed;
 
 private:
-    const std::atomic<bool>* stop_flag;
+    void on_file_changed (const juce::File& file);
+
+    FolderObserver observer;
 };
 
 } // namespace vlmk

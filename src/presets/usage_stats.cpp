@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "core/user_folders.h"
+#include "presets/preset_info.h"
 
 namespace vlmk {
 
@@ -75,17 +76,10 @@ void log_usage_stats (const UsageStats& stats, const juce::String& label)
 
 bool replace_file_with_text (const juce::File& file, const juce::String& text)
 {
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    return replace_file_with (file, [&text] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temp.getFile(), 16384);
-        if (! out.openedOk())
-            return false;
-        out.writeText (text.replace ("\r\n", "\n").replace ("\n", "\r\n"), false, false, nullptr);
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temp.overwriteTargetFileWithTemporary();
+        return out.writeText (text.replace ("\r\n", "\n").replace ("\n", "\r\n"), false, false, nullptr);
+    });
 }
 
 bool save_usage_stats (const UsageStats& stats, const juce::File& file)

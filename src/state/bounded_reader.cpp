@@ -262,6 +262,9 @@ private:
                 tree.setProperty (juce::Identifier (name), v, nullptr);
         }
 
+        if (limits.root_properties_only && depth == 1)
+            return tree;
+
         int num_children = 0;
         if (! read_compressed_int (num_children) || ! check_count (num_children, 4, limits.max_nodes - nodes))
             return {};

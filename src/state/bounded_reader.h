@@ -30,6 +30,8 @@ struct BoundedTreeLimits
     // an array it holds: false refuses the tree; true leaves that property
     // out of its node (its reader then takes the default) and reads on.
     bool drop_non_finite = false;
+    // Stops after the root's properties: a tree without children.
+    bool root_properties_only = false;
 };
 
 // The bounds of a host state or preset file: it holds sample sets as binary

@@ -111,7 +111,7 @@ TEST_F (TheModelTest, ConstructionBuildsThePartsInTheirOrder)
     // The browser shows PACK, SUBDIR, TYPE and TONE, with USER and FACTORY selected.
     const juce::StringArray columns { "PACK", "SUBDIR", "TYPE", "TONE" };
     for (int c = 0; c < 4; ++c)
-        EXPECT_EQ (m.browser->get_column_filter (c), columns[c]);
+        EXPECT_EQ (m.browser->get_column_filter (c)->name, columns[c]);
     EXPECT_EQ (m.browser->get_filters().getFirst()->selected, (juce::StringArray { "USER", "FACTORY" }));
     EXPECT_EQ (m.browser->get_filters().size(), 10);
 
@@ -139,9 +139,12 @@ TEST_F (TheModelTest, ModulePropertiesWithVoidDefaultsExistInTheirStrips)
     // A block can only write a property its strip tree already has.
     make();
     for (auto* strip : model().get_strip_states())
-        if (strip->get_strip_type() == "fil" || strip->get_strip_type() == "osc1")
-            for (const char* leaf : { "_ResoBlock_1_coeffs_L", "_ResoBlock_2_coeffs_R" })
-                EXPECT_TRUE (strip->make_default_tree().hasProperty (strip->get_strip_type() + leaf)) << leaf;
+    {
+        if (strip->get_strip_type() != "fil" && strip->get_strip_type() != "osc1")
+            continue;
+        for (const char* leaf : { "_ResoBlock_1_coeffs_L", "_ResoBlock_2_coeffs_R" })
+            EXPECT_TRUE (strip->make_default_tree().hasProperty (strip->get_strip_type() + leaf)) << leaf;
+    }
 }
 
 TEST_F (TheModelTest, AMissingMainFactoryPresetIsLoggedAndLeavesTheDefaultState)

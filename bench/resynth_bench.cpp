@@ -1,0 +1,94 @@
+// Re-synthesis of a 10-second mono file in each mode, from reading the file
+// to the finished set, with the default settings; and the resampler on the
+// same length. Reports wall time per run.
+#include "bench_main.h"
+
+#include "dsp/resampler.h"
+#include "samples/resynth/decomposer.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace {
+
+// A 10 s note: three partials with their own decays and a little vibrato.
+juce::Array<float> ten_second_note (double rate)
+{
+    juce::Array<float> x;
+    const int n = (int) (10.0 * rate);
+    x.resize (n);
+    double phase = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = i / rate;
+        phase += 2.0 * juce::MathConstants<double>::pi * 196.0 * (1.0 + 0.003 * std::sin (2.0 * juce::MathConstants<double>::pi * 5.0 * t)) / rate;
+        x.set (i, (float) (0.5 * std::exp (-0.2 * t) * std::sin (phase) + 0.25 * std::exp (-0.5 * t) * std::sin (2.0 * phase)
+                           + 0.12 * std::exp (-1.0 * t) * std::sin (3.0 * phase + 0.4)));
+    }
+    return x;
+}
+
+struct Fixture
+{
+    Fixture()
+    {
+        folder = juce::File::createTempFile ("resynth_bench");
+        folder.createDirectory();
+        file = folder.getChildFile ("note.wav");
+        const auto note = ten_second_note (44100.0);
+        juce::WavAudioFormat wav;
+        auto stream = file.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 1, 32, {}, 0));
+        stream.release();
+        const float* channels[] = { note.getRawDataPointer() };
+        writer->writeFromFloatArrays (channels, 1, note.size());
+        samples = note;
+    }
+    ~Fixture() { folder.deleteRecursively(); }
+
+    juce::File folder, file;
+    juce::Array<float> samples;
+};
+
+Fixture* fixture = nullptr;
+
+void run_mode (benchmark::State& state, int mode)
+{
+    for (auto _ : state)
+    {
+        vlmk::Decomposer job (nullptr);
+        auto set = job.run (fixture->file.getFullPathName(), mode, 1);
+        if (! set->is_valid())
+            state.SkipWithError ("the set is not valid");
+        benchmark::DoNotOptimize (set);
+    }
+}
+
+void BM_ResynthesisClassic (benchmark::State& state) { run_mode (state, 1); }
+void BM_ResynthesisGrains (benchmark::State& state) { run_mode (state, 2); }
+
+void BM_Resample48kTo44k1 (benchmark::State& state)
+{
+    const auto in = ten_second_note (48000.0);
+    juce::Array<float> out;
+    for (auto _ : state)
+    {
+        vlmk::resample_whole (in.getRawDataPointer(), in.size(), 48000.0, 44100.0, out);
+        benchmark::DoNotOptimize (out.getRawDataPointer());
+    }
+    state.counters["ns_per_input_sample"] = benchmark::Counter (
+        (double) in.size() * (double) state.iterations() * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK (BM_ResynthesisClassic)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
+BENCHMARK (BM_ResynthesisGrains)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
+BENCHMARK (BM_Resample48kTo44k1)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const vlmk::bench::IdleSecondThread idle_thread;
+    return vlmk::bench::run_with_fixture (argc, argv, fixture);
+}

@@ -1,0 +1,190 @@
+#pragma once
+// The time effects of the effects strip:
+// - FxDelayBlock ("DelayFx"): a StereoDelay2 in an FxHolder, its delay time
+//   the period of a tempo-synced Rate (host tempo with Sync, else Bpm).
+// - FxLoophole ("Loophole"): a MicroLooper driven directly, with its own
+//   dry/wet mix and no holder.
+// - FxGrainsBlock ("GrainFx"): a GrainFx in an FxHolder; Glitter, Detune,
+//   Jit and Calm become the grain settings before every sub-block.
+//
+// The delay's engine lives as long as its block. The looper's and the
+// grains' engines hold seconds of audio, so they exist only while the block
+// is in a sequence (acquire_dsp / release_dsp). The audio thread reaches
+// those through atomic plain pointers and takes no reference; an engine the
+// block lets go is parked in the release pool, so it is never freed on, or
+// while still in use by, the audio thread.
+
+#include "blocks/voice_block.h"
+#include "dsp/bpm_sync.h"
+#include "dsp/effects/fx_holder.h"
+#include "dsp/effects/grain_fx.h"
+#include "dsp/effects/micro_looper.h"
+#include "dsp/effects/stereo_delay.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace vlmk {
+
+struct TimeFxBlockType
+{
+    static constexpr int count = 2;
+    static constexpr bool always_number = false;
+    static constexpr int sort_key = 0;
+};
+
+class FxDelayBlock : public VoiceBlock
+{
+public:
+    struct Type : TimeFxBlockType
+    {
+        static constexpr const char* id = "DelayFx";
+        static constexpr const char* display_name = "DELAY";
+        static constexpr const char* short_label = "DELAY";
+        static constexpr const char* description = "This is a stereo DELAY effect.";
+        static juce::StringArray switch_names() { return { "PingPong", "Sync", "PiPoSym" }; }
+    };
+    static juce::Array<ParamDef> make_param_defs();
+    static juce::NamedValueSet make_module_prop_defs() { return {}; }
+
+    enum Param { rate = 0, low = 1, high = 2, feedback = 3, wet = 4, bpm = 5 };
+    enum Switch { ping_pong = 0, sync = 1, symmetric = 2 };
+    static constexpr float max_delay_ms = 5000.0f;
+    static constexpr float min_delay_ms = 5.0f;
+    static constexpr double tail_seconds = 6.0;
+    static constexpr float gate_threshold = 1e-7f;
+
+    using VoiceBlock::VoiceBlock;
+    ~FxDelayBlock() override;
+
+    juce::String get_widget_type() const override { return "DelayFxBlockWidget"; }
+    juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
+    juce::NamedValueSet get_module_prop_defs() const override { return make_module_prop_defs(); }
+    double get_fx_seconds() const override { return 120.0; }
+    void reset() override;
+    void prepare (double sample_rate) override;
+    void process (StereoBuffer& buffer, int n) override;
+    void start_voice (float) override {}
+    void set_frequency (float) override {}
+    void init_block() override;
+    void reset_param_choice() override;
+
+    // The delay time in ms the tempo and Rate give, held within 5..5000.
+    double get_delay_ms() const;
+    juce::String get_rate_text() const { return bpm_sync != nullptr ? bpm_sync->get_rate_text() : juce::String(); }
+
+    StereoDelay2* get_engine() const noexcept { return delay.get(); }
+    FxHolder* get_holder() const noexcept { return fx_holder.get(); }
+
+    float shown_bpm = -1.0f;
+    float shown_rate = -1.0f;
+
+private:
+    std::shared_ptr<StereoDelay2> delay;
+    std::shared_ptr<FxHolder> fx_holder;
+    std::shared_ptr<BpmSync> bpm_sync;
+};
+
+class FxLoophole : public VoiceBlock
+{
+public:
+    struct Type : TimeFxBlockType
+    {
+        static constexpr const char* id = "Loophole";
+        static constexpr const char* display_name = "LOOPHOLE";
+        static constexpr const char* short_label = "LOOPHOLE";
+        static constexpr const char* description = "Erratic grid of Micro-loopers.";
+        static juce::StringArray switch_names() { return { "Reverse" }; }
+    };
+    static juce::Array<ParamDef> make_param_defs();
+    static juce::NamedValueSet make_module_prop_defs() { return {}; }
+
+    enum Param { dense = 0, decay = 1, wet = 2 };
+    static constexpr int slots = 6;
+    static constexpr float length_spread_ms = 1000.0f;
+    static constexpr float base_size_ms = 1000.0f;
+
+    // Size and pause in ms from the Dense value (0..1).
+    static float size_for (float dense) noexcept { return dense * 0.94f * 900.0f + 100.0f; }
+    static float pause_for (float dense) noexcept { return 7500.0f - dense * 0.94f * 7300.0f; }
+
+    using VoiceBlock::VoiceBlock;
+    ~FxLoophole() override;
+
+    juce::String get_widget_type() const override { return "LoopholeWidget"; }
+    juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
+    juce::NamedValueSet get_module_prop_defs() const override { return make_module_prop_defs(); }
+    double get_fx_seconds() const override { return 120.0; }
+    void reset() override;
+    void prepare (double sample_rate) override;
+    void process (StereoBuffer& buffer, int n) override;
+    void start_voice (float) override {}
+    void set_frequency (float) override {}
+    void acquire_dsp() override;
+    void release_dsp() override;
+
+    // Message thread: the matrix view's cycle positions, empty without engine.
+    std::vector<int> get_positions (int scale) const;
+    std::shared_ptr<MicroLooper> get_engine() const { return looper; }
+
+private:
+    std::shared_ptr<MicroLooper> looper;
+    std::atomic<MicroLooper*> audio_looper { nullptr };
+};
+
+class FxGrainsBlock : public VoiceBlock
+{
+public:
+    struct Type : TimeFxBlockType
+    {
+        static constexpr const char* id = "GrainFx";
+        static constexpr const char* display_name = "GRAINS";
+        static constexpr const char* short_label = "GRAINS";
+        static constexpr const char* description = "This is a granular effect.";
+        static juce::StringArray switch_names() { return {}; }
+    };
+    static juce::Array<ParamDef> make_param_defs();
+    static juce::NamedValueSet make_module_prop_defs() { return {}; }
+
+    enum Param { glitter = 0, detune = 1, jit = 2, calm = 3, wet = 4 };
+    static constexpr int capacity = 20;
+    static constexpr float buffer_seconds = 10.0f;
+    static constexpr double tail_seconds = 2.0;
+    static constexpr float gate_threshold = 1e-7f;
+
+    // The block's four plain values as engine settings.
+    static GrainFxImpl::Settings settings_for (float glitter, float detune, float jit, float calm) noexcept;
+
+    using VoiceBlock::VoiceBlock;
+    ~FxGrainsBlock() override;
+
+    juce::String get_widget_type() const override { return "GenericFxBlockWidget"; }
+    juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
+    juce::NamedValueSet get_module_prop_defs() const override { return make_module_prop_defs(); }
+    double get_fx_seconds() const override { return 120.0; }
+    void reset() override;
+    void prepare (double sample_rate) override;
+    void process (StereoBuffer& buffer, int n) override;
+    void start_voice (float) override {}
+    void set_frequency (float) override {}
+    void acquire_dsp() override;
+    void release_dsp() override;
+
+    std::shared_ptr<GrainFx> get_engine() const { return grain_fx; }
+    FxHolder* get_holder() const noexcept { return fx_holder.get(); }
+
+private:
+    struct Dsp
+    {
+        FxHolder* holder;
+        GrainFxImpl* grains;
+    };
+
+    std::shared_ptr<FxHolder> fx_holder;
+    std::shared_ptr<GrainFx> grain_fx;
+    std::atomic<FxHolder*> audio_holder { nullptr };
+    std::atomic<GrainFxImpl*> audio_grains { nullptr };
+};
+
+} // namespace vlmk
