@@ -57,6 +57,7 @@ struct StripSetup
     bool with_voice = true;          // the chain of voice 0, else of no voice (the effects strip)
     bool note_start = true;          // a note started before the warm-up
     int warm_blocks = 100;
+    bool warm_on_input = false;      // the warm-up fed with the input, else with what the buffer holds
     bool module_properties = false;  // the definition's module-property keys in the tree, its changes delivered to the strip
     bool no_denormals = false;       // warm-up and runs with denormals flushed
 };
@@ -87,7 +88,15 @@ public:
             if (setup.note_start)
                 strip->chain->note_started (220.0f);
             for (int b = 0; b < setup.warm_blocks; ++b)
+            {
+                if (setup.warm_on_input)
+                {
+                    const int offset = (b * sub_block) % (int) input.size();
+                    std::copy_n (input.data() + offset, sub_block, buffer.left.data);
+                    std::copy_n (input.data() + offset, sub_block, buffer.right.data);
+                }
                 strip->chain->process (buffer, sub_block, 1.0f);
+            }
         }
     }
 
@@ -127,7 +136,7 @@ public:
         // The parameter by its leaf, whichever id prefix the strip gave it.
         std::shared_ptr<PluginParam> param (const juce::String& strip_id, const juce::String& iid, const char* leaf) const
         {
-            for (const char* prefix : { "", "z02_01_", "z03_00_", "z03_01_", "z04_03_", "z06_02_" })
+            for (const char* prefix : { "", "z02_00_", "z02_01_", "z03_00_", "z03_01_", "z04_03_", "z06_02_" })
                 if (auto p = rig.param (juce::String (prefix) + strip_id + "_" + iid + "_" + leaf))
                     return p;
             jassertfalse;
