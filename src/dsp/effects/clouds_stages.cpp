@@ -71,8 +71,8 @@ void CloudsAllpass::update_modulation() noexcept
     double m = depth * lfo_sine (phase) + delay;
     if (m <= 0.0)
         m = 1.0;
-    offset = (int) m;
-    fraction = m - offset;
+    offset = std::min ((int) m, size - 1);
+    fraction = m - (int) m;
     update_counter = 0;
 }
 
@@ -80,19 +80,30 @@ void CloudsAllpass::process_modulated (const double* in, int n) noexcept
 {
     int w = write_index;
     double* buf = samples.data();
-    for (int i = 0; i < n; ++i)
+    // Runs between modulation updates share one read offset.
+    for (int i = 0; i < n;)
     {
         if (update_counter >= update_interval)
             update_modulation();
-        const int r1 = wrap_index (w - offset, size);
-        const int r2 = r1 == 0 ? size - 1 : r1 - 1;
-        const double d = (1.0 - fraction) * buf[r1] + fraction * buf[r2];
-        const double v = d * g + in[i];
-        buf[w] = v;
-        out[i] = d - v * g;
-        if (++w == size)
-            w = 0;
-        ++update_counter;
+        const int run = std::min (n - i, update_interval - update_counter);
+        const double f = fraction;
+        const double f1 = 1.0 - fraction;
+        int r1 = w - offset;
+        if (r1 < 0)
+            r1 += size;
+        for (int k = 0; k < run; ++k, ++i)
+        {
+            const int r2 = r1 == 0 ? size - 1 : r1 - 1;
+            const double d = f1 * buf[r1] + f * buf[r2];
+            const double v = d * g + in[i];
+            buf[w] = v;
+            out[i] = d - v * g;
+            if (++w == size)
+                w = 0;
+            if (++r1 == size)
+                r1 = 0;
+        }
+        update_counter += run;
     }
     write_index = w;
 }
