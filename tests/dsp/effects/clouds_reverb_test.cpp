@@ -225,3 +225,28 @@ TEST (CloudsChannel, StageSeedsWrapAndBlendMovesOnlyTheRightStageTable)
 
 } // namespace
 } // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+// The buffers follow the rate: two seconds of stage delay per stage and
+// channel at every rate, and no more than the size the buffers need at
+// 44.1 kHz when prepared below it.
+TEST (CloudsReverb, MemoryFollowsTheRate)
+{
+    struct Case { double rate; double least_mb; double most_mb; };
+    const Case cases[] { { 22050.0, 45.0, 55.0 }, { 44100.0, 45.0, 55.0 }, { 96000.0, 65.0, 80.0 }, { 192000.0, 100.0, 120.0 } };
+    for (const auto& c : cases)
+    {
+        CloudsReverb reverb (1);
+        reverb.prepare (c.rate);
+        const double mb = (double) reverb.memory_bytes() / 1.0e6;
+        const double stage_delays = 2.0 * 12.0 * 2.0 * std::max (44100.0, c.rate) * sizeof (double) / 1.0e6;
+        EXPECT_GT (mb, stage_delays) << c.rate;
+        EXPECT_GT (mb, c.least_mb) << c.rate;
+        EXPECT_LT (mb, c.most_mb) << c.rate;
+    }
+}
+
+} // namespace
+} // namespace vlmk
