@@ -323,6 +323,9 @@ void CloudsReverb::reset()
 
 void CloudsReverb::prepare (double rate)
 {
+    // Rates divide modulation speeds: an unknown rate keeps the last set-up.
+    if (! (rate >= 1.0))
+        return;
     sample_rate = rate;
     auto& c = *controller;
     c.sample_rate = (int) rate;
