@@ -250,3 +250,24 @@ TEST (CloudsReverb, MemoryFollowsTheRate)
 
 } // namespace
 } // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+TEST (CloudsReverb, APrepareWithoutAUsableRateKeepsTheLastSetUp)
+{
+    for (double bad : { 0.0, -1.0, std::nan ("") })
+    {
+        ReverbRun run (48000.0);
+        run.reverb.prepare (bad);
+        EXPECT_EQ (run.reverb.get_sample_rate(), 48000.0);
+        std::vector<float> in (4800, 0.0f), l, r;
+        in[0] = 1.0f;
+        run.run (in, in, l, r);
+        for (float v : l)
+            ASSERT_TRUE (std::isfinite (v)) << bad;
+    }
+}
+
+} // namespace
+} // namespace vlmk
