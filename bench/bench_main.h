@@ -50,6 +50,14 @@ private:
     std::thread thread;   // last: starts once the members it uses exist
 };
 
+// The counter that turns an iteration's time into nanoseconds per sample,
+// for iterations of `samples` samples each:
+//     state.counters["ns/smp"] = vlmk::bench::ns_per (32.0);
+inline benchmark::Counter ns_per (double samples)
+{
+    return benchmark::Counter (samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 template <typename Fixture>
 int run_with_fixture (int argc, char** argv, Fixture*& current)
 {

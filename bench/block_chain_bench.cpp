@@ -112,11 +112,9 @@ void run_chains (benchmark::State& state, Strip& strip, int blocks)
         benchmark::DoNotOptimize (buffer.left.data[0]);
     }
     const double samples = (double) voices * sub_block;
-    state.counters["ns/smp"] = benchmark::Counter (samples, benchmark::Counter::kIsIterationInvariantRate
-                                                                | benchmark::Counter::kInvert);
+    state.counters["ns/smp"] = vlmk::bench::ns_per (samples);
     if (blocks > 0)
-        state.counters["ns/smp/blk"] = benchmark::Counter (samples * blocks, benchmark::Counter::kIsIterationInvariantRate
-                                                                                 | benchmark::Counter::kInvert);
+        state.counters["ns/smp/blk"] = vlmk::bench::ns_per (samples * blocks);
 }
 
 void BM_GainChain (benchmark::State& state) { run_chains (state, *fixture->gain, blocks_per_chain); }

@@ -7,114 +7,41 @@
 //   BM_Block/empty    the strip without a block: the framework's share
 //
 // Counter ns/smp: nanoseconds per sample of the strip.
-#include "bench_main.h"
-#include "../tests/blocks/block_rig.h"
-
-#include "core/audio_thread.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <vector>
+#include "strip_bench.h"
 
 namespace {
 
 using namespace vlmk;
 
-constexpr int sub_block = 32;
-constexpr double rate = 48000.0;
-
-struct Case
+const std::vector<bench::StripCase>& cases()
 {
-    const char* iid;     // empty: no block
-    const char* prefix;
-    std::vector<std::pair<const char*, float>> values;
-};
-
-const std::vector<Case>& cases()
-{
-    static const std::vector<Case> list {
-        { "EQBlock_1", "z02_01_", { { "band1", 0.5f }, { "band2", -0.3f }, { "band3", 0.25f } } },
-        { "MagicEq_1", "z04_03_", {} },
-        { "OttBlock_1", "z02_01_", { { "band2", 0.6f } } },
-        { "OttBlock_1", "z02_01_", { { "band1", -0.5f }, { "band2", 0.6f }, { "band3", 0.4f }, { "use_low", 1.0f },
-                                     { "use_high", 1.0f } } },
-        { "Diffuser_1", "", { { "Wet", 0.6f }, { "Sugar", 0.5f } } },
-        { "", "", {} },
+    static const std::vector<bench::StripCase> list {
+        { "EQBlock_1", { { "IsOn", 1.0f }, { "band1", 0.5f }, { "band2", -0.3f }, { "band3", 0.25f } }, false },
+        { "MagicEq_1", { { "IsOn", 1.0f } }, false },
+        { "OttBlock_1", { { "IsOn", 1.0f }, { "band2", 0.6f } }, false },
+        { "OttBlock_1", { { "IsOn", 1.0f }, { "band1", -0.5f }, { "band2", 0.6f }, { "band3", 0.4f }, { "use_low", 1.0f },
+                          { "use_high", 1.0f } }, false },
+        { "Diffuser_1", { { "IsOn", 1.0f }, { "Wet", 0.6f }, { "Sugar", 0.5f } }, false },
+        { "", {}, false },
     };
     return list;
 }
 
-struct Strip
-{
-    explicit Strip (const Case& c)
-        : rig_owner (std::make_unique<test::BlockRig>()), rig (*rig_owner),
-          state ("fx1", rig.lock, &rig.undo, nullptr),
-          chain (test::block_defs().get_fx_def()->make_chain (&state, &rig.voices[0], &rig))
-    {
-        rig.set01 ("fx1_on", 1.0f);
-        chain->set_sample_rate (rate);
-        if (juce::String (c.iid).isEmpty())
-            return;
-        const juce::String prefix = juce::String (c.prefix) + "fx1_" + c.iid + "_";
-        rig.param (prefix + "IsOn")->set_value01 (1.0f);
-        for (const auto& [leaf, value] : c.values)
-            rig.param (prefix + leaf)->set_value (value);
-        chain->insert_block (c.iid, 0);
-    }
-
-    ~Strip() { chain.reset(); }
-
-    std::unique_ptr<test::BlockRig> rig_owner;
-    test::BlockRig& rig;
-    BlockStripState state;
-    std::shared_ptr<BlockChain> chain;
-};
-
-struct Fixture
+struct Fixture : bench::StripFixture
 {
     Fixture()
+        : StripFixture ({ .strip_id = "fx1",
+                          .def = test::block_defs().get_fx_def(),
+                          .input = bench::two_tones (110.0, 3300.0),
+                          .warm_blocks = 200 },
+                        cases())
     {
-        for (int i = 0; i < sub_block * 64; ++i)
-            input.push_back ((float) (0.3 * std::sin (2.0 * M_PI * 110.0 * i / rate)
-                                      + 0.1 * std::sin (2.0 * M_PI * 3300.0 * i / rate)));
-        for (const auto& c : cases())
-            strips.push_back (std::make_unique<Strip> (c));
-        const AudioThread::Scope audio;
-        for (auto& strip : strips)
-        {
-            strip->chain->note_started (220.0f);
-            for (int b = 0; b < 200; ++b)
-                strip->chain->process (buffer, sub_block, 1.0f);
-        }
     }
-
-    ~Fixture() { strips.clear(); }
-
-    std::vector<float> input;
-    StereoBuffer buffer { sub_block };
-    std::vector<std::unique_ptr<Strip>> strips;
 };
 
 Fixture* fixture = nullptr;
 
-void BM_Block (benchmark::State& state, int index)
-{
-    auto& f = *fixture;
-    auto& chain = *f.strips[(size_t) index]->chain;
-    int offset = 0;
-    const AudioThread::Scope audio;
-    for (auto _ : state)
-    {
-        std::copy_n (f.input.data() + offset, sub_block, f.buffer.left.data);
-        std::copy_n (f.input.data() + offset, sub_block, f.buffer.right.data);
-        offset = (offset + sub_block) % (int) f.input.size();
-        chain.process (f.buffer, sub_block, 1.0f);
-        benchmark::DoNotOptimize (f.buffer.left.data[0]);
-    }
-    state.counters["ns/smp"] = benchmark::Counter ((double) sub_block, benchmark::Counter::kIsIterationInvariantRate
-                                                                           | benchmark::Counter::kInvert);
-}
+void BM_Block (benchmark::State& state, int index) { bench::run_strip_case (state, *fixture, index); }
 
 BENCHMARK_CAPTURE (BM_Block, eq, 0);
 BENCHMARK_CAPTURE (BM_Block, smart_eq, 1);

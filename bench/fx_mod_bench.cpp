@@ -9,111 +9,43 @@
 //   BM_Block/empty           the strip without a block: the framework's share
 //
 // Counter ns/smp: nanoseconds per sample (one stereo frame).
-#include "bench_main.h"
-#include "../tests/blocks/block_rig.h"
-
-#include "core/audio_thread.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <vector>
+#include "strip_bench.h"
 
 namespace {
 
 using namespace vlmk;
 
-constexpr int sub_block = 32;
-constexpr double rate = 48000.0;
-
-struct Case
+const std::vector<bench::StripCase>& cases()
 {
-    const char* iid;   // empty: no block
-    std::vector<std::pair<const char*, float>> values;
-};
-
-const std::vector<Case>& cases()
-{
-    static const std::vector<Case> list {
-        { "ChorusFx_1", {} },
-        { "ChorusFx_1", { { "Thick", 1.0f } } },
-        { "PhaserFx_1", {} },
-        { "ReverbFx_1", {} },
-        { "J60Chorus_1", { { "Mode", 0.0f } } },
-        { "J60Chorus_1", { { "Mode", 1.0f } } },
-        { "J60Chorus_1", { { "Mode", 2.0f } } },
-        { "", {} },
+    static const std::vector<bench::StripCase> list {
+        { "ChorusFx_1", {}, false },
+        { "ChorusFx_1", { { "Thick", 1.0f } }, false },
+        { "PhaserFx_1", {}, false },
+        { "ReverbFx_1", {}, false },
+        { "J60Chorus_1", { { "Mode", 0.0f } }, false },
+        { "J60Chorus_1", { { "Mode", 1.0f } }, false },
+        { "J60Chorus_1", { { "Mode", 2.0f } }, false },
+        { "", {}, false },
     };
     return list;
 }
 
-// Each case in a rig of its own, so that no two share a parameter.
-struct Strip
-{
-    explicit Strip (const Case& c)
-        : rig_owner (std::make_unique<test::BlockRig>()), rig (*rig_owner),
-          state ("fx1", rig.lock, &rig.undo, nullptr),
-          chain (test::block_defs().get_fx_def()->make_chain (&state, nullptr, &rig))
-    {
-        rig.set01 ("fx1_on", 1.0f);
-        chain->set_sample_rate (rate);
-        if (juce::String (c.iid).isEmpty())
-            return;
-        const juce::String prefix = juce::String ("fx1_") + c.iid + "_";
-        for (const auto& [leaf, value] : c.values)
-            rig.param (prefix + leaf)->set_value (value);
-        chain->insert_block (c.iid, 0);
-    }
-
-    ~Strip() { chain.reset(); }
-
-    std::unique_ptr<test::BlockRig> rig_owner;
-    test::BlockRig& rig;
-    BlockStripState state;
-    std::shared_ptr<BlockChain> chain;
-};
-
-struct Fixture
+struct Fixture : bench::StripFixture
 {
     Fixture()
+        : StripFixture ({ .strip_id = "fx1",
+                          .def = test::block_defs().get_fx_def(),
+                          .input = bench::two_tones (220.0, 1870.0),
+                          .with_voice = false,
+                          .note_start = false },
+                        cases())
     {
-        for (int i = 0; i < sub_block * 64; ++i)
-            input.push_back ((float) (0.3 * std::sin (2.0 * 3.141592653589793 * 220.0 * i / rate)
-                                      + 0.1 * std::sin (2.0 * 3.141592653589793 * 1870.0 * i / rate)));
-        for (const auto& c : cases())
-            strips.push_back (std::make_unique<Strip> (c));
-        const AudioThread::Scope audio;
-        for (auto& strip : strips)
-            for (int b = 0; b < 100; ++b)
-                strip->chain->process (buffer, sub_block, 1.0f);
     }
-
-    ~Fixture() { strips.clear(); }
-
-    std::vector<float> input;
-    StereoBuffer buffer { sub_block };
-    std::vector<std::unique_ptr<Strip>> strips;
 };
 
 Fixture* fixture = nullptr;
 
-void BM_Block (benchmark::State& state, int index)
-{
-    auto& f = *fixture;
-    auto& chain = *f.strips[(size_t) index]->chain;
-    int offset = 0;
-    const AudioThread::Scope audio;
-    for (auto _ : state)
-    {
-        std::copy_n (f.input.data() + offset, sub_block, f.buffer.left.data);
-        std::copy_n (f.input.data() + offset, sub_block, f.buffer.right.data);
-        offset = (offset + sub_block) % (int) f.input.size();
-        chain.process (f.buffer, sub_block, 1.0f);
-        benchmark::DoNotOptimize (f.buffer.left.data[0]);
-    }
-    state.counters["ns/smp"] = benchmark::Counter ((double) sub_block, benchmark::Counter::kIsIterationInvariantRate
-                                                                           | benchmark::Counter::kInvert);
-}
+void BM_Block (benchmark::State& state, int index) { bench::run_strip_case (state, *fixture, index); }
 
 BENCHMARK_CAPTURE (BM_Block, chorus, 0);
 BENCHMARK_CAPTURE (BM_Block, chorus_thick, 1);

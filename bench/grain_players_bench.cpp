@@ -121,8 +121,7 @@ Fixture* fixture = nullptr;
 
 void per_voice_sample (benchmark::State& state, int voices)
 {
-    state.counters["ns/smp"] = benchmark::Counter ((double) (block * voices), benchmark::Counter::kIsIterationInvariantRate
-                                                                                 | benchmark::Counter::kInvert);
+    state.counters["ns/smp"] = vlmk::bench::ns_per (block * voices);
 }
 
 void BM_GrainPlayer (benchmark::State& state)

@@ -10,42 +10,16 @@
 //   BM_Bank/<n>                  one ModalBank of n modes alone, per channel
 //
 // Counter ns/smp: nanoseconds per sample of the voice (both channels).
-#include "bench_main.h"
-#include "../tests/blocks/block_rig.h"
-#include "../tests/blocks/swing_modulation.h"
+#include "strip_bench.h"
 
-#include "core/audio_thread.h"
 #include "dsp/resonator/modal_bank.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <vector>
 
 namespace {
 
 using namespace vlmk;
 
-constexpr int sub_block = 32;
-constexpr double rate = 48000.0;
-
-struct Case
-{
-    bool with_block;
-    bool modulated;
-    int stored_modes;   // 0: the default bank
-};
-
-const std::vector<Case>& cases()
-{
-    static const std::vector<Case> list {
-        { true, false, 0 },
-        { true, true, 0 },
-        { true, false, 32 },
-        { false, false, 0 },
-    };
-    return list;
-}
+constexpr int sub_block = bench::StripFixture::sub_block;
+constexpr double rate = bench::StripFixture::rate;
 
 juce::var stored_bank (int modes)
 {
@@ -58,100 +32,43 @@ juce::var stored_bank (int modes)
     return items;
 }
 
-struct Strip
+const std::vector<bench::StripCase>& cases()
 {
-    Strip (const Case& c, const std::shared_ptr<test::SwingSource>& source)
-        : rig_owner (std::make_unique<test::BlockRig>()), rig (*rig_owner),
-          state ("fil", rig.lock, &rig.undo, nullptr),
-          chain (test::block_defs().get_filter_def()->make_chain (&state, &rig.voices[0], &rig))
-    {
-        auto tree = state.make_default_tree();
-        for (const auto& entry : test::block_defs().get_filter_def()->block_prop_defaults)
-            tree.setProperty (entry.name, entry.value, nullptr);
-        chain->set_sample_rate (rate);
-        if (! c.with_block)
-            return;
-        chain->insert_block ("ResoBlock_1", 0);
-        auto block = chain->find_block ("ResoBlock_1");
-        rig.param ("z03_00_fil_ResoBlock_1_Amt")->set_value (0.7f);
-        rig.param ("z03_00_fil_ResoBlock_1_Reso")->set_value (0.6f);
-        if (c.stored_modes > 0)
-        {
-            block->set_property ("coeffs_L", stored_bank (c.stored_modes));
-            block->set_property ("coeffs_R", stored_bank (c.stored_modes));
-        }
-        if (c.modulated)
-            test::route_generic_params (*block, source, 0.2f, *rig.registry);
-    }
+    const bench::StripCase::Values values { { "Amt", 0.7f }, { "Reso", 0.6f } };
+    static const std::vector<bench::StripCase> list {
+        { "ResoBlock_1", values, false },
+        { "ResoBlock_1", values, true },
+        { "ResoBlock_1", values, false,
+          [] (VoiceBlock& block)
+          {
+              block.set_property ("coeffs_L", stored_bank (32));
+              block.set_property ("coeffs_R", stored_bank (32));
+          } },
+        { "", {}, false },
+    };
+    return list;
+}
 
-    ~Strip()
-    {
-        rig.registry->clear_all_modulation();
-        chain.reset();
-    }
-
-    std::unique_ptr<test::BlockRig> rig_owner;
-    test::BlockRig& rig;
-    BlockStripState state;
-    test::StripForwarder forwarder { state };
-    std::shared_ptr<BlockChain> chain;
-};
-
-struct Fixture
+struct Fixture : bench::StripFixture
 {
     Fixture()
+        : StripFixture ({ .strip_id = "fil",
+                          .def = test::block_defs().get_filter_def(),
+                          .input = [random = juce::Random (3)] (int i) mutable
+                          {
+                              return (float) (0.3 * std::sin (2.0 * 3.141592653589793 * 220.0 * i / rate))
+                                     + (random.nextFloat() - 0.5f) * 0.05f;
+                          },
+                          .module_properties = true,
+                          .no_denormals = true },
+                        cases())
     {
-        juce::Random random (3);
-        for (int i = 0; i < sub_block * 64; ++i)
-            input.push_back ((float) (0.3 * std::sin (2.0 * 3.141592653589793 * 220.0 * i / rate)) + (random.nextFloat() - 0.5f) * 0.05f);
-        for (const auto& c : cases())
-            strips.push_back (std::make_unique<Strip> (c, source));
-        const juce::ScopedNoDenormals no_denormals;
-        const AudioThread::Scope audio;
-        for (auto& strip : strips)
-        {
-            strip->chain->note_started (220.0f);
-            for (int b = 0; b < 100; ++b)
-                strip->chain->process (buffer, sub_block, 1.0f);
-        }
     }
-
-    ~Fixture() { strips.clear(); }
-
-    std::shared_ptr<test::SwingSource> source = std::make_shared<test::SwingSource>();
-    std::vector<float> input;
-    StereoBuffer buffer { sub_block };
-    std::vector<std::unique_ptr<Strip>> strips;
 };
 
 Fixture* fixture = nullptr;
 
-void BM_Reso (benchmark::State& state, int index)
-{
-    auto& f = *fixture;
-    auto& strip = *f.strips[(size_t) index];
-    auto& chain = *strip.chain;
-    Voice* voice = &strip.rig.voices[0];
-    const bool modulated = cases()[(size_t) index].modulated;
-    int offset = 0;
-    const juce::ScopedNoDenormals no_denormals;
-    const AudioThread::Scope audio;
-    for (auto _ : state)
-    {
-        std::copy_n (f.input.data() + offset, sub_block, f.buffer.left.data);
-        std::copy_n (f.input.data() + offset, sub_block, f.buffer.right.data);
-        offset = (offset + sub_block) % (int) f.input.size();
-        if (modulated)
-        {
-            f.source->step (0.01f);
-            strip.rig.registry->tick_voice_modulation (voice, sub_block);
-        }
-        chain.process (f.buffer, sub_block, 1.0f);
-        benchmark::DoNotOptimize (f.buffer.left.data[0]);
-    }
-    state.counters["ns/smp"] = benchmark::Counter ((double) sub_block, benchmark::Counter::kIsIterationInvariantRate
-                                                                           | benchmark::Counter::kInvert);
-}
+void BM_Reso (benchmark::State& state, int index) { bench::run_strip_case (state, *fixture, index); }
 
 void BM_Bank (benchmark::State& state)
 {
@@ -170,8 +87,7 @@ void BM_Bank (benchmark::State& state)
         bank->process (block.data(), sub_block);
         benchmark::DoNotOptimize (block[0]);
     }
-    state.counters["ns/smp"] = benchmark::Counter ((double) sub_block, benchmark::Counter::kIsIterationInvariantRate
-                                                                           | benchmark::Counter::kInvert);
+    state.counters["ns/smp"] = bench::ns_per (sub_block);
 }
 
 BENCHMARK_CAPTURE (BM_Reso, overtones, 0);

@@ -84,8 +84,7 @@ void BM_Wt4Player (benchmark::State& state)
             benchmark::DoNotOptimize (f.left[0]);
         }
     }
-    state.counters["ns/smp"] = benchmark::Counter ((double) sub_block, benchmark::Counter::kIsIterationInvariantRate
-                                                                           | benchmark::Counter::kInvert);
+    state.counters["ns/smp"] = vlmk::bench::ns_per (sub_block);
 }
 
 void BM_IrisOsc (benchmark::State& state)
@@ -110,8 +109,7 @@ void BM_IrisOsc (benchmark::State& state)
             benchmark::DoNotOptimize (f.left[0]);
         }
     }
-    state.counters["ns/smp"] = benchmark::Counter ((double) sub_block, benchmark::Counter::kIsIterationInvariantRate
-                                                                           | benchmark::Counter::kInvert);
+    state.counters["ns/smp"] = vlmk::bench::ns_per (sub_block);
 }
 
 std::shared_ptr<NMFSet> grain_set (double seconds)

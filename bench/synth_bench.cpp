@@ -72,11 +72,8 @@ void report (benchmark::State& state, const test::SynthRig& rig)
     const double samples = (double) seconds * rate;
     const int voices = rig.synth->get_sounding_count();
     state.counters["rt"] = benchmark::Counter ((double) seconds, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["ns/smp"] = benchmark::Counter (samples, benchmark::Counter::kIsIterationInvariantRate
-                                                                 | benchmark::Counter::kInvert);
-    state.counters["ns/vsmp"] = benchmark::Counter (samples * juce::jmax (1, voices),
-                                                    benchmark::Counter::kIsIterationInvariantRate
-                                                        | benchmark::Counter::kInvert);
+    state.counters["ns/smp"] = vlmk::bench::ns_per (samples);
+    state.counters["ns/vsmp"] = vlmk::bench::ns_per (samples * juce::jmax (1, voices));
     state.counters["voices"] = voices;
 }
 

@@ -67,8 +67,7 @@ Fixture* fixture = nullptr;
 
 void per_sample_counter (benchmark::State& state)
 {
-    state.counters["ns/smp"] = benchmark::Counter ((double) sub_block, benchmark::Counter::kIsIterationInvariantRate
-                                                                           | benchmark::Counter::kInvert);
+    state.counters["ns/smp"] = vlmk::bench::ns_per (sub_block);
 }
 
 void BM_WaveGenChain (benchmark::State& state)

@@ -2,6 +2,7 @@
 #include "blocks/am_block.h"
 #include "blocks/analog_filter_block.h"
 #include "blocks/block_chain_def.h"
+#include "blocks/clouds_block.h"
 #include "blocks/comb_filter_block.h"
 #include "blocks/diffuser_block.h"
 #include "blocks/distortion_blocks.h"
@@ -61,6 +62,7 @@ const std::vector<BlockType>& block_types()
         BlockType::of<FxChorusBlock>(),
         BlockType::of<Juno60ChorusBlock>(),
         BlockType::of<FxReverbBlock>(),
+        BlockType::of<FxCloudsBlock>(),
         BlockType::of<FxGrainsBlock>(),
         BlockType::of<FxDelayBlock>(),
         BlockType::of<FxLoophole>(),

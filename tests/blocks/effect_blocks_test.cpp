@@ -139,6 +139,7 @@ TEST (EffectBlocks, RenderInTheEffectsStripWithoutAllocatingAndPassTheInputAtWet
         strip.set (iid, "IsOn", 1.0f);
         strip.guarded_run (100, left, right);
         EXPECT_EQ (strip.allocations, 0u) << iid;
+        EXPECT_EQ (strip.frees, 0u) << iid;
         double difference = 0.0;
         for (std::size_t k = 0; k < left.size(); ++k)
         {
@@ -150,14 +151,7 @@ TEST (EffectBlocks, RenderInTheEffectsStripWithoutAllocatingAndPassTheInputAtWet
         strip.set (iid, "Wet", 0.0f);
         std::vector<float> l, r;
         strip.run (20, l, r);   // the 10 ms mix ramp
-        const int start = strip.samples;
-        std::vector<float> dry_left, dry_right;
-        strip.run (40, dry_left, dry_right);
-        for (int k = 0; k < 40 * FxStripRig::sub; ++k)
-        {
-            ASSERT_EQ (dry_left[(size_t) k], strip.input_left (start + k)) << iid << " " << k;
-            ASSERT_EQ (dry_right[(size_t) k], strip.input_right (start + k)) << iid << " " << k;
-        }
+        EXPECT_EQ (strip.first_change_of_input (40), -1) << iid;
     }
 }
 

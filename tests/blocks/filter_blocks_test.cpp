@@ -1,7 +1,6 @@
 #include "strip_runner.h"
 #include "../dsp/oscillators/osc_test_signals.h"
 
-#include "allocation_guard.h"
 #include "swing_modulation.h"
 #include "blocks/analog_filter_block.h"
 #include "blocks/comb_filter_block.h"
@@ -57,22 +56,14 @@ TEST (FilterBlocks, EveryBlockRendersModulatedAndThroughChoiceChangesWithoutAllo
         left.reserve (400 * sub);
         right.reserve (400 * sub);
         // Choice changes come from the message thread, between guarded runs.
-        std::size_t allocations = 0, frees = 0;
-        auto guarded_run = [&] (int blocks) {
-            test::AllocationGuard guard;
-            strip.run (blocks, left, right);
-            guard.disarm();
-            allocations += guard.allocations();
-            frees += guard.frees();
-        };
-        guarded_run (40);
+        strip.guarded_run (40, left, right);
         for (const float step : c.choice_steps)
         {
             strip.param (c.iid, c.choice)->set_value (step);
-            guarded_run (40);
+            strip.guarded_run (40, left, right);
         }
-        EXPECT_EQ (allocations, 0u) << c.iid;
-        EXPECT_EQ (frees, 0u) << c.iid;
+        EXPECT_EQ (strip.allocations, 0u) << c.iid;
+        EXPECT_EQ (strip.frees, 0u) << c.iid;
         float peak = 0.0f;
         for (size_t k = 0; k < left.size(); ++k)
         {

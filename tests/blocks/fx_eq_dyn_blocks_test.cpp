@@ -1,4 +1,4 @@
-#include "block_rig.h"
+#include "strip_runner.h"
 #include "../dsp/effects/effect_test_signals.h"
 
 #include "allocation_guard.h"
@@ -19,13 +19,11 @@ constexpr int sub = 32;
 constexpr double rate = 48000.0;
 
 // One block alone in the effects strip, switched on, at 48 kHz.
-class FxBlockRig
+class FxBlockRig : public test::StripRunner
 {
 public:
-    FxBlockRig (const juce::String& instance, const juce::String& prefix) : iid (instance), id_prefix (prefix)
+    FxBlockRig (const juce::String& instance, const juce::String& prefix) : StripRunner ("fx1"), iid (instance), id_prefix (prefix)
     {
-        rig.set01 ("fx1_on", 1.0f);
-        chain->set_sample_rate (rate);
         chain->insert_block (iid, 0);
         for (const auto& leaf : block()->get_param_ids())
             param_by_id (leaf)->reset_to_default();
@@ -49,15 +47,6 @@ public:
         chain->note_started (440.0f);
     }
 
-    void process (float* left, float* right, int n)
-    {
-        const AudioThread::Scope audio;
-        std::copy (left, left + n, buffer.left.data);
-        std::copy (right, right + n, buffer.right.data);
-        chain->process (buffer, n, 1.0f);
-        std::copy (buffer.left.data, buffer.left.data + n, left);
-        std::copy (buffer.right.data, buffer.right.data + n, right);
-    }
     void process_constant (float x)
     {
         float l[sub], r[sub];
@@ -70,10 +59,6 @@ public:
         return [this] (float* l, float* r, int n) { process (l, r, n); };
     }
 
-    test::BlockRig rig;
-    BlockStripState strip { "fx1", rig.lock, &rig.undo, nullptr };
-    std::shared_ptr<BlockChain> chain = test::block_defs().get_fx_def()->make_chain (&strip, &rig.voices[1], &rig);
-    StereoBuffer buffer { sub };
     juce::String iid, id_prefix;
 };
 

@@ -50,7 +50,7 @@ TEST (Juno60ChorusBlock, RendersInEveryStripWithoutAllocating)
         FxStripRig strip (strip_id);
         auto block = std::dynamic_pointer_cast<Juno60ChorusBlock> (strip.insert ("J60Chorus_1"));
         ASSERT_NE (block, nullptr);
-        strip.note_start();
+        strip.start();
         std::vector<float> left, right;
         strip.guarded_run (40, left, right);   // fades in
         for (int mode : { 1, 2, 0 })
@@ -59,9 +59,10 @@ TEST (Juno60ChorusBlock, RendersInEveryStripWithoutAllocating)
             strip.guarded_run (20, left, right);
             EXPECT_EQ (block->get_engine().get_mode(), mode) << strip_id;
         }
-        strip.note_start();
+        strip.start();
         strip.guarded_run (20, left, right);
         EXPECT_EQ (strip.allocations, 0u) << strip_id;
+        EXPECT_EQ (strip.frees, 0u) << strip_id;
         for (std::size_t k = 0; k < left.size(); ++k)
             ASSERT_TRUE (std::isfinite (left[k]) && std::isfinite (right[k])) << k;
         const int start = strip.samples;
@@ -75,14 +76,7 @@ TEST (Juno60ChorusBlock, RendersInEveryStripWithoutAllocating)
         strip.set ("J60Chorus_1", "Wet", 0.0f);
         std::vector<float> l, r;
         strip.run (80, l, r);   // the 20 ms ramp down
-        const int dry_start = strip.samples;
-        std::vector<float> dry_left, dry_right;
-        strip.run (10, dry_left, dry_right);
-        for (int k = 0; k < 10 * FxStripRig::sub; ++k)
-        {
-            ASSERT_EQ (dry_left[(size_t) k], strip.input_left (dry_start + k)) << strip_id << " " << k;
-            ASSERT_EQ (dry_right[(size_t) k], strip.input_right (dry_start + k)) << strip_id << " " << k;
-        }
+        EXPECT_EQ (strip.first_change_of_input (10), -1) << strip_id;
     }
 }
 
@@ -93,11 +87,11 @@ TEST (Juno60ChorusBlock, NoteStartEmptiesTheDelayLines)
     FxStripRig strip ("osc1");
     auto block = strip.insert ("J60Chorus_1");
     strip.set ("J60Chorus_1", "Wet", 1.0f);
-    strip.note_start();
+    strip.start();
     std::vector<float> l, r;
     strip.run (100, l, r);
     strip.input_left = strip.input_right = [] (int) { return 0.0f; };
-    strip.note_start();
+    strip.start();
     std::vector<float> after_left, after_right;
     strip.run (2, after_left, after_right);
     for (std::size_t k = 0; k < after_left.size(); ++k)
@@ -117,10 +111,11 @@ TEST (Juno60ChorusBlock, LinesAreSizedWhenTheRateIsSetNotOnTheAudioThread)
         EXPECT_GE (block->get_engine().get_line_size(), (int) (0.006 * rate) + 10);
         const int size = block->get_engine().get_line_size();
         strip.insert ("J60Chorus_2");
-        strip.note_start();
+        strip.start();
         std::vector<float> l, r;
         strip.guarded_run (30, l, r);
         EXPECT_EQ (strip.allocations, 0u);
+        EXPECT_EQ (strip.frees, 0u);
         EXPECT_EQ (block->get_engine().get_line_size(), size);
     }
 }

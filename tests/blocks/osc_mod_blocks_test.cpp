@@ -1,7 +1,6 @@
 #include "strip_runner.h"
 #include "../dsp/oscillators/osc_test_signals.h"
 
-#include "allocation_guard.h"
 #include "swing_modulation.h"
 #include "blocks/am_block.h"
 #include "blocks/fm_block.h"
@@ -62,21 +61,13 @@ TEST (OscModBlocks, EveryBlockRendersModulatedAndSwitchesCleanlyWithoutAllocatin
         left.reserve (160 * sub);
         right.reserve (160 * sub);
         const int start = strip.samples;
-        std::size_t allocations = 0, frees = 0;
-        auto guarded_run = [&] (int blocks) {
-            test::AllocationGuard guard;
-            strip.run (blocks, left, right);
-            guard.disarm();
-            allocations += guard.allocations();
-            frees += guard.frees();
-        };
-        guarded_run (60);                                // on
+        strip.guarded_run (60, left, right);             // on
         rig.set01 ("osc1_" + juce::String (c.iid) + "_IsOn", 0.0f);
-        guarded_run (40);                                // fades out, then passes the input
+        strip.guarded_run (40, left, right);             // fades out, then passes the input
         rig.set01 ("osc1_" + juce::String (c.iid) + "_IsOn", 1.0f);
-        guarded_run (60);                                // fades in from a reset
-        EXPECT_EQ (allocations, 0u) << c.iid;
-        EXPECT_EQ (frees, 0u) << c.iid;
+        strip.guarded_run (60, left, right);             // fades in from a reset
+        EXPECT_EQ (strip.allocations, 0u) << c.iid;
+        EXPECT_EQ (strip.frees, 0u) << c.iid;
 
         // Finite, and no step in the fades beyond what the signals on
         // either side make plus the crossfade's own share.

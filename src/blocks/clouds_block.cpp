@@ -1,0 +1,63 @@
+#include "blocks/clouds_block.h"
+
+#include "core/release_pool.h"
+
+namespace vlmk {
+
+FxCloudsBlock::~FxCloudsBlock()
+{
+    disconnect_all();
+    release_dsp();
+}
+
+void FxCloudsBlock::acquire_dsp()
+{
+    release_dsp();
+    auto engine = std::make_shared<CloudsReverb>();
+    auto holder = std::make_shared<FxHolder> (engine);
+    auto& connections = holder->get_connections();
+    connections.add_connection (&holder->get_params().mix, get_param_ptr (wet_param));
+    connections.add_connection (&holder->get_params().on, on_param);
+    connections.add_connection (&engine->size, get_param_ptr (size_param));
+    connections.add_connection (&engine->space, get_param_ptr (space_param));
+    connections.add_connection (&engine->lush, get_param_ptr (lush_param));
+    connections.add_connection (&engine->early, get_param_ptr (early_param));
+    holder->set_tail_seconds (tail_seconds);
+    holder->set_silence_gate (gate_threshold);
+    if (get_sample_rate() > 0.0)
+        holder->prepare (get_sample_rate());
+    fx_holder = std::move (holder);
+}
+
+void FxCloudsBlock::release_dsp()
+{
+    // The holder owns the engine: parking it parks both.
+    if (fx_holder != nullptr)
+        ReleasePool::add (fx_holder);
+    fx_holder.reset();
+}
+
+void FxCloudsBlock::reset()
+{
+    if (fx_holder != nullptr)
+        fx_holder->request_reset();
+}
+
+void FxCloudsBlock::prepare (double sample_rate)
+{
+    if (fx_holder != nullptr)
+        fx_holder->prepare (sample_rate);
+}
+
+void FxCloudsBlock::process (StereoBuffer& buffer, int n)
+{
+    if (fx_holder != nullptr)
+        fx_holder->process_in_place (buffer, n);
+}
+
+CloudsReverb* FxCloudsBlock::get_engine() const noexcept
+{
+    return fx_holder == nullptr ? nullptr : static_cast<CloudsReverb*> (&fx_holder->get_engine());
+}
+
+} // namespace vlmk

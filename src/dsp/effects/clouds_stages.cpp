@@ -1,0 +1,371 @@
+#include "dsp/effects/clouds_stages.h"
+
+#include "dsp/effects/random_tables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vlmk {
+
+using clouds::wrap_index;
+
+FixedDelayLine::FixedDelayLine (int n)
+{
+    size = 1;
+    while (size < n)
+        size *= 2;
+    mask = size - 1;
+    samples.assign ((std::size_t) size, 0.0f);
+}
+
+void FixedDelayLine::clear() noexcept { std::fill (samples.begin(), samples.end(), 0.0f); }
+
+//==============================================================================
+CloudsAllpass::CloudsAllpass (Lcg48& rng) : samples ((std::size_t) size, 0.0), phase (clouds::start_phase (rng))
+{
+    update_modulation();
+}
+
+int CloudsAllpass::capacity_for_rate (int rate) noexcept
+{
+    return std::max (19200, (int) std::ceil (0.104 * rate) + 4);
+}
+
+void CloudsAllpass::resize_for_rate (int rate)
+{
+    const int wanted = capacity_for_rate (rate);
+    if (wanted == size)
+        return;
+    size = wanted;
+    samples.assign ((std::size_t) size, 0.0);
+    write_index = size - 1;
+}
+
+void CloudsAllpass::process (const double* in, int n) noexcept
+{
+    int w = write_index;
+    int r = wrap_index (w - delay, size);
+    double* buf = samples.data();
+    for (int i = 0; i < n; ++i)
+    {
+        const double d = buf[r];
+        const double v = in[i] + g * d;
+        buf[w] = v;
+        out[i] = d - g * v;
+        if (++w == size)
+            w = 0;
+        if (++r == size)
+            r = 0;
+    }
+    write_index = w;
+    update_counter += n;
+}
+
+void CloudsAllpass::update_modulation() noexcept
+{
+    phase += update_interval * rate;
+    if (phase > 1.0)
+        phase = std::fmod (phase, 1.0);
+    if (depth >= delay)
+        depth = delay - 1;
+    double m = depth * lfo_sine (phase) + delay;
+    if (m <= 0.0)
+        m = 1.0;
+    offset = std::min ((int) m, size - 1);
+    fraction = m - (int) m;
+    update_counter = 0;
+}
+
+void CloudsAllpass::process_modulated (const double* in, int n) noexcept
+{
+    int w = write_index;
+    double* buf = samples.data();
+    // Runs between modulation updates share one read offset.
+    for (int i = 0; i < n;)
+    {
+        if (update_counter >= update_interval)
+            update_modulation();
+        const int run = std::min (n - i, update_interval - update_counter);
+        const double f = fraction;
+        const double f1 = 1.0 - fraction;
+        int r1 = w - offset;
+        if (r1 < 0)
+            r1 += size;
+        for (int k = 0; k < run; ++k, ++i)
+        {
+            const int r2 = r1 == 0 ? size - 1 : r1 - 1;
+            const double d = f1 * buf[r1] + f * buf[r2];
+            const double v = d * g + in[i];
+            buf[w] = v;
+            out[i] = d - v * g;
+            if (++w == size)
+                w = 0;
+            if (++r1 == size)
+                r1 = 0;
+        }
+        update_counter += run;
+    }
+    write_index = w;
+}
+
+void CloudsAllpass::clear() noexcept
+{
+    std::fill (samples.begin(), samples.end(), 0.0);
+    std::fill (std::begin (out), std::end (out), 0.0);
+}
+
+//==============================================================================
+CloudsAllpassChain::CloudsAllpassChain (Lcg48& rng)
+{
+    stages.reserve (stage_count);
+    for (int i = 0; i < stage_count; ++i)
+        stages.emplace_back (rng);
+    reseed();
+    set_mod_rate (0.0);
+}
+
+void CloudsAllpassChain::resize_for_rate (int rate)
+{
+    for (auto& s : stages)
+        s.resize_for_rate (rate);
+}
+
+void CloudsAllpassChain::reseed()
+{
+    table = blended_random_table (widen_seed (seed), 24, blend);
+    set_lengths();
+}
+
+void CloudsAllpassChain::set_lengths() noexcept
+{
+    for (int i = 0; i < stage_count; ++i)
+        stages[(std::size_t) i].delay = (int) (std::pow (10.0, table[(std::size_t) i]) * 0.1 * size_scale);
+}
+
+void CloudsAllpassChain::set_mod_rate (double hz) noexcept
+{
+    mod_rate = hz;
+    for (int i = 0; i < stage_count; ++i)
+        stages[(std::size_t) i].rate = (0.85 + 0.3 * table[(std::size_t) (16 + i)]) * hz / sample_rate;
+}
+
+void CloudsAllpassChain::set_mod_depth (double samples) noexcept
+{
+    for (int i = 0; i < stage_count; ++i)
+        stages[(std::size_t) i].depth = (0.85 + 0.3 * table[(std::size_t) (8 + i)]) * samples;
+}
+
+void CloudsAllpassChain::set_feedback (double g) noexcept
+{
+    for (auto& s : stages)
+        s.g = g;
+}
+
+void CloudsAllpassChain::set_modulated (bool on) noexcept
+{
+    for (auto& s : stages)
+        s.modulated = on;
+}
+
+void CloudsAllpassChain::process (const double* in, int n) noexcept
+{
+    const double* src = in;
+    for (int k = 0; k < active_stages; ++k)
+    {
+        auto& s = stages[(std::size_t) k];
+        if (s.modulated)
+            s.process_modulated (src, n);
+        else
+            s.process (src, n);
+        src = s.output();
+    }
+}
+
+int CloudsAllpassChain::total_length() const noexcept
+{
+    int sum = 0;
+    for (int k = 0; k < active_stages; ++k)
+        sum += stages[(std::size_t) k].delay;
+    return sum;
+}
+
+void CloudsAllpassChain::clear() noexcept
+{
+    for (auto& s : stages)
+        s.clear();
+}
+
+//==============================================================================
+CloudsDiffuser::CloudsDiffuser() : buffer ((std::size_t) capacity, 0.0)
+{
+    reseed();
+}
+
+void CloudsDiffuser::resize_for_rate (int rate)
+{
+    const int wanted = std::max (clouds::construction_rate, rate);
+    if (wanted == capacity)
+        return;
+    capacity = wanted;
+    buffer.assign ((std::size_t) capacity, 0.0);
+    write_index = 0;
+}
+
+void CloudsDiffuser::reseed()
+{
+    table = blended_random_table (widen_seed (seed), table_size, blend);
+    rebuild();
+}
+
+void CloudsDiffuser::rebuild()
+{
+    // The table serves 50 taps (signs come from table[n + k]).
+    taps = std::clamp (taps, 1, table_size / 2);
+    if (length < taps)
+        length = taps;
+    length = std::min (length, (double) (capacity - 1));
+    const int q = taps / 50;
+    const double norm = 1.0 / (1.0 + std::sqrt ((double) q));
+    double sum = 0.0;
+    for (int k = 0; k < taps; ++k)
+        sum += table[(std::size_t) k] + 0.1;
+
+    positions.assign ((std::size_t) taps, 0);
+    for (int k = 1; k < taps; ++k)
+        positions[(std::size_t) k] = (int) (length / sum * (table[(std::size_t) k] + 0.1)) + positions[(std::size_t) (k - 1)];
+    const double extent = positions.back() + 1.0;
+
+    coeffs.assign ((std::size_t) taps, 0.0);
+    for (int k = 0; k < taps; ++k)
+        coeffs[(std::size_t) k] = (2.0 * table[(std::size_t) (taps + k)] - 1.0) * norm
+                                * std::pow (10.0, -2.0 * decay * positions[(std::size_t) k] / extent) * gain;
+    coeffs[0] = 1.0 - gain;
+}
+
+void CloudsDiffuser::process (const double* in, int n) noexcept
+{
+    const int count = (int) positions.size();
+    const double* c = coeffs.data();
+    const int* p = positions.data();
+    double* buf = buffer.data();
+    int w = write_index;
+    for (int i = 0; i < n; ++i)
+    {
+        if (w < 0)
+            w += capacity;
+        buf[w] = in[i];
+        double y = 0.0;
+        for (int k = 0; k < count; ++k)
+        {
+            // w < capacity and every position is below capacity.
+            const int j = w + p[k];
+            y += c[k] * buf[j >= capacity ? j - capacity : j];
+        }
+        out[i] = y;
+        --w;
+    }
+    write_index = w;
+}
+
+void CloudsDiffuser::clear() noexcept
+{
+    std::fill (buffer.begin(), buffer.end(), 0.0);
+    std::fill (std::begin (out), std::end (out), 0.0);
+}
+
+//==============================================================================
+CloudsDelayStage::CloudsDelayStage (Lcg48& rng)
+    : chain (rng), buffer ((std::size_t) length, 0.0), phase (clouds::start_phase (rng))
+{
+    chain.seed = 1;
+    chain.reseed();
+    update_modulation();
+}
+
+void CloudsDelayStage::resize_for_rate (int rate)
+{
+    chain.resize_for_rate (rate);
+    const int wanted = 2 * std::max (clouds::construction_rate, rate);
+    if (wanted == length)
+        return;
+    length = wanted;
+    buffer.assign ((std::size_t) length, 0.0);
+    write_index = 0;
+    update_modulation();
+}
+
+void CloudsDelayStage::update_modulation() noexcept
+{
+    phase += update_interval * rate;
+    if (phase > 1.0)
+        phase = std::fmod (phase, 1.0);
+    const double m = lfo_sine (phase) * depth + delay;
+    const int whole = (int) m;
+    fraction = m - whole;
+    read1 = wrap_index (write_index - whole, length);
+    read2 = wrap_index (read1 - 1, length);
+    update_counter = 0;
+}
+
+double CloudsDelayStage::loop_length (double delay_samples) const noexcept
+{
+    return delay_samples + return_path.get_size() + chain.total_length();
+}
+
+void CloudsDelayStage::run_delay (const double* in, int n) noexcept
+{
+    double* buf = buffer.data();
+    for (int i = 0; i < n; ++i)
+    {
+        if (update_counter == update_interval)
+            update_modulation();
+        buf[write_index] = in[i];
+        out[i] = buf[read2] * fraction + buf[read1] * (1.0 - fraction);
+        if (++write_index == length)
+            write_index = 0;
+        if (++read1 == length)
+            read1 = 0;
+        if (++read2 == length)
+            read2 = 0;
+        ++update_counter;
+    }
+}
+
+void CloudsDelayStage::process (const double* in, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        loop_in[i] = in[i] - return_path.read_next() * feedback;
+
+    const double* loop_source;
+    if (allpass_first)
+    {
+        chain.process (loop_in, n);
+        run_delay (chain.output(), n);
+        loop_source = out;
+    }
+    else
+    {
+        run_delay (loop_in, n);
+        chain.process (out, n);
+        loop_source = chain.output();
+    }
+
+    float returned[clouds::max_block];
+    for (int i = 0; i < n; ++i)
+        returned[i] = (float) loop_source[i];
+    dc_blocker.process (returned, n);
+    for (int i = 0; i < n; ++i)
+        return_path.write_next (returned[i]);
+}
+
+void CloudsDelayStage::clear() noexcept
+{
+    std::fill (buffer.begin(), buffer.end(), 0.0);
+    std::fill (std::begin (out), std::end (out), 0.0);
+    std::fill (std::begin (loop_in), std::end (loop_in), 0.0);
+    chain.clear();
+    return_path.clear();
+    dc_blocker.reset();
+}
+
+} // namespace vlmk

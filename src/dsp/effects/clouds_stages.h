@@ -1,0 +1,211 @@
+#pragma once
+// The stages of the cloud reverb, in double precision: a sparse random
+// multi-tap diffuser, Schroeder allpasses (fixed or sine-modulated) and
+// chains of eight of them, and the feedback delay stage (modulated delay +
+// allpass chain in a loop that returns through a DC blocker and a fixed
+// 8192-sample delay). Lengths, signs and spreads come from deterministic
+// random tables; only the LFO start phases are random, drawn from the
+// engine's own generator.
+//
+// Buffers are sized for a capacity rate (the highest rate the engine has
+// been prepared for, at least 44100), so the longest delays the parameters
+// allow never wrap; resize_for_rate allocates and runs on the message
+// thread only. Processing allocates nothing; a stage processes at most
+// max_block samples per call (its output blocks), longer requests are cut
+// into chunks by the channel.
+
+#include "dsp/primitives/biquad.h"
+#include "dsp/primitives/lcg48.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vlmk {
+
+namespace clouds {
+constexpr int construction_rate = 44100;
+constexpr int max_block = 64;
+
+// i modulo size, in [0, size) for negative i too.
+inline int wrap_index (int i, int size) noexcept
+{
+    const int r = i % size;
+    return r < 0 ? r + size : r;
+}
+
+// A start phase in [0.01, 0.99].
+inline double start_phase (Lcg48& rng) noexcept { return 0.01 + 0.98 * rng.next_int (32768) / 32767.0; }
+} // namespace clouds
+
+// A float ring of a power-of-two size: a fixed delay of size samples for an
+// owner that reads n values and then writes n values per block.
+class FixedDelayLine
+{
+public:
+    explicit FixedDelayLine (int n);
+    float read_next() noexcept { return samples[(std::size_t) (read++ & mask)]; }
+    void write_next (float v) noexcept
+    {
+        samples[(std::size_t) write] = v;
+        write = (write + 1) & mask;
+    }
+    void clear() noexcept;
+    int get_size() const noexcept { return size; }
+
+private:
+    int size;
+    int mask;
+    std::vector<float> samples;
+    int write = 0;
+    int read = 0;
+};
+
+class CloudsAllpass
+{
+public:
+    static constexpr int update_interval = 8;
+
+    explicit CloudsAllpass (Lcg48& rng);
+    // Room for the longest length (100 ms) plus the deepest modulation.
+    static int capacity_for_rate (int rate) noexcept;
+    void resize_for_rate (int rate);
+
+    void process (const double* in, int n) noexcept;
+    void process_modulated (const double* in, int n) noexcept;
+    void update_modulation() noexcept;
+    void clear() noexcept;
+
+    const double* output() const noexcept { return out; }
+    int get_capacity() const noexcept { return size; }
+
+    int delay = 100;
+    double g = 0.0;
+    double depth = 0.0;
+    double rate = 0.0;   // cycles per sample
+    bool modulated = false;
+
+private:
+    int size = 19200;
+    std::vector<double> samples;
+    double out[clouds::max_block] = {};
+    int write_index = 19199;
+    int update_counter = 0;
+    double phase;
+    int offset = 100;
+    double fraction = 0.0;
+};
+
+class CloudsAllpassChain
+{
+public:
+    static constexpr int stage_count = 8;
+
+    explicit CloudsAllpassChain (Lcg48& rng);
+    void resize_for_rate (int rate);
+
+    void reseed();
+    void set_lengths() noexcept;
+    void set_mod_rate (double hz) noexcept;
+    void set_mod_depth (double samples) noexcept;
+    void set_feedback (double g) noexcept;
+    void set_modulated (bool on) noexcept;
+    void process (const double* in, int n) noexcept;
+    const double* output() const noexcept { return stages[(std::size_t) (active_stages - 1)].output(); }
+    void clear() noexcept;
+
+    const CloudsAllpass& stage (int i) const noexcept { return stages[(std::size_t) i]; }
+    // The summed lengths of the active stages.
+    int total_length() const noexcept;
+
+    int sample_rate = clouds::construction_rate;
+    int size_scale = 0;
+    double mod_rate = 0.0;
+    std::int32_t seed = 23456;
+    double blend = 0.0;
+    int active_stages = 1;   // 1..8
+
+private:
+    std::vector<CloudsAllpass> stages;
+    std::vector<double> table;
+};
+
+class CloudsDiffuser
+{
+public:
+    static constexpr int table_size = 100;
+
+    CloudsDiffuser();
+    void resize_for_rate (int rate);
+
+    void reseed();
+    void rebuild();
+    void process (const double* in, int n) noexcept;
+    const double* output() const noexcept { return out; }
+    void clear() noexcept;
+
+    int tap_count() const noexcept { return (int) positions.size(); }
+    const std::vector<double>& coefficients() const noexcept { return coeffs; }
+    const std::vector<int>& tap_positions() const noexcept { return positions; }
+
+    std::int32_t seed = 0;
+    double blend = 0.0;
+    int taps = 1;
+    double length = 1.0;
+    double gain = 1.0;
+    double decay = 0.0;
+
+private:
+    int capacity = clouds::construction_rate;
+    std::vector<double> buffer;
+    double out[clouds::max_block] = {};
+    int write_index = 0;
+    std::vector<double> coeffs;
+    std::vector<int> positions;
+    std::vector<double> table;
+};
+
+class CloudsDelayStage
+{
+public:
+    static constexpr int update_interval = 8;
+    static constexpr int return_length = 8192;
+
+    explicit CloudsDelayStage (Lcg48& rng);
+    // Two seconds at the rate: the longest stage delay is 1.5 s plus depth.
+    void resize_for_rate (int rate);
+
+    void update_modulation() noexcept;
+    // Samples per trip round the feedback loop for a delay of `delay_samples`.
+    double loop_length (double delay_samples) const noexcept;
+    void process (const double* in, int n) noexcept;
+    const double* first_stage_output() const noexcept { return allpass_first ? chain.output() : out; }
+    void clear() noexcept;
+
+    int get_capacity() const noexcept { return length; }
+
+    CloudsAllpassChain chain;
+    int delay = 10000;
+    double depth = 0.0;
+    double rate = 0.0;   // cycles per sample
+    double feedback = 0.0;
+    int sample_rate = clouds::construction_rate;
+    bool allpass_first = true;
+
+private:
+    void run_delay (const double* in, int n) noexcept;
+
+    int length = 2 * clouds::construction_rate;
+    std::vector<double> buffer;
+    double out[clouds::max_block] = {};
+    double loop_in[clouds::max_block] = {};
+    int write_index = 0;
+    int read1 = 0;
+    int read2 = 0;
+    int update_counter = 0;
+    double phase;
+    double fraction = 0.0;
+    FixedDelayLine return_path { return_length };
+    DcBlocker dc_blocker;
+};
+
+} // namespace vlmk

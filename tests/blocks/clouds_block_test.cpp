@@ -1,0 +1,135 @@
+#include "fx_strip_rig.h"
+
+#include "blocks/clouds_block.h"
+#include "dsp/effects/random_tables.h"
+
+#include <gtest/gtest.h>
+
+namespace vlmk {
+namespace {
+
+using test::FxStripRig;
+
+TEST (CloudsBlock, ParametersAndCatalogueEntry)
+{
+    struct Case { const char* leaf; const char* short_name; float plain_default; const char* help; };
+    const Case cases[] {
+        { "Size", "SIZE", 0.7f, "The size of the CLOUDS effect. High values lead to long tails." },
+        { "Space", "SPACE", 0.3f, "The spaciness of the CLOUDS." },
+        { "Early", "EARLY", 0.5f, "The amount of early reflections of the CLOUDS effect." },
+        { "Lush", "LUSH", 0.5f, "The lushness of the CLOUDS effect." },
+        { "Wet", "WET", 0.5f, "The dry/wet of the CLOUDS effect." },
+    };
+    FxStripRig strip ("fx1");
+    for (const char* iid : { "CloudsFx_1", "CloudsFx_2" })
+    {
+        auto block = strip.chain->find_block (iid);
+        ASSERT_NE (block, nullptr) << iid;
+        EXPECT_EQ (block->get_widget_type(), "GenericFxBlockWidget");
+        EXPECT_EQ (block->get_fx_seconds(), 120.0);
+        EXPECT_EQ (block->get_module_prop_defs().size(), 0);
+        const auto defs = block->get_param_defs();
+        ASSERT_EQ (defs.size(), 5);
+        for (int i = 0; i < 5; ++i)
+        {
+            const auto& c = cases[i];
+            EXPECT_EQ (defs[i].id, c.leaf);
+            EXPECT_EQ (defs[i].short_name, c.short_name);
+            EXPECT_EQ (defs[i].help, c.help);
+            auto param = strip.param (iid, c.leaf);
+            ASSERT_NE (param, nullptr) << iid << " " << c.leaf;
+            EXPECT_NEAR (param->get_value(), c.plain_default, 1e-6f) << c.leaf;
+        }
+    }
+    EXPECT_EQ (strip.chain->find_block ("CloudsFx_3"), nullptr);
+    for (const char* other : { "osc1", "fil" })
+    {
+        FxStripRig rig (other);
+        EXPECT_EQ (rig.chain->find_block ("CloudsFx_1"), nullptr) << other;
+    }
+}
+
+// The engine (tens of MB) exists only while the block is in the sequence;
+// a released one waits in the release pool.
+TEST (CloudsBlock, EngineLivesOnlyWhileInserted)
+{
+    juce::SharedResourcePointer<ReleasePool> pool;
+    FxStripRig strip ("fx1");
+    auto block = std::dynamic_pointer_cast<FxCloudsBlock> (strip.chain->find_block ("CloudsFx_1"));
+    ASSERT_NE (block, nullptr);
+    EXPECT_EQ (block->get_holder(), nullptr);
+
+    // Never inserted: passes audio unchanged, ignores reset and prepare.
+    block->prepare (48000.0);
+    block->reset();
+    EXPECT_EQ (block->get_holder(), nullptr);
+    StereoBuffer buffer (32);
+    for (int i = 0; i < 32; ++i)
+        buffer.left[i] = buffer.right[i] = 0.1f * (float) i;
+    block->process (buffer, 32);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ (buffer.left[i], 0.1f * (float) i);
+
+    strip.insert ("CloudsFx_1");
+    ASSERT_NE (block->get_holder(), nullptr);
+    EXPECT_EQ (block->get_holder()->get_sample_rate(), 48000.0);
+    auto* engine = block->get_engine();
+    ASSERT_NE (engine, nullptr);
+    // The defaults reach the engine: 7.54 s, 258 ms, 6 stages, early 0.0909.
+    const auto& left = engine->get_controller().left();
+    EXPECT_NEAR (left.get_param (9), 7.54, 0.01);
+    EXPECT_EQ (left.get_param (8), 258.0);
+    EXPECT_EQ (left.get_active_stages(), 6);
+    EXPECT_NEAR (left.get_param (26), 0.0909, 0.0005);
+
+    std::weak_ptr<IFx> released = block->get_holder()->get_engine_ptr();
+    strip.chain->remove_block (0);
+    EXPECT_EQ (block->get_holder(), nullptr);
+    EXPECT_FALSE (released.expired());
+    pool->sweep();
+    EXPECT_TRUE (released.expired());
+
+    strip.insert ("CloudsFx_1");
+    EXPECT_NE (block->get_holder(), nullptr);
+}
+
+TEST (CloudsBlock, RendersAtEveryRateWithoutAllocatingAndPassesTheInputAtWetZero)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        FxStripRig strip ("fx1", rate);
+        ASSERT_NE (strip.insert ("CloudsFx_1"), nullptr);
+        strip.set ("CloudsFx_1", "Size", 1.0f);
+        strip.set ("CloudsFx_1", "Space", 0.0f);
+        strip.set ("CloudsFx_1", "Lush", 1.0f);
+        std::vector<float> left, right;
+        strip.guarded_run (300, left, right);
+        strip.set ("CloudsFx_1", "IsOn", 0.0f);
+        strip.guarded_run (50, left, right);
+        strip.set ("CloudsFx_1", "IsOn", 1.0f);
+        strip.guarded_run (50, left, right);
+        EXPECT_EQ (strip.allocations, 0u) << rate;
+        double difference = 0.0;
+        for (std::size_t k = 0; k < left.size(); ++k)
+        {
+            ASSERT_TRUE (std::isfinite (left[k]) && std::isfinite (right[k])) << rate << " " << k;
+            difference += std::abs (left[k] - strip.input_left ((int) k + FxStripRig::sub));
+        }
+        EXPECT_GT (difference, 1.0) << rate;
+
+        strip.set ("CloudsFx_1", "Wet", 0.0f);
+        std::vector<float> l, r;
+        strip.run ((int) (0.02 * rate) / FxStripRig::sub, l, r);   // the 10 ms mix ramp
+        const int start = strip.samples;
+        std::vector<float> dry_left, dry_right;
+        strip.run (40, dry_left, dry_right);
+        for (int k = 0; k < 40 * FxStripRig::sub; ++k)
+        {
+            ASSERT_EQ (dry_left[(size_t) k], strip.input_left (start + k)) << rate << " " << k;
+            ASSERT_EQ (dry_right[(size_t) k], strip.input_right (start + k)) << rate << " " << k;
+        }
+    }
+}
+
+} // namespace
+} // namespace vlmk
