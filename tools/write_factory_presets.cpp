@@ -50,7 +50,9 @@ juce::var make_showcase_sample()
             const float m = (float) (1.0 / std::pow ((double) h, layers[k].tilt));
             if (bin > 0 && bin < bins)
             {
-                spec.add_partial (bin, m, 0.0f);
+                // Magnitudes are on the transform's scale: a partial of
+                // amplitude m has magnitude m times the bin count.
+                spec.add_partial (bin, m * (float) bins, 0.0f);
                 magnitudes.set (bin, m);
             }
         }

@@ -69,6 +69,7 @@ void TheOsc::prepare (double rate)
     sample_rate = rate;
     oversamplers_l.set_sample_rate (rate);
     oversamplers_r.set_sample_rate (rate);
+    iris.reserve_rate (rate * (1 << Oversampler::max_exponent));
     select_oversampler();
     if (osc_chain != nullptr)
         osc_chain->set_sample_rate (rate);

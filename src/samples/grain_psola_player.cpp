@@ -13,19 +13,6 @@ float clamp01 (float v) noexcept
     return v < 0.0f ? 0.0f : juce::jmin (1.0f, v);
 }
 
-// Layers fade in one after another over the eighths of the first half and out
-// in the same order over the second.
-std::array<float, 4> layer_weights (float x) noexcept
-{
-    if (x < 0.5f)
-    {
-        const float y = 8.0f * x;
-        return { clamp01 (y), clamp01 (y - 1.0f), clamp01 (y - 2.0f), clamp01 (y - 3.0f) };
-    }
-    const float y = 8.0f * (x - 0.5f);
-    return { clamp01 (1.0f - y), clamp01 (2.0f - y), clamp01 (3.0f - y), clamp01 (4.0f - y) };
-}
-
 void jump (juce::SmoothedValue<float>& s, float v) noexcept
 {
     s.setCurrentAndTargetValue (v);
@@ -64,10 +51,21 @@ void Grain4PsolaPlayer::set_sample_rate (double rate)
     weight_position.reset (steps);
     mix.reset (steps);
     gain_position.reset (steps);
-    crossfade.reset (steps);
+    crossfade.position.size_for (rate);
+    diffuser.prepare (rate);
+    diffuser.set_params (diffuser_rate_hz, diffuser_depth, diffuser_feedback);
     warmup = (int) (50.0 * rate / 1000.0);
     fade_in.reset (ramp_steps (0.5f, rate));
     pv_player.set_sample_rate (rate);
+}
+
+void Grain4PsolaPlayer::reserve_rate (double highest_rate)
+{
+    if (! (highest_rate > 0.0))
+        return;
+    diffuser.prepare (highest_rate);
+    if (sample_rate > 0.0)
+        set_sample_rate (sample_rate);
 }
 
 void Grain4PsolaPlayer::start (const GrainSourceView& source_, float level_position, float frequency, float position_,
@@ -80,7 +78,7 @@ void Grain4PsolaPlayer::start (const GrainSourceView& source_, float level_posit
 
     if (mode == soft)
     {
-        const auto w = layer_weights (weight_position_);
+        const auto w = iris_layer_weights (weight_position_);
         pv_player.start (source.pv_source, source.sample_rate, source.base_pitch,
                          level_position, frequency, position_, w[0], w[1], w[2], w[3]);
     }
@@ -116,15 +114,12 @@ void Grain4PsolaPlayer::start (const GrainSourceView& source_, float level_posit
         grain_factor = 1.0f;
     }
 
-    index_a = juce::jlimit (0, last, (int) ((float) last * clamp01 (level_position)));
-    index_b = juce::jmin (index_a + 1, last);
-    t_a = (float) index_a / (float) last;
-    t_b = (float) index_b / (float) last;
-    jump (crossfade, level_position);
+    crossfade.start (level_position);
 
     first_params = true;
     first_render = true;
     set_params (position_, level_position, smooth_);
+    diffuser.reset();
     warmup_left = warmup;
     fade_in.setCurrentAndTargetValue (0.0f);
     fade_in.setTargetValue (1.0f);
@@ -134,28 +129,10 @@ void Grain4PsolaPlayer::start (const GrainSourceView& source_, float level_posit
         spawn (-1e-16f, frequency, true);
 }
 
-void Grain4PsolaPlayer::set_crossfade_target (float level) noexcept
-{
-    const float p = crossfade.getCurrentValue();
-    if (p == t_a && level < p && index_a > 0)
-    {
-        index_b = index_a;
-        --index_a;
-    }
-    else if (p == t_b && level > p && index_a < last)
-    {
-        index_b = juce::jmin (index_a + 2, last);
-        ++index_a;
-    }
-    t_a = (float) index_a / (float) last;
-    t_b = (float) index_b / (float) last;
-    crossfade.setTargetValue (juce::jlimit (t_a, t_b, level));
-}
-
 void Grain4PsolaPlayer::set_params (float position_, float level_position, float smooth_) noexcept
 {
     position = std::isfinite (position_) ? juce::jlimit (-1.0f, 1.0f, position_) : 0.0f;
-    set_crossfade_target (level_position);
+    crossfade.set_target (level_position);
     smooth = clamp01 (smooth_);
     if (first_params)
     {
@@ -252,7 +229,7 @@ void Grain4PsolaPlayer::render_grains (float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
-        const auto w = layer_weights (weight_position.getNextValue());
+        const auto w = iris_layer_weights (weight_position.getNextValue());
         const int existing = grain_count;
         for (int k = 0; k < existing; ++k)
         {
@@ -316,8 +293,9 @@ void Grain4PsolaPlayer::post_stage (float* out, int n) noexcept
     }
 }
 
-void Grain4PsolaPlayer::diffuse (float*, int) noexcept
+void Grain4PsolaPlayer::diffuse (float* block, int n) noexcept
 {
+    diffuser.process (block, n);
 }
 
 void Grain4PsolaPlayer::render (float* out, int n, float frequency, float weight_position_) noexcept
@@ -343,12 +321,10 @@ void Grain4PsolaPlayer::render (float* out, int n, float frequency, float weight
         juce::FloatVectorOperations::clear (out, n);
         for (size_t l = 0; l < 4; ++l)
         {
-            table_ptrs[l] = layer_tables[l][(size_t) index_a]->data;
-            table_ptrs[4 + l] = layer_tables[l][(size_t) index_b]->data;
+            table_ptrs[l] = layer_tables[l][(size_t) crossfade.index_a]->data;
+            table_ptrs[4 + l] = layer_tables[l][(size_t) crossfade.index_b]->data;
         }
-        crossfade.skip (n);
-        const float p = crossfade.getCurrentValue();
-        weight_a = index_a == last || t_b <= t_a ? 1.0f : (t_b - juce::jlimit (t_a, t_b, p)) / (t_b - t_a);
+        weight_a = crossfade.weight_a (crossfade.position.skip (n));
         weight_b = 1.0f - weight_a;
     }
 
@@ -358,8 +334,8 @@ void Grain4PsolaPlayer::render (float* out, int n, float frequency, float weight
         float* block = out + done;
         if (mode == soft)
         {
-            const auto w = layer_weights (weight_position.skip (m));
-            const float level = crossfade.skip (m);
+            const auto w = iris_layer_weights (weight_position.skip (m));
+            const float level = crossfade.position.skip (m);
             pv_player.render (block, m, level, frequency, position, w[0], w[1], w[2], w[3]);
         }
         else

@@ -25,7 +25,9 @@
 #include "samples/mono_sample.h"
 #include "samples/psola_index.h"
 #include "samples/pv4_player.h"
+#include "samples/wt4_player.h"
 
+#include "dsp/effects/allpass_chain.h"
 #include "dsp/primitives/biquad.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -80,6 +82,14 @@ public:
     static constexpr int chunk = 32;
     // grain_factor lifts the median period to at least this many samples.
     static constexpr float min_grain_period = 768.0f;
+    // The diffusion: two seeded allpass stages of 50 ms, a slow shallow sweep
+    // and a little negative feedback.
+    static constexpr int diffuser_stages = 2;
+    static constexpr float diffuser_delay_ms = 50.0f;
+    static constexpr int diffuser_seed = 2763812;
+    static constexpr float diffuser_rate_hz = 0.25f;
+    static constexpr float diffuser_depth = 0.1f;
+    static constexpr float diffuser_feedback = -0.25f;
 
     struct Grain
     {
@@ -93,7 +103,12 @@ public:
 
     Grain4PsolaPlayer();
 
+    // Sizes the diffusion for the rate: allocates only for a rate above any
+    // reserved or set before, so a switch within reserve_rate() is safe on
+    // the audio thread.
     void set_sample_rate (double rate);
+    // Message thread: room for the diffusion up to this rate.
+    void reserve_rate (double highest_rate);
     // A source that is not playable (see GrainSourceView) plays silence in
     // the grain modes.
     void start (const GrainSourceView& source, float level_position, float frequency, float position,
@@ -118,7 +133,6 @@ private:
     float read_layers (double x, const std::array<float, 4>& w) const noexcept;
     void render_grains (float* out, int n) noexcept;
     void post_stage (float* out, int n) noexcept;
-    void set_crossfade_target (float level) noexcept;
     void diffuse (float* block, int n) noexcept;
 
     double sample_rate = -1.0;
@@ -133,6 +147,7 @@ private:
     float smooth = 0.0f;
     int warmup = 0;
     int warmup_left = 0;
+    AllpassChain diffuser { diffuser_stages, diffuser_delay_ms, diffuser_seed };
     juce::SmoothedValue<float> mix;
     juce::SmoothedValue<float> gain_position;
     std::array<float, chunk> dry {};
@@ -140,13 +155,7 @@ private:
     int octave = -1;
     std::array<std::array<const MonoSample*, GrainSourceView::num_levels>, 4> layer_tables {};
     std::array<const float*, 8> table_ptrs {};
-    // Crossfade over the 8 partial-limit levels, one neighbouring pair at a time.
-    int last = GrainSourceView::num_levels - 1;
-    int index_a = -1;
-    int index_b = -1;
-    float t_a = 0.0f;
-    float t_b = 0.0f;
-    juce::SmoothedValue<float> crossfade;
+    TableCrossfade crossfade;
     float weight_a = 1.0f;
     float weight_b = 0.0f;
     DcBlocker dc_blocker;

@@ -1,5 +1,6 @@
 #include "samples/iris_osc.h"
 
+#include "dsp/primitives/block_ops.h"
 #include "dsp/primitives/shapers.h"
 #include "params/param_registry.h"
 #include "params/plugin_param.h"
@@ -67,6 +68,7 @@ void IrisOsc::start_note (const std::shared_ptr<const Wt4Sample>& sample, float 
     // stays alive in the synthesiser's slot or the release pool.
     playing = sample;
     grain_mode = sample != nullptr && sample->grain_source != nullptr;
+    silent_note = ! grain_mode && (sample == nullptr || sample->envelope == nullptr || sample->envelope->count <= 0);
     if (grain_mode)
     {
         const int choice = mode != nullptr ? (int) mode->get_value() : 0;
@@ -149,13 +151,31 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
     p6_ramp.skip (n);
     modulating_osc.set (v5, fine, f, 0.0f);
 
-    const float drive_p3 = 10.0f + 5.0f * v3;
     auto& carrier = *carrier_stage;
     auto& modulator = *modulator_stage;
-    // Neither analytic signal depends on the feedback: both are formed a
-    // stretch at a time, the per-sample loop keeps only the recursion.
-    constexpr int stretch = 64;
+    if (silent_note)
+    {
+        // A zero carrier has zero amplitude; the smoothers still move, as the
+        // next note may take them over mid-ramp.
+        for (auto* ramp : { &depth, &brass_ramp, &drive, &level, &mix, &pB_ramp })
+            for (int i = 0; i < n; ++i)
+                ramp->getNextValue();
+        carrier.skip_ticks (n);
+        modulator.skip_ticks (n);
+        std::memset (left, 0, sizeof (float) * (size_t) n);
+        std::memset (right, 0, sizeof (float) * (size_t) n);
+        return;
+    }
+
+    const float drive_p3 = 10.0f + 5.0f * v3;
+    // Neither analytic signal depends on the feedback, nor does the carrier
+    // feed back: only the modulator's recursion and the filters run sample by
+    // sample, everything else a stretch at a time.
+    constexpr int stretch = Syntify5::max_block;
     float m_re[stretch], m_im[stretch], c_re[stretch], c_im[stretch];
+    float w[stretch], brass_now[stretch], t[stretch], o[stretch], m[stretch], spread[stretch];
+    float mod_phase[stretch], mod_amp[stretch], amplitude[stretch], shaped[stretch], add[stretch];
+    const float half_p3 = 0.5f * v3;
     for (int start = 0; start < n; start += stretch)
     {
         const int len = std::min (stretch, n - start);
@@ -164,33 +184,56 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
         modulating_osc.render (m_re, len);
         modulator.hilbert.process_block (m_re, m_re, m_im, len);
         carrier.hilbert.process_block (l, c_re, c_im, len);
+        render_ramp (depth, w, len);
+        render_ramp (brass_ramp, brass_now, len);
+        render_ramp (drive, t, len);
+        render_ramp (level, o, len);
+        render_ramp (mix, m, len);
+        render_ramp (pB_ramp, spread, len);
+
         for (int i = 0; i < len; ++i)
         {
-            const float w = depth.getNextValue();
+            mod_amp[i] = std::sqrt (m_re[i] * m_re[i] + m_im[i] * m_im[i]);
+            amplitude[i] = 0.25f * std::sqrt (c_re[i] * c_re[i] + c_im[i] * c_im[i]);
+        }
+        for (int i = 0; i < len; ++i)
+        {
+            mod_phase[i] = fast_atan2_turns (m_re[i], m_im[i]);
+            c_re[i] = fast_atan2_turns (c_re[i], c_im[i]);
+        }
 
-            const float x2 = m_re[i], y2 = m_im[i];
-            const float u = modulator.tick (fast_atan2_turns (x2, y2), feedback);
-            const float wm = std::sqrt (x2 * x2 + y2 * y2) * parabolic_cosine (std::abs (u));
-
+        float fb = feedback;
+        const bool plain_modulator = ! modulator.is_dispersing();
+        if (plain_modulator)
+            modulator.shape_block (mod_phase, shaped, len);
+        for (int i = 0; i < len; ++i)
+        {
+            const float u = plain_modulator ? shaped[i] + fb : modulator.tick (mod_phase[i], fb);
+            const float wm = mod_amp[i] * parabolic_cosine (std::abs (u));
             const float lowpassed = mod_lp.process (wm);
-            const float brass_now = brass_ramp.getNextValue();
             const float bright = mod_hp.process (5.0f * fast_tanh (drive_p3 * wm));
-            feedback = 0.5f * v3 * bright + brass_now * lowpassed;
+            fb = half_p3 * bright + brass_now[i] * lowpassed;
+            add[i] = w[i] * wm;
+        }
+        feedback = fb;
 
-            const float x1 = c_re[i], y1 = c_im[i];
-            const float amplitude = 0.25f * std::sqrt (x1 * x1 + y1 * y1);
-            const float phase = carrier.tick (fast_atan2_turns (x1, y1), w * wm);
-
+        carrier.tick_block (c_re, add, shaped, len);
+        for (int i = 0; i < len; ++i)
+        {
+            const float phase = shaped[i];
             float cs = parabolic_cosine (std::abs (phase));
             float sn = parabolic_cosine (std::abs (phase - 0.25f));
-            const float t = drive.getNextValue(), o = level.getNextValue(), m = mix.getNextValue();
-            cs = m * o * fast_tanh (t * cs) + (1.0f - m) * cs;
-            sn = m * o * fast_tanh (t * sn) + (1.0f - m) * sn;
-
-            cs *= amplitude;
-            sn *= amplitude * pB_ramp.getNextValue();
-            l[i] = out_hp_left.process (cs + sn);
-            r[i] = out_hp_right.process (cs - sn);
+            cs = m[i] * o[i] * fast_tanh (t[i] * cs) + (1.0f - m[i]) * cs;
+            sn = m[i] * o[i] * fast_tanh (t[i] * sn) + (1.0f - m[i]) * sn;
+            cs *= amplitude[i];
+            sn *= amplitude[i] * spread[i];
+            c_re[i] = cs + sn;
+            c_im[i] = cs - sn;
+        }
+        for (int i = 0; i < len; ++i)
+        {
+            l[i] = out_hp_left.process (c_re[i]);
+            r[i] = out_hp_right.process (c_im[i]);
         }
     }
 }

@@ -48,6 +48,8 @@ public:
     ~IrisOsc();
 
     void set_sample_rate (double rate) noexcept;
+    // Message thread: later rate switches up to this one allocate nothing.
+    void reserve_rate (double highest_rate) { grain_player->reserve_rate (highest_rate); }
     double get_sample_rate() const noexcept { return sample_rate; }
     void start_note (const std::shared_ptr<const Wt4Sample>& sample, float hz) noexcept;
     // m samples at hz into both channels.
@@ -77,6 +79,9 @@ private:
     std::unique_ptr<Wt4Player> wavetable_player;
     std::unique_ptr<Grain4PsolaPlayer> grain_player;
     bool grain_mode = false;
+    // The note's sample reads as zeros throughout (an empty envelope and no
+    // grains): the stages' output is exactly 0, so they only keep time.
+    bool silent_note = false;
     // The sample of the current note (the grain player does not hold its source).
     std::shared_ptr<const Wt4Sample> playing;
     std::array<std::shared_ptr<PluginParam>, num_slots> params;

@@ -1,5 +1,6 @@
 #include "samples/syntify5.h"
 
+#include "dsp/primitives/block_ops.h"
 #include "dsp/primitives/shapers.h"
 
 #include <juce_core/juce_core.h>
@@ -12,6 +13,14 @@ namespace vlmk {
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
+
+// std::floor for |x| < 2^31 (phases here stay within a few turns), in a
+// form the compiler vectorises without SSE4.1.
+inline float floor_of_small (float x) noexcept
+{
+    const float t = (float) (int) x;
+    return t > x ? t - 1.0f : t;
+}
 
 // Designs stay below Nyquist whatever the caller asks.
 double below_nyquist (double rate, double hz) noexcept
@@ -167,6 +176,73 @@ float Syntify5::tick (float p, float add) noexcept
         y = section.process (y);
     const float h = dispersion_mix.getNextValue() * pitch_factor;
     return (1.0f - h) * b + 8.0f * y * h;
+}
+
+void Syntify5::skip_ticks (int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        oscillator.phase += oscillator.increment;
+        warp.getNextValue();
+        shaper.slope_low.getNextValue();
+        shaper.slope_high.getNextValue();
+        if (dispersion.getCurrentValue() > 0.0f || dispersion_mix.getCurrentValue() > 0.0f)
+            dispersion_mix.getNextValue();
+    }
+}
+
+} // namespace vlmk
+
+namespace vlmk {
+
+void Syntify5::shape_block (const float* p, float* out, int n) noexcept
+{
+    // The phase sums stay serial (as tick forms them); the rest is per sample
+    // without carried state, with the smoothers' values laid out first.
+    float phase[max_block], e[max_block], low[max_block], high[max_block];
+    float ph = oscillator.phase;
+    const float increment = oscillator.increment;
+    for (int i = 0; i < n; ++i)
+    {
+        ph += increment;
+        phase[i] = ph;
+    }
+    oscillator.phase = ph;
+    render_ramp (warp, e, n);
+    render_ramp (shaper.slope_low, low, n);
+    render_ramp (shaper.slope_high, high, n);
+    const float knee = shaper.knee;
+    for (int i = 0; i < n; ++i)
+    {
+        float a = p[i] + phase[i];
+        a -= floor_of_small (a);
+        const float warped = a + 0.5f * (1.0f - parabolic_cosine (e[i] * a)) * (1.0f - a);
+        a = e[i] != 0.0f ? warped : a;
+        const float x = a - floor_of_small (a);
+        out[i] = x <= knee ? low[i] * x : high[i] * x + 1.0f - high[i];
+    }
+}
+
+void Syntify5::disperse_block (float* b, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        if (! is_dispersing())
+            return;
+        float y = b[i] * 0.125f;
+        for (auto& section : allpass)
+            y = section.process (y);
+        const float h = dispersion_mix.getNextValue() * pitch_factor;
+        b[i] = (1.0f - h) * b[i] + 8.0f * y * h;
+    }
+}
+
+void Syntify5::tick_block (const float* p, const float* add, float* out, int n) noexcept
+{
+    shape_block (p, out, n);
+    for (int i = 0; i < n; ++i)
+        out[i] = out[i] + add[i];
+    disperse_block (out, n);
 }
 
 } // namespace vlmk

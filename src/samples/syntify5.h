@@ -95,6 +95,18 @@ public:
     void set_warp (float amount) noexcept;
     void update_block (float dispersion_value, float frequency, int block_length) noexcept;
     float tick (float phase_in, float add) noexcept;
+    // The phase and smoothers as n ticks leave them, without the output.
+    void skip_ticks (int n) noexcept;
+    // n ticks at once (n <= max_block): the same values as tick().
+    static constexpr int max_block = 64;
+    void tick_block (const float* phase_in, const float* add, float* out, int n) noexcept;
+    // The part of n ticks before the add: while the stage does not disperse,
+    // tick (p, add) is shape_block's value + add.
+    void shape_block (const float* phase_in, float* out, int n) noexcept;
+    bool is_dispersing() const noexcept
+    {
+        return dispersion.getCurrentValue() > 0.0f || dispersion_mix.getCurrentValue() > 0.0f;
+    }
 
     float get_pitch_factor() const noexcept { return pitch_factor; }
     const PhaseShaper& get_shaper() const noexcept { return shaper; }
@@ -106,6 +118,8 @@ public:
     PhaseAccumulator oscillator;
 
 private:
+    void disperse_block (float* b, int n) noexcept;
+
     PhaseShaper shaper;
     double rate = -1.0;
     bool rate_changed = false;

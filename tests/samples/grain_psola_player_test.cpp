@@ -220,6 +220,65 @@ TEST (Grain4PsolaPlayer, DiffusionWaitsForItsWarmUpThenFadesIn)
     EXPECT_GT (after, 5.0 * before);
 }
 
+// Energy of x[from, to) at frequency f (one DFT bin, double precision).
+double energy_at (const std::vector<float>& x, int from, int to, double f, double rate)
+{
+    double re = 0.0, im = 0.0;
+    for (int i = from; i < to; ++i)
+    {
+        const double a = 2.0 * juce::MathConstants<double>::pi * f * i / rate;
+        re += x[(size_t) i] * std::cos (a);
+        im -= x[(size_t) i] * std::sin (a);
+    }
+    return re * re + im * im;
+}
+
+TEST (Grain4PsolaPlayer, DiffusionSpreadsTheSoundOverTimeAndKeepsItsEnergy)
+{
+    // Smooth 0 plays the dry grain sum; smooth 1, once the warm-up and the
+    // fade-in are over, plays 0.7 × the diffused sum alone. The note jumps an
+    // octave up at `change`: the dry sound moves at once, while the allpass
+    // chain (delays of tens of milliseconds) keeps sounding the old note.
+    const double rate = 48000.0;
+    ToneSource source (200, 48000, rate);
+    const int change = 36000, total = change + 3200;   // whole blocks of 32
+    std::vector<float> outputs[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        Grain4PsolaPlayer player;
+        player.set_sample_rate (rate);
+        player.start (source.view, 0.0f, 240.0f, 0.3f, (float) k, layer0_only, Grain4PsolaPlayer::wave);
+        outputs[k].resize ((size_t) total);
+        for (int done = 0; done < total; done += 32)
+        {
+            const float note = done < change ? 240.0f : 480.0f;
+            player.set_params (0.3f, 0.0f, (float) k);
+            player.render (outputs[k].data() + done, 32, note, layer0_only);
+        }
+        for (float v : outputs[k])
+            ASSERT_TRUE (std::isfinite (v));
+    }
+    const auto& dry = outputs[0];
+    const auto& wet = outputs[1];
+
+    // An allpass keeps the power of a steady tone.
+    const int settled = 2400 + 24000 + 600;
+    double dry_energy = 0.0, wet_energy = 0.0;
+    for (int i = settled; i < change; ++i)
+    {
+        dry_energy += (double) dry[(size_t) i] * dry[(size_t) i];
+        wet_energy += (double) wet[(size_t) i] * wet[(size_t) i];
+    }
+    ASSERT_GT (dry_energy, 0.0);
+    EXPECT_NEAR (wet_energy / dry_energy, 0.49, 0.49 * 0.15);
+
+    // Just after the change the dry sound is the new note, the diffused one
+    // still mostly the old.
+    const int from = change + 300, to = change + 1300;
+    EXPECT_LT (energy_at (dry, from, to, 240.0, rate), 0.1 * energy_at (dry, from, to, 480.0, rate));
+    EXPECT_GT (energy_at (wet, from, to, 240.0, rate), 4.0 * energy_at (wet, from, to, 480.0, rate));
+}
+
 TEST (Grain4PsolaPlayer, PlayingDoesNotAllocate)
 {
     ToneSource source (200, 48000, 48000.0);
@@ -237,6 +296,33 @@ TEST (Grain4PsolaPlayer, PlayingDoesNotAllocate)
                 player.render (out.data(), 256, note, 0.3f);
             }
         }
+    guard.disarm();
+    EXPECT_EQ (guard.allocations(), 0u);
+    EXPECT_EQ (guard.frees(), 0u);
+}
+
+TEST (Grain4PsolaPlayer, RateSwitchesWithinTheReserveDoNotAllocate)
+{
+    // The oscillator switches its oversampling at a note start, on the audio
+    // thread: the diffusion must find its room already there.
+    ToneSource source (200, 48000, 48000.0);
+    Grain4PsolaPlayer player;
+    player.set_sample_rate (48000.0);
+    player.reserve_rate (48000.0 * 16);
+    std::vector<float> out (256);
+    test::AllocationGuard guard;
+    for (double rate : { 384000.0, 48000.0, 768000.0, 96000.0 })
+    {
+        player.set_sample_rate (rate);
+        player.start (source.view, 0.0f, 240.0f, 0.3f, 1.0f, layer0_only, Grain4PsolaPlayer::wave);
+        for (int i = 0; i < 8; ++i)
+        {
+            player.set_params (0.3f, 0.0f, 1.0f);
+            player.render (out.data(), 256, 240.0f, layer0_only);
+            for (float v : out)
+                ASSERT_TRUE (std::isfinite (v));
+        }
+    }
     guard.disarm();
     EXPECT_EQ (guard.allocations(), 0u);
     EXPECT_EQ (guard.frees(), 0u);

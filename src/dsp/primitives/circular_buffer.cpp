@@ -8,15 +8,19 @@ void CircularBuffer::set_size (int n)
     auto bits = (unsigned) juce::jmax (0, n - 1);
     for (unsigned shift = 1; shift < 32; shift <<= 1)
         bits |= bits >> shift;
+    const int old_size = size;
     size = (int) (bits + 1);
     mask = size - 1;
     largest_delay = (float) mask;
     write_index = 0;
-    const int old_size = samples.size();
-    if (size < old_size)
-        samples.removeLast (old_size - size);
-    else
-        samples.insertMultiple (old_size, 0.0f, size - old_size);
+    // The storage never shrinks, so that a ring sized once for its largest
+    // rate changes size again without allocating; samples coming back into
+    // use start silent.
+    const int stored = samples.size();
+    if (size > stored)
+        samples.insertMultiple (stored, 0.0f, size - stored);
+    if (size > old_size)
+        juce::FloatVectorOperations::clear (samples.getRawDataPointer() + old_size, juce::jmin (size, stored) - old_size);
 }
 
 } // namespace vlmk

@@ -28,9 +28,10 @@ struct CircularBuffer
     CircularBuffer (double rate, double ms) { set_size ((int) (rate * ms * 0.001 + 32.0)); }
 
     // The smallest power of two >= n (1 for n <= 1). Samples that stay keep
-    // their values; the write index returns to 0.
+    // their values; the write index returns to 0. Allocates only to grow
+    // beyond the largest size so far (samples may hold more than size).
     void set_size (int n);
-    void clear() noexcept { juce::FloatVectorOperations::clear (samples.getRawDataPointer(), samples.size()); }
+    void clear() noexcept { juce::FloatVectorOperations::clear (samples.getRawDataPointer(), size); }
 
     int size = 0;
     int mask = 0;

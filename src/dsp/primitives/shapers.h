@@ -44,12 +44,10 @@ inline float soft_limit_cubic (float x) noexcept
 // Pade approximant of tanh; +-1 beyond +-3.647 (inside it may exceed 1 by ~1.3e-6).
 inline float fast_tanh (float x) noexcept
 {
-    if (x > 3.647f)
-        return 1.0f;
-    if (x < -3.647f)
-        return -1.0f;
+    // Both sides formed and one chosen: loops over it vectorise.
     const float x2 = x * x;
-    return x * (945.0f + x2 * (105.0f + x2)) / (945.0f + x2 * (420.0f + 15.0f * x2));
+    const float y = x * (945.0f + x2 * (105.0f + x2)) / (945.0f + x2 * (420.0f + 15.0f * x2));
+    return x > 3.647f ? 1.0f : (x < -3.647f ? -1.0f : y);
 }
 
 // The angle of (re, im) as a fraction of a turn, in [0, 1); 0 for the origin.
@@ -58,8 +56,6 @@ inline float fast_atan2_turns (float re, float im) noexcept
     const float a = std::abs (im);
     const float b = std::abs (re);
     const float m = a > b ? a : b;
-    if (m == 0.0f)
-        return 0.0f;
     const float e = (a < b ? a : b) / m;
     const float e2 = e * e;
     float f = e * (1.0f + e2 * (-0.32762277f + e2 * (0.15931422f - 0.046496473f * e2))) * 0.15915494f;
@@ -69,7 +65,7 @@ inline float fast_atan2_turns (float re, float im) noexcept
         f = 0.5f - f;
     if (im < 0.0f)
         f = 1.0f - f;
-    return f;
+    return m == 0.0f ? 0.0f : f;
 }
 
 // -P(u) with u = t^2 and t = |y| - trunc |y| - 0.5 (the phase folded onto

@@ -1,5 +1,7 @@
 #include "dsp/primitives/circular_buffer.h"
 
+#include "allocation_guard.h"
+
 #include <gtest/gtest.h>
 
 namespace vlmk {
@@ -30,9 +32,18 @@ TEST (CircularBuffer, ShrinkingKeepsTheFirstSamples)
     ring.write_index = 77;
     ring.set_size (1024);
     EXPECT_EQ (ring.write_index, 0);
-    ASSERT_EQ (ring.samples.size(), 1024);
+    ASSERT_EQ (ring.size, 1024);
     EXPECT_EQ (ring.samples[1023], 1023.0f);
-    ring.set_size (2048);
+    {
+        // Growing back within the largest size so far (a rate switch on the
+        // audio thread) takes no memory.
+        test::AllocationGuard guard;
+        ring.set_size (2048);
+        guard.disarm();
+        EXPECT_EQ (guard.allocations(), 0u);
+        EXPECT_EQ (guard.frees(), 0u);
+    }
+    EXPECT_EQ (ring.size, 2048);
     EXPECT_EQ (ring.samples[1000], 1000.0f);
     EXPECT_EQ (ring.samples[1500], 0.0f);
     ring.clear();
