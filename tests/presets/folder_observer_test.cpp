@@ -67,10 +67,14 @@ TEST (FolderObserver, ReportsAddedChangedRemovedAndRenamed)
     set_time (file, file.getLastModificationTime().toMilliseconds() + 5000);
     EXPECT_EQ (r.take (2), (juce::StringArray { "changed new.txt", "folder watched" }));
 
-    // Same second, other size: a half-written file completing.
+    // Same second, other size: a half-written file completing. The new
+    // content gets the old time before it is moved in, so no poll can see
+    // the file with a new time in between.
     const auto time = file.getLastModificationTime().toMilliseconds();
-    file.replaceWithText ("longer text");
-    set_time (file, time);
+    const auto completed = data.root().getChildFile ("completed.txt");
+    completed.replaceWithText ("longer text");
+    set_time (completed, time);
+    ASSERT_TRUE (completed.moveFileTo (file));
     EXPECT_EQ (r.take (2), (juce::StringArray { "changed new.txt", "folder watched" }));
 
     ASSERT_TRUE (dir.getChildFile ("old.txt").moveFileTo (dir.getChildFile ("renamed.txt")));
