@@ -15,6 +15,7 @@
 #include "plugin/the_processor.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
 
 #include <chrono>
 #include <memory>
@@ -59,6 +60,11 @@ void BM_Render (benchmark::State& state)
     TheProcessor processor;
     processor.get_model_root()->load_preset_file (preset, false, {}, {});
     processor.prepareToPlay (rate, host_block);
+    // Let the message thread deliver what the load builds in the background
+    // (the oscillator's playable sample), as a host's message loop would.
+    auto* messages = juce::MessageManager::getInstance();
+    for (int i = 0; i < 40; ++i)
+        messages->runDispatchLoopUntil (50);
 
     juce::AudioBuffer<float> buffer (2, host_block);
     juce::MidiBuffer midi;
