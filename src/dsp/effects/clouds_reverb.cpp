@@ -1,10 +1,8 @@
 #include "dsp/effects/clouds_reverb.h"
 
-#include "core/logging.h"
 #include "dsp/effects/random_tables.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 namespace vlmk {
@@ -273,12 +271,6 @@ void RevCtrler::set_param (int id, double v)
 
 void RevCtrler::process (const float* in_left, const float* in_right, float* out_left, float* out_right, int n) noexcept
 {
-    if (n > largest_request)
-    {
-        static std::atomic<bool> logged { false };
-        if (! logged.exchange (true))
-            log_static_error ("invalid buf size8192");
-    }
     // Stage blocks hold max_block samples: longer requests run in chunks.
     for (int done = 0; done < n; done += clouds::max_block)
     {

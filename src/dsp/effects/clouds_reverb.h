@@ -77,8 +77,6 @@ namespace CloudsFX {
 class RevCtrler
 {
 public:
-    static constexpr int largest_request = 8192;
-
     // The seed of the LFO start phases; tests pass a fixed one.
     explicit RevCtrler (std::int64_t phase_seed);
 
