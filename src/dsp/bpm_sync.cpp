@@ -53,9 +53,20 @@ double BpmSync::get_rate_per_sample (const Voice* voice) const
 
 double BpmSync::get_rate_per_sample_at (const Voice* voice, double bpm) noexcept
 {
+    if (division_param == nullptr)
+        return 0.0;
+    return get_rate_per_sample_of (read_division (voice), bpm);
+}
+
+bool BpmSync::is_division_routed() const noexcept
+{
+    return division_param != nullptr && division_param->get_modulation().is_routed();
+}
+
+double BpmSync::get_rate_per_sample_of (double division, double bpm) noexcept
+{
     if (! (sample_rate > 0.0) || ! std::isfinite (sample_rate) || division_param == nullptr)
         return 0.0;
-    const double division = read_division (voice);
     // Compared as bits: a NaN repeats as well, and -0 stays apart from 0.
     if (std::bit_cast<std::uint64_t> (division) != std::bit_cast<std::uint64_t> (last.division)
         || std::bit_cast<std::uint64_t> (bpm) != std::bit_cast<std::uint64_t> (last.bpm)

@@ -45,6 +45,12 @@ struct BpmSync
     // block). Audio thread, one caller: a repeat of the last division, tempo
     // and sample rate returns the last result.
     double get_rate_per_sample_at (const Voice* voice, double bpm) noexcept;
+    // The same for a division the caller read (its division parameter's
+    // value for every voice while it has no routes).
+    double get_rate_per_sample_of (double division, double bpm) noexcept;
+    // Whether the division is modulated: without routes every voice reads
+    // the same division.
+    bool is_division_routed() const noexcept;
     // 1000 / rate, or 3600000 when the rate is not above 0.
     double get_period_ms (const Voice* voice) const;
     // "<ms> ms = <Hz with one decimal> hz" from the voice-less rate.

@@ -236,6 +236,9 @@ float ModSrcADSR::block_amount (const Voice* voice)
 {
     if (voice == nullptr || ! in_block.load (std::memory_order_relaxed))
         return amount_for (voice);
+    // Without routes the block's one read serves every voice.
+    if (reads.is_shared (amount_index))
+        return reads.read (params, amount_index, voice);
     const int slot = voice->get_index();
     float amount = 0.0f;
     if (slot != mono_slot && cached.find (slot, amount))

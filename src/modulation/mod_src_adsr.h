@@ -64,6 +64,11 @@ public:
     void begin_block (const AdsrParams& params) noexcept;
     void end_block() noexcept { in_block.store (false, std::memory_order_relaxed); }
     bool is_in_block() const noexcept { return in_block.load (std::memory_order_relaxed); }
+    // Within a block: whether parameter k was read once for every voice.
+    bool is_shared (int k) const noexcept
+    {
+        return is_in_block() && shared[(size_t) k].load (std::memory_order_relaxed);
+    }
     // Parameter k (AdsrParams order) for the voice; 0 when it is missing.
     float read (const AdsrParams& params, int k, const Voice* voice) const noexcept;
     // attack .. ratio_dr into the envelope, with the amount given.

@@ -57,6 +57,8 @@ void LFOPhasor::begin_block() noexcept
     block_per_voice.store (read_per_voice(), std::memory_order_relaxed);
     block_loops.store (switch_on (loops, true), std::memory_order_relaxed);
     block_bpm = bpm_sync.get_bpm();
+    block_division_shared = bpm_sync.division_param != nullptr && ! bpm_sync.is_division_routed();
+    block_division = block_division_shared ? (double) bpm_sync.division_param->get_modulated_value() : 0.0;
     in_block.store (true, std::memory_order_relaxed);
 }
 
@@ -68,8 +70,13 @@ void LFOPhasor::set_sample_rate (double rate) noexcept
 
 double LFOPhasor::get_increment (const Voice* voice)
 {
-    const double increment = in_block.load (std::memory_order_relaxed) ? bpm_sync.get_rate_per_sample_at (voice, block_bpm)
-                                                                       : bpm_sync.get_rate_per_sample (voice);
+    double increment = 0.0;
+    if (! in_block.load (std::memory_order_relaxed))
+        increment = bpm_sync.get_rate_per_sample (voice);
+    else if (block_division_shared)
+        increment = bpm_sync.get_rate_per_sample_of (block_division, block_bpm);
+    else
+        increment = bpm_sync.get_rate_per_sample_at (voice, block_bpm);
     return std::isfinite (increment) && increment > 0.0 ? increment : 0.0;
 }
 

@@ -153,7 +153,11 @@ private:
     std::atomic<bool> in_block { false };
     std::atomic<bool> block_per_voice { false };
     std::atomic<bool> block_loops { true };
-    double block_bpm = BpmSync::default_bpm;   // audio thread only
+    // The tempo and, while it has no routes, the rate, as begin_block read
+    // them; audio thread only.
+    double block_bpm = BpmSync::default_bpm;
+    double block_division = 0.0;
+    bool block_division_shared = false;
     BpmSync bpm_sync;
     std::shared_ptr<PluginParam> poly, retrig, loops;
     double sample_rate = -1.0;

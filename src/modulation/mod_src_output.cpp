@@ -134,7 +134,8 @@ void ModSrcOutput::note_stopped (Voice* voice)
 
 void ModSrcOutput::before_voice_block (Voice* voice, int n)
 {
-    shared_outputs.clear (slot_of (voice));
+    if (in_block.load (std::memory_order_relaxed))
+        shared_outputs.clear (slot_of (voice));
     // The pool holds every stored strip: no reference count per call.
     if (auto* s = strip.get_realtime())
         s->before_block (voice, n);

@@ -212,12 +212,19 @@ TEST_F (BpmSyncTest, RateAtAGivenTempoFollowsEveryChangeBitForBit)
             modulate (*division, &voice);
         else
             division->clear_modulation();
+        EXPECT_EQ (bpm_sync.is_division_routed(), step.modulated);
         for (const Voice* reader : { (const Voice*) &voice, (const Voice*) nullptr })
         {
             const double expected = bpm_sync.get_rate_per_sample (reader);
             const double given = bpm_sync.get_rate_per_sample_at (reader, bpm_sync.get_bpm());
             EXPECT_EQ (std::bit_cast<std::uint64_t> (given), std::bit_cast<std::uint64_t> (expected))
                 << step.division << " at " << step.bpm << " BPM, " << step.rate << " Hz";
+            // Without routes, the division read once serves every voice.
+            if (! step.modulated)
+            {
+                const double shared = bpm_sync.get_rate_per_sample_of (division->get_value(), bpm_sync.get_bpm());
+                EXPECT_EQ (std::bit_cast<std::uint64_t> (shared), std::bit_cast<std::uint64_t> (expected));
+            }
         }
     }
     // The tempo passed in is the one used, not the parameter.
