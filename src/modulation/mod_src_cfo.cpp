@@ -1,5 +1,6 @@
 #include "modulation/mod_src_cfo.h"
 
+#include <bit>
 #include <cmath>
 
 #include "modulation/mod_source_services.h"
@@ -331,6 +332,7 @@ void ModSrcCFO::after_voice_block (Voice* voice, int n)
 void ModSrcCFO::before_block (int n)
 {
     cached.next();
+    last_lookup.store (no_lookup, std::memory_order_relaxed);
     phasor->begin_block();
     const bool bipolar = bipolar_on();
     view_bipolar.store (bipolar, std::memory_order_relaxed);
@@ -409,10 +411,23 @@ float ModSrcCFO::get_phase_value (const Voice* voice)
     return params != nullptr ? params->apply (p, voice) : p;
 }
 
+float ModSrcCFO::block_lookup (const Shape& shape, float phase) noexcept
+{
+    const auto key = (std::uint64_t) std::bit_cast<std::uint32_t> (phase) << 32;
+    const auto last = last_lookup.load (std::memory_order_relaxed);
+    if ((last & ~std::uint64_t { 0xffffffffu }) == key && last != no_lookup)
+        return std::bit_cast<float> ((std::uint32_t) (last & 0xffffffffu));
+    const float v = shape.get_value (phase);
+    last_lookup.store (key | std::bit_cast<std::uint32_t> (v), std::memory_order_relaxed);
+    return v;
+}
+
 float ModSrcCFO::value_from_phase (Voice* voice, float phase)
 {
     const auto* shape = block_shape();
-    float v = shape != nullptr ? shape->get_value (phase) : 0.0f;
+    float v = 0.0f;
+    if (shape != nullptr)
+        v = in_block.load (std::memory_order_relaxed) ? block_lookup (*shape, phase) : shape->get_value (phase);
     if (block_bipolar())
         v -= 0.5f;
     return output.value_from (voice, v);

@@ -259,6 +259,13 @@ private:
     // the voice's own slot.
     static int cache_slot (const Voice* voice) noexcept;
     GenerationCache cached { LFOPhasor::num_slots };
+    // Within a block, the last lookup of the block's shape: the phase's bits
+    // above, the value's below, in one word so that a read never pairs one
+    // lookup's phase with another's value. Every voice of a shared phase
+    // reads it; before_block forgets it.
+    float block_lookup (const Shape& shape, float phase) noexcept;
+    static constexpr std::uint64_t no_lookup = ~std::uint64_t { 0 };   // a NaN phase: never a key
+    std::atomic<std::uint64_t> last_lookup { no_lookup };
     std::atomic<bool> view_bipolar { false };
     std::atomic<const Shape*> view_shape { nullptr };
     std::atomic<const LfoOffsetParams*> view_offset { nullptr };
