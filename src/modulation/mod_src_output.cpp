@@ -80,15 +80,18 @@ void ModSrcOutput::begin_block() noexcept
 
 float ModSrcOutput::output_of (Voice* voice, int slot, float v)
 {
-    const bool block = in_block.load (std::memory_order_relaxed);
+    auto* c = curve.get_realtime();
+    auto* s = strip.get_realtime();
+    // Without curve and strip the output is the raw value: nothing to share.
+    const bool block = (c != nullptr || s != nullptr) && in_block.load (std::memory_order_relaxed);
     const float raw_value = v;
     if (float shared = 0.0f; block && shared_outputs.find (slot, raw_value, shared))
         return shared;
 
-    if (auto* c = curve.get_realtime())
+    if (c != nullptr)
         v = is_bipolar() ? c->map_bipolar (v) : c->map_unipolar (v);
 
-    if (auto* s = strip.get_realtime())
+    if (s != nullptr)
         v = s->process_mod_value (voice, v);
 
     outputs.set_unchecked (slot, v);
