@@ -14,10 +14,10 @@ int order_of (int size)
 }
 } // namespace
 
-PartitionedConvolution::PartitionedConvolution()
-    : head_fft (std::make_unique<juce::dsp::FFT> (order_of (2 * head_block))),
-      tail_fft (std::make_unique<juce::dsp::FFT> (order_of (2 * tail_block)))
+PartitionedConvolution::PartitionedConvolution() : head_fft (std::make_unique<juce::dsp::FFT> (order_of (2 * head_block)))
 {
+    for (int t = 0; t < 2; ++t)
+        tails[t].fft = std::make_unique<juce::dsp::FFT> (order_of (2 * tail_blocks[t]));
     load (nullptr, 0);
 }
 
@@ -84,16 +84,50 @@ void PartitionedConvolution::Stage::transform_current (juce::dsp::FFT& fft) noex
 
 void PartitionedConvolution::Stage::accumulate (int from, int to) noexcept
 {
-    float* ar = acc_re.data();
-    float* ai = acc_im.data();
-    for (int k = from; k < std::min (to, partitions); ++k)
+    to = std::min (to, partitions);
+    if (from >= to)
+        return;
+    // A run of bins at a time, summed over every partition in registers:
+    // four loads per complex product instead of six loads and two stores.
+    constexpr int run = 16;
+    float* const ar = acc_re.data();
+    float* const ai = acc_im.data();
+    int b0 = 0;
+    for (; b0 + run <= bins; b0 += run)
     {
-        const int slot = (newest - k + partitions) % partitions;
+        float sr[run], si[run];
+        for (int j = 0; j < run; ++j)
+        {
+            sr[j] = ar[b0 + j];
+            si[j] = ai[b0 + j];
+        }
+        for (int k = from; k < to; ++k)
+        {
+            const int slot = newest - k < 0 ? newest - k + partitions : newest - k;
+            const float* __restrict xr = line_re.data() + slot * bins + b0;
+            const float* __restrict xi = line_im.data() + slot * bins + b0;
+            const float* __restrict hr = h_re.data() + k * bins + b0;
+            const float* __restrict hi = h_im.data() + k * bins + b0;
+            for (int j = 0; j < run; ++j)
+            {
+                sr[j] += xr[j] * hr[j] - xi[j] * hi[j];
+                si[j] += xr[j] * hi[j] + xi[j] * hr[j];
+            }
+        }
+        for (int j = 0; j < run; ++j)
+        {
+            ar[b0 + j] = sr[j];
+            ai[b0 + j] = si[j];
+        }
+    }
+    for (int k = from; k < to; ++k)
+    {
+        const int slot = newest - k < 0 ? newest - k + partitions : newest - k;
         const float* xr = line_re.data() + slot * bins;
         const float* xi = line_im.data() + slot * bins;
         const float* hr = h_re.data() + k * bins;
         const float* hi = h_im.data() + k * bins;
-        for (int b = 0; b < bins; ++b)
+        for (int b = b0; b < bins; ++b)
         {
             ar[b] += xr[b] * hr[b] - xi[b] * hi[b];
             ai[b] += xr[b] * hi[b] + xi[b] * hr[b];
@@ -134,20 +168,31 @@ void PartitionedConvolution::Stage::advance() noexcept
 void PartitionedConvolution::load (const float* response, int count)
 {
     length = response != nullptr ? std::max (count, 0) : 0;
-    const int head_count = std::min (length, tail_block);
-    head.build (response, head_count, head_block, *head_fft);
-    tail.build (response != nullptr ? response + head_count : nullptr, length - head_count, tail_block, *tail_fft);
-    tail_out.assign ((size_t) tail_block, 0.0f);
+    // Stage s covers taps [start, end): the head up to the first tail block,
+    // each tail from its own block size to the next one's (the last to the end).
+    const auto taps = [&] (int start, int end) { return std::max (0, std::min (length, end) - start); };
+    head.build (response, taps (0, tail_blocks[0]), head_block, *head_fft);
+    for (int t = 0; t < 2; ++t)
+    {
+        const int start = tail_blocks[t];
+        const int end = t + 1 < 2 ? tail_blocks[t + 1] : length;
+        const int n = taps (start, end);
+        tails[t].stage.build (n > 0 ? response + start : nullptr, n, tail_blocks[t], *tails[t].fft);
+        tails[t].out.assign ((size_t) tail_blocks[t], 0.0f);
+    }
     reset();
 }
 
 void PartitionedConvolution::reset() noexcept
 {
     head.reset();
-    tail.reset();
-    std::fill (tail_out.begin(), tail_out.end(), 0.0f);
+    for (auto& t : tails)
+    {
+        t.stage.reset();
+        std::fill (t.out.begin(), t.out.end(), 0.0f);
+        t.done = 1;
+    }
     position = 0;
-    tail_done = 1;
 }
 
 void PartitionedConvolution::process (float* data, int n) noexcept
@@ -167,11 +212,13 @@ void PartitionedConvolution::process_chunk (float* data, int m) noexcept
     if (head.partitions == 0)
     {
         std::fill (data, data + m, 0.0f);
-        position = (position + m) % tail_block;
+        position = (position + m) % largest_block;
         return;
     }
     std::copy (data, data + m, head.current.begin() + p);
-    std::copy (data, data + m, tail.current.begin() + position);
+    for (auto& t : tails)
+        if (t.stage.partitions > 0)
+            std::copy (data, data + m, t.stage.current.begin() + position % t.stage.block);
     // The current partial block with zeros after it: its spectrum is exact
     // for every output sample up to the last one written.
     std::fill (head.current.begin() + p + m, head.current.end(), 0.0f);
@@ -180,36 +227,44 @@ void PartitionedConvolution::process_chunk (float* data, int m) noexcept
     head.transform_current (*head_fft);
     head.inverse (*head_fft, true, block_out);
     for (int i = 0; i < m; ++i)
-        data[i] = block_out[p + i] + tail_out[(size_t) (position + i)];
+        data[i] = block_out[p + i];
+    for (auto& t : tails)
+        if (t.stage.partitions > 0)
+        {
+            const float* out = t.out.data() + position % t.stage.block;
+            for (int i = 0; i < m; ++i)
+                data[i] += out[i];
+        }
 
-    position += m;
+    position = (position + m) % largest_block;
     if (p + m == head_block)
     {
         head.advance();
         head.accumulate (1, head.partitions);
     }
-    if (tail.partitions == 0)
+    for (auto& t : tails)
     {
-        position %= tail_block;
-        return;
-    }
-    if (position == tail_block)
-    {
-        // Output of the next stretch: all older partitions plus the newest.
-        tail.accumulate (tail_done, tail.partitions);
-        tail.transform_current (*tail_fft);
-        tail.inverse (*tail_fft, true, tail_out.data());
-        tail.advance();
-        position = 0;
-        tail_done = 1;
-    }
-    else
-    {
-        // The share of the older partitions due by this point of the block.
-        // They use spectra of finished blocks only, so they may run early.
-        const int due = 1 + (int) ((long long) (tail.partitions - 1) * position / tail_block);
-        tail.accumulate (tail_done, due);
-        tail_done = std::max (tail_done, due);
+        auto& stage = t.stage;
+        if (stage.partitions == 0)
+            continue;
+        const int q = position % stage.block;
+        if (q == 0)
+        {
+            // Output of the next stretch: all older partitions plus the newest.
+            stage.accumulate (t.done, stage.partitions);
+            stage.transform_current (*t.fft);
+            stage.inverse (*t.fft, true, t.out.data());
+            stage.advance();
+            t.done = 1;
+        }
+        else
+        {
+            // The share of the older partitions due by this point of the block.
+            // They use spectra of finished blocks only, so they may run early.
+            const int due = 1 + (int) ((long long) (stage.partitions - 1) * q / stage.block);
+            stage.accumulate (t.done, due);
+            t.done = std::max (t.done, due);
+        }
     }
 }
 

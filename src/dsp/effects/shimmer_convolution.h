@@ -1,9 +1,11 @@
 #pragma once
-// PartitionedConvolution: a long mono FIR without latency. The first 512
-// taps run as 32-sample partitions (64-point transforms every block), the
-// rest as 512-sample partitions whose sum for the next stretch is spread
-// over the sub-blocks of the current one, so no block carries the whole
-// tail's work.
+// PartitionedConvolution: a long mono FIR without latency, in three
+// uniformly partitioned stages: taps 0..511 as 32-tap partitions (a
+// 64-point transform every block), taps 512..4095 as 512-tap partitions and
+// the rest as 4096-tap partitions. A later stage of partition size B starts
+// at tap B, so its output for the next B samples is due only when the
+// current B input samples are in; the older partitions' share of it is
+// spread over the sub-blocks, so no block carries a whole stage's work.
 //
 //     PartitionedConvolution conv;
 //     conv.load (ir, length);        // message thread: allocates
@@ -24,7 +26,8 @@ class PartitionedConvolution
 {
 public:
     static constexpr int head_block = 32;
-    static constexpr int tail_block = 512;
+    static constexpr int tail_blocks[] { 512, 4096 };
+    static constexpr int largest_block = 4096;
 
     PartitionedConvolution();
     ~PartitionedConvolution();
@@ -62,13 +65,20 @@ private:
         std::vector<std::complex<float>> time, freq;
     };
 
+    struct Tail
+    {
+        Stage stage;
+        std::unique_ptr<juce::dsp::FFT> fft;
+        std::vector<float> out;   // this stage's output for the current block
+        int done = 1;             // older partitions accumulated so far
+    };
+
     void process_chunk (float* data, int m) noexcept;
 
-    std::unique_ptr<juce::dsp::FFT> head_fft, tail_fft;
-    Stage head, tail;
-    std::vector<float> tail_out;
-    int position = 0;        // within the current tail block
-    int tail_done = 1;       // partitions of the tail already accumulated
+    std::unique_ptr<juce::dsp::FFT> head_fft;
+    Stage head;
+    Tail tails[2];
+    int position = 0;        // within the largest block
     int length = 0;
 };
 

@@ -17,7 +17,7 @@ TEST (PartitionedConvolution, MatchesDirectConvolutionForAnyCallLength)
 {
     juce::Random random (17);
     const int chunks[] { 32, 1, 7, 31, 32, 13, 19, 32, 32, 5 };
-    for (int length : { 1, 2, 31, 100, 512, 513, 1100, 5000 })
+    for (int length : { 1, 2, 31, 100, 512, 513, 1100, 4096, 4097, 13000 })
     {
         std::vector<float> response ((size_t) length);
         for (auto& v : response)
@@ -26,7 +26,7 @@ TEST (PartitionedConvolution, MatchesDirectConvolutionForAnyCallLength)
         conv.load (response.data(), length);
         EXPECT_EQ (conv.get_length(), length);
 
-        const int total = 8000;
+        const int total = std::max (8000, length + 5000);
         std::vector<float> input ((size_t) total);
         for (auto& v : input)
             v = random.nextFloat() - 0.5f;

@@ -141,7 +141,9 @@ TEST (ShimmerConv, ResponseAtTheRateAndDecorrelatedRight)
         for (std::size_t k = 0; k < left.size(); ++k)
         {
             if (k < 4096)
+            {
                 ASSERT_NEAR (left[k], 6.0f * response[k], 1e-5f) << rate << " " << k;
+            }
             const float expected = k >= (std::size_t) delay + 1 ? left[k - (std::size_t) delay - 1] : 0.0f;
             ASSERT_EQ (right[k], expected) << rate << " " << k;
         }
