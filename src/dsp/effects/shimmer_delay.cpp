@@ -23,6 +23,10 @@ void StereoDelay::prepare (double rate)
     const int steps = ramp_steps (ramp_seconds, rate);
     for (auto* ramp : { &mix_ramp, &feedback_left_ramp, &feedback_right_ramp })
         ramp->reset (steps);
+    // Times in samples of another rate would glide for seconds, and from a
+    // higher rate reach past the new lines: the next times jump instead.
+    for (auto* t : { &out_left, &out_right, &feedback_left_time, &feedback_right_time })
+        t->init();
 }
 
 void StereoDelay::reset()

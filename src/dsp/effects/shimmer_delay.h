@@ -29,7 +29,8 @@ public:
     explicit StereoDelay (int max_delay_ms);
 
     void process (StereoBuffer& in, StereoBuffer& out, int n) override;
-    // Does nothing when the rate is the stored one.
+    // Does nothing when the rate is the stored one; after a new rate the
+    // next times jump.
     void prepare (double sample_rate) override;
     void reset() override;
 

@@ -131,6 +131,13 @@ TEST (ShimmerStereoDelay, TimesJumpFirstThenGlideAndAreClamped)
     }
     EXPECT_NEAR (steps, 16000, 20);   // float steps round at 10^4 samples
 
+    // A new rate: the next times jump to their samples at that rate.
+    delay.prepare (96000.0);
+    delay.set_times (930.0f, 930.0f, 930.0f, 930.0f);
+    delay.prepare (44100.0);
+    delay.set_times (930.0f, 930.0f, 930.0f, 930.0f);
+    EXPECT_FLOAT_EQ (delay.get_out_left_time().current, 41013.0f);
+
     struct Case { float ms; float samples; };
     for (const Case& c : { Case { 0.0f, 48.0f }, Case { 5000.0f, 48000.0f } })
     {
