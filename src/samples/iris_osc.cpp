@@ -114,7 +114,12 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
     else
     {
         wavetable_player->set_params (position, level_position, weight, blend);
-        wavetable_player->render (left, n, f);
+        // A silent note's table output is zeros, overwritten below: only
+        // the player's state moves on.
+        if (silent_note)
+            wavetable_player->skip (n, f);
+        else
+            wavetable_player->render (left, n, f);
     }
 
     // The stages, once per block.
@@ -158,8 +163,9 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
         // A zero carrier has zero amplitude; the smoothers still move, as the
         // next note may take them over mid-ramp.
         for (auto* ramp : { &depth, &brass_ramp, &drive, &level, &mix, &pB_ramp })
-            for (int i = 0; i < n; ++i)
-                ramp->getNextValue();
+            if (ramp->isSmoothing())
+                for (int i = 0; i < n; ++i)
+                    ramp->getNextValue();
         carrier.skip_ticks (n);
         modulator.skip_ticks (n);
         std::memset (left, 0, sizeof (float) * (size_t) n);

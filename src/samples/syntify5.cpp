@@ -180,15 +180,20 @@ float Syntify5::tick (float p, float add) noexcept
 
 void Syntify5::skip_ticks (int n) noexcept
 {
+    // The phase sums stay serial, as tick forms them; a smoother at rest
+    // keeps its value, so only moving ones are stepped.
+    float ph = oscillator.phase;
     for (int i = 0; i < n; ++i)
-    {
-        oscillator.phase += oscillator.increment;
-        warp.getNextValue();
-        shaper.slope_low.getNextValue();
-        shaper.slope_high.getNextValue();
-        if (dispersion.getCurrentValue() > 0.0f || dispersion_mix.getCurrentValue() > 0.0f)
-            dispersion_mix.getNextValue();
-    }
+        ph += oscillator.increment;
+    oscillator.phase = ph;
+    for (auto* ramp : { &warp, &shaper.slope_low, &shaper.slope_high })
+        if (ramp->isSmoothing())
+            for (int i = 0; i < n; ++i)
+                ramp->getNextValue();
+    // tick steps the mix only while the stage disperses, and the mix's
+    // steps leave the dispersing test unchanged until it reaches 0.
+    for (int i = 0; i < n && dispersion_mix.isSmoothing() && is_dispersing(); ++i)
+        dispersion_mix.getNextValue();
 }
 
 } // namespace vlmk

@@ -216,36 +216,77 @@ void Wt4Player::set_params (float scan, float level, float weight, float blend) 
     crossfade.set_target (level);
 }
 
-void Wt4Player::render (float* out, int n, float frequency) noexcept
+Wt4Player::BlockSetup Wt4Player::begin_block (int n, float frequency) noexcept
 {
-    if (n <= 0)
-        return;
     if (sample == nullptr || table_length <= 0)
-    {
-        std::memset (out, 0, sizeof (float) * (size_t) n);
-        return;
-    }
-    const double s = speed_for (frequency);
-    band.follow (s);
+        return {};
+    BlockSetup setup;
+    setup.speed = speed_for (frequency);
+    band.follow (setup.speed);
 
     const float p = crossfade.position.getCurrentValue();
     crossfade.position.skip (n);
-    const float w = crossfade.weight_a (p);
+    setup.weight = crossfade.weight_a (p);
 
     const auto& mips = sample->levels->mips;
     const auto& mip_a = *mips[(size_t) crossfade.index_a];
     const auto& mip_b = *mips[(size_t) crossfade.index_b];
     if (mip_a.table_ptrs.empty() || mip_b.table_ptrs.empty())
+        return {};
+    // Small spectra have fewer tables than band levels: stay on the last.
+    setup.a = mip_a.table_ptrs[(size_t) std::min (band.level, (int) mip_a.table_ptrs.size() - 1)];
+    setup.b = mip_b.table_ptrs[(size_t) std::min (band.level, (int) mip_b.table_ptrs.size() - 1)];
+    return setup;
+}
+
+void Wt4Player::render (float* out, int n, float frequency) noexcept
+{
+    if (n <= 0)
+        return;
+    const auto setup = begin_block (n, frequency);
+    if (setup.a == nullptr)
     {
         std::memset (out, 0, sizeof (float) * (size_t) n);
         return;
     }
-    // Small spectra have fewer tables than band levels: stay on the last.
-    const auto* a = mip_a.table_ptrs[(size_t) std::min (band.level, (int) mip_a.table_ptrs.size() - 1)];
-    const auto* b = mip_b.table_ptrs[(size_t) std::min (band.level, (int) mip_b.table_ptrs.size() - 1)];
-
     for (int done = 0; done < n; done += 32)
-        render_chunk (out + done, std::min (32, n - done), a, b, s, w);
+        render_chunk (out + done, std::min (32, n - done), setup.a, setup.b, setup.speed, setup.weight);
+}
+
+void Wt4Player::skip (int n, float frequency) noexcept
+{
+    if (n <= 0)
+        return;
+    const auto setup = begin_block (n, frequency);
+    if (setup.a == nullptr)
+        return;
+    for (int done = 0; done < n; done += 32)
+        skip_chunk (std::min (32, n - done), setup.speed);
+}
+
+void Wt4Player::wrap_phase() noexcept
+{
+    if (phase >= (double) table_length)
+    {
+        const double whole = std::floor (phase);
+        phase = (phase - whole) + (double) (mask & (int) whole);
+    }
+}
+
+void Wt4Player::skip_chunk (int m, double s) noexcept
+{
+    // The same steps as render_chunk: the gains are read until they settle.
+    bool settled = false;
+    for (int j = 0; j < m; ++j)
+    {
+        phase += s;
+        if (! settled)
+        {
+            gains.next();
+            settled = gains.is_settled();
+        }
+    }
+    wrap_phase();
 }
 
 void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, double s, float w) noexcept
@@ -275,11 +316,7 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
         }
         out[j] = sum;
     }
-    if (phase >= (double) table_length)
-    {
-        const double whole = std::floor (phase);
-        phase = (phase - whole) + (double) (mask & (int) whole);
-    }
+    wrap_phase();
 }
 
 } // namespace vlmk

@@ -208,6 +208,56 @@ TEST (Wt4Player, SmallSpectraStayWithinTheirTables)
         ASSERT_TRUE (std::isfinite (v));
 }
 
+TEST (Wt4Player, SkippingMovesOnAsRenderingDoes)
+{
+    // One player renders throughout; the other skips the first blocks and
+    // then renders: with the parameters and pitch moving, both must hold the
+    // same state and, once both render, give the same samples.
+    auto silent = std::make_shared<const Wt4Sample> (std::make_shared<NMFSet> (true));
+    ASSERT_EQ (silent->envelope->count, 0);
+    struct Case { const char* name; std::shared_ptr<const Wt4Sample> sample; int skipped; int n; };
+    const Case cases[] = { { "sine", sine_sample (5, 110.0), 37, 32 },
+                           { "sine, longer blocks", sine_sample (3, 220.0), 20, 64 },
+                           { "silent", silent, 37, 32 } };
+    for (const auto& c : cases)
+    {
+        Wt4Player rendering, skipping;
+        for (auto* p : { &rendering, &skipping })
+        {
+            p->set_sample_rate (rate);
+            p->start (c.sample, 0.2f, 180.0f);
+        }
+        std::vector<float> a ((size_t) c.n), b ((size_t) c.n);
+        for (int block = 0; block < 60; ++block)
+        {
+            const float t = (float) block / 60.0f;
+            const float hz = 180.0f + 3000.0f * t * t;
+            for (auto* p : { &rendering, &skipping })
+                p->set_params (std::fmod (0.3f + 1.7f * t, 1.0f), 0.2f + 0.7f * t, 0.1f + 0.8f * t, 1.0f - t);
+            rendering.render (a.data(), c.n, hz);
+            if (block < c.skipped)
+            {
+                skipping.skip (c.n, hz);
+            }
+            else
+            {
+                skipping.render (b.data(), c.n, hz);
+                for (int i = 0; i < c.n; ++i)
+                    ASSERT_EQ (a[(size_t) i], b[(size_t) i]) << c.name << " block " << block << " sample " << i;
+            }
+            const auto& ga = rendering.get_gains();
+            const auto& gb = skipping.get_gains();
+            ASSERT_EQ (ga.scan.getCurrentValue(), gb.scan.getCurrentValue()) << c.name;
+            ASSERT_EQ (ga.weight_position.getCurrentValue(), gb.weight_position.getCurrentValue()) << c.name;
+            for (size_t k = 0; k < 4; ++k)
+                ASSERT_EQ (ga.layer_gain.current[k], gb.layer_gain.current[k]) << c.name;
+            ASSERT_EQ (rendering.get_crossfade().position.getCurrentValue(),
+                       skipping.get_crossfade().position.getCurrentValue()) << c.name;
+            ASSERT_EQ (rendering.get_band().level, skipping.get_band().level) << c.name;
+        }
+    }
+}
+
 TEST (Wt4Player, PlayingAllocatesNothing)
 {
     const auto sample = sine_sample (5, 110.0);
