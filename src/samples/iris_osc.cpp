@@ -188,8 +188,7 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
         float* l = left + start;
         float* r = right + start;
         modulating_osc.render (m_re, len);
-        modulator.hilbert.process_block (m_re, m_re, m_im, len);
-        carrier.hilbert.process_block (l, c_re, c_im, len);
+        HilbertTransformer::process_two_blocks (modulator.hilbert, m_re, m_re, m_im, carrier.hilbert, l, c_re, c_im, len);
         render_ramp (depth, w, len);
         render_ramp (brass_ramp, brass_now, len);
         render_ramp (drive, t, len);
@@ -208,19 +207,31 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
             c_re[i] = fast_atan2_turns (c_re[i], c_im[i]);
         }
 
+        // The recursion runs on local copies of the filters: in memory, each
+        // step would wait for the previous one's stores.
         float fb = feedback;
-        const bool plain_modulator = ! modulator.is_dispersing();
-        if (plain_modulator)
-            modulator.shape_block (mod_phase, shaped, len);
-        for (int i = 0; i < len; ++i)
+        IirSection lp = mod_lp, hp = mod_hp;
+        const auto step = [&] (int i, float u)
         {
-            const float u = plain_modulator ? shaped[i] + fb : modulator.tick (mod_phase[i], fb);
             const float wm = mod_amp[i] * parabolic_cosine (std::abs (u));
-            const float lowpassed = mod_lp.process (wm);
-            const float bright = mod_hp.process (5.0f * fast_tanh (drive_p3 * wm));
+            const float lowpassed = lp.process (wm);
+            const float bright = hp.process (5.0f * fast_tanh (drive_p3 * wm));
             fb = half_p3 * bright + brass_now[i] * lowpassed;
             add[i] = w[i] * wm;
+        };
+        if (! modulator.is_dispersing())
+        {
+            modulator.shape_block (mod_phase, shaped, len);
+            for (int i = 0; i < len; ++i)
+                step (i, shaped[i] + fb);
         }
+        else
+        {
+            for (int i = 0; i < len; ++i)
+                step (i, modulator.tick (mod_phase[i], fb));
+        }
+        mod_lp = lp;
+        mod_hp = hp;
         feedback = fb;
 
         carrier.tick_block (c_re, add, shaped, len);
@@ -236,11 +247,14 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
             c_re[i] = cs + sn;
             c_im[i] = cs - sn;
         }
+        IirSection hp_l = out_hp_left, hp_r = out_hp_right;
         for (int i = 0; i < len; ++i)
         {
-            l[i] = out_hp_left.process (c_re[i]);
-            r[i] = out_hp_right.process (c_im[i]);
+            l[i] = hp_l.process (c_re[i]);
+            r[i] = hp_r.process (c_im[i]);
         }
+        out_hp_left = hp_l;
+        out_hp_right = hp_r;
     }
 }
 

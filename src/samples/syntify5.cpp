@@ -230,16 +230,22 @@ void Syntify5::shape_block (const float* p, float* out, int n) noexcept
 
 void Syntify5::disperse_block (float* b, int n) noexcept
 {
+    // Local copies step in registers (b could alias the members).
+    const bool dispersion_on = dispersion.getCurrentValue() > 0.0f;
+    LinearRamp mix = dispersion_mix;
+    auto sections = allpass;
     for (int i = 0; i < n; ++i)
     {
-        if (! is_dispersing())
-            return;
+        if (! (dispersion_on || mix.getCurrentValue() > 0.0f))
+            break;
         float y = b[i] * 0.125f;
-        for (auto& section : allpass)
+        for (auto& section : sections)
             y = section.process (y);
-        const float h = dispersion_mix.getNextValue() * pitch_factor;
+        const float h = mix.getNextValue() * pitch_factor;
         b[i] = (1.0f - h) * b[i] + 8.0f * y * h;
     }
+    static_cast<LinearRamp&> (dispersion_mix) = mix;
+    allpass = sections;
 }
 
 void Syntify5::tick_block (const float* p, const float* add, float* out, int n) noexcept

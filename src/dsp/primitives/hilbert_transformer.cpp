@@ -27,4 +27,72 @@ void HilbertTransformer::reset() noexcept
     delayed_a = 0.0f;
 }
 
+void HilbertTransformer::process_two_blocks (HilbertTransformer& p, const float* p_in, float* p_first, float* p_second,
+                                             HilbertTransformer& q, const float* q_in, float* q_first, float* q_second,
+                                             int n) noexcept
+{
+    for (; n > max_block; n -= max_block)
+    {
+        process_two_blocks (p, p_in, p_first, p_second, q, q_in, q_first, q_second, max_block);
+        p_in += max_block, p_first += max_block, p_second += max_block;
+        q_in += max_block, q_first += max_block, q_second += max_block;
+    }
+    if (n <= 0)
+        return;
+    // Four lanes per sample: p's paths A and B, then q's. Each lane's steps
+    // are those of run_block, so the results are the same to the bit.
+    constexpr int lanes = 4;
+    alignas (16) float x[max_block * lanes];
+    for (int i = 0; i < n; ++i)
+    {
+        x[lanes * i] = x[lanes * i + 1] = p_in[i];
+        x[lanes * i + 2] = x[lanes * i + 3] = q_in[i];
+    }
+    for (int s = 0; s < sections; ++s)
+    {
+        Section* const lane[lanes] = { &p.path_a[s], &p.path_b[s], &q.path_a[s], &q.path_b[s] };
+        float c[lanes], u1[lanes], u2[lanes], v1[lanes], v2[lanes];
+        for (int k = 0; k < lanes; ++k)
+        {
+            c[k] = lane[k]->c;
+            u1[k] = lane[k]->u1;
+            u2[k] = lane[k]->u2;
+            v1[k] = lane[k]->v1;
+            v2[k] = lane[k]->v2;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            float* xi = x + lanes * i;
+            for (int k = 0; k < lanes; ++k)
+            {
+                const float u = xi[k];
+                const float v = c[k] * (u + v2[k]) - u2[k];
+                u2[k] = u1[k];
+                u1[k] = u;
+                v2[k] = v1[k];
+                v1[k] = v;
+                xi[k] = v;
+            }
+        }
+        for (int k = 0; k < lanes; ++k)
+        {
+            lane[k]->u1 = u1[k];
+            lane[k]->u2 = u2[k];
+            lane[k]->v1 = v1[k];
+            lane[k]->v2 = v2[k];
+        }
+    }
+    const auto deliver = [&] (HilbertTransformer& h, int a, float* first, float* second)
+    {
+        first[0] = h.delayed_a;
+        for (int i = 1; i < n; ++i)
+            first[i] = x[lanes * (i - 1) + a];
+        h.delayed_a = x[lanes * (n - 1) + a];
+        for (int i = 0; i < n; ++i)
+            second[i] = x[lanes * i + a + 1];
+    };
+    deliver (p, 0, p_first, p_second);
+    deliver (q, 2, q_first, q_second);
+}
+
 } // namespace vlmk
