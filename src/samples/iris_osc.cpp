@@ -1,5 +1,6 @@
 #include "samples/iris_osc.h"
 
+#include "core/simd.h"
 #include "dsp/primitives/block_ops.h"
 #include "dsp/primitives/shapers.h"
 #include "params/param_registry.h"
@@ -14,6 +15,130 @@ namespace vlmk {
 namespace {
 
 constexpr double butterworth_q = 0.70710678118654752;
+
+// The magnitudes and angles (in turns) of n complex values. The compiler
+// leaves these loops scalar (the square root may set errno, the angle's
+// choices may trap), so on SSE they run four at a time by hand: lane for
+// lane the operations of std::sqrt and fast_atan2_turns, so the same values.
+void magnitudes (const float* re, const float* im, float* out, float scale, int n) noexcept
+{
+    int i = 0;
+#if VLMK_SIMD_SSE
+    const __m128 k = _mm_set1_ps (scale);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (re + i), y = _mm_loadu_ps (im + i);
+        const __m128 r = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (x, x), _mm_mul_ps (y, y)));
+        _mm_storeu_ps (out + i, scale == 1.0f ? r : _mm_mul_ps (k, r));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const float r = std::sqrt (re[i] * re[i] + im[i] * im[i]);
+        out[i] = scale == 1.0f ? r : scale * r;
+    }
+}
+
+void angles_in_turns (const float* re, const float* im, float* out, int n) noexcept
+{
+    int i = 0;
+#if VLMK_SIMD_SSE
+    const auto select = [] (__m128 mask, __m128 yes, __m128 no)
+    { return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no)); };
+    const __m128 sign = _mm_set1_ps (-0.0f), zero = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (re + i), y = _mm_loadu_ps (im + i);
+        const __m128 a = _mm_andnot_ps (sign, y);
+        const __m128 b = _mm_andnot_ps (sign, x);
+        const __m128 m = _mm_max_ps (a, b);   // a > b ? a : b
+        const __m128 e = _mm_div_ps (_mm_min_ps (a, b), m);
+        const __m128 e2 = _mm_mul_ps (e, e);
+        __m128 p = _mm_sub_ps (_mm_set1_ps (0.15931422f), _mm_mul_ps (_mm_set1_ps (0.046496473f), e2));
+        p = _mm_add_ps (_mm_set1_ps (-0.32762277f), _mm_mul_ps (e2, p));
+        p = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (e2, p));
+        __m128 f = _mm_mul_ps (_mm_mul_ps (e, p), _mm_set1_ps (0.15915494f));
+        f = select (_mm_cmpgt_ps (a, b), _mm_sub_ps (_mm_set1_ps (0.25f), f), f);
+        f = select (_mm_cmplt_ps (x, zero), _mm_sub_ps (_mm_set1_ps (0.5f), f), f);
+        f = select (_mm_cmplt_ps (y, zero), _mm_sub_ps (_mm_set1_ps (1.0f), f), f);
+        _mm_storeu_ps (out + i, _mm_andnot_ps (_mm_cmpeq_ps (m, zero), f));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = fast_atan2_turns (re[i], im[i]);
+}
+
+#if VLMK_SIMD_SSE
+// parabolic_cosine and fast_tanh four at a time, operation for operation.
+inline __m128 abs4 (__m128 x) noexcept
+{
+    return _mm_andnot_ps (_mm_set1_ps (-0.0f), x);
+}
+
+inline __m128 parabolic_cosine4 (__m128 y) noexcept
+{
+    const __m128 round_shift = _mm_set1_ps (12582912.0f);
+    const __m128 a = abs4 (y);
+    const __m128 nearest = _mm_sub_ps (_mm_add_ps (a, round_shift), round_shift);
+    const __m128 t = _mm_sub_ps (abs4 (_mm_sub_ps (a, nearest)), _mm_set1_ps (0.5f));
+    const __m128 u = _mm_mul_ps (t, t);
+    __m128 p = _mm_sub_ps (_mm_set1_ps (59.87f), _mm_mul_ps (_mm_set1_ps (55.9f), u));
+    p = _mm_sub_ps (_mm_mul_ps (p, u), _mm_set1_ps (19.45375f));
+    p = _mm_add_ps (_mm_mul_ps (p, u), _mm_set1_ps (0.9975f));
+    return _mm_xor_ps (p, _mm_set1_ps (-0.0f));
+}
+
+inline __m128 fast_tanh4 (__m128 x) noexcept
+{
+    const __m128 x2 = _mm_mul_ps (x, x);
+    const __m128 num = _mm_add_ps (_mm_set1_ps (945.0f), _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (105.0f), x2)));
+    const __m128 den = _mm_add_ps (_mm_set1_ps (945.0f),
+                                   _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (420.0f), _mm_mul_ps (_mm_set1_ps (15.0f), x2))));
+    const __m128 y = _mm_div_ps (_mm_mul_ps (x, num), den);
+    const __m128 high = _mm_cmpgt_ps (x, _mm_set1_ps (3.647f));
+    const __m128 low = _mm_cmplt_ps (x, _mm_set1_ps (-3.647f));
+    const __m128 clipped = _mm_or_ps (_mm_and_ps (high, _mm_set1_ps (1.0f)), _mm_andnot_ps (high, _mm_set1_ps (-1.0f)));
+    const __m128 either = _mm_or_ps (high, low);
+    return _mm_or_ps (_mm_and_ps (either, clipped), _mm_andnot_ps (either, y));
+}
+#endif
+
+// The carrier's cosine and sine parts, saturated, scaled and spread.
+void render_pair (const float* shaped, const float* mix, const float* level, const float* drive,
+                  const float* amplitude, const float* spread, float* sum, float* difference, int n) noexcept
+{
+    int i = 0;
+#if VLMK_SIMD_SSE
+    const __m128 one = _mm_set1_ps (1.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 phase = _mm_loadu_ps (shaped + i);
+        const __m128 m = _mm_loadu_ps (mix + i), o = _mm_loadu_ps (level + i), t = _mm_loadu_ps (drive + i);
+        const __m128 amp = _mm_loadu_ps (amplitude + i);
+        __m128 cs = parabolic_cosine4 (abs4 (phase));
+        __m128 sn = parabolic_cosine4 (abs4 (_mm_sub_ps (phase, _mm_set1_ps (0.25f))));
+        const __m128 mo = _mm_mul_ps (m, o), dry = _mm_sub_ps (one, m);
+        cs = _mm_add_ps (_mm_mul_ps (mo, fast_tanh4 (_mm_mul_ps (t, cs))), _mm_mul_ps (dry, cs));
+        sn = _mm_add_ps (_mm_mul_ps (mo, fast_tanh4 (_mm_mul_ps (t, sn))), _mm_mul_ps (dry, sn));
+        cs = _mm_mul_ps (cs, amp);
+        sn = _mm_mul_ps (sn, _mm_mul_ps (amp, _mm_loadu_ps (spread + i)));
+        _mm_storeu_ps (sum + i, _mm_add_ps (cs, sn));
+        _mm_storeu_ps (difference + i, _mm_sub_ps (cs, sn));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const float phase = shaped[i];
+        float cs = parabolic_cosine (std::abs (phase));
+        float sn = parabolic_cosine (std::abs (phase - 0.25f));
+        cs = mix[i] * level[i] * fast_tanh (drive[i] * cs) + (1.0f - mix[i]) * cs;
+        sn = mix[i] * level[i] * fast_tanh (drive[i] * sn) + (1.0f - mix[i]) * sn;
+        cs *= amplitude[i];
+        sn *= amplitude[i] * spread[i];
+        sum[i] = cs + sn;
+        difference[i] = cs - sn;
+    }
+}
 
 } // namespace
 
@@ -196,16 +321,10 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
         render_ramp (mix, m, len);
         render_ramp (pB_ramp, spread, len);
 
-        for (int i = 0; i < len; ++i)
-        {
-            mod_amp[i] = std::sqrt (m_re[i] * m_re[i] + m_im[i] * m_im[i]);
-            amplitude[i] = 0.25f * std::sqrt (c_re[i] * c_re[i] + c_im[i] * c_im[i]);
-        }
-        for (int i = 0; i < len; ++i)
-        {
-            mod_phase[i] = fast_atan2_turns (m_re[i], m_im[i]);
-            c_re[i] = fast_atan2_turns (c_re[i], c_im[i]);
-        }
+        magnitudes (m_re, m_im, mod_amp, 1.0f, len);
+        magnitudes (c_re, c_im, amplitude, 0.25f, len);
+        angles_in_turns (m_re, m_im, mod_phase, len);
+        angles_in_turns (c_re, c_im, c_re, len);
 
         // The recursion runs on local copies of the filters: in memory, each
         // step would wait for the previous one's stores.
@@ -235,18 +354,7 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
         feedback = fb;
 
         carrier.tick_block (c_re, add, shaped, len);
-        for (int i = 0; i < len; ++i)
-        {
-            const float phase = shaped[i];
-            float cs = parabolic_cosine (std::abs (phase));
-            float sn = parabolic_cosine (std::abs (phase - 0.25f));
-            cs = m[i] * o[i] * fast_tanh (t[i] * cs) + (1.0f - m[i]) * cs;
-            sn = m[i] * o[i] * fast_tanh (t[i] * sn) + (1.0f - m[i]) * sn;
-            cs *= amplitude[i];
-            sn *= amplitude[i] * spread[i];
-            c_re[i] = cs + sn;
-            c_im[i] = cs - sn;
-        }
+        render_pair (shaped, m, o, t, amplitude, spread, c_re, c_im, len);
         IirSection hp_l = out_hp_left, hp_r = out_hp_right;
         for (int i = 0; i < len; ++i)
         {
