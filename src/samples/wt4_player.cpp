@@ -1,5 +1,7 @@
 #include "samples/wt4_player.h"
 
+#include "core/simd.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -296,6 +298,12 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
     const float wb = 1.0f - w;
     Wt4Gains g {};
     bool settled = false;
+#if VLMK_SIMD_SSE
+    // The four layers side by side, each lane the scalar form's operations;
+    // the layers are summed in the scalar order.
+    const __m128 w4 = _mm_set1_ps (w), wb4 = _mm_set1_ps (wb);
+    __m128 wg = _mm_setzero_ps(), wbg = _mm_setzero_ps();
+#endif
     for (int j = 0; j < m; ++j)
     {
         phase += s;
@@ -303,10 +311,26 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
         {
             g = gains.next();
             settled = gains.is_settled();
+#if VLMK_SIMD_SSE
+            const __m128 g4 = _mm_loadu_ps (g.data());
+            wg = _mm_mul_ps (w4, g4);
+            wbg = _mm_mul_ps (wb4, g4);
+#endif
         }
-        const double whole = std::floor (phase);
+        // The phase is never negative: truncation is its floor.
+        const double whole = (double) (long long) phase;
         const int i = mask & (int) whole;
         const float f = (float) (phase - whole);
+#if VLMK_SIMD_SSE
+        const __m128 here = _mm_add_ps (_mm_mul_ps (wg, _mm_load_ps (ga[i].layer)), _mm_mul_ps (wbg, _mm_load_ps (gb[i].layer)));
+        const __m128 there = _mm_add_ps (_mm_mul_ps (wg, _mm_load_ps (ga[i + 1].layer)),
+                                         _mm_mul_ps (wbg, _mm_load_ps (gb[i + 1].layer)));
+        const __m128 t = _mm_add_ps (_mm_mul_ps (here, _mm_set1_ps (1.0f - f)), _mm_mul_ps (there, _mm_set1_ps (f)));
+        float sum = 0.0f + _mm_cvtss_f32 (t);
+        sum += _mm_cvtss_f32 (_mm_shuffle_ps (t, t, _MM_SHUFFLE (1, 1, 1, 1)));
+        sum += _mm_cvtss_f32 (_mm_shuffle_ps (t, t, _MM_SHUFFLE (2, 2, 2, 2)));
+        sum += _mm_cvtss_f32 (_mm_shuffle_ps (t, t, _MM_SHUFFLE (3, 3, 3, 3)));
+#else
         float sum = 0.0f;
         for (int k = 0; k < 4; ++k)
         {
@@ -314,6 +338,7 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
             const float there = w * g[(size_t) k] * ga[i + 1].layer[k] + wb * g[(size_t) k] * gb[i + 1].layer[k];
             sum += here * (1.0f - f) + there * f;
         }
+#endif
         out[j] = sum;
     }
     wrap_phase();

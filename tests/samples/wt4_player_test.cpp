@@ -258,6 +258,71 @@ TEST (Wt4Player, SkippingMovesOnAsRenderingDoes)
     }
 }
 
+TEST (Wt4Player, OutputIsTheGainWeightedMixOfTheTwoTables)
+{
+    // Once the gains settle, each sample is, layer by layer in order, the
+    // gain times the crossfade of table A's and table B's linear
+    // interpolation at the phase, which moves by the speed.
+    auto set = std::make_shared<NMFSet> (true);
+    set->base_pitch = 110.0;
+    for (size_t k = 0; k < 4; ++k)
+    {
+        set->spectra[k] = std::make_shared<WtSpec> (1024);
+        set->spectra[k]->add_partial (3 + (int) k, 1.0f, 0.3f * (float) k);
+        set->spectra[k]->add_partial (17 + 5 * (int) k, 0.5f, 0.0f);
+        set->envelopes[k]->values.insertMultiple (0, 0.25f + 0.2f * (float) k, 64);
+    }
+    const auto sample = std::make_shared<const Wt4Sample> (set);
+    for (const float hz : { 97.0f, 440.0f, 1500.0f })
+    {
+        Wt4Player player;
+        player.set_sample_rate (rate);
+        player.start (sample, 0.3f, hz);
+        const auto& fade = player.get_crossfade();
+        ASSERT_NE (fade.index_a, fade.index_b);
+        const int length = sample->levels->mips[0]->table_length;
+        const double s = player.speed_for (hz);
+        double phase = 0.0;
+        std::vector<float> out (32);
+        int compared = 0;
+        for (int block = 0; block < 40; ++block)
+        {
+            player.set_params (0.3f, 0.3f, 0.4f, 1.0f);
+            const bool settled = player.get_gains().is_settled() && ! fade.position.isSmoothing();
+            const auto g = player.get_gains().layer_gain.current;
+            const float w = fade.weight_a (fade.position.getCurrentValue());
+            const auto& mips = sample->levels->mips;
+            const auto* a = mips[(size_t) fade.index_a]->table_ptrs[(size_t) player.get_band().level];
+            const auto* b = mips[(size_t) fade.index_b]->table_ptrs[(size_t) player.get_band().level];
+            player.render (out.data(), 32, hz);
+            for (int j = 0; j < 32; ++j)
+            {
+                phase += s;
+                const double whole = std::floor (phase);
+                const int i = (length - 1) & (int) whole;
+                const float f = (float) (phase - whole);
+                float expected = 0.0f;
+                for (int k = 0; k < 4; ++k)
+                {
+                    const float gk = g[(size_t) k];
+                    const float here = w * gk * a->groups[(size_t) i].layer[k] + (1.0f - w) * gk * b->groups[(size_t) i].layer[k];
+                    const float there = w * gk * a->groups[(size_t) i + 1].layer[k]
+                                        + (1.0f - w) * gk * b->groups[(size_t) i + 1].layer[k];
+                    expected += here * (1.0f - f) + there * f;
+                }
+                if (settled)
+                {
+                    ASSERT_EQ (out[(size_t) j], expected) << hz << " block " << block << " sample " << j;
+                    ++compared;
+                }
+            }
+            if (phase >= (double) length)
+                phase = (phase - std::floor (phase)) + (double) ((length - 1) & (int) std::floor (phase));
+        }
+        EXPECT_GT (compared, 32 * 20) << hz;
+    }
+}
+
 TEST (Wt4Player, PlayingAllocatesNothing)
 {
     const auto sample = sine_sample (5, 110.0);

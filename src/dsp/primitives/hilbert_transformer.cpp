@@ -1,5 +1,7 @@
 #include "dsp/primitives/hilbert_transformer.h"
 
+#include "core/simd.h"
+
 namespace vlmk {
 
 // The squares of 0.6923878, 0.9360654, 0.9882295, 0.9987488 (path A) and
@@ -60,6 +62,25 @@ void HilbertTransformer::process_two_blocks (HilbertTransformer& p, const float*
             v1[k] = lane[k]->v1;
             v2[k] = lane[k]->v2;
         }
+#if VLMK_SIMD_SSE
+        // Written out for SSE: left to the compiler, the twenty states spill.
+        const __m128 c4 = _mm_loadu_ps (c);
+        __m128 u1_4 = _mm_loadu_ps (u1), u2_4 = _mm_loadu_ps (u2), v1_4 = _mm_loadu_ps (v1), v2_4 = _mm_loadu_ps (v2);
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128 u = _mm_load_ps (x + lanes * i);
+            const __m128 v = _mm_sub_ps (_mm_mul_ps (c4, _mm_add_ps (u, v2_4)), u2_4);
+            u2_4 = u1_4;
+            u1_4 = u;
+            v2_4 = v1_4;
+            v1_4 = v;
+            _mm_store_ps (x + lanes * i, v);
+        }
+        _mm_storeu_ps (u1, u1_4);
+        _mm_storeu_ps (u2, u2_4);
+        _mm_storeu_ps (v1, v1_4);
+        _mm_storeu_ps (v2, v2_4);
+#else
         for (int i = 0; i < n; ++i)
         {
             float* xi = x + lanes * i;
@@ -74,6 +95,7 @@ void HilbertTransformer::process_two_blocks (HilbertTransformer& p, const float*
                 xi[k] = v;
             }
         }
+#endif
         for (int k = 0; k < lanes; ++k)
         {
             lane[k]->u1 = u1[k];
