@@ -1,10 +1,10 @@
 #include "samples/iris_osc.h"
 
-#include "core/simd.h"
 #include "dsp/primitives/block_ops.h"
 #include "dsp/primitives/shapers.h"
 #include "params/param_registry.h"
 #include "params/plugin_param.h"
+#include "samples/shapers4.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,14 +43,13 @@ void angles_in_turns (const float* re, const float* im, float* out, int n) noexc
 {
     int i = 0;
 #if VLMK_SIMD_SSE
-    const auto select = [] (__m128 mask, __m128 yes, __m128 no)
-    { return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no)); };
-    const __m128 sign = _mm_set1_ps (-0.0f), zero = _mm_setzero_ps();
+    using shapers4::select;
+    const __m128 zero = _mm_setzero_ps();
     for (; i + 4 <= n; i += 4)
     {
         const __m128 x = _mm_loadu_ps (re + i), y = _mm_loadu_ps (im + i);
-        const __m128 a = _mm_andnot_ps (sign, y);
-        const __m128 b = _mm_andnot_ps (sign, x);
+        const __m128 a = shapers4::abs (y);
+        const __m128 b = shapers4::abs (x);
         const __m128 m = _mm_max_ps (a, b);   // a > b ? a : b
         const __m128 e = _mm_div_ps (_mm_min_ps (a, b), m);
         const __m128 e2 = _mm_mul_ps (e, e);
@@ -68,40 +67,6 @@ void angles_in_turns (const float* re, const float* im, float* out, int n) noexc
         out[i] = fast_atan2_turns (re[i], im[i]);
 }
 
-#if VLMK_SIMD_SSE
-// parabolic_cosine and fast_tanh four at a time, operation for operation.
-inline __m128 abs4 (__m128 x) noexcept
-{
-    return _mm_andnot_ps (_mm_set1_ps (-0.0f), x);
-}
-
-inline __m128 parabolic_cosine4 (__m128 y) noexcept
-{
-    const __m128 round_shift = _mm_set1_ps (12582912.0f);
-    const __m128 a = abs4 (y);
-    const __m128 nearest = _mm_sub_ps (_mm_add_ps (a, round_shift), round_shift);
-    const __m128 t = _mm_sub_ps (abs4 (_mm_sub_ps (a, nearest)), _mm_set1_ps (0.5f));
-    const __m128 u = _mm_mul_ps (t, t);
-    __m128 p = _mm_sub_ps (_mm_set1_ps (59.87f), _mm_mul_ps (_mm_set1_ps (55.9f), u));
-    p = _mm_sub_ps (_mm_mul_ps (p, u), _mm_set1_ps (19.45375f));
-    p = _mm_add_ps (_mm_mul_ps (p, u), _mm_set1_ps (0.9975f));
-    return _mm_xor_ps (p, _mm_set1_ps (-0.0f));
-}
-
-inline __m128 fast_tanh4 (__m128 x) noexcept
-{
-    const __m128 x2 = _mm_mul_ps (x, x);
-    const __m128 num = _mm_add_ps (_mm_set1_ps (945.0f), _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (105.0f), x2)));
-    const __m128 den = _mm_add_ps (_mm_set1_ps (945.0f),
-                                   _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (420.0f), _mm_mul_ps (_mm_set1_ps (15.0f), x2))));
-    const __m128 y = _mm_div_ps (_mm_mul_ps (x, num), den);
-    const __m128 high = _mm_cmpgt_ps (x, _mm_set1_ps (3.647f));
-    const __m128 low = _mm_cmplt_ps (x, _mm_set1_ps (-3.647f));
-    const __m128 clipped = _mm_or_ps (_mm_and_ps (high, _mm_set1_ps (1.0f)), _mm_andnot_ps (high, _mm_set1_ps (-1.0f)));
-    const __m128 either = _mm_or_ps (high, low);
-    return _mm_or_ps (_mm_and_ps (either, clipped), _mm_andnot_ps (either, y));
-}
-#endif
 
 // The carrier's cosine and sine parts, saturated, scaled and spread.
 void render_pair (const float* shaped, const float* mix, const float* level, const float* drive,
@@ -115,11 +80,11 @@ void render_pair (const float* shaped, const float* mix, const float* level, con
         const __m128 phase = _mm_loadu_ps (shaped + i);
         const __m128 m = _mm_loadu_ps (mix + i), o = _mm_loadu_ps (level + i), t = _mm_loadu_ps (drive + i);
         const __m128 amp = _mm_loadu_ps (amplitude + i);
-        __m128 cs = parabolic_cosine4 (abs4 (phase));
-        __m128 sn = parabolic_cosine4 (abs4 (_mm_sub_ps (phase, _mm_set1_ps (0.25f))));
+        __m128 cs = shapers4::parabolic_cosine (shapers4::abs (phase));
+        __m128 sn = shapers4::parabolic_cosine (shapers4::abs (_mm_sub_ps (phase, _mm_set1_ps (0.25f))));
         const __m128 mo = _mm_mul_ps (m, o), dry = _mm_sub_ps (one, m);
-        cs = _mm_add_ps (_mm_mul_ps (mo, fast_tanh4 (_mm_mul_ps (t, cs))), _mm_mul_ps (dry, cs));
-        sn = _mm_add_ps (_mm_mul_ps (mo, fast_tanh4 (_mm_mul_ps (t, sn))), _mm_mul_ps (dry, sn));
+        cs = _mm_add_ps (_mm_mul_ps (mo, shapers4::fast_tanh (_mm_mul_ps (t, cs))), _mm_mul_ps (dry, cs));
+        sn = _mm_add_ps (_mm_mul_ps (mo, shapers4::fast_tanh (_mm_mul_ps (t, sn))), _mm_mul_ps (dry, sn));
         cs = _mm_mul_ps (cs, amp);
         sn = _mm_mul_ps (sn, _mm_mul_ps (amp, _mm_loadu_ps (spread + i)));
         _mm_storeu_ps (sum + i, _mm_add_ps (cs, sn));

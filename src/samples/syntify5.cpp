@@ -2,6 +2,7 @@
 
 #include "dsp/primitives/block_ops.h"
 #include "dsp/primitives/shapers.h"
+#include "samples/shapers4.h"
 
 #include <juce_core/juce_core.h>
 
@@ -217,7 +218,26 @@ void Syntify5::shape_block (const float* p, float* out, int n) noexcept
     render_ramp (shaper.slope_low, low, n);
     render_ramp (shaper.slope_high, high, n);
     const float knee = shaper.knee;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if VLMK_SIMD_SSE
+    using namespace shapers4;
+    const __m128 one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f), knee4 = _mm_set1_ps (knee);
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128 a = _mm_add_ps (_mm_loadu_ps (p + i), _mm_loadu_ps (phase + i));
+        a = _mm_sub_ps (a, floor_of_small (a));
+        const __m128 e4 = _mm_loadu_ps (e + i);
+        const __m128 bend = _mm_mul_ps (_mm_mul_ps (half, _mm_sub_ps (one, parabolic_cosine (_mm_mul_ps (e4, a)))),
+                                        _mm_sub_ps (one, a));
+        a = select (_mm_cmpneq_ps (e4, _mm_setzero_ps()), _mm_add_ps (a, bend), a);
+        const __m128 x = _mm_sub_ps (a, floor_of_small (a));
+        const __m128 h = _mm_loadu_ps (high + i);
+        const __m128 below = _mm_mul_ps (_mm_loadu_ps (low + i), x);
+        const __m128 above = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (h, x), one), h);
+        _mm_storeu_ps (out + i, select (_mm_cmple_ps (x, knee4), below, above));
+    }
+#endif
+    for (; i < n; ++i)
     {
         float a = p[i] + phase[i];
         a -= floor_of_small (a);
