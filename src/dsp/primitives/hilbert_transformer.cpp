@@ -50,37 +50,79 @@ void HilbertTransformer::process_two_blocks (HilbertTransformer& p, const float*
         x[lanes * i] = x[lanes * i + 1] = p_in[i];
         x[lanes * i + 2] = x[lanes * i + 3] = q_in[i];
     }
+    Section* lane[sections][lanes];
     for (int s = 0; s < sections; ++s)
     {
-        Section* const lane[lanes] = { &p.path_a[s], &p.path_b[s], &q.path_a[s], &q.path_b[s] };
-        float c[lanes], u1[lanes], u2[lanes], v1[lanes], v2[lanes];
-        for (int k = 0; k < lanes; ++k)
-        {
-            c[k] = lane[k]->c;
-            u1[k] = lane[k]->u1;
-            u2[k] = lane[k]->u2;
-            v1[k] = lane[k]->v1;
-            v2[k] = lane[k]->v2;
-        }
+        lane[s][0] = &p.path_a[s];
+        lane[s][1] = &p.path_b[s];
+        lane[s][2] = &q.path_a[s];
+        lane[s][3] = &q.path_b[s];
+    }
 #if VLMK_SIMD_SSE
-        // Written out for SSE: left to the compiler, the twenty states spill.
-        const __m128 c4 = _mm_loadu_ps (c);
-        __m128 u1_4 = _mm_loadu_ps (u1), u2_4 = _mm_loadu_ps (u2), v1_4 = _mm_loadu_ps (v1), v2_4 = _mm_loadu_ps (v2);
+    // A section's input history is the previous section's output history
+    // (both start at zero and every form keeps them so). Then the four
+    // sections run in one loop, each sample passing through all of them,
+    // so that their recursions overlap instead of following one another.
+    static_assert (sections == 4, "the chained loop is written for four sections");
+    bool chained = true;
+    for (int s = 1; s < sections; ++s)
+        for (int k = 0; k < lanes; ++k)
+            chained = chained && lane[s][k]->u1 == lane[s - 1][k]->v1 && lane[s][k]->u2 == lane[s - 1][k]->v2;
+    if (chained)
+    {
+        const auto gather = [&] (int s, float Section::*field)
+        { return _mm_setr_ps (lane[s][0]->*field, lane[s][1]->*field, lane[s][2]->*field, lane[s][3]->*field); };
+        const auto scatter = [&] (int s, float Section::*field, __m128 v)
+        {
+            alignas (16) float f[lanes];
+            _mm_store_ps (f, v);
+            for (int k = 0; k < lanes; ++k)
+                lane[s][k]->*field = f[k];
+        };
+        const __m128 c0 = gather (0, &Section::c), c1 = gather (1, &Section::c);
+        const __m128 c2 = gather (2, &Section::c), c3 = gather (3, &Section::c);
+        // x and each section's output, one and two samples back.
+        __m128 x1 = gather (0, &Section::u1), x2 = gather (0, &Section::u2);
+        __m128 a1 = gather (0, &Section::v1), a2 = gather (0, &Section::v2);
+        __m128 b1 = gather (1, &Section::v1), b2 = gather (1, &Section::v2);
+        __m128 d1 = gather (2, &Section::v1), d2 = gather (2, &Section::v2);
+        __m128 e1 = gather (3, &Section::v1), e2 = gather (3, &Section::v2);
         for (int i = 0; i < n; ++i)
         {
             const __m128 u = _mm_load_ps (x + lanes * i);
-            const __m128 v = _mm_sub_ps (_mm_mul_ps (c4, _mm_add_ps (u, v2_4)), u2_4);
-            u2_4 = u1_4;
-            u1_4 = u;
-            v2_4 = v1_4;
-            v1_4 = v;
-            _mm_store_ps (x + lanes * i, v);
+            const __m128 a = _mm_sub_ps (_mm_mul_ps (c0, _mm_add_ps (u, a2)), x2);
+            const __m128 b = _mm_sub_ps (_mm_mul_ps (c1, _mm_add_ps (a, b2)), a2);
+            const __m128 d = _mm_sub_ps (_mm_mul_ps (c2, _mm_add_ps (b, d2)), b2);
+            const __m128 e = _mm_sub_ps (_mm_mul_ps (c3, _mm_add_ps (d, e2)), d2);
+            x2 = x1, x1 = u;
+            a2 = a1, a1 = a;
+            b2 = b1, b1 = b;
+            d2 = d1, d1 = d;
+            e2 = e1, e1 = e;
+            _mm_store_ps (x + lanes * i, e);
         }
-        _mm_storeu_ps (u1, u1_4);
-        _mm_storeu_ps (u2, u2_4);
-        _mm_storeu_ps (v1, v1_4);
-        _mm_storeu_ps (v2, v2_4);
-#else
+        const __m128 histories[sections + 1][2] = { { x1, x2 }, { a1, a2 }, { b1, b2 }, { d1, d2 }, { e1, e2 } };
+        for (int s = 0; s < sections; ++s)
+        {
+            scatter (s, &Section::u1, histories[s][0]);
+            scatter (s, &Section::u2, histories[s][1]);
+            scatter (s, &Section::v1, histories[s + 1][0]);
+            scatter (s, &Section::v2, histories[s + 1][1]);
+        }
+    }
+    else
+#endif
+    for (int s = 0; s < sections; ++s)
+    {
+        float c[lanes], u1[lanes], u2[lanes], v1[lanes], v2[lanes];
+        for (int k = 0; k < lanes; ++k)
+        {
+            c[k] = lane[s][k]->c;
+            u1[k] = lane[s][k]->u1;
+            u2[k] = lane[s][k]->u2;
+            v1[k] = lane[s][k]->v1;
+            v2[k] = lane[s][k]->v2;
+        }
         for (int i = 0; i < n; ++i)
         {
             float* xi = x + lanes * i;
@@ -95,13 +137,12 @@ void HilbertTransformer::process_two_blocks (HilbertTransformer& p, const float*
                 xi[k] = v;
             }
         }
-#endif
         for (int k = 0; k < lanes; ++k)
         {
-            lane[k]->u1 = u1[k];
-            lane[k]->u2 = u2[k];
-            lane[k]->v1 = v1[k];
-            lane[k]->v2 = v2[k];
+            lane[s][k]->u1 = u1[k];
+            lane[s][k]->u2 = u2[k];
+            lane[s][k]->v1 = v1[k];
+            lane[s][k]->v2 = v2[k];
         }
     }
     const auto deliver = [&] (HilbertTransformer& h, int a, float* first, float* second)
