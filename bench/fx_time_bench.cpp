@@ -1,4 +1,4 @@
-// The delay, looper and grain blocks in the effects strip at 48 kHz in
+// The delay, looper, grain and shimmer blocks in the effects strip at 48 kHz in
 // 32-sample sub-blocks: each block alone in the strip, switched on, the
 // chain run once per sub-block on a fresh stretch of a two-tone signal.
 //
@@ -21,12 +21,14 @@ const std::vector<bench::StripCase>& cases()
         { "Loophole_1", { { "IsOn", 1.0f }, { "Dense", 1.0f }, { "Reverse", 1.0f } }, false },
         { "GrainFx_1", { { "IsOn", 1.0f } }, false },
         { "GrainFx_1", { { "IsOn", 1.0f }, { "Calm", 1.0f } }, false },
+        { "ShimmerFx_1", { { "IsOn", 1.0f } }, false },
+        { "ShimmerFx_1", { { "IsOn", 1.0f }, { "Shift", 12.0f }, { "Size", 1.0f }, { "Dark", 19000.0f } }, false },
         { "", {}, false },
     };
     return list;
 }
 
-// A few seconds in, so loops, echoes and grains are all running.
+// A few seconds in, so loops, echoes, grains and tails are all running.
 struct Fixture : bench::StripFixture
 {
     Fixture()
@@ -52,7 +54,9 @@ BENCHMARK_CAPTURE (BM_Block, loophole, 2);
 BENCHMARK_CAPTURE (BM_Block, loophole_dense_reverse, 3);
 BENCHMARK_CAPTURE (BM_Block, grains, 4);
 BENCHMARK_CAPTURE (BM_Block, grains_calm, 5);
-BENCHMARK_CAPTURE (BM_Block, empty, 6);
+BENCHMARK_CAPTURE (BM_Block, shimmer, 6);
+BENCHMARK_CAPTURE (BM_Block, shimmer_octave_dark, 7);
+BENCHMARK_CAPTURE (BM_Block, empty, 8);
 
 } // namespace
 

@@ -134,6 +134,8 @@ void BlockChain::add_block (std::shared_ptr<VoiceBlock> block, const juce::Strin
     block->in_use = false;
     blocks.add (std::move (block));
     block_ids.add (id);
+    // The new instance has not been told the polarity.
+    applied_polarity.store (polarity_unknown, std::memory_order_relaxed);
 }
 
 void BlockChain::insert_block (const juce::String& id, int position)
@@ -444,8 +446,31 @@ float BlockChain::process_mod_value (Voice* voice, float x) noexcept
 
 void BlockChain::set_bipolar (bool bipolar)
 {
-    for (const auto& block : blocks)
-        block->set_bipolar (bipolar);
+    // Sources repeat their polarity every block: only a change reaches the
+    // instances. The value is applied under the lock, so that it is known to
+    // hold for every instance; the audio thread only tries the lock and,
+    // when busy, leaves the change to its next call.
+    const int wanted = bipolar ? 1 : 0;
+    if (applied_polarity.load (std::memory_order_acquire) == wanted)
+        return;
+    const auto apply = [&]
+    {
+        if (applied_polarity.load (std::memory_order_relaxed) == wanted)
+            return;
+        for (const auto& block : blocks)
+            block->set_bipolar (bipolar);
+        applied_polarity.store (wanted, std::memory_order_release);
+    };
+    if (AudioThread::is_current())
+    {
+        if (! polarity_lock.tryEnter())
+            return;
+        apply();
+        polarity_lock.exit();
+        return;
+    }
+    const ScopedSpinWait held (polarity_lock, "BlockChain::set_bipolar");
+    apply();
 }
 
 void BlockChain::attach_mod_src (IModSrc* source)

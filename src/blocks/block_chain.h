@@ -144,7 +144,7 @@ public:
     void mod_note_stopped (Voice* voice) noexcept;
     float process_mod_value (Voice* voice, float x) noexcept;
 
-    // Any thread, to every instance.
+    // Any thread, to every instance; a repeated value costs one atomic load.
     void set_bipolar (bool bipolar);
     void attach_mod_src (IModSrc* source);
 
@@ -182,6 +182,11 @@ private:
     bool quiet = true;
     bool audio_strip = false;
     int audio_version = -1;   // version of the sequence the audio thread last ran
+    // The polarity every instance holds (polarity_unknown before the first
+    // set_bipolar and after an instance joins); written under polarity_lock.
+    static constexpr int polarity_unknown = -1;
+    std::atomic<int> applied_polarity { polarity_unknown };
+    juce::SpinLock polarity_lock;
 
     JUCE_DECLARE_NON_COPYABLE (BlockChain)
 };

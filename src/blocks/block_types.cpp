@@ -20,6 +20,7 @@
 #include "blocks/phaser_offset_block.h"
 #include "blocks/reso_block.h"
 #include "blocks/rm_block.h"
+#include "blocks/shimmer_block.h"
 #include "blocks/time_fx_blocks.h"
 #include "blocks/transpose_block.h"
 #include "blocks/wave_gen_block.h"
@@ -61,6 +62,7 @@ const std::vector<BlockType>& block_types()
         BlockType::of<FxPhaserBlock>(),
         BlockType::of<FxChorusBlock>(),
         BlockType::of<Juno60ChorusBlock>(),
+        BlockType::of<FxShimmerBlock>(),
         BlockType::of<FxReverbBlock>(),
         BlockType::of<FxCloudsBlock>(),
         BlockType::of<FxGrainsBlock>(),

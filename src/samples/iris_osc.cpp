@@ -4,6 +4,7 @@
 #include "dsp/primitives/shapers.h"
 #include "params/param_registry.h"
 #include "params/plugin_param.h"
+#include "samples/shapers4.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,95 @@ namespace vlmk {
 namespace {
 
 constexpr double butterworth_q = 0.70710678118654752;
+
+// The magnitudes and angles (in turns) of n complex values. The compiler
+// leaves these loops scalar (the square root may set errno, the angle's
+// choices may trap), so on SSE they run four at a time by hand: lane for
+// lane the operations of std::sqrt and fast_atan2_turns, so the same values.
+void magnitudes (const float* re, const float* im, float* out, float scale, int n) noexcept
+{
+    int i = 0;
+#if VLMK_SIMD_SSE
+    const __m128 k = _mm_set1_ps (scale);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (re + i), y = _mm_loadu_ps (im + i);
+        const __m128 r = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (x, x), _mm_mul_ps (y, y)));
+        _mm_storeu_ps (out + i, scale == 1.0f ? r : _mm_mul_ps (k, r));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const float r = std::sqrt (re[i] * re[i] + im[i] * im[i]);
+        out[i] = scale == 1.0f ? r : scale * r;
+    }
+}
+
+void angles_in_turns (const float* re, const float* im, float* out, int n) noexcept
+{
+    int i = 0;
+#if VLMK_SIMD_SSE
+    using shapers4::select;
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (re + i), y = _mm_loadu_ps (im + i);
+        const __m128 a = shapers4::abs (y);
+        const __m128 b = shapers4::abs (x);
+        const __m128 m = _mm_max_ps (a, b);   // a > b ? a : b
+        const __m128 e = _mm_div_ps (_mm_min_ps (a, b), m);
+        const __m128 e2 = _mm_mul_ps (e, e);
+        __m128 p = _mm_sub_ps (_mm_set1_ps (0.15931422f), _mm_mul_ps (_mm_set1_ps (0.046496473f), e2));
+        p = _mm_add_ps (_mm_set1_ps (-0.32762277f), _mm_mul_ps (e2, p));
+        p = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (e2, p));
+        __m128 f = _mm_mul_ps (_mm_mul_ps (e, p), _mm_set1_ps (0.15915494f));
+        f = select (_mm_cmpgt_ps (a, b), _mm_sub_ps (_mm_set1_ps (0.25f), f), f);
+        f = select (_mm_cmplt_ps (x, zero), _mm_sub_ps (_mm_set1_ps (0.5f), f), f);
+        f = select (_mm_cmplt_ps (y, zero), _mm_sub_ps (_mm_set1_ps (1.0f), f), f);
+        _mm_storeu_ps (out + i, _mm_andnot_ps (_mm_cmpeq_ps (m, zero), f));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = fast_atan2_turns (re[i], im[i]);
+}
+
+
+// The carrier's cosine and sine parts, saturated, scaled and spread.
+void render_pair (const float* shaped, const float* mix, const float* level, const float* drive,
+                  const float* amplitude, const float* spread, float* sum, float* difference, int n) noexcept
+{
+    int i = 0;
+#if VLMK_SIMD_SSE
+    const __m128 one = _mm_set1_ps (1.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 phase = _mm_loadu_ps (shaped + i);
+        const __m128 m = _mm_loadu_ps (mix + i), o = _mm_loadu_ps (level + i), t = _mm_loadu_ps (drive + i);
+        const __m128 amp = _mm_loadu_ps (amplitude + i);
+        __m128 cs = shapers4::parabolic_cosine (shapers4::abs (phase));
+        __m128 sn = shapers4::parabolic_cosine (shapers4::abs (_mm_sub_ps (phase, _mm_set1_ps (0.25f))));
+        const __m128 mo = _mm_mul_ps (m, o), dry = _mm_sub_ps (one, m);
+        cs = _mm_add_ps (_mm_mul_ps (mo, shapers4::fast_tanh (_mm_mul_ps (t, cs))), _mm_mul_ps (dry, cs));
+        sn = _mm_add_ps (_mm_mul_ps (mo, shapers4::fast_tanh (_mm_mul_ps (t, sn))), _mm_mul_ps (dry, sn));
+        cs = _mm_mul_ps (cs, amp);
+        sn = _mm_mul_ps (sn, _mm_mul_ps (amp, _mm_loadu_ps (spread + i)));
+        _mm_storeu_ps (sum + i, _mm_add_ps (cs, sn));
+        _mm_storeu_ps (difference + i, _mm_sub_ps (cs, sn));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const float phase = shaped[i];
+        float cs = parabolic_cosine (std::abs (phase));
+        float sn = parabolic_cosine (std::abs (phase - 0.25f));
+        cs = mix[i] * level[i] * fast_tanh (drive[i] * cs) + (1.0f - mix[i]) * cs;
+        sn = mix[i] * level[i] * fast_tanh (drive[i] * sn) + (1.0f - mix[i]) * sn;
+        cs *= amplitude[i];
+        sn *= amplitude[i] * spread[i];
+        sum[i] = cs + sn;
+        difference[i] = cs - sn;
+    }
+}
 
 } // namespace
 
@@ -114,7 +204,12 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
     else
     {
         wavetable_player->set_params (position, level_position, weight, blend);
-        wavetable_player->render (left, n, f);
+        // A silent note's table output is zeros, overwritten below: only
+        // the player's state moves on.
+        if (silent_note)
+            wavetable_player->skip (n, f);
+        else
+            wavetable_player->render (left, n, f);
     }
 
     // The stages, once per block.
@@ -158,8 +253,9 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
         // A zero carrier has zero amplitude; the smoothers still move, as the
         // next note may take them over mid-ramp.
         for (auto* ramp : { &depth, &brass_ramp, &drive, &level, &mix, &pB_ramp })
-            for (int i = 0; i < n; ++i)
-                ramp->getNextValue();
+            if (ramp->isSmoothing())
+                for (int i = 0; i < n; ++i)
+                    ramp->getNextValue();
         carrier.skip_ticks (n);
         modulator.skip_ticks (n);
         std::memset (left, 0, sizeof (float) * (size_t) n);
@@ -182,8 +278,7 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
         float* l = left + start;
         float* r = right + start;
         modulating_osc.render (m_re, len);
-        modulator.hilbert.process_block (m_re, m_re, m_im, len);
-        carrier.hilbert.process_block (l, c_re, c_im, len);
+        HilbertTransformer::process_two_blocks (modulator.hilbert, m_re, m_re, m_im, carrier.hilbert, l, c_re, c_im, len);
         render_ramp (depth, w, len);
         render_ramp (brass_ramp, brass_now, len);
         render_ramp (drive, t, len);
@@ -191,50 +286,48 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
         render_ramp (mix, m, len);
         render_ramp (pB_ramp, spread, len);
 
-        for (int i = 0; i < len; ++i)
-        {
-            mod_amp[i] = std::sqrt (m_re[i] * m_re[i] + m_im[i] * m_im[i]);
-            amplitude[i] = 0.25f * std::sqrt (c_re[i] * c_re[i] + c_im[i] * c_im[i]);
-        }
-        for (int i = 0; i < len; ++i)
-        {
-            mod_phase[i] = fast_atan2_turns (m_re[i], m_im[i]);
-            c_re[i] = fast_atan2_turns (c_re[i], c_im[i]);
-        }
+        magnitudes (m_re, m_im, mod_amp, 1.0f, len);
+        magnitudes (c_re, c_im, amplitude, 0.25f, len);
+        angles_in_turns (m_re, m_im, mod_phase, len);
+        angles_in_turns (c_re, c_im, c_re, len);
 
+        // The recursion runs on local copies of the filters: in memory, each
+        // step would wait for the previous one's stores.
         float fb = feedback;
-        const bool plain_modulator = ! modulator.is_dispersing();
-        if (plain_modulator)
-            modulator.shape_block (mod_phase, shaped, len);
-        for (int i = 0; i < len; ++i)
+        IirSection lp = mod_lp, hp = mod_hp;
+        const auto step = [&] (int i, float u)
         {
-            const float u = plain_modulator ? shaped[i] + fb : modulator.tick (mod_phase[i], fb);
             const float wm = mod_amp[i] * parabolic_cosine (std::abs (u));
-            const float lowpassed = mod_lp.process (wm);
-            const float bright = mod_hp.process (5.0f * fast_tanh (drive_p3 * wm));
+            const float lowpassed = lp.process (wm);
+            const float bright = hp.process (5.0f * fast_tanh (drive_p3 * wm));
             fb = half_p3 * bright + brass_now[i] * lowpassed;
             add[i] = w[i] * wm;
+        };
+        if (! modulator.is_dispersing())
+        {
+            modulator.shape_block (mod_phase, shaped, len);
+            for (int i = 0; i < len; ++i)
+                step (i, shaped[i] + fb);
         }
+        else
+        {
+            for (int i = 0; i < len; ++i)
+                step (i, modulator.tick (mod_phase[i], fb));
+        }
+        mod_lp = lp;
+        mod_hp = hp;
         feedback = fb;
 
         carrier.tick_block (c_re, add, shaped, len);
+        render_pair (shaped, m, o, t, amplitude, spread, c_re, c_im, len);
+        IirSection hp_l = out_hp_left, hp_r = out_hp_right;
         for (int i = 0; i < len; ++i)
         {
-            const float phase = shaped[i];
-            float cs = parabolic_cosine (std::abs (phase));
-            float sn = parabolic_cosine (std::abs (phase - 0.25f));
-            cs = m[i] * o[i] * fast_tanh (t[i] * cs) + (1.0f - m[i]) * cs;
-            sn = m[i] * o[i] * fast_tanh (t[i] * sn) + (1.0f - m[i]) * sn;
-            cs *= amplitude[i];
-            sn *= amplitude[i] * spread[i];
-            c_re[i] = cs + sn;
-            c_im[i] = cs - sn;
+            l[i] = hp_l.process (c_re[i]);
+            r[i] = hp_r.process (c_im[i]);
         }
-        for (int i = 0; i < len; ++i)
-        {
-            l[i] = out_hp_left.process (c_re[i]);
-            r[i] = out_hp_right.process (c_im[i]);
-        }
+        out_hp_left = hp_l;
+        out_hp_right = hp_r;
     }
 }
 

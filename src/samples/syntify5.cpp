@@ -2,6 +2,7 @@
 
 #include "dsp/primitives/block_ops.h"
 #include "dsp/primitives/shapers.h"
+#include "samples/shapers4.h"
 
 #include <juce_core/juce_core.h>
 
@@ -180,15 +181,20 @@ float Syntify5::tick (float p, float add) noexcept
 
 void Syntify5::skip_ticks (int n) noexcept
 {
+    // The phase sums stay serial, as tick forms them; a smoother at rest
+    // keeps its value, so only moving ones are stepped.
+    float ph = oscillator.phase;
     for (int i = 0; i < n; ++i)
-    {
-        oscillator.phase += oscillator.increment;
-        warp.getNextValue();
-        shaper.slope_low.getNextValue();
-        shaper.slope_high.getNextValue();
-        if (dispersion.getCurrentValue() > 0.0f || dispersion_mix.getCurrentValue() > 0.0f)
-            dispersion_mix.getNextValue();
-    }
+        ph += oscillator.increment;
+    oscillator.phase = ph;
+    for (auto* ramp : { &warp, &shaper.slope_low, &shaper.slope_high })
+        if (ramp->isSmoothing())
+            for (int i = 0; i < n; ++i)
+                ramp->getNextValue();
+    // tick steps the mix only while the stage disperses, and the mix's
+    // steps leave the dispersing test unchanged until it reaches 0.
+    for (int i = 0; i < n && dispersion_mix.isSmoothing() && is_dispersing(); ++i)
+        dispersion_mix.getNextValue();
 }
 
 } // namespace vlmk
@@ -212,7 +218,26 @@ void Syntify5::shape_block (const float* p, float* out, int n) noexcept
     render_ramp (shaper.slope_low, low, n);
     render_ramp (shaper.slope_high, high, n);
     const float knee = shaper.knee;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if VLMK_SIMD_SSE
+    using namespace shapers4;
+    const __m128 one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f), knee4 = _mm_set1_ps (knee);
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128 a = _mm_add_ps (_mm_loadu_ps (p + i), _mm_loadu_ps (phase + i));
+        a = _mm_sub_ps (a, floor_of_small (a));
+        const __m128 e4 = _mm_loadu_ps (e + i);
+        const __m128 bend = _mm_mul_ps (_mm_mul_ps (half, _mm_sub_ps (one, parabolic_cosine (_mm_mul_ps (e4, a)))),
+                                        _mm_sub_ps (one, a));
+        a = select (_mm_cmpneq_ps (e4, _mm_setzero_ps()), _mm_add_ps (a, bend), a);
+        const __m128 x = _mm_sub_ps (a, floor_of_small (a));
+        const __m128 h = _mm_loadu_ps (high + i);
+        const __m128 below = _mm_mul_ps (_mm_loadu_ps (low + i), x);
+        const __m128 above = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (h, x), one), h);
+        _mm_storeu_ps (out + i, select (_mm_cmple_ps (x, knee4), below, above));
+    }
+#endif
+    for (; i < n; ++i)
     {
         float a = p[i] + phase[i];
         a -= floor_of_small (a);
@@ -225,16 +250,22 @@ void Syntify5::shape_block (const float* p, float* out, int n) noexcept
 
 void Syntify5::disperse_block (float* b, int n) noexcept
 {
+    // Local copies step in registers (b could alias the members).
+    const bool dispersion_on = dispersion.getCurrentValue() > 0.0f;
+    LinearRamp mix = dispersion_mix;
+    auto sections = allpass;
     for (int i = 0; i < n; ++i)
     {
-        if (! is_dispersing())
-            return;
+        if (! (dispersion_on || mix.getCurrentValue() > 0.0f))
+            break;
         float y = b[i] * 0.125f;
-        for (auto& section : allpass)
+        for (auto& section : sections)
             y = section.process (y);
-        const float h = dispersion_mix.getNextValue() * pitch_factor;
+        const float h = mix.getNextValue() * pitch_factor;
         b[i] = (1.0f - h) * b[i] + 8.0f * y * h;
     }
+    static_cast<LinearRamp&> (dispersion_mix) = mix;
+    allpass = sections;
 }
 
 void Syntify5::tick_block (const float* p, const float* add, float* out, int n) noexcept

@@ -1,5 +1,7 @@
 #include "samples/wt4_player.h"
 
+#include "core/simd.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -216,36 +218,77 @@ void Wt4Player::set_params (float scan, float level, float weight, float blend) 
     crossfade.set_target (level);
 }
 
-void Wt4Player::render (float* out, int n, float frequency) noexcept
+Wt4Player::BlockSetup Wt4Player::begin_block (int n, float frequency) noexcept
 {
-    if (n <= 0)
-        return;
     if (sample == nullptr || table_length <= 0)
-    {
-        std::memset (out, 0, sizeof (float) * (size_t) n);
-        return;
-    }
-    const double s = speed_for (frequency);
-    band.follow (s);
+        return {};
+    BlockSetup setup;
+    setup.speed = speed_for (frequency);
+    band.follow (setup.speed);
 
     const float p = crossfade.position.getCurrentValue();
     crossfade.position.skip (n);
-    const float w = crossfade.weight_a (p);
+    setup.weight = crossfade.weight_a (p);
 
     const auto& mips = sample->levels->mips;
     const auto& mip_a = *mips[(size_t) crossfade.index_a];
     const auto& mip_b = *mips[(size_t) crossfade.index_b];
     if (mip_a.table_ptrs.empty() || mip_b.table_ptrs.empty())
+        return {};
+    // Small spectra have fewer tables than band levels: stay on the last.
+    setup.a = mip_a.table_ptrs[(size_t) std::min (band.level, (int) mip_a.table_ptrs.size() - 1)];
+    setup.b = mip_b.table_ptrs[(size_t) std::min (band.level, (int) mip_b.table_ptrs.size() - 1)];
+    return setup;
+}
+
+void Wt4Player::render (float* out, int n, float frequency) noexcept
+{
+    if (n <= 0)
+        return;
+    const auto setup = begin_block (n, frequency);
+    if (setup.a == nullptr)
     {
         std::memset (out, 0, sizeof (float) * (size_t) n);
         return;
     }
-    // Small spectra have fewer tables than band levels: stay on the last.
-    const auto* a = mip_a.table_ptrs[(size_t) std::min (band.level, (int) mip_a.table_ptrs.size() - 1)];
-    const auto* b = mip_b.table_ptrs[(size_t) std::min (band.level, (int) mip_b.table_ptrs.size() - 1)];
-
     for (int done = 0; done < n; done += 32)
-        render_chunk (out + done, std::min (32, n - done), a, b, s, w);
+        render_chunk (out + done, std::min (32, n - done), setup.a, setup.b, setup.speed, setup.weight);
+}
+
+void Wt4Player::skip (int n, float frequency) noexcept
+{
+    if (n <= 0)
+        return;
+    const auto setup = begin_block (n, frequency);
+    if (setup.a == nullptr)
+        return;
+    for (int done = 0; done < n; done += 32)
+        skip_chunk (std::min (32, n - done), setup.speed);
+}
+
+void Wt4Player::wrap_phase() noexcept
+{
+    if (phase >= (double) table_length)
+    {
+        const double whole = std::floor (phase);
+        phase = (phase - whole) + (double) (mask & (int) whole);
+    }
+}
+
+void Wt4Player::skip_chunk (int m, double s) noexcept
+{
+    // The same steps as render_chunk: the gains are read until they settle.
+    bool settled = false;
+    for (int j = 0; j < m; ++j)
+    {
+        phase += s;
+        if (! settled)
+        {
+            gains.next();
+            settled = gains.is_settled();
+        }
+    }
+    wrap_phase();
 }
 
 void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, double s, float w) noexcept
@@ -255,6 +298,12 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
     const float wb = 1.0f - w;
     Wt4Gains g {};
     bool settled = false;
+#if VLMK_SIMD_SSE
+    // The four layers side by side, each lane the scalar form's operations;
+    // the layers are summed in the scalar order.
+    const __m128 w4 = _mm_set1_ps (w), wb4 = _mm_set1_ps (wb);
+    __m128 wg = _mm_setzero_ps(), wbg = _mm_setzero_ps();
+#endif
     for (int j = 0; j < m; ++j)
     {
         phase += s;
@@ -262,10 +311,26 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
         {
             g = gains.next();
             settled = gains.is_settled();
+#if VLMK_SIMD_SSE
+            const __m128 g4 = _mm_loadu_ps (g.data());
+            wg = _mm_mul_ps (w4, g4);
+            wbg = _mm_mul_ps (wb4, g4);
+#endif
         }
-        const double whole = std::floor (phase);
+        // The phase is never negative: truncation is its floor.
+        const double whole = (double) (long long) phase;
         const int i = mask & (int) whole;
         const float f = (float) (phase - whole);
+#if VLMK_SIMD_SSE
+        const __m128 here = _mm_add_ps (_mm_mul_ps (wg, _mm_load_ps (ga[i].layer)), _mm_mul_ps (wbg, _mm_load_ps (gb[i].layer)));
+        const __m128 there = _mm_add_ps (_mm_mul_ps (wg, _mm_load_ps (ga[i + 1].layer)),
+                                         _mm_mul_ps (wbg, _mm_load_ps (gb[i + 1].layer)));
+        const __m128 t = _mm_add_ps (_mm_mul_ps (here, _mm_set1_ps (1.0f - f)), _mm_mul_ps (there, _mm_set1_ps (f)));
+        float sum = 0.0f + _mm_cvtss_f32 (t);
+        sum += _mm_cvtss_f32 (_mm_shuffle_ps (t, t, _MM_SHUFFLE (1, 1, 1, 1)));
+        sum += _mm_cvtss_f32 (_mm_shuffle_ps (t, t, _MM_SHUFFLE (2, 2, 2, 2)));
+        sum += _mm_cvtss_f32 (_mm_shuffle_ps (t, t, _MM_SHUFFLE (3, 3, 3, 3)));
+#else
         float sum = 0.0f;
         for (int k = 0; k < 4; ++k)
         {
@@ -273,13 +338,10 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
             const float there = w * g[(size_t) k] * ga[i + 1].layer[k] + wb * g[(size_t) k] * gb[i + 1].layer[k];
             sum += here * (1.0f - f) + there * f;
         }
+#endif
         out[j] = sum;
     }
-    if (phase >= (double) table_length)
-    {
-        const double whole = std::floor (phase);
-        phase = (phase - whole) + (double) (mask & (int) whole);
-    }
+    wrap_phase();
 }
 
 } // namespace vlmk

@@ -100,6 +100,9 @@ public:
     void start (std::shared_ptr<const Wt4Sample> sample, float level_position, float frequency) noexcept;
     void set_params (float scan_position, float level_position, float weight_position, float blend) noexcept;
     void render (float* out, int n, float frequency) noexcept;
+    // Moves phase, gains and crossfade on as render (n, frequency) would,
+    // without the output: for a note whose sample reads as silence.
+    void skip (int n, float frequency) noexcept;
 
     // Table samples per output sample at this frequency.
     double speed_for (float frequency) const noexcept;
@@ -110,7 +113,19 @@ public:
     const std::shared_ptr<const Wt4Sample>& get_sample() const noexcept { return sample; }
 
 private:
+    // The block's tables (null when nothing plays), speed and crossfade.
+    struct BlockSetup
+    {
+        const Wt4* a = nullptr;
+        const Wt4* b = nullptr;
+        double speed = 0.0;
+        float weight = 1.0f;
+    };
+    BlockSetup begin_block (int n, float frequency) noexcept;
     void render_chunk (float* out, int m, const Wt4* a, const Wt4* b, double speed, float weight) noexcept;
+    // What render_chunk does besides the output.
+    void skip_chunk (int m, double speed) noexcept;
+    void wrap_phase() noexcept;
 
     double sample_rate = -1.0;
     double phase = 0.0;

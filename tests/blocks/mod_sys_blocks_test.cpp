@@ -2,6 +2,7 @@
 
 #include "allocation_guard.h"
 #include "blocks/mod_sys_blocks.h"
+#include "core/audio_thread.h"
 #include "dsp/primitives/lcg48.h"
 #include "modulation/mod_src.h"
 #include "modulation/synth.h"
@@ -101,6 +102,69 @@ TEST_F (ModStrip, RegistersEveryTypeWithItsIdsAndDefaults)
     EXPECT_TRUE (ModSysVisBlock::make_param_defs().isEmpty());
     EXPECT_EQ (ModSysSoftBlock::make_param_defs()[1].help, "Higher values lead to slow attack.");
     EXPECT_EQ (ModSysJitBlock::make_param_defs()[1].unit, "Hz");
+}
+
+TEST_F (ModStrip, PolarityReachesEveryInstanceFromEitherThread)
+{
+    // Sources repeat their polarity every block from the audio thread; the
+    // editor sets it from the message thread. Whatever the order, every
+    // instance of the strip (in the sequence or not) ends on the last value.
+    insert<ModSysAmtBlock> ("ModSysAmt_1");
+    juce::Array<ModSysBlockBase*> instances;
+    for (const auto* type : { "ModSysAmt", "ModSysCurve", "ModSysSoft", "ModSysJit" })
+        for (const auto& block : chain->blocks_of_type (type))
+            if (auto* m = dynamic_cast<ModSysBlockBase*> (block.get()))
+                instances.add (m);
+    ASSERT_GE (instances.size(), 4);
+    const auto all_are = [&] (bool b)
+    {
+        for (auto* m : instances)
+            if (m->is_bipolar() != b)
+                return false;
+        return true;
+    };
+
+    struct Step { bool audio; bool bipolar; };
+    const Step steps[] = { { true, true },  { true, true },   { false, false }, { true, false }, { true, true },
+                           { false, true }, { false, false }, { true, false },  { true, true },  { false, true } };
+    for (const auto& step : steps)
+    {
+        if (step.audio)
+        {
+            const AudioThread::Scope audio;
+            test::AllocationGuard guard;
+            chain->set_bipolar (step.bipolar);
+            guard.disarm();
+            EXPECT_EQ (guard.allocations() + guard.frees(), 0u);
+        }
+        else
+        {
+            chain->set_bipolar (step.bipolar);
+        }
+        EXPECT_TRUE (all_are (step.bipolar)) << step.audio << " " << step.bipolar;
+    }
+
+    // Both at once, with opposite values: the audio thread's next value
+    // still reaches every instance.
+    std::atomic<bool> stop { false };
+    std::thread editor ([&]
+    {
+        for (int i = 0; i < 2000 && ! stop.load(); ++i)
+            chain->set_bipolar ((i & 1) != 0);
+    });
+    {
+        const AudioThread::Scope audio;
+        for (int i = 0; i < 2000; ++i)
+            chain->set_bipolar ((i % 3) == 0);
+    }
+    stop.store (true);
+    editor.join();
+    for (const bool b : { true, false })
+    {
+        const AudioThread::Scope audio;
+        chain->set_bipolar (b);
+        EXPECT_TRUE (all_are (b)) << b;
+    }
 }
 
 TEST_F (ModStrip, AmountScalesAndClampsToTheSourceRange)

@@ -109,6 +109,44 @@ TEST (Syntify5, WarpAndDispersionBendThePhase)
     EXPECT_NEAR (out, 0.4f, 1e-3f);
 }
 
+TEST (Syntify5, SkippedTicksLeaveTheStateAsTicksDo)
+{
+    // Blocks of 32 with the controls moving; dispersion goes on and then off
+    // again, so that its mix ramps both ways.
+    struct Case { const char* name; float shape; float warp; float dispersion_on; float dispersion_off; };
+    const Case cases[] = { { "settled", 0.0f, 0.0f, 0.0f, 0.0f },
+                           { "shape and warp", 0.8f, 0.6f, 0.0f, 0.0f },
+                           { "dispersion", 0.3f, 0.0f, 0.7f, 0.0f },
+                           { "all", 1.0f, 1.0f, 0.4f, 0.1f } };
+    for (const auto& c : cases)
+    {
+        auto ticking = settled_stage();
+        auto skipping = settled_stage();
+        for (int block = 0; block < 80; ++block)
+        {
+            const float d = block < 20 ? 0.0f : block < 50 ? c.dispersion_on : c.dispersion_off;
+            for (auto* stage : { &ticking, &skipping })
+            {
+                stage->update_block (d, 330.0f, 32);
+                stage->oscillator.set_frequency (block < 40 ? 97.0f : 0.0f, 32);
+                stage->set_shape (block < 10 ? 0.0f : c.shape);
+                stage->set_warp (block < 30 ? 0.0f : c.warp);
+            }
+            for (int i = 0; i < 32; ++i)
+                ticking.tick (0.1f, 0.0f);
+            skipping.skip_ticks (32);
+            ASSERT_EQ (ticking.oscillator.phase, skipping.oscillator.phase) << c.name << " block " << block;
+            ASSERT_EQ (ticking.get_warp().getCurrentValue(), skipping.get_warp().getCurrentValue()) << c.name;
+            ASSERT_EQ (ticking.get_shaper().slope_low.getCurrentValue(),
+                       skipping.get_shaper().slope_low.getCurrentValue()) << c.name;
+            ASSERT_EQ (ticking.get_shaper().slope_high.getCurrentValue(),
+                       skipping.get_shaper().slope_high.getCurrentValue()) << c.name;
+            ASSERT_EQ (ticking.get_dispersion_mix().getCurrentValue(),
+                       skipping.get_dispersion_mix().getCurrentValue()) << c.name << " block " << block;
+        }
+    }
+}
+
 TEST (IirSection, ButterworthDesignsHaveUnitPassbandAndHalfPowerAtCutoff)
 {
     struct Case { int kind; double cutoff, probe, gain; };

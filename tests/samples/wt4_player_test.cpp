@@ -208,6 +208,121 @@ TEST (Wt4Player, SmallSpectraStayWithinTheirTables)
         ASSERT_TRUE (std::isfinite (v));
 }
 
+TEST (Wt4Player, SkippingMovesOnAsRenderingDoes)
+{
+    // One player renders throughout; the other skips the first blocks and
+    // then renders: with the parameters and pitch moving, both must hold the
+    // same state and, once both render, give the same samples.
+    auto silent = std::make_shared<const Wt4Sample> (std::make_shared<NMFSet> (true));
+    ASSERT_EQ (silent->envelope->count, 0);
+    struct Case { const char* name; std::shared_ptr<const Wt4Sample> sample; int skipped; int n; };
+    const Case cases[] = { { "sine", sine_sample (5, 110.0), 37, 32 },
+                           { "sine, longer blocks", sine_sample (3, 220.0), 20, 64 },
+                           { "silent", silent, 37, 32 } };
+    for (const auto& c : cases)
+    {
+        Wt4Player rendering, skipping;
+        for (auto* p : { &rendering, &skipping })
+        {
+            p->set_sample_rate (rate);
+            p->start (c.sample, 0.2f, 180.0f);
+        }
+        std::vector<float> a ((size_t) c.n), b ((size_t) c.n);
+        for (int block = 0; block < 60; ++block)
+        {
+            const float t = (float) block / 60.0f;
+            const float hz = 180.0f + 3000.0f * t * t;
+            for (auto* p : { &rendering, &skipping })
+                p->set_params (std::fmod (0.3f + 1.7f * t, 1.0f), 0.2f + 0.7f * t, 0.1f + 0.8f * t, 1.0f - t);
+            rendering.render (a.data(), c.n, hz);
+            if (block < c.skipped)
+            {
+                skipping.skip (c.n, hz);
+            }
+            else
+            {
+                skipping.render (b.data(), c.n, hz);
+                for (int i = 0; i < c.n; ++i)
+                    ASSERT_EQ (a[(size_t) i], b[(size_t) i]) << c.name << " block " << block << " sample " << i;
+            }
+            const auto& ga = rendering.get_gains();
+            const auto& gb = skipping.get_gains();
+            ASSERT_EQ (ga.scan.getCurrentValue(), gb.scan.getCurrentValue()) << c.name;
+            ASSERT_EQ (ga.weight_position.getCurrentValue(), gb.weight_position.getCurrentValue()) << c.name;
+            for (size_t k = 0; k < 4; ++k)
+                ASSERT_EQ (ga.layer_gain.current[k], gb.layer_gain.current[k]) << c.name;
+            ASSERT_EQ (rendering.get_crossfade().position.getCurrentValue(),
+                       skipping.get_crossfade().position.getCurrentValue()) << c.name;
+            ASSERT_EQ (rendering.get_band().level, skipping.get_band().level) << c.name;
+        }
+    }
+}
+
+TEST (Wt4Player, OutputIsTheGainWeightedMixOfTheTwoTables)
+{
+    // Once the gains settle, each sample is, layer by layer in order, the
+    // gain times the crossfade of table A's and table B's linear
+    // interpolation at the phase, which moves by the speed.
+    auto set = std::make_shared<NMFSet> (true);
+    set->base_pitch = 110.0;
+    for (size_t k = 0; k < 4; ++k)
+    {
+        set->spectra[k] = std::make_shared<WtSpec> (1024);
+        set->spectra[k]->add_partial (3 + (int) k, 1.0f, 0.3f * (float) k);
+        set->spectra[k]->add_partial (17 + 5 * (int) k, 0.5f, 0.0f);
+        set->envelopes[k]->values.insertMultiple (0, 0.25f + 0.2f * (float) k, 64);
+    }
+    const auto sample = std::make_shared<const Wt4Sample> (set);
+    for (const float hz : { 97.0f, 440.0f, 1500.0f })
+    {
+        Wt4Player player;
+        player.set_sample_rate (rate);
+        player.start (sample, 0.3f, hz);
+        const auto& fade = player.get_crossfade();
+        ASSERT_NE (fade.index_a, fade.index_b);
+        const int length = sample->levels->mips[0]->table_length;
+        const double s = player.speed_for (hz);
+        double phase = 0.0;
+        std::vector<float> out (32);
+        int compared = 0;
+        for (int block = 0; block < 40; ++block)
+        {
+            player.set_params (0.3f, 0.3f, 0.4f, 1.0f);
+            const bool settled = player.get_gains().is_settled() && ! fade.position.isSmoothing();
+            const auto g = player.get_gains().layer_gain.current;
+            const float w = fade.weight_a (fade.position.getCurrentValue());
+            const auto& mips = sample->levels->mips;
+            const auto* a = mips[(size_t) fade.index_a]->table_ptrs[(size_t) player.get_band().level];
+            const auto* b = mips[(size_t) fade.index_b]->table_ptrs[(size_t) player.get_band().level];
+            player.render (out.data(), 32, hz);
+            for (int j = 0; j < 32; ++j)
+            {
+                phase += s;
+                const double whole = std::floor (phase);
+                const int i = (length - 1) & (int) whole;
+                const float f = (float) (phase - whole);
+                float expected = 0.0f;
+                for (int k = 0; k < 4; ++k)
+                {
+                    const float gk = g[(size_t) k];
+                    const float here = w * gk * a->groups[(size_t) i].layer[k] + (1.0f - w) * gk * b->groups[(size_t) i].layer[k];
+                    const float there = w * gk * a->groups[(size_t) i + 1].layer[k]
+                                        + (1.0f - w) * gk * b->groups[(size_t) i + 1].layer[k];
+                    expected += here * (1.0f - f) + there * f;
+                }
+                if (settled)
+                {
+                    ASSERT_EQ (out[(size_t) j], expected) << hz << " block " << block << " sample " << j;
+                    ++compared;
+                }
+            }
+            if (phase >= (double) length)
+                phase = (phase - std::floor (phase)) + (double) ((length - 1) & (int) std::floor (phase));
+        }
+        EXPECT_GT (compared, 32 * 20) << hz;
+    }
+}
+
 TEST (Wt4Player, PlayingAllocatesNothing)
 {
     const auto sample = sine_sample (5, 110.0);

@@ -43,7 +43,12 @@ class FixedDelayLine
 {
 public:
     explicit FixedDelayLine (int n);
-    float read_next() noexcept { return samples[(std::size_t) (read++ & mask)]; }
+    float read_next() noexcept
+    {
+        const float v = samples[(std::size_t) read];
+        read = (read + 1) & mask;   // wrapped, so hours of audio never overflow it
+        return v;
+    }
     void write_next (float v) noexcept
     {
         samples[(std::size_t) write] = v;

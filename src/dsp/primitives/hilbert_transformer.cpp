@@ -1,5 +1,7 @@
 #include "dsp/primitives/hilbert_transformer.h"
 
+#include "core/simd.h"
+
 namespace vlmk {
 
 // The squares of 0.6923878, 0.9360654, 0.9882295, 0.9987488 (path A) and
@@ -25,6 +27,135 @@ void HilbertTransformer::reset() noexcept
         path_b[i] = { path_b_coefficients[i] };
     }
     delayed_a = 0.0f;
+}
+
+void HilbertTransformer::process_two_blocks (HilbertTransformer& p, const float* p_in, float* p_first, float* p_second,
+                                             HilbertTransformer& q, const float* q_in, float* q_first, float* q_second,
+                                             int n) noexcept
+{
+    for (; n > max_block; n -= max_block)
+    {
+        process_two_blocks (p, p_in, p_first, p_second, q, q_in, q_first, q_second, max_block);
+        p_in += max_block, p_first += max_block, p_second += max_block;
+        q_in += max_block, q_first += max_block, q_second += max_block;
+    }
+    if (n <= 0)
+        return;
+    // Four lanes per sample: p's paths A and B, then q's. Each lane's steps
+    // are those of run_block, so the results are the same to the bit.
+    constexpr int lanes = 4;
+    alignas (16) float x[max_block * lanes];
+    for (int i = 0; i < n; ++i)
+    {
+        x[lanes * i] = x[lanes * i + 1] = p_in[i];
+        x[lanes * i + 2] = x[lanes * i + 3] = q_in[i];
+    }
+    Section* lane[sections][lanes];
+    for (int s = 0; s < sections; ++s)
+    {
+        lane[s][0] = &p.path_a[s];
+        lane[s][1] = &p.path_b[s];
+        lane[s][2] = &q.path_a[s];
+        lane[s][3] = &q.path_b[s];
+    }
+#if VLMK_SIMD_SSE
+    // A section's input history is the previous section's output history
+    // (both start at zero and every form keeps them so). Then the four
+    // sections run in one loop, each sample passing through all of them,
+    // so that their recursions overlap instead of following one another.
+    static_assert (sections == 4, "the chained loop is written for four sections");
+    bool chained = true;
+    for (int s = 1; s < sections; ++s)
+        for (int k = 0; k < lanes; ++k)
+            chained = chained && lane[s][k]->u1 == lane[s - 1][k]->v1 && lane[s][k]->u2 == lane[s - 1][k]->v2;
+    if (chained)
+    {
+        const auto gather = [&] (int s, float Section::*field)
+        { return _mm_setr_ps (lane[s][0]->*field, lane[s][1]->*field, lane[s][2]->*field, lane[s][3]->*field); };
+        const auto scatter = [&] (int s, float Section::*field, __m128 v)
+        {
+            alignas (16) float f[lanes];
+            _mm_store_ps (f, v);
+            for (int k = 0; k < lanes; ++k)
+                lane[s][k]->*field = f[k];
+        };
+        const __m128 c0 = gather (0, &Section::c), c1 = gather (1, &Section::c);
+        const __m128 c2 = gather (2, &Section::c), c3 = gather (3, &Section::c);
+        // x and each section's output, one and two samples back.
+        __m128 x1 = gather (0, &Section::u1), x2 = gather (0, &Section::u2);
+        __m128 a1 = gather (0, &Section::v1), a2 = gather (0, &Section::v2);
+        __m128 b1 = gather (1, &Section::v1), b2 = gather (1, &Section::v2);
+        __m128 d1 = gather (2, &Section::v1), d2 = gather (2, &Section::v2);
+        __m128 e1 = gather (3, &Section::v1), e2 = gather (3, &Section::v2);
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128 u = _mm_load_ps (x + lanes * i);
+            const __m128 a = _mm_sub_ps (_mm_mul_ps (c0, _mm_add_ps (u, a2)), x2);
+            const __m128 b = _mm_sub_ps (_mm_mul_ps (c1, _mm_add_ps (a, b2)), a2);
+            const __m128 d = _mm_sub_ps (_mm_mul_ps (c2, _mm_add_ps (b, d2)), b2);
+            const __m128 e = _mm_sub_ps (_mm_mul_ps (c3, _mm_add_ps (d, e2)), d2);
+            x2 = x1, x1 = u;
+            a2 = a1, a1 = a;
+            b2 = b1, b1 = b;
+            d2 = d1, d1 = d;
+            e2 = e1, e1 = e;
+            _mm_store_ps (x + lanes * i, e);
+        }
+        const __m128 histories[sections + 1][2] = { { x1, x2 }, { a1, a2 }, { b1, b2 }, { d1, d2 }, { e1, e2 } };
+        for (int s = 0; s < sections; ++s)
+        {
+            scatter (s, &Section::u1, histories[s][0]);
+            scatter (s, &Section::u2, histories[s][1]);
+            scatter (s, &Section::v1, histories[s + 1][0]);
+            scatter (s, &Section::v2, histories[s + 1][1]);
+        }
+    }
+    else
+#endif
+    for (int s = 0; s < sections; ++s)
+    {
+        float c[lanes], u1[lanes], u2[lanes], v1[lanes], v2[lanes];
+        for (int k = 0; k < lanes; ++k)
+        {
+            c[k] = lane[s][k]->c;
+            u1[k] = lane[s][k]->u1;
+            u2[k] = lane[s][k]->u2;
+            v1[k] = lane[s][k]->v1;
+            v2[k] = lane[s][k]->v2;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            float* xi = x + lanes * i;
+            for (int k = 0; k < lanes; ++k)
+            {
+                const float u = xi[k];
+                const float v = c[k] * (u + v2[k]) - u2[k];
+                u2[k] = u1[k];
+                u1[k] = u;
+                v2[k] = v1[k];
+                v1[k] = v;
+                xi[k] = v;
+            }
+        }
+        for (int k = 0; k < lanes; ++k)
+        {
+            lane[s][k]->u1 = u1[k];
+            lane[s][k]->u2 = u2[k];
+            lane[s][k]->v1 = v1[k];
+            lane[s][k]->v2 = v2[k];
+        }
+    }
+    const auto deliver = [&] (HilbertTransformer& h, int a, float* first, float* second)
+    {
+        first[0] = h.delayed_a;
+        for (int i = 1; i < n; ++i)
+            first[i] = x[lanes * (i - 1) + a];
+        h.delayed_a = x[lanes * (n - 1) + a];
+        for (int i = 0; i < n; ++i)
+            second[i] = x[lanes * i + a + 1];
+    };
+    deliver (p, 0, p_first, p_second);
+    deliver (q, 2, q_first, q_second);
 }
 
 } // namespace vlmk

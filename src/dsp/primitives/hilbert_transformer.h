@@ -66,6 +66,12 @@ public:
             second[i] = b[i];
     }
 
+    // process_block of two transformers at once: the same values, their
+    // eight recursions run four side by side.
+    static void process_two_blocks (HilbertTransformer& p, const float* p_in, float* p_first, float* p_second,
+                                    HilbertTransformer& q, const float* q_in, float* q_first, float* q_second,
+                                    int n) noexcept;
+
 private:
     // v = c (u + v[n-2]) - u[n-2]
     struct Section

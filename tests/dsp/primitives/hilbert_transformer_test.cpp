@@ -116,5 +116,40 @@ TEST (HilbertTransformer, BlocksGiveWhatSamplesGive)
     }
 }
 
+TEST (HilbertTransformer, TwoAtOnceGiveWhatEachGivesAlone)
+{
+    // Two transformers on different signals, one written over its input, in
+    // blocks longer and shorter than the block limit, against one sample at
+    // a time each.
+    HilbertTransformer p, q, p_alone, q_alone;
+    const int total = 900;
+    std::vector<float> p_in ((size_t) total), q_in ((size_t) total);
+    for (size_t k = 0; k < p_in.size(); ++k)
+    {
+        p_in[k] = (float) std::sin (0.05 * (double) k) + (k % 7 == 0 ? 0.3f : 0.0f);
+        q_in[k] = (float) std::cos (0.31 * (double) k) * (k % 11 == 0 ? -2.0f : 0.5f);
+    }
+    int start = 0;
+    for (const int n : { 1, 32, 5, 128, 0, 31, 2, 100, 300, 64, 237 })
+    {
+        const int m = std::min (n, total - start);
+        std::vector<float> p_block (p_in.begin() + start, p_in.begin() + start + m);
+        std::vector<float> p_second ((size_t) m), q_first ((size_t) m), q_second ((size_t) m);
+        HilbertTransformer::process_two_blocks (p, p_block.data(), p_block.data(), p_second.data(), q,
+                                                q_in.data() + start, q_first.data(), q_second.data(), m);
+        for (int i = 0; i < m; ++i)
+        {
+            const auto [pa, pb] = p_alone.process (p_in[(size_t) (start + i)]);
+            const auto [qa, qb] = q_alone.process (q_in[(size_t) (start + i)]);
+            ASSERT_EQ (p_block[(size_t) i], pa) << start + i;
+            ASSERT_EQ (p_second[(size_t) i], pb) << start + i;
+            ASSERT_EQ (q_first[(size_t) i], qa) << start + i;
+            ASSERT_EQ (q_second[(size_t) i], qb) << start + i;
+        }
+        start += m;
+    }
+    EXPECT_EQ (start, total);
+}
+
 } // namespace
 } // namespace vlmk

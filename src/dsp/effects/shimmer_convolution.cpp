@@ -1,0 +1,271 @@
+#include "dsp/effects/shimmer_convolution.h"
+
+#include <algorithm>
+
+namespace vlmk {
+
+namespace {
+int order_of (int size)
+{
+    int order = 0;
+    while ((1 << order) < size)
+        ++order;
+    return order;
+}
+} // namespace
+
+PartitionedConvolution::PartitionedConvolution() : head_fft (std::make_unique<juce::dsp::FFT> (order_of (2 * head_block)))
+{
+    for (int t = 0; t < 2; ++t)
+        tails[t].fft = std::make_unique<juce::dsp::FFT> (order_of (2 * tail_blocks[t]));
+    load (nullptr, 0);
+}
+
+PartitionedConvolution::~PartitionedConvolution() = default;
+
+void PartitionedConvolution::Stage::build (const float* taps, int count, int block_size, juce::dsp::FFT& fft)
+{
+    block = block_size;
+    bins = block + 1;
+    partitions = (count + block - 1) / block;
+    const int n = 2 * block;
+    h_re.assign ((size_t) (partitions * bins), 0.0f);
+    h_im.assign ((size_t) (partitions * bins), 0.0f);
+    line_re.assign ((size_t) (partitions * bins), 0.0f);
+    line_im.assign ((size_t) (partitions * bins), 0.0f);
+    acc_re.assign ((size_t) bins, 0.0f);
+    acc_im.assign ((size_t) bins, 0.0f);
+    previous.assign ((size_t) block, 0.0f);
+    current.assign ((size_t) block, 0.0f);
+    time.assign ((size_t) n, {});
+    freq.assign ((size_t) n, {});
+    for (int k = 0; k < partitions; ++k)
+    {
+        std::fill (time.begin(), time.end(), std::complex<float>());
+        for (int i = 0; i < block && k * block + i < count; ++i)
+            time[(size_t) i] = taps[k * block + i];
+        fft.perform (time.data(), freq.data(), false);
+        for (int b = 0; b < bins; ++b)
+        {
+            h_re[(size_t) (k * bins + b)] = freq[(size_t) b].real();
+            h_im[(size_t) (k * bins + b)] = freq[(size_t) b].imag();
+        }
+    }
+    newest = 0;
+}
+
+void PartitionedConvolution::Stage::reset() noexcept
+{
+    std::fill (line_re.begin(), line_re.end(), 0.0f);
+    std::fill (line_im.begin(), line_im.end(), 0.0f);
+    std::fill (acc_re.begin(), acc_re.end(), 0.0f);
+    std::fill (acc_im.begin(), acc_im.end(), 0.0f);
+    std::fill (previous.begin(), previous.end(), 0.0f);
+    std::fill (current.begin(), current.end(), 0.0f);
+    newest = 0;
+}
+
+void PartitionedConvolution::Stage::transform_current (juce::dsp::FFT& fft) noexcept
+{
+    for (int i = 0; i < block; ++i)
+    {
+        time[(size_t) i] = previous[(size_t) i];
+        time[(size_t) (block + i)] = current[(size_t) i];
+    }
+    fft.perform (time.data(), freq.data(), false);
+    float* re = line_re.data() + newest * bins;
+    float* im = line_im.data() + newest * bins;
+    for (int b = 0; b < bins; ++b)
+    {
+        re[b] = freq[(size_t) b].real();
+        im[b] = freq[(size_t) b].imag();
+    }
+}
+
+void PartitionedConvolution::Stage::accumulate (int from, int to) noexcept
+{
+    to = std::min (to, partitions);
+    if (from >= to)
+        return;
+    // A run of bins at a time, summed over every partition in registers:
+    // four loads per complex product instead of six loads and two stores.
+    constexpr int run = 16;
+    float* const ar = acc_re.data();
+    float* const ai = acc_im.data();
+    int b0 = 0;
+    for (; b0 + run <= bins; b0 += run)
+    {
+        float sr[run], si[run];
+        for (int j = 0; j < run; ++j)
+        {
+            sr[j] = ar[b0 + j];
+            si[j] = ai[b0 + j];
+        }
+        for (int k = from; k < to; ++k)
+        {
+            const int slot = newest - k < 0 ? newest - k + partitions : newest - k;
+            const float* __restrict xr = line_re.data() + slot * bins + b0;
+            const float* __restrict xi = line_im.data() + slot * bins + b0;
+            const float* __restrict hr = h_re.data() + k * bins + b0;
+            const float* __restrict hi = h_im.data() + k * bins + b0;
+            for (int j = 0; j < run; ++j)
+            {
+                sr[j] += xr[j] * hr[j] - xi[j] * hi[j];
+                si[j] += xr[j] * hi[j] + xi[j] * hr[j];
+            }
+        }
+        for (int j = 0; j < run; ++j)
+        {
+            ar[b0 + j] = sr[j];
+            ai[b0 + j] = si[j];
+        }
+    }
+    for (int k = from; k < to; ++k)
+    {
+        const int slot = newest - k < 0 ? newest - k + partitions : newest - k;
+        const float* xr = line_re.data() + slot * bins;
+        const float* xi = line_im.data() + slot * bins;
+        const float* hr = h_re.data() + k * bins;
+        const float* hi = h_im.data() + k * bins;
+        for (int b = b0; b < bins; ++b)
+        {
+            ar[b] += xr[b] * hr[b] - xi[b] * hi[b];
+            ai[b] += xr[b] * hi[b] + xi[b] * hr[b];
+        }
+    }
+}
+
+void PartitionedConvolution::Stage::inverse (juce::dsp::FFT& fft, bool with_first, float* out) noexcept
+{
+    const int n = 2 * block;
+    const float* xr = line_re.data() + newest * bins;
+    const float* xi = line_im.data() + newest * bins;
+    for (int b = 0; b < bins; ++b)
+    {
+        float re = acc_re[(size_t) b], im = acc_im[(size_t) b];
+        if (with_first && partitions > 0)
+        {
+            re += xr[b] * h_re[(size_t) b] - xi[b] * h_im[(size_t) b];
+            im += xr[b] * h_im[(size_t) b] + xi[b] * h_re[(size_t) b];
+        }
+        freq[(size_t) b] = { re, im };
+        if (b > 0 && b < block)
+            freq[(size_t) (n - b)] = { re, -im };
+    }
+    fft.perform (freq.data(), time.data(), true);
+    for (int i = 0; i < block; ++i)
+        out[i] = time[(size_t) (block + i)].real();
+}
+
+void PartitionedConvolution::Stage::advance() noexcept
+{
+    std::swap (previous, current);
+    newest = partitions > 0 ? (newest + 1) % partitions : 0;
+    std::fill (acc_re.begin(), acc_re.end(), 0.0f);
+    std::fill (acc_im.begin(), acc_im.end(), 0.0f);
+}
+
+void PartitionedConvolution::load (const float* response, int count)
+{
+    length = response != nullptr ? std::max (count, 0) : 0;
+    // Stage s covers taps [start, end): the head up to the first tail block,
+    // each tail from its own block size to the next one's (the last to the end).
+    const auto taps = [&] (int start, int end) { return std::max (0, std::min (length, end) - start); };
+    head.build (response, taps (0, tail_blocks[0]), head_block, *head_fft);
+    for (int t = 0; t < 2; ++t)
+    {
+        const int start = tail_blocks[t];
+        const int end = t + 1 < 2 ? tail_blocks[t + 1] : length;
+        const int n = taps (start, end);
+        tails[t].stage.build (n > 0 ? response + start : nullptr, n, tail_blocks[t], *tails[t].fft);
+        tails[t].out.assign ((size_t) tail_blocks[t], 0.0f);
+    }
+    reset();
+}
+
+void PartitionedConvolution::reset() noexcept
+{
+    head.reset();
+    for (auto& t : tails)
+    {
+        t.stage.reset();
+        std::fill (t.out.begin(), t.out.end(), 0.0f);
+        t.done = 1;
+    }
+    position = 0;
+}
+
+void PartitionedConvolution::process (float* data, int n) noexcept
+{
+    while (n > 0)
+    {
+        const int m = std::min (n, head_block - position % head_block);
+        process_chunk (data, m);
+        data += m;
+        n -= m;
+    }
+}
+
+void PartitionedConvolution::process_chunk (float* data, int m) noexcept
+{
+    const int p = position % head_block;
+    if (head.partitions == 0)
+    {
+        std::fill (data, data + m, 0.0f);
+        position = (position + m) % largest_block;
+        return;
+    }
+    std::copy (data, data + m, head.current.begin() + p);
+    for (auto& t : tails)
+        if (t.stage.partitions > 0)
+            std::copy (data, data + m, t.stage.current.begin() + position % t.stage.block);
+    // The current partial block with zeros after it: its spectrum is exact
+    // for every output sample up to the last one written.
+    std::fill (head.current.begin() + p + m, head.current.end(), 0.0f);
+
+    float block_out[head_block];
+    head.transform_current (*head_fft);
+    head.inverse (*head_fft, true, block_out);
+    for (int i = 0; i < m; ++i)
+        data[i] = block_out[p + i];
+    for (auto& t : tails)
+        if (t.stage.partitions > 0)
+        {
+            const float* out = t.out.data() + position % t.stage.block;
+            for (int i = 0; i < m; ++i)
+                data[i] += out[i];
+        }
+
+    position = (position + m) % largest_block;
+    if (p + m == head_block)
+    {
+        head.advance();
+        head.accumulate (1, head.partitions);
+    }
+    for (auto& t : tails)
+    {
+        auto& stage = t.stage;
+        if (stage.partitions == 0)
+            continue;
+        const int q = position % stage.block;
+        if (q == 0)
+        {
+            // Output of the next stretch: all older partitions plus the newest.
+            stage.accumulate (t.done, stage.partitions);
+            stage.transform_current (*t.fft);
+            stage.inverse (*t.fft, true, t.out.data());
+            stage.advance();
+            t.done = 1;
+        }
+        else
+        {
+            // The share of the older partitions due by this point of the block.
+            // They use spectra of finished blocks only, so they may run early.
+            const int due = 1 + (int) ((long long) (stage.partitions - 1) * q / stage.block);
+            stage.accumulate (t.done, due);
+            t.done = std::max (t.done, due);
+        }
+    }
+}
+
+} // namespace vlmk

@@ -1,0 +1,66 @@
+#pragma once
+// Four-lane SSE forms of the shapers the re-synthesis stages use: each lane
+// runs the scalar function's operations in its order, so the values are the
+// same to the bit (fast_tanh and parabolic_cosine from dsp/primitives/shapers.h,
+// floor_of_small's truncation).
+//
+//     #if VLMK_SIMD_SSE
+//     const __m128 c = shapers4::parabolic_cosine (shapers4::abs (phase));
+//     #endif
+//
+// Only where VLMK_SIMD_SSE is set; callers keep their scalar loop for the rest.
+
+#include "core/simd.h"
+
+#if VLMK_SIMD_SSE
+
+namespace vlmk::shapers4 {
+
+inline __m128 abs (__m128 x) noexcept
+{
+    return _mm_andnot_ps (_mm_set1_ps (-0.0f), x);
+}
+
+inline __m128 parabolic_cosine (__m128 y) noexcept
+{
+    const __m128 round_shift = _mm_set1_ps (12582912.0f);
+    const __m128 a = abs (y);
+    const __m128 nearest = _mm_sub_ps (_mm_add_ps (a, round_shift), round_shift);
+    const __m128 t = _mm_sub_ps (abs (_mm_sub_ps (a, nearest)), _mm_set1_ps (0.5f));
+    const __m128 u = _mm_mul_ps (t, t);
+    __m128 p = _mm_sub_ps (_mm_set1_ps (59.87f), _mm_mul_ps (_mm_set1_ps (55.9f), u));
+    p = _mm_sub_ps (_mm_mul_ps (p, u), _mm_set1_ps (19.45375f));
+    p = _mm_add_ps (_mm_mul_ps (p, u), _mm_set1_ps (0.9975f));
+    return _mm_xor_ps (p, _mm_set1_ps (-0.0f));
+}
+
+inline __m128 fast_tanh (__m128 x) noexcept
+{
+    const __m128 x2 = _mm_mul_ps (x, x);
+    const __m128 num = _mm_add_ps (_mm_set1_ps (945.0f), _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (105.0f), x2)));
+    const __m128 den = _mm_add_ps (_mm_set1_ps (945.0f),
+                                   _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (420.0f), _mm_mul_ps (_mm_set1_ps (15.0f), x2))));
+    const __m128 y = _mm_div_ps (_mm_mul_ps (x, num), den);
+    const __m128 high = _mm_cmpgt_ps (x, _mm_set1_ps (3.647f));
+    const __m128 low = _mm_cmplt_ps (x, _mm_set1_ps (-3.647f));
+    const __m128 clipped = _mm_or_ps (_mm_and_ps (high, _mm_set1_ps (1.0f)), _mm_andnot_ps (high, _mm_set1_ps (-1.0f)));
+    const __m128 either = _mm_or_ps (high, low);
+    return _mm_or_ps (_mm_and_ps (either, clipped), _mm_andnot_ps (either, y));
+}
+
+// x - 1 where truncation rounds up (x < 0), for |x| < 2^31.
+inline __m128 floor_of_small (__m128 x) noexcept
+{
+    const __m128 t = _mm_cvtepi32_ps (_mm_cvttps_epi32 (x));
+    return _mm_sub_ps (t, _mm_and_ps (_mm_cmpgt_ps (t, x), _mm_set1_ps (1.0f)));
+}
+
+// mask ? yes : no, lane by lane.
+inline __m128 select (__m128 mask, __m128 yes, __m128 no) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no));
+}
+
+} // namespace vlmk::shapers4
+
+#endif

@@ -1,0 +1,185 @@
+#include "fx_strip_rig.h"
+
+#include "../dsp/effects/tone_level.h"
+#include "blocks/shimmer_block.h"
+
+#include <gtest/gtest.h>
+
+
+namespace vlmk {
+namespace {
+
+using test::FxStripRig;
+
+TEST (ShimmerBlock, ParametersAndCatalogueEntry)
+{
+    struct Case { const char* leaf; const char* short_name; float min, max, centre, default01, plain_default; const char* help; };
+    const Case cases[] {
+        { "Size", "SIZE", 0.0f, 1.0f, 0.5f, 0.5f, 0.5f, "The size of the SHIMMER effect." },
+        { "Shift", "SHIFT", -12.0f, 12.0f, 0.0f, 0.5f, 0.0f, "The amount of pitch-shifting applied in the feedback loop." },
+        { "Dark", "DARK", 0.0f, 19900.0f, 19000.0f, 0.0f, 0.0f,
+          "Darkens the SHIMMER effect by muting higher frequencies in the internal feedback loop." },
+        { "Drunk", "DRUNK", 0.02f, 0.99f, 0.1f, 0.25f, 0.0266f, "Higher values lead to detuned sound." },
+        { "Wet", "WET", 0.0f, 1.0f, 0.5f, 0.5f, 0.5f, "The dry/wet of the SHIMMER effect." },
+    };
+    FxStripRig strip ("fx1");
+    for (const char* iid : { "ShimmerFx_1", "ShimmerFx_2" })
+    {
+        auto block = strip.chain->find_block (iid);
+        ASSERT_NE (block, nullptr) << iid;
+        EXPECT_EQ (block->get_widget_type(), "GenericFxBlockWidget");
+        EXPECT_EQ (block->get_fx_seconds(), 120.0);
+        EXPECT_EQ (block->get_module_prop_defs().size(), 0);
+        const auto defs = block->get_param_defs();
+        ASSERT_EQ (defs.size(), 5);
+        for (int i = 0; i < 5; ++i)
+        {
+            const auto& c = cases[i];
+            EXPECT_EQ (defs[i].id, c.leaf);
+            EXPECT_EQ (defs[i].short_name, c.short_name);
+            EXPECT_EQ (defs[i].name, c.leaf);
+            EXPECT_EQ (defs[i].help, c.help);
+            EXPECT_EQ (defs[i].min, c.min) << c.leaf;
+            EXPECT_EQ (defs[i].max, c.max) << c.leaf;
+            EXPECT_EQ (defs[i].centre, c.centre) << c.leaf;
+            EXPECT_EQ (defs[i].default01, c.default01) << c.leaf;
+            EXPECT_EQ (defs[i].is_bipolar, i == 1) << c.leaf;
+            EXPECT_EQ (defs[i].decimals, i == 1 ? 1 : -1) << c.leaf;
+            auto param = strip.param (iid, c.leaf);
+            ASSERT_NE (param, nullptr) << iid << " " << c.leaf;
+            EXPECT_NEAR (param->get_value(), c.plain_default, 1e-4f) << c.leaf;
+        }
+    }
+    EXPECT_EQ (strip.chain->find_block ("ShimmerFx_3"), nullptr);
+    for (const char* other : { "osc1", "fil" })
+    {
+        FxStripRig rig (other);
+        EXPECT_EQ (rig.chain->find_block ("ShimmerFx_1"), nullptr) << other;
+    }
+    // The catalogue entry.
+    auto shimmer = strip.chain->find_block ("ShimmerFx_1");
+    EXPECT_EQ (shimmer->type_id, "ShimmerFx");
+    EXPECT_EQ (shimmer->display_name, "SHIMMER");
+    EXPECT_EQ (shimmer->short_name, "Shimmer");
+    EXPECT_EQ (shimmer->description, "A galactic shimmer effect.");
+}
+
+// The Dark knob's mapping onto the loop cutoff (20000 - Dark), through the
+// range's skew.
+TEST (ShimmerBlock, DarkSetsTheLoopCutoff)
+{
+    struct Case { float dark01; float cutoff; };
+    const Case cases[] { { 0.0f, 20000.0f }, { 0.01f, 5368.0f }, { 0.1f, 2936.0f }, { 0.25f, 1859.0f },
+                         { 0.5f, 1000.0f }, { 0.75f, 479.0f }, { 1.0f, 100.0f } };
+    FxStripRig strip ("fx1");
+    auto block = std::dynamic_pointer_cast<FxShimmerBlock> (strip.insert ("ShimmerFx_1"));
+    ASSERT_NE (block, nullptr);
+    for (const auto& c : cases)
+    {
+        strip.param ("ShimmerFx_1", "Dark")->set_value01 (c.dark01);
+        std::vector<float> l, r;
+        strip.run (1, l, r);
+        EXPECT_NEAR (block->get_engine()->cutoff, c.cutoff, 1.0f) << c.dark01;
+        EXPECT_EQ (block->get_engine()->get_lowpass_cutoff(), block->get_engine()->cutoff);
+    }
+}
+
+// The engine exists only while the block is in the sequence; a released
+// one waits in the release pool. Its response is in place before audio runs.
+TEST (ShimmerBlock, EngineLivesOnlyWhileInserted)
+{
+    FxStripRig strip ("fx1");
+    auto block = std::dynamic_pointer_cast<FxShimmerBlock> (strip.chain->find_block ("ShimmerFx_1"));
+    ASSERT_NE (block, nullptr);
+    EXPECT_EQ (block->get_holder(), nullptr);
+
+    block->prepare (48000.0);
+    block->reset();
+    EXPECT_EQ (block->get_holder(), nullptr);
+    StereoBuffer buffer (32);
+    for (int i = 0; i < 32; ++i)
+        buffer.left[i] = buffer.right[i] = 0.1f * (float) i;
+    block->process (buffer, 32);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ (buffer.left[i], 0.1f * (float) i);
+
+    strip.chain->insert_block ("ShimmerFx_1", 0);
+    ASSERT_NE (block->get_holder(), nullptr);
+    EXPECT_EQ (block->get_holder()->get_sample_rate(), 48000.0);
+    ASSERT_NE (block->get_engine(), nullptr);
+    EXPECT_EQ (&block->get_holder()->get_engine(), block->get_engine());
+    EXPECT_NEAR ((double) block->get_engine()->get_conv().get_response().size(), 41531.0 * 48000.0 / 44100.0, 1.0);
+
+    std::weak_ptr<IFx> released = block->get_holder()->get_engine_ptr();
+    strip.chain->remove_block (0);
+    EXPECT_EQ (block->get_holder(), nullptr);
+    EXPECT_EQ (block->get_engine(), nullptr);
+    EXPECT_FALSE (released.expired());
+    strip.rig.pool->sweep();
+    EXPECT_TRUE (released.expired());
+
+    strip.insert ("ShimmerFx_1");
+    EXPECT_NE (block->get_engine(), nullptr);
+}
+
+TEST (ShimmerBlock, RendersAtEveryRateWithoutAllocatingAndPassesTheInputAtWetZero)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        FxStripRig strip ("fx1", rate);
+        auto block = strip.insert ("ShimmerFx_1");
+        ASSERT_NE (block, nullptr);
+        strip.set ("ShimmerFx_1", "Size", 1.0f);
+        strip.set ("ShimmerFx_1", "Shift", 12.0f);
+        strip.set ("ShimmerFx_1", "Wet", 1.0f);
+        std::vector<float> left, right;
+        const int blocks = (int) (0.5 * rate) / FxStripRig::sub;
+        strip.guarded_run (blocks, left, right);
+        strip.set ("ShimmerFx_1", "IsOn", 0.0f);
+        strip.guarded_run (50, left, right);
+        strip.set ("ShimmerFx_1", "IsOn", 1.0f);
+        strip.guarded_run (50, left, right);
+        EXPECT_EQ (strip.allocations, 0u) << rate;
+        EXPECT_EQ (strip.frees, 0u) << rate;
+        double difference = 0.0;
+        for (std::size_t k = 0; k < left.size(); ++k)
+        {
+            ASSERT_TRUE (std::isfinite (left[k]) && std::isfinite (right[k])) << rate << " " << k;
+            ASSERT_LE (std::abs (left[k]), 40.0f) << rate << " " << k;
+            difference += std::abs (left[k] - strip.input_left ((int) k + FxStripRig::sub));
+        }
+        EXPECT_GT (difference, 1.0) << rate;
+
+        strip.set ("ShimmerFx_1", "Wet", 0.0f);
+        std::vector<float> l, r;
+        strip.run ((int) (0.02 * rate) / FxStripRig::sub, l, r);   // the 10 ms mix ramp
+        const int start = strip.samples;
+        std::vector<float> dry_left, dry_right;
+        strip.run (40, dry_left, dry_right);
+        for (int k = 0; k < 40 * FxStripRig::sub; ++k)
+        {
+            // 0.125 in, 8 out: exact in binary floating point.
+            ASSERT_EQ (dry_left[(size_t) k], strip.input_left (start + k)) << rate << " " << k;
+            ASSERT_EQ (dry_right[(size_t) k], strip.input_right (start + k)) << rate << " " << k;
+        }
+    }
+}
+
+// Shift 12 through the whole block: the wet tail of a sine sits an octave up.
+TEST (ShimmerBlock, ShiftTwelveRaisesTheTailAnOctave)
+{
+    FxStripRig strip ("fx1");
+    strip.input_left = strip.input_right = [] (int k) { return (float) (0.3 * std::sin (2.0 * M_PI * 440.0 * k / 48000.0)); };
+    ASSERT_NE (strip.insert ("ShimmerFx_1"), nullptr);
+    strip.set ("ShimmerFx_1", "Shift", 12.0f);
+    strip.set ("ShimmerFx_1", "Size", 0.0f);
+    strip.set ("ShimmerFx_1", "Wet", 1.0f);
+    std::vector<float> left, right;
+    strip.run (3000, left, right);   // 2 s
+    const double octave = test::tone_level (left, 48000, 48000, 880.0, 48000.0);
+    EXPECT_GT (octave, 0.01);
+    EXPECT_GT (octave, 4.0 * test::tone_level (left, 48000, 48000, 440.0, 48000.0));
+}
+
+} // namespace
+} // namespace vlmk

@@ -1,0 +1,80 @@
+#include "dsp/effects/shimmer_convolution.h"
+
+#include "allocation_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace vlmk {
+namespace {
+
+// Against direct convolution in double precision, for response lengths
+// around the partition sizes and calls of uneven length (as a host's last
+// sub-block may be), with zero allocations while processing.
+TEST (PartitionedConvolution, MatchesDirectConvolutionForAnyCallLength)
+{
+    juce::Random random (17);
+    const int chunks[] { 32, 1, 7, 31, 32, 13, 19, 32, 32, 5 };
+    for (int length : { 1, 2, 31, 100, 512, 513, 1100, 4096, 4097, 13000 })
+    {
+        std::vector<float> response ((size_t) length);
+        for (auto& v : response)
+            v = random.nextFloat() * 2.0f - 1.0f;
+        PartitionedConvolution conv;
+        conv.load (response.data(), length);
+        EXPECT_EQ (conv.get_length(), length);
+
+        const int total = std::max (8000, length + 5000);
+        std::vector<float> input ((size_t) total);
+        for (auto& v : input)
+            v = random.nextFloat() - 0.5f;
+        std::vector<float> output = input;
+        test::AllocationGuard guard;
+        for (int done = 0, c = 0; done < total; ++c)
+        {
+            const int m = std::min (chunks[c % 10], total - done);
+            conv.process (output.data() + done, m);
+            done += m;
+        }
+        guard.disarm();
+        EXPECT_EQ (guard.allocations(), 0u) << length;
+        EXPECT_EQ (guard.frees(), 0u) << length;
+
+        double worst = 0.0;
+        for (int t = 0; t < total; ++t)
+        {
+            double y = 0.0;
+            for (int j = std::max (0, t - length + 1); j <= t; ++j)
+                y += (double) input[(size_t) j] * response[(size_t) (t - j)];
+            worst = std::max (worst, std::abs (y - output[(size_t) t]));
+        }
+        EXPECT_LT (worst, 2e-4 * std::sqrt ((double) length)) << length;
+    }
+}
+
+TEST (PartitionedConvolution, ResetClearsAndAnEmptyResponseIsSilent)
+{
+    std::vector<float> response (2000, 0.01f);
+    PartitionedConvolution conv;
+    conv.load (response.data(), 2000);
+    std::vector<float> data (1000, 1.0f);
+    conv.process (data.data(), 1000);
+    conv.reset();
+    std::vector<float> silence (3000, 0.0f);
+    for (int done = 0; done < 3000; done += 32)
+        conv.process (silence.data() + done, std::min (32, 3000 - done));
+    for (float v : silence)
+        ASSERT_EQ (v, 0.0f);
+
+    PartitionedConvolution empty;
+    empty.load (nullptr, 0);
+    std::vector<float> x (100, 0.5f);
+    empty.process (x.data(), 100);
+    for (float v : x)
+        ASSERT_EQ (v, 0.0f);
+}
+
+} // namespace
+} // namespace vlmk
