@@ -1,6 +1,8 @@
 #include "dsp/analog_adsr.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace vlmk {
 
@@ -45,24 +47,28 @@ void AnalogADSR::update_release() noexcept
 
 void AnalogADSR::set_attack (double samples)
 {
+    applied.valid = false;
     attack_samples = samples;
     update_attack();
 }
 
 void AnalogADSR::set_decay (double samples)
 {
+    applied.valid = false;
     decay_samples = samples;
     update_decay();
 }
 
 void AnalogADSR::set_release (double samples)
 {
+    applied.valid = false;
     release_samples = samples;
     update_release();
 }
 
 void AnalogADSR::set_sustain (double level)
 {
+    applied.valid = false;
     if (! std::isfinite (level))
         return;
     sustain = level;
@@ -71,6 +77,7 @@ void AnalogADSR::set_sustain (double level)
 
 void AnalogADSR::set_ratio_a (double value)
 {
+    applied.valid = false;
     if (! std::isfinite (value))
         return;
     ratio_a = value > min_ratio ? value : min_ratio;
@@ -79,6 +86,7 @@ void AnalogADSR::set_ratio_a (double value)
 
 void AnalogADSR::set_ratio_dr (double value)
 {
+    applied.valid = false;
     if (! std::isfinite (value))
         return;
     ratio_dr = value > min_ratio ? value : min_ratio;
@@ -94,11 +102,25 @@ double AnalogADSR::to_samples (double seconds) const noexcept
     return samples;
 }
 
+bool AnalogADSR::same_as_applied (float attack_s, float decay_s, float sustain_level, float release_s,
+                                  float ratio_attack, float ratio_decay_release) const noexcept
+{
+    // Bits, so that a repeated NaN counts as the same input.
+    const auto same = [] (float a, float b) { return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b); };
+    return applied.valid && same (attack_s, applied.attack_s) && same (decay_s, applied.decay_s)
+           && same (sustain_level, applied.sustain) && same (release_s, applied.release_s)
+           && same (ratio_attack, applied.ratio_a) && same (ratio_decay_release, applied.ratio_dr)
+           && std::bit_cast<std::uint64_t> (sample_rate) == std::bit_cast<std::uint64_t> (applied.sample_rate)
+           && fast_release == applied.fast_release && attack_locked == applied.attack_locked;
+}
+
 void AnalogADSR::set_parameters (int /*block_length*/, float attack_s, float decay_s, float sustain_level,
                                  float release_s, float ratio_attack, float ratio_decay_release,
                                  float amount_value)
 {
     amount = amount_value;
+    if (same_as_applied (attack_s, decay_s, sustain_level, release_s, ratio_attack, ratio_decay_release))
+        return;
 
     const double release_used = fast_release ? fast_release_seconds : (double) release_s;
 
@@ -128,6 +150,9 @@ void AnalogADSR::set_parameters (int /*block_length*/, float attack_s, float dec
         set_ratio_a (ratio_attack);
     if ((double) ratio_decay_release != ratio_dr)
         set_ratio_dr (ratio_decay_release);
+
+    applied = { true, attack_s, decay_s, sustain_level, release_s, ratio_attack, ratio_decay_release,
+                sample_rate, fast_release, attack_locked };
 }
 
 void AnalogADSR::note_on()

@@ -39,7 +39,9 @@ struct AnalogADSR
     AnalogADSR();
 
     // Times in seconds (converted with sample_rate), levels 0..1. Only values
-    // that changed are applied; the block length is not used.
+    // that changed are applied; the block length is not used. A call with the
+    // inputs, rate and release mode of the last one returns at once (it would
+    // change nothing).
     void set_parameters (int block_length, float attack_s, float decay_s, float sustain_level,
                          float release_s, float ratio_attack, float ratio_decay_release,
                          float amount_value);
@@ -96,6 +98,18 @@ struct AnalogADSR
     float amount = 1.0f;
 
 private:
+    // What the last set_parameters was given; the setters forget it.
+    struct Applied
+    {
+        bool valid = false;
+        float attack_s = 0.0f, decay_s = 0.0f, sustain = 0.0f, release_s = 0.0f, ratio_a = 0.0f, ratio_dr = 0.0f;
+        double sample_rate = 0.0;
+        bool fast_release = false, attack_locked = false;
+    };
+    bool same_as_applied (float attack_s, float decay_s, float sustain_level, float release_s, float ratio_attack,
+                          float ratio_decay_release) const noexcept;
+    Applied applied;
+
     void step() noexcept;
     void update_attack() noexcept;
     void update_decay() noexcept;

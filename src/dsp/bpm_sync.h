@@ -12,10 +12,13 @@
 //     juce::String tip = sync->get_rate_text();            // "500 ms = 2.0 hz"
 //
 // Queries read the parameters and the play head afresh; they take no lock
-// and allocate nothing (except the text).
+// and allocate nothing (except the text). An owner that reads the tempo once
+// per block passes it to get_rate_per_sample_at, which also keeps its last
+// result while division, tempo and sample rate repeat.
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
 #include <memory>
 
 namespace vlmk {
@@ -38,6 +41,16 @@ struct BpmSync
     double get_rate_hz (const Voice* voice) const;
     // The rate divided by the sample rate; 0 while no sample rate is known.
     double get_rate_per_sample (const Voice* voice) const;
+    // The same with the tempo given (read by the caller, usually once per
+    // block). Audio thread, one caller: a repeat of the last division, tempo
+    // and sample rate returns the last result.
+    double get_rate_per_sample_at (const Voice* voice, double bpm) noexcept;
+    // The same for a division the caller read (its division parameter's
+    // value for every voice while it has no routes).
+    double get_rate_per_sample_of (double division, double bpm) noexcept;
+    // Whether the division is modulated: without routes every voice reads
+    // the same division.
+    bool is_division_routed() const noexcept;
     // 1000 / rate, or 3600000 when the rate is not above 0.
     double get_period_ms (const Voice* voice) const;
     // "<ms> ms = <Hz with one decimal> hz" from the voice-less rate.
@@ -52,6 +65,18 @@ struct BpmSync
     const std::shared_ptr<PluginParam> sync_param;
     const std::shared_ptr<Playhead> playhead;
     double sample_rate = -1.0;
+
+private:
+    // The division read for the voice (voice-less without one).
+    double read_division (const Voice* voice) const;
+    static double rate_for (double division, double bpm) noexcept;
+
+    struct LastRate
+    {
+        double division = std::numeric_limits<double>::quiet_NaN();   // matches nothing
+        double bpm = 0.0, sample_rate = 0.0, per_sample = 0.0;
+    };
+    LastRate last;
 };
 
 } // namespace vlmk

@@ -43,6 +43,12 @@ void PerVoiceValues::resize (int num_slots)
         slots[(size_t) i].store (0.0f, std::memory_order_relaxed);
 }
 
+void GenerationCache::resize (int num_slots)
+{
+    num = juce::jmax (0, num_slots);
+    entries = std::make_unique<Entry[]> ((size_t) num);
+}
+
 IModSrc::IModSrc (const juce::String& source_name, const Synth& owner)
     : name (source_name), synth (&owner)
 {

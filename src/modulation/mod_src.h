@@ -30,7 +30,9 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace vlmk {
@@ -70,6 +72,75 @@ private:
     int num = 0;
 };
 
+// Values computed once per generation and shared by the reads of that
+// generation: a source moves to the next generation at every block and
+// event that changes what it computes, and a slot holds its value until
+// then. Relaxed atomics, so that the editor may read while the audio thread
+// writes. Sized on the message thread, never on the audio path.
+class GenerationCache
+{
+public:
+    GenerationCache() = default;
+    explicit GenerationCache (int num_slots) { resize (num_slots); }
+
+    // Every slot without a value. Message thread, before the source is published.
+    void resize (int num_slots);
+    int size() const noexcept { return num; }
+
+    // Every slot's value becomes old.
+    void next() noexcept
+    {
+        auto n = generation.load (std::memory_order_relaxed) + 1;
+        if (n == 0)
+            n = 1;   // 0 marks a cleared slot
+        generation.store (n, std::memory_order_relaxed);
+    }
+    // The slot's value of this generation, if it has one (never outside the array).
+    bool find (int slot, float& value) const noexcept
+    {
+        if (! juce::isPositiveAndBelow (slot, num))
+            return false;
+        const auto& e = entries[(size_t) slot];
+        if (e.generation.load (std::memory_order_relaxed) != generation.load (std::memory_order_relaxed))
+            return false;
+        value = e.value.load (std::memory_order_relaxed);
+        return true;
+    }
+    void put (int slot, float value) noexcept { put (slot, 0.0f, value); }
+    // The same for a value computed from an input: found only for the input
+    // it was computed from (the same bits).
+    bool find (int slot, float input, float& value) const noexcept
+    {
+        return find (slot, value)
+               && entries[(size_t) slot].input.load (std::memory_order_relaxed) == std::bit_cast<std::uint32_t> (input);
+    }
+    void put (int slot, float input, float value) noexcept
+    {
+        if (! juce::isPositiveAndBelow (slot, num))
+            return;
+        auto& e = entries[(size_t) slot];
+        e.value.store (value, std::memory_order_relaxed);
+        e.input.store (std::bit_cast<std::uint32_t> (input), std::memory_order_relaxed);
+        e.generation.store (generation.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+    void clear (int slot) noexcept
+    {
+        if (juce::isPositiveAndBelow (slot, num))
+            entries[(size_t) slot].generation.store (0, std::memory_order_relaxed);
+    }
+
+private:
+    struct Entry
+    {
+        std::atomic<float> value { 0.0f };
+        std::atomic<std::uint32_t> input { 0 };
+        std::atomic<std::uint32_t> generation { 0 };
+    };
+    std::unique_ptr<Entry[]> entries;
+    int num = 0;
+    std::atomic<std::uint32_t> generation { 1 };
+};
+
 class IModSrc : public ModValueSource
 {
 public:
@@ -96,6 +167,9 @@ public:
     virtual void note_pitchbend_changed (Voice*) {}
     virtual void note_timbre_changed (Voice*) {}
     virtual void note_key_state_changed (Voice*) {}
+    // Whether before_voice_block and after_voice_block do anything; asked
+    // once, when the source joins the provider's list.
+    virtual bool takes_voice_blocks() const { return true; }
     virtual void before_voice_block (Voice*, int /*num_samples*/) {}
     virtual void after_voice_block (Voice*, int /*num_samples*/) {}
     virtual void before_block (int /*num_samples*/) {}

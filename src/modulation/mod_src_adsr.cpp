@@ -49,12 +49,7 @@ float modulated (const std::shared_ptr<PluginParam>& param, const Voice* voice) 
     return param != nullptr ? param->get_modulated_value_for (voice) : 0.0f;
 }
 
-void apply_parameters (AnalogADSR& env, const AdsrParams& p, const Voice* voice, int n, float amount)
-{
-    env.set_parameters (n, modulated (p.attack, voice), modulated (p.decay, voice), modulated (p.sustain, voice),
-                        modulated (p.release, voice), modulated (p.ratio_a, voice), modulated (p.ratio_dr, voice),
-                        amount);
-}
+constexpr int amount_index = AdsrParams::count - 1;
 
 } // namespace
 
@@ -78,6 +73,50 @@ bool AdsrParams::complete() const noexcept
     return attack && decay && sustain && release && ratio_a && ratio_dr && amt;
 }
 
+PluginParam* AdsrParams::at (int k) const noexcept
+{
+    switch (k)
+    {
+        case 0: return attack.get();
+        case 1: return decay.get();
+        case 2: return sustain.get();
+        case 3: return release.get();
+        case 4: return ratio_a.get();
+        case 5: return ratio_dr.get();
+        case 6: return amt.get();
+        default: return nullptr;
+    }
+}
+
+//==============================================================================
+void AdsrBlockReads::begin_block (const AdsrParams& params) noexcept
+{
+    for (int k = 0; k < AdsrParams::count; ++k)
+    {
+        const auto* param = params.at (k);
+        // Without routes every voice reads the plain value, as the voice-less read does.
+        const bool same = param == nullptr || ! param->get_modulation().is_routed();
+        values[(size_t) k].store (param != nullptr && same ? param->get_modulated_value_for (nullptr) : 0.0f,
+                                  std::memory_order_relaxed);
+        shared[(size_t) k].store (same, std::memory_order_relaxed);
+    }
+    in_block.store (true, std::memory_order_relaxed);
+}
+
+float AdsrBlockReads::read (const AdsrParams& params, int k, const Voice* voice) const noexcept
+{
+    if (in_block.load (std::memory_order_relaxed) && shared[(size_t) k].load (std::memory_order_relaxed))
+        return values[(size_t) k].load (std::memory_order_relaxed);
+    const auto* param = params.at (k);
+    return param != nullptr ? param->get_modulated_value_for (voice) : 0.0f;
+}
+
+void AdsrBlockReads::apply (AnalogADSR& env, const AdsrParams& p, const Voice* voice, int n, float amount) const noexcept
+{
+    env.set_parameters (n, read (p, 0, voice), read (p, 1, voice), read (p, 2, voice), read (p, 3, voice),
+                        read (p, 4, voice), read (p, 5, voice), amount);
+}
+
 //==============================================================================
 ModSrcADSR::ModSrcADSR (juce::ValueTree tree, const juce::String& source_name, const Synth& owner)
     : IModSrc (source_name, owner)
@@ -91,6 +130,8 @@ ModSrcADSR::ModSrcADSR (juce::ValueTree tree, const juce::String& source_name, c
 
     const int voices = owner.get_num_voices();
     levels.resize (voices);
+    cached.resize (voices + 1);
+    mono_slot = voices;
     envelopes.resize ((size_t) voices);
     for (int i = 0; i < voices; ++i)
         envelopes[(size_t) i].voice_index = i;
@@ -117,6 +158,7 @@ void ModSrcADSR::store_level (const Voice* voice, const AnalogADSR& env) noexcep
 
 void ModSrcADSR::note_started (Voice* voice)
 {
+    cached.clear (mono_slot);
     if (auto* env = envelope_of (voice))
     {
         env->note_on();
@@ -126,6 +168,7 @@ void ModSrcADSR::note_started (Voice* voice)
 
 void ModSrcADSR::note_retriggered (Voice* voice)
 {
+    cached.clear (mono_slot);
     if (auto* env = envelope_of (voice))
     {
         env->retrigger();
@@ -141,6 +184,7 @@ void ModSrcADSR::note_stopped (Voice* voice)
 
 void ModSrcADSR::voice_ended (Voice* voice)
 {
+    cached.clear (mono_slot);
     if (auto* env = envelope_of (voice))
         env->reset();
 }
@@ -150,7 +194,7 @@ void ModSrcADSR::before_voice_block (Voice* voice, int n)
     auto* env = envelope_of (voice);
     if (env == nullptr || ! params.complete())
         return;
-    apply_parameters (*env, params, voice, n, amount_for (voice));
+    reads.apply (*env, params, voice, n, block_amount (voice));
     store_level (voice, *env);
 }
 
@@ -160,8 +204,21 @@ void ModSrcADSR::after_voice_block (Voice* voice, int n)
     if (env == nullptr || ! params.complete())
         return;
     env->advance (n);
-    env->amount = amount_for (voice);
+    cached.clear (mono_slot);
     store_level (voice, *env);
+}
+
+void ModSrcADSR::before_block (int)
+{
+    cached.next();
+    reads.begin_block (params);
+    in_block.store (true, std::memory_order_relaxed);
+}
+
+void ModSrcADSR::after_block (int)
+{
+    in_block.store (false, std::memory_order_relaxed);
+    reads.end_block();
 }
 
 void ModSrcADSR::set_sample_rate (double rate)
@@ -175,24 +232,46 @@ float ModSrcADSR::amount_for (const Voice* voice) const
     return modulated (params.amt, voice);
 }
 
+float ModSrcADSR::block_amount (const Voice* voice)
+{
+    if (voice == nullptr || ! in_block.load (std::memory_order_relaxed))
+        return amount_for (voice);
+    // Without routes the block's one read serves every voice.
+    if (reads.is_shared (amount_index))
+        return reads.read (params, amount_index, voice);
+    const int slot = voice->get_index();
+    float amount = 0.0f;
+    if (slot != mono_slot && cached.find (slot, amount))
+        return amount;
+    amount = reads.is_in_block() ? reads.read (params, amount_index, voice) : amount_for (voice);
+    if (slot != mono_slot)
+        cached.put (slot, amount);
+    return amount;
+}
+
 float ModSrcADSR::get_value (Voice* voice)
 {
     if (voice == nullptr)
         return get_mono_value();
-    return amount_for (voice) * levels.get (read_index (synth, voice));
+    return block_amount (voice) * levels.get (read_index (synth, voice));
 }
 
 float ModSrcADSR::get_mono_value()
 {
     if (synth == nullptr)
         return 0.0f;
-    if (synth->mono.load (std::memory_order_relaxed))
-    {
-        const int phrase = synth->phrase_voice.load (std::memory_order_relaxed);
-        if (phrase != -1)
-            return amount_for (synth->get_voice (phrase)) * levels.get (phrase);
-    }
-    return max_over_playing_voices (*synth, [this] (const Voice* v) { return amount_for (v) * levels.get (v->get_index()); });
+    const bool block = in_block.load (std::memory_order_relaxed);
+    float mono = 0.0f;
+    if (block && cached.find (mono_slot, mono))
+        return mono;
+    const int phrase = synth->mono.load (std::memory_order_relaxed) ? synth->phrase_voice.load (std::memory_order_relaxed) : -1;
+    if (phrase != -1)
+        mono = block_amount (synth->get_voice (phrase)) * levels.get (phrase);
+    else
+        mono = max_over_playing_voices (*synth, [this] (const Voice* v) { return block_amount (v) * levels.get (v->get_index()); });
+    if (block)
+        cached.put (mono_slot, mono);
+    return mono;
 }
 
 void ModSrcADSR::refresh_params()
@@ -217,11 +296,6 @@ ModSrcMainADSR::ModSrcMainADSR (juce::ValueTree, const juce::String& source_name
 juce::ValueTree ModSrcMainADSR::make_default_tree()
 {
     return make_envelope_tree (MAIN_ADSR);
-}
-
-float ModSrcMainADSR::amount_for (const Voice* voice) const
-{
-    return modulated (params.amt, voice);
 }
 
 void ModSrcMainADSR::store (const Voice* voice, float v) noexcept
@@ -251,8 +325,8 @@ void ModSrcMainADSR::before_voice_block (Voice* voice, int n)
 {
     if (voice == nullptr || ! params.complete())
         return;
-    const float amount = amount_for (voice);
-    apply_parameters (voice->amp_envelope, params, voice, n, amount);
+    const float amount = reads.read (params, amount_index, voice);
+    reads.apply (voice->amp_envelope, params, voice, n, amount);
     store (voice, static_cast<float> (voice->amp_envelope.output) * amount);
 }
 
@@ -260,7 +334,17 @@ void ModSrcMainADSR::after_voice_block (Voice* voice, int)
 {
     if (voice == nullptr || ! params.complete())
         return;
-    store (voice, static_cast<float> (voice->amp_envelope.output) * amount_for (voice));
+    store (voice, static_cast<float> (voice->amp_envelope.output) * reads.read (params, amount_index, voice));
+}
+
+void ModSrcMainADSR::before_block (int)
+{
+    reads.begin_block (params);
+}
+
+void ModSrcMainADSR::after_block (int)
+{
+    reads.end_block();
 }
 
 float ModSrcMainADSR::get_value (Voice* voice)

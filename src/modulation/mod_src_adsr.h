@@ -9,8 +9,15 @@
 // reads the parameters of its number, "z01_ADSR_01_A" ... for the first.
 //
 // Both are unipolar (0 .. amount). Values are stored per voice with atomic
-// exchanges; the value reads only load them and the parameters' lock-free
+// stores; the value reads only load them and the parameters' lock-free
 // values, so the editor may call them while the audio thread runs.
+//
+// Within a block (before_block to after_block) a parameter without routes
+// is read once for the block and a routed one once per voice; the envelope's
+// amount for a voice and its mono value are computed once and shared by the
+// block's reads. Like every read of a modulated parameter by a source, these
+// are the values of the previous sub-block. Outside a block every read is
+// live.
 //
 // MainAdsrSanitizer puts a main envelope into a mod strip that lacks one.
 
@@ -21,6 +28,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -41,8 +49,36 @@ struct AdsrParams
     // ones stay empty.
     void look_up (const Synth& synth, const std::array<juce::String, count>& ids);
     bool complete() const noexcept;
+    // The k-th parameter in the order above; null when missing.
+    PluginParam* at (int k) const noexcept;
 
     std::shared_ptr<PluginParam> attack, decay, sustain, release, ratio_a, ratio_dr, amt;
+};
+
+// The seven parameters as a block reads them: one without routes once for
+// the block (it reads the same for every voice), a routed one for each
+// voice. Outside a block every read is live. Audio thread.
+class AdsrBlockReads
+{
+public:
+    void begin_block (const AdsrParams& params) noexcept;
+    void end_block() noexcept { in_block.store (false, std::memory_order_relaxed); }
+    bool is_in_block() const noexcept { return in_block.load (std::memory_order_relaxed); }
+    // Within a block: whether parameter k was read once for every voice.
+    bool is_shared (int k) const noexcept
+    {
+        return is_in_block() && shared[(size_t) k].load (std::memory_order_relaxed);
+    }
+    // Parameter k (AdsrParams order) for the voice; 0 when it is missing.
+    float read (const AdsrParams& params, int k, const Voice* voice) const noexcept;
+    // attack .. ratio_dr into the envelope, with the amount given.
+    void apply (AnalogADSR& env, const AdsrParams& params, const Voice* voice, int n, float amount) const noexcept;
+
+private:
+    // Atomics: the editor's value reads come here too.
+    std::array<std::atomic<float>, AdsrParams::count> values {};
+    std::array<std::atomic<bool>, AdsrParams::count> shared {};
+    std::atomic<bool> in_block { false };
 };
 
 class ModSrcADSR : public IModSrc
@@ -59,6 +95,8 @@ public:
     void voice_ended (Voice* voice) override;
     void before_voice_block (Voice* voice, int num_samples) override;
     void after_voice_block (Voice* voice, int num_samples) override;
+    void before_block (int num_samples) override;
+    void after_block (int num_samples) override;
     void set_sample_rate (double rate) override;
 
     // Amount × the stored level of the read voice (the phrase voice in mono mode).
@@ -78,10 +116,19 @@ public:
 private:
     AnalogADSR* envelope_of (const Voice* voice) noexcept;
     void store_level (const Voice* voice, const AnalogADSR& env) noexcept;
+    // The amount as amount_for reads it; within a block once per voice.
+    float block_amount (const Voice* voice);
 
     std::vector<AnalogADSR> envelopes;
     PerVoiceValues levels;
     AdsrParams params;
+    AdsrBlockReads reads;
+    // Within a block: slot i the amount of voice i, the last slot the mono
+    // value. Levels move at voice blocks and note events, which clear the
+    // mono value.
+    GenerationCache cached;
+    int mono_slot = 0;
+    std::atomic<bool> in_block { false };
 };
 
 class ModSrcMainADSR : public IModSrc
@@ -97,6 +144,8 @@ public:
     void voice_ended (Voice* voice) override;
     void before_voice_block (Voice* voice, int num_samples) override;
     void after_voice_block (Voice* voice, int num_samples) override;
+    void before_block (int num_samples) override;
+    void after_block (int num_samples) override;
 
     float get_value (Voice* voice) override;
     float get_mono_value() override;
@@ -107,11 +156,11 @@ public:
     const AdsrParams& get_params() const noexcept { return params; }
 
 private:
-    float amount_for (const Voice* voice) const;
     void store (const Voice* voice, float v) noexcept;
 
     PerVoiceValues values;
     AdsrParams params;
+    AdsrBlockReads reads;
 };
 
 // Inserts a fresh main envelope at the front of a strip that has none.

@@ -1,5 +1,6 @@
 #include "modulation/mod_src_cfo.h"
 
+#include <bit>
 #include <cmath>
 
 #include "modulation/mod_source_services.h"
@@ -56,6 +57,9 @@ void LFOPhasor::begin_block() noexcept
 {
     block_per_voice.store (read_per_voice(), std::memory_order_relaxed);
     block_loops.store (switch_on (loops, true), std::memory_order_relaxed);
+    block_bpm = bpm_sync.get_bpm();
+    block_division_shared = bpm_sync.division_param != nullptr && ! bpm_sync.is_division_routed();
+    block_division = block_division_shared ? (double) bpm_sync.division_param->get_modulated_value() : 0.0;
     in_block.store (true, std::memory_order_relaxed);
 }
 
@@ -65,9 +69,15 @@ void LFOPhasor::set_sample_rate (double rate) noexcept
     bpm_sync.set_sample_rate (rate);
 }
 
-double LFOPhasor::get_increment (const Voice* voice) const
+double LFOPhasor::get_increment (const Voice* voice)
 {
-    const double increment = bpm_sync.get_rate_per_sample (voice);
+    double increment = 0.0;
+    if (! in_block.load (std::memory_order_relaxed))
+        increment = bpm_sync.get_rate_per_sample (voice);
+    else if (block_division_shared)
+        increment = bpm_sync.get_rate_per_sample_of (block_division, block_bpm);
+    else
+        increment = bpm_sync.get_rate_per_sample_at (voice, block_bpm);
     return std::isfinite (increment) && increment > 0.0 ? increment : 0.0;
 }
 
@@ -281,19 +291,19 @@ void ModSrcCFO::note_started (Voice* voice)
 {
     phasor->note_started (voice);
     output.note_started (voice);
-    next_generation();
+    cached.next();
 }
 
 void ModSrcCFO::note_stopped (Voice* voice)
 {
     output.note_stopped (voice);
-    next_generation();
+    cached.next();
 }
 
 void ModSrcCFO::voice_ended (Voice* voice)
 {
     phasor->voice_ended (voice);
-    next_generation();
+    cached.next();
 }
 
 int ModSrcCFO::cache_slot (const Voice* voice) noexcept
@@ -304,20 +314,13 @@ int ModSrcCFO::cache_slot (const Voice* voice) noexcept
     return index >= 0 && index < LFOPhasor::shared_slot ? index : -1;
 }
 
-void ModSrcCFO::next_generation() noexcept
-{
-    auto next = generation.load (std::memory_order_relaxed) + 1;
-    if (next == 0)
-        next = 1;   // 0 marks a cleared slot
-    generation.store (next, std::memory_order_relaxed);
-}
-
 void ModSrcCFO::before_voice_block (Voice* voice, int n)
 {
     phasor->before_voice_block (voice, n);
-    if (const int slot = cache_slot (voice); slot >= 0)
-        cached[(size_t) slot].generation.store (0, std::memory_order_relaxed);
-    output.update_bipolar (block_bipolar());
+    cached.clear (cache_slot (voice));
+    // A block passed its polarity to the strip once, in before_block.
+    if (! in_block.load (std::memory_order_relaxed))
+        output.update_bipolar (bipolar_on());
     output.before_voice_block (voice, n);
 }
 
@@ -328,12 +331,15 @@ void ModSrcCFO::after_voice_block (Voice* voice, int n)
 
 void ModSrcCFO::before_block (int n)
 {
-    next_generation();
+    cached.next();
+    last_lookup.store (no_lookup, std::memory_order_relaxed);
     phasor->begin_block();
-    view_bipolar.store (bipolar_on(), std::memory_order_relaxed);
+    const bool bipolar = bipolar_on();
+    view_bipolar.store (bipolar, std::memory_order_relaxed);
     view_shape.store (mseg.get_realtime(), std::memory_order_relaxed);
     view_offset.store (offset_params.get_realtime(), std::memory_order_relaxed);
     in_block.store (true, std::memory_order_relaxed);
+    output.update_bipolar (bipolar);
     phasor->before_block (n);
     output.before_block (n);
 }
@@ -405,14 +411,26 @@ float ModSrcCFO::get_phase_value (const Voice* voice)
     return params != nullptr ? params->apply (p, voice) : p;
 }
 
+float ModSrcCFO::block_lookup (const Shape& shape, float phase) noexcept
+{
+    const auto key = (std::uint64_t) std::bit_cast<std::uint32_t> (phase) << 32;
+    const auto last = last_lookup.load (std::memory_order_relaxed);
+    if ((last & ~std::uint64_t { 0xffffffffu }) == key && last != no_lookup)
+        return std::bit_cast<float> ((std::uint32_t) (last & 0xffffffffu));
+    const float v = shape.get_value (phase);
+    last_lookup.store (key | std::bit_cast<std::uint32_t> (v), std::memory_order_relaxed);
+    return v;
+}
+
 float ModSrcCFO::value_from_phase (Voice* voice, float phase)
 {
     const auto* shape = block_shape();
-    float v = shape != nullptr ? shape->get_value (phase) : 0.0f;
+    float v = 0.0f;
+    if (shape != nullptr)
+        v = in_block.load (std::memory_order_relaxed) ? block_lookup (*shape, phase) : shape->get_value (phase);
     if (block_bipolar())
         v -= 0.5f;
-    output.set_slot (voice, v);
-    return output.value (voice);
+    return output.value_from (voice, v);
 }
 
 float ModSrcCFO::get_value (Voice* voice)
@@ -421,13 +439,11 @@ float ModSrcCFO::get_value (Voice* voice)
     if (slot < 0)
         return value_from_phase (voice, get_phase_value (voice));
 
-    auto& entry = cached[(size_t) slot];
-    const auto current = generation.load (std::memory_order_relaxed);
-    if (entry.generation.load (std::memory_order_relaxed) == current)
-        return entry.value.load (std::memory_order_relaxed);
-    const float v = value_from_phase (voice, get_phase_value (voice));
-    entry.value.store (v, std::memory_order_relaxed);
-    entry.generation.store (current, std::memory_order_relaxed);
+    float v = 0.0f;
+    if (cached.find (slot, v))
+        return v;
+    v = value_from_phase (voice, get_phase_value (voice));
+    cached.put (slot, v);
     return v;
 }
 

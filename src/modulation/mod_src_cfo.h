@@ -121,8 +121,9 @@ public:
     void begin_block() noexcept;
     void end_block() noexcept { in_block.store (false, std::memory_order_relaxed); }
     // Phase advance per sample for the voice (voice-less rate for null); 0
-    // while no valid sample rate is known.
-    double get_increment (const Voice* voice) const;
+    // while no valid sample rate is known. Within a block with the tempo
+    // begin_block read.
+    double get_increment (const Voice* voice);
     // The phase the voice reads: its own slot in per-voice mode, else slot 24.
     double get_phase (const Voice* voice) const;
     bool is_slot_running (int slot) const;
@@ -152,6 +153,11 @@ private:
     std::atomic<bool> in_block { false };
     std::atomic<bool> block_per_voice { false };
     std::atomic<bool> block_loops { true };
+    // The tempo and, while it has no routes, the rate, as begin_block read
+    // them; audio thread only.
+    double block_bpm = BpmSync::default_bpm;
+    double block_division = 0.0;
+    bool block_division_shared = false;
     BpmSync bpm_sync;
     std::shared_ptr<PluginParam> poly, retrig, loops;
     double sample_rate = -1.0;
@@ -248,18 +254,18 @@ private:
     std::atomic<bool> in_block { false };
     // Within a block each slot's value is computed once until its phase
     // moves: the mono value before the voices, the voices' own reads and the
-    // mono value at the block's end share the computations. A slot is current
-    // while its generation equals the source's, which moves on at every block
-    // and note event; a voice's block start clears the voice's own.
-    struct CachedValue
-    {
-        std::atomic<float> value { 0.0f };
-        std::atomic<std::uint32_t> generation { 0 };
-    };
+    // mono value at the block's end share the computations. The generation
+    // moves on at every block and note event; a voice's block start clears
+    // the voice's own slot.
     static int cache_slot (const Voice* voice) noexcept;
-    void next_generation() noexcept;
-    std::array<CachedValue, LFOPhasor::num_slots> cached;
-    std::atomic<std::uint32_t> generation { 1 };
+    GenerationCache cached { LFOPhasor::num_slots };
+    // Within a block, the last lookup of the block's shape: the phase's bits
+    // above, the value's below, in one word so that a read never pairs one
+    // lookup's phase with another's value. Every voice of a shared phase
+    // reads it; before_block forgets it.
+    float block_lookup (const Shape& shape, float phase) noexcept;
+    static constexpr std::uint64_t no_lookup = ~std::uint64_t { 0 };   // a NaN phase: never a key
+    std::atomic<std::uint64_t> last_lookup { no_lookup };
     std::atomic<bool> view_bipolar { false };
     std::atomic<const Shape*> view_shape { nullptr };
     std::atomic<const LfoOffsetParams*> view_offset { nullptr };

@@ -27,6 +27,7 @@ public:
     static juce::ValueTree make_default_tree();
 
     void note_started (Voice* voice) override;
+    bool takes_voice_blocks() const override { return false; }
     // The stored entry of the current mono voice in mono mode, else of the voice.
     float get_value (Voice* voice) override;
     float get_mono_value() override;

@@ -139,11 +139,17 @@ void ModSrcMidiBase::note_timbre_changed (Voice* voice)
 
 void ModSrcMidiBase::before_voice_block (Voice* voice, int n) { output.before_voice_block (voice, n); }
 void ModSrcMidiBase::after_voice_block (Voice* voice, int n)  { output.after_voice_block (voice, n); }
-void ModSrcMidiBase::before_block (int n)                     { output.before_block (n); }
+void ModSrcMidiBase::before_block (int n)
+{
+    output.before_block (n);
+    output.begin_block();
+}
+
 void ModSrcMidiBase::after_block (int n)
 {
     output.after_block (n);
     display_value.store (get_mono_value(), std::memory_order_relaxed);
+    output.end_block();
 }
 
 float ModSrcMidiBase::get_display_value()
@@ -173,12 +179,9 @@ float ModSrcMidiBase::get_value (Voice* voice)
             {
                 if (auto* mono = get_mono_voice())
                     output.set_slot (voice, pressure (mono));
+                return output.value (voice);
             }
-            else
-            {
-                output.set_slot (voice, pressure (voice));
-            }
-            return output.value (voice);
+            return output.value_from (voice, pressure (voice));
 
         case MidiSrcKind::VELOCITY:
             if (owner.mono.load (std::memory_order_relaxed) && owner.mono_voice.load (std::memory_order_relaxed) >= 0)
@@ -197,8 +200,7 @@ float ModSrcMidiBase::get_value (Voice* voice)
 
         case MidiSrcKind::PITCHBEND:
         case MidiSrcKind::CC:
-            output.set_slot (voice, output.get_slot (nullptr));
-            return output.value (voice);
+            return output.value_from (voice, output.get_slot (nullptr));
 
         default:
             return output.value (voice);

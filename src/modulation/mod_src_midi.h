@@ -14,6 +14,10 @@
 //     float v = exp->get_value (voice);       // audio thread, no allocation
 //     float shown = exp->get_display_value(); // editor: a stored atomic
 //
+// Within a block the output stage computes each slot's output once while
+// its raw value stays (ModSrcOutput::begin_block): the mono value at the
+// block's end reuses the voices' values.
+//
 // Threads: construction, setup changes and the names on the message
 // thread; voice, block and MIDI events and get_value / get_mono_value on the
 // audio thread, which never waits, locks or allocates. Kind and controller are

@@ -8,7 +8,8 @@
 namespace vlmk {
 
 ModSrcOutput::ModSrcOutput (const Synth& s, IModSrc& o)
-    : synth (s), owner (o), raw (s.get_num_voices() + 1), outputs (s.get_num_voices() + 1)
+    : synth (s), owner (o), raw (s.get_num_voices() + 1), outputs (s.get_num_voices() + 1),
+      shared_outputs (s.get_num_voices() + 1)
 {
 }
 
@@ -61,15 +62,41 @@ int ModSrcOutput::slot_of (const Voice* voice) const noexcept
 float ModSrcOutput::value (Voice* voice)
 {
     const int slot = slot_of (voice);   // always inside both arrays
-    float v = raw.get_unchecked (slot);
+    return output_of (voice, slot, raw.get_unchecked (slot));
+}
 
-    if (auto* c = curve.get_realtime())
+float ModSrcOutput::value_from (Voice* voice, float raw_value)
+{
+    const int slot = slot_of (voice);   // always inside both arrays
+    raw.set_unchecked (slot, raw_value);
+    return output_of (voice, slot, raw_value);
+}
+
+void ModSrcOutput::begin_block() noexcept
+{
+    shared_outputs.next();
+    in_block.store (true, std::memory_order_relaxed);
+}
+
+float ModSrcOutput::output_of (Voice* voice, int slot, float v)
+{
+    auto* c = curve.get_realtime();
+    auto* s = strip.get_realtime();
+    // Without curve and strip the output is the raw value: nothing to share.
+    const bool block = (c != nullptr || s != nullptr) && in_block.load (std::memory_order_relaxed);
+    const float raw_value = v;
+    if (float shared = 0.0f; block && shared_outputs.find (slot, raw_value, shared))
+        return shared;
+
+    if (c != nullptr)
         v = is_bipolar() ? c->map_bipolar (v) : c->map_unipolar (v);
 
-    if (auto* s = strip.get_realtime())
+    if (s != nullptr)
         v = s->process_mod_value (voice, v);
 
     outputs.set_unchecked (slot, v);
+    if (block)
+        shared_outputs.put (slot, raw_value, v);
     return v;
 }
 
@@ -96,18 +123,22 @@ float ModSrcOutput::stored_max_over_voices() const noexcept
 
 void ModSrcOutput::note_started (Voice* voice)
 {
+    shared_outputs.next();
     if (auto s = strip.load_realtime())
         s->mod_note_started (voice);
 }
 
 void ModSrcOutput::note_stopped (Voice* voice)
 {
+    shared_outputs.next();
     if (auto s = strip.load_realtime())
         s->mod_note_stopped (voice);
 }
 
 void ModSrcOutput::before_voice_block (Voice* voice, int n)
 {
+    if (in_block.load (std::memory_order_relaxed))
+        shared_outputs.clear (slot_of (voice));
     // The pool holds every stored strip: no reference count per call.
     if (auto* s = strip.get_realtime())
         s->before_block (voice, n);

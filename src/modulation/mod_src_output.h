@@ -20,6 +20,11 @@
 // value(), value_at() and max_over_voices() run the strip and belong to the
 // audio thread; each records the output it computed, and the stored_…
 // reads return those records for the editor without running any block.
+//
+// Between begin_block() and end_block() a slot's output is computed once
+// while its raw value stays: the owner's reads of one block share it. A
+// note event or the voice's own block start (which may move the strip's
+// state) computes it afresh.
 
 #include "core/release_pool.h"
 #include "modulation/mod_src.h"
@@ -92,6 +97,8 @@ public:
 
     // Audio thread.
     float value (Voice* voice);
+    // set_slot (voice, raw) and then value (voice).
+    float value_from (Voice* voice, float raw_value);
     // The last slot, and any index not below the voice count, read no voice.
     float value_at (int voice_index);
     // The largest output over the playing voices (with bipolar set, a larger
@@ -102,6 +109,10 @@ public:
     float stored_value (const Voice* voice) const noexcept { return outputs.get (slot_of (voice)); }
     float stored_value_at (int voice_index) const noexcept;
     float stored_max_over_voices() const noexcept;
+
+    // Audio thread: the block in which outputs are shared.
+    void begin_block() noexcept;
+    void end_block() noexcept { in_block.store (false, std::memory_order_relaxed); }
 
     // Audio thread (call_block_hook included); nothing without a strip.
     void note_started (Voice* voice);
@@ -117,6 +128,9 @@ public:
     void attach_source (IModSrc& source);
 
 private:
+    // The raw value of the slot through curve and strip, recorded.
+    float output_of (Voice* voice, int slot, float raw_value);
+
     // Keeps a pool alive, so that replaced curves and strips are never
     // released on the audio thread.
     juce::SharedResourcePointer<ReleasePool> release_pool;
@@ -128,6 +142,8 @@ private:
     LockedSharedRef<IModStrip> strip;
     std::atomic<bool> bipolar { false };
     std::atomic<double> sample_rate { -1.0 };
+    std::atomic<bool> in_block { false };
+    GenerationCache shared_outputs;
 
     JUCE_DECLARE_NON_COPYABLE (ModSrcOutput)
 };

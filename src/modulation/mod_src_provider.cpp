@@ -9,7 +9,7 @@ namespace vlmk {
 
 ModSrcProvider::ModSrcProvider (std::shared_ptr<IModSys> h)
     : hub (std::move (h)),
-      mod_srcs (std::make_shared<const SourceList>())
+      mod_srcs (std::make_shared<const Published>())
 {
     if (hub != nullptr)
         hub->provider = this;
@@ -24,14 +24,29 @@ ModSrcProvider::~ModSrcProvider()
 
 void ModSrcProvider::publish (const SourceList& list)
 {
-    mod_srcs.store (std::make_shared<const SourceList> (list));
+    auto next = std::make_shared<Published>();
+    next->list = list;
+    for (const auto& source : list)
+    {
+        next->all.push_back (source.get());
+        if (source->takes_voice_blocks())
+            next->voice_blocks.push_back (source.get());
+    }
+    mod_srcs.store (std::move (next));
+}
+
+std::shared_ptr<const ModSrcProvider::SourceList> ModSrcProvider::get_mod_srcs() const
+{
+    auto latest = mod_srcs.load();
+    const auto* list = &latest->list;
+    return { std::move (latest), list };
 }
 
 void ModSrcProvider::add_mod_src (const std::shared_ptr<IModSrc>& source)
 {
     if (source == nullptr)
         return;
-    SourceList next (*mod_srcs.load());
+    SourceList next (mod_srcs.load()->list);
     next.add (source);
     source->set_sample_counter (&sample_count);
     publish (next);
@@ -39,7 +54,7 @@ void ModSrcProvider::add_mod_src (const std::shared_ptr<IModSrc>& source)
 
 void ModSrcProvider::remove_mod_src (const juce::String& name)
 {
-    const auto latest = mod_srcs.load();
+    const auto latest = get_mod_srcs();
     int found = -1;
     for (int i = 0; i < latest->size(); ++i)
     {
@@ -64,7 +79,7 @@ void ModSrcProvider::remove_mod_src (const juce::String& name)
 
 std::shared_ptr<IModSrc> ModSrcProvider::get_mod_src (const juce::String& name) const
 {
-    const auto latest = mod_srcs.load();
+    const auto latest = get_mod_srcs();
     for (const auto& source : *latest)
         if (source->get_name() == name)
             return source;
@@ -79,7 +94,7 @@ std::shared_ptr<IModSrc> ModSrcProvider::get_mod_src_of_tree (const juce::ValueT
 
 bool ModSrcProvider::has_mod_src (const juce::String& name) const
 {
-    const auto latest = mod_srcs.load();
+    const auto latest = get_mod_srcs();
     for (const auto& source : *latest)
         if (source->get_name() == name)
             return true;
@@ -88,7 +103,7 @@ bool ModSrcProvider::has_mod_src (const juce::String& name) const
 
 bool ModSrcProvider::is_number_used (const juce::String& type_name, int number) const
 {
-    const auto latest = mod_srcs.load();
+    const auto latest = get_mod_srcs();
     for (const auto& source : *latest)
         if (source->get_src_index() == number && source->get_type_name() == type_name)
             return true;
@@ -97,7 +112,7 @@ bool ModSrcProvider::is_number_used (const juce::String& type_name, int number) 
 
 int ModSrcProvider::next_free_number (const juce::String& type_name) const
 {
-    const auto latest = mod_srcs.load();
+    const auto latest = get_mod_srcs();
     juce::Array<int> used;
     for (const auto& source : *latest)
         if (source->get_type_name() == type_name)
@@ -114,10 +129,20 @@ void ModSrcProvider::for_each_source (Fn&& fn)
     // The snapshot stays referenced by the slot and the pool keeps every
     // published list, so nothing is freed here, and no reference count is
     // touched per call.
-    const auto* list = mod_srcs.get_realtime();
-    if (list == nullptr)
+    const auto* published = mod_srcs.get_realtime();
+    if (published == nullptr)
         return;
-    for (const auto& source : *list)
+    for (auto* source : published->all)
+        fn (*source);
+}
+
+template <typename Fn>
+void ModSrcProvider::for_each_voice_block_source (Fn&& fn)
+{
+    const auto* published = mod_srcs.get_realtime();
+    if (published == nullptr)
+        return;
+    for (auto* source : published->voice_blocks)
         fn (*source);
 }
 
@@ -132,12 +157,12 @@ void ModSrcProvider::note_key_state_changed (Voice* v) { for_each_source ([v] (I
 
 void ModSrcProvider::before_voice_block (Voice* v, int n)
 {
-    for_each_source ([v, n] (IModSrc& s) { s.before_voice_block (v, n); });
+    for_each_voice_block_source ([v, n] (IModSrc& s) { s.before_voice_block (v, n); });
 }
 
 void ModSrcProvider::after_voice_block (Voice* v, int n)
 {
-    for_each_source ([v, n] (IModSrc& s) { s.after_voice_block (v, n); });
+    for_each_voice_block_source ([v, n] (IModSrc& s) { s.after_voice_block (v, n); });
 }
 
 void ModSrcProvider::before_block (int n)
@@ -155,8 +180,8 @@ void ModSrcProvider::set_sample_rate (double rate)
 {
     // Called where the synthesiser is prepared, outside the audio callback:
     // the latest list, not the audio side's snapshot.
-    const auto list = mod_srcs.load();
-    for (const auto& source : *list)
+    const auto latest = get_mod_srcs();
+    for (const auto& source : *latest)
         source->set_sample_rate (rate);
 }
 

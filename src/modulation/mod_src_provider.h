@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace vlmk {
 
@@ -55,7 +56,7 @@ public:
     // Whether a source of the type name uses the number.
     bool is_number_used (const juce::String& type_name, int number) const;
     // The latest list.
-    std::shared_ptr<const SourceList> get_mod_srcs() const { return mod_srcs.load(); }
+    std::shared_ptr<const SourceList> get_mod_srcs() const;
     IModSys* get_hub() const noexcept { return hub.get(); }
 
     // Audio thread.
@@ -79,8 +80,19 @@ public:
     juce::int64 get_sample_count() const noexcept { return sample_count.load (std::memory_order_relaxed); }
 
 private:
+    // A published list with the plain pointers the audio side walks: every
+    // source, and those that take voice block events.
+    struct Published
+    {
+        SourceList list;
+        std::vector<IModSrc*> all;
+        std::vector<IModSrc*> voice_blocks;
+    };
+
     template <typename Fn>
     void for_each_source (Fn&& fn);
+    template <typename Fn>
+    void for_each_voice_block_source (Fn&& fn);
 
     void publish (const SourceList& list);
 
@@ -88,7 +100,7 @@ private:
     // audio thread.
     juce::SharedResourcePointer<ReleasePool> release_pool;
     std::shared_ptr<IModSys> hub;
-    LockedSharedRef<const SourceList> mod_srcs;
+    LockedSharedRef<const Published> mod_srcs;
     std::atomic<juce::int64> sample_count { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (ModSrcProvider)

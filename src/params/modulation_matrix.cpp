@@ -7,6 +7,8 @@
 #include "platform/system_info.h"
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <unordered_map>
 
 namespace vlmk {
@@ -62,9 +64,25 @@ std::shared_ptr<ModulationMatrix> ModulationMatrix::build (const ParamList& para
     m->stale.assign (m->destinations.size(), 0);
     m->conversions.reserve (m->destinations.size());
     for (const auto& d : m->destinations)
-        m->conversions.push_back ({ d.param->get_fast_range(), d.param->get_spec().modulation_scale });
+        m->conversions.push_back ({ d.param->get_fast_range(), d.param->get_spec().modulation_scale,
+                                    std::bit_cast<std::uint32_t> (std::numeric_limits<float>::quiet_NaN()), 0.0f });
+    m->plain_values.assign (m->destinations.size(), 0.0f);
+    const auto none = std::bit_cast<std::uint32_t> (std::numeric_limits<float>::quiet_NaN());
+    m->voice_keys.assign ((size_t) m->num_voices * m->destinations.size(), VoiceKey { none, 0 });
+    m->global_keys.assign (m->destinations.size(), GlobalKey { none, none, 0 });
     m->voice_depth_round.assign ((size_t) m->num_voices, 0);
     return m;
+}
+
+float ModulationMatrix::Conversion::skewed (float proportion) noexcept
+{
+    const auto bits = std::bit_cast<std::uint32_t> (proportion);
+    if (bits != last_proportion)
+    {
+        last_proportion = bits;
+        last_value = range.snap (range.from01 (proportion));
+    }
+    return last_value;
 }
 
 void ModulationMatrix::load_depths() noexcept
@@ -76,6 +94,9 @@ void ModulationMatrix::load_depths() noexcept
     for (size_t d = 0; d < num_destinations; ++d)
     {
         const auto& destination = destinations[d];
+        // The plain value before the normalised one: a change between the
+        // two loads makes the key differ from the next sub-block's value.
+        plain_values[d] = destination.param->get_value();
         base_values[d] = destination.param->get_value01();
         stale[d] = destination.modulation->get_publication() != destination.publication ? 1 : 0;
     }
@@ -103,6 +124,7 @@ void ModulationMatrix::refresh_voice (Voice* voice) noexcept
     const int* route_source = route_sources.data();
     const float* depth = depth_values.data();
     const size_t num_destinations = destinations.size();
+    VoiceKey* keys = voice_keys.data() + (size_t) index * num_destinations;
     for (size_t di = 0; di < num_destinations; ++di)
     {
         const auto& d = destinations[di];
@@ -114,13 +136,17 @@ void ModulationMatrix::refresh_voice (Voice* voice) noexcept
         float sum = 0.0f;
         for (int r = d.first_route, e = r + d.num_routes; r != e; ++r)
             sum += column[route_source[r]] * depth[r];
+        const VoiceKey key { std::bit_cast<std::uint32_t> (sum), std::bit_cast<std::uint32_t> (plain_values[di]) };
+        if (key.sum == keys[di].sum && key.plain == keys[di].plain && sum == sum)
+            continue;
+        keys[di] = key;
         const float base01 = base_values[di];
-        const auto& conversion = conversions[di];
-        // A linear range converts for less than a look at the stored value.
-        if (sum != 0.0f && conversion.range.is_cheap())
-            d.modulation->set_voice_offset (index, sum, conversion.range.modulated (sum, conversion.scale, base01), base01);
-        else
+        // Without an offset the value is the plain one, not a round trip
+        // through the range: the parameter knows it.
+        if (sum == 0.0f)
             d.param->apply_voice_offset (index, sum, base01);
+        else
+            d.modulation->set_voice_offset (index, sum, conversions[di].modulated (sum, base01), base01);
     }
 }
 
@@ -153,7 +179,19 @@ void ModulationMatrix::refresh_global() noexcept
             mono += mono_values[s] * depth[r];
             display += display_values[s] * depth[r];
         }
-        d.param->apply_global_offsets (mono, display, base_values[di]);
+        const GlobalKey key { std::bit_cast<std::uint32_t> (mono), std::bit_cast<std::uint32_t> (display),
+                              std::bit_cast<std::uint32_t> (plain_values[di]) };
+        auto& last = global_keys[di];
+        if (key.mono == last.mono && key.display == last.display && key.plain == last.plain && mono == mono && display == display)
+            continue;
+        last = key;
+        if (mono == 0.0f)
+            d.param->apply_global_offsets (mono, display, base_values[di]);
+        else
+        {
+            d.modulation->set_global_offsets (mono, display);
+            d.modulation->set_mono_value (conversions[di].modulated (mono, base_values[di]));
+        }
     }
 }
 

@@ -33,6 +33,7 @@
 #include "params/plugin_param.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -127,12 +128,50 @@ private:
     // Each destination's range and modulation scale, copied at the build
     // (both are fixed for a parameter's life), so that a voice's values are
     // converted from this array rather than from the parameters.
+    //
+    // A skewed conversion also remembers its last input and result: voices
+    // driven by the same values (a shared LFO, an envelope holding its
+    // sustain) ask for the same proportion, and the result is the same bits.
     struct Conversion
     {
         ParamRange range;
         float scale;
+        std::uint32_t last_proportion;   // NaN until the first skewed conversion
+        float last_value;
+
+        // The plain value for a non-zero offset, as PluginParam::convert gives it.
+        float modulated (float offset, float base01) noexcept
+        {
+            const float x = ParamRange::modulated01 (offset, scale, base01);
+            // x is within 0..1 already: the linear mapping needs no clamp.
+            if (range.is_cheap())
+                return range.snap (range.start + (range.end - range.start) * x);
+            return skewed (x);
+        }
+        float skewed (float proportion) noexcept;
     };
     std::vector<Conversion> conversions;
+    // What each stored value was last computed from, so that a value whose
+    // sum and plain value are the same bits as then is neither converted nor
+    // stored again (most sources hold still for a voice's whole note): per
+    // voice and destination (voice-major) and per destination for the global
+    // sums. The plain values are read with the depths. A new matrix starts
+    // with NaN sums, and a sum that is not a number is never taken as
+    // unchanged, so every value is written at least once.
+    struct VoiceKey
+    {
+        std::uint32_t sum;
+        std::uint32_t plain;
+    };
+    struct GlobalKey
+    {
+        std::uint32_t mono;
+        std::uint32_t display;
+        std::uint32_t plain;
+    };
+    std::vector<float> plain_values;
+    std::vector<VoiceKey> voice_keys;
+    std::vector<GlobalKey> global_keys;
     std::vector<std::uint32_t> voice_depth_round;
     std::uint32_t depth_round = 0;
 

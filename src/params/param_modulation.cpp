@@ -74,20 +74,64 @@ void ParamModulation::ComputerSlot::sync_snapshot()
 }
 
 //==============================================================================
-ParamModulation::ParamModulation (int voice_count)
+ModulationCellStore::ModulationCellStore (int voice_count) : num_voices (std::max (0, voice_count)) {}
+
+ModulationCellStore::~ModulationCellStore() = default;
+
+ModVoiceCell* ModulationCellStore::acquire()
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    if (free_columns.empty())
+    {
+        chunks.push_back (std::make_unique<ModVoiceCell[]> ((size_t) std::max (1, num_voices) * chunk_width));
+        auto* chunk = chunks.back().get();
+        // Handed out first column first, so that parameters made one after
+        // another sit side by side.
+        for (int c = chunk_width; --c >= 0;)
+            free_columns.push_back (chunk + c);
+    }
+    auto* column = free_columns.back();
+    free_columns.pop_back();
+    return column;
+}
+
+void ModulationCellStore::release (ModVoiceCell* column)
+{
+    if (column == nullptr)
+        return;
+    const std::lock_guard<std::mutex> hold (lock);
+    free_columns.push_back (column);
+}
+
+//==============================================================================
+ParamModulation::ParamModulation (int voice_count, std::shared_ptr<ModulationCellStore> store)
     : num_voices (std::max (0, voice_count)),
-      voice_cells (new VoiceCell[(size_t) std::max (1, num_voices)]),
       computer (std::make_shared<const ModValueOffsetComputer>())
 {
+    if (store != nullptr && store->get_num_voices() == num_voices && num_voices > 0)
+    {
+        cell_store = std::move (store);
+        voice_cells = cell_store->acquire();
+        cell_stride = ModulationCellStore::chunk_width;
+    }
+    else
+    {
+        own_cells = std::make_unique<ModVoiceCell[]> ((size_t) std::max (1, num_voices));
+        voice_cells = own_cells.get();
+    }
     for (int i = 0; i < num_voices; ++i)
     {
-        voice_cells[(size_t) i].offset.store (0.0f);
-        voice_cells[(size_t) i].value.store (std::numeric_limits<float>::quiet_NaN());
-        voice_cells[(size_t) i].base.store (std::numeric_limits<float>::quiet_NaN());
+        cell (i).offset.store (0.0f);
+        cell (i).value.store (std::numeric_limits<float>::quiet_NaN());
+        cell (i).base.store (std::numeric_limits<float>::quiet_NaN());
     }
 }
 
-ParamModulation::~ParamModulation() = default;
+ParamModulation::~ParamModulation()
+{
+    if (cell_store != nullptr)
+        cell_store->release (voice_cells);
+}
 
 void ParamModulation::zero_offsets() noexcept
 {
@@ -97,9 +141,9 @@ void ParamModulation::zero_offsets() noexcept
     mono_value.store (none);
     for (int i = 0; i < num_voices; ++i)
     {
-        voice_cells[(size_t) i].offset.store (0.0f);
-        voice_cells[(size_t) i].value.store (none);
-        voice_cells[(size_t) i].base.store (none);
+        cell (i).offset.store (0.0f);
+        cell (i).value.store (none);
+        cell (i).base.store (none);
     }
 }
 

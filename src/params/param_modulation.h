@@ -28,6 +28,11 @@
 // offset and knows the parameter's range (PluginParam, the compiled
 // modulation matrix of the parameter registry). A value that is not a number
 // means "not computed for the current offset": a reader then converts itself.
+//
+// The per-voice cells of the parameters of one registry live side by side in
+// a ModulationCellStore, voice-major: a voice's cells of neighbouring
+// parameters share cache lines, so that refreshing or reading one voice of
+// many parameters touches few of them.
 
 #include "core/release_pool.h"
 #include "params/voice.h"
@@ -36,11 +41,50 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace vlmk {
 
 class FloatValue;
 class ModValueSource;
+
+// A voice's offset, the modulated value it gives and the normalised plain
+// value that was computed from, side by side: a refresh that checks and
+// stores them touches one place.
+struct ModVoiceCell
+{
+    std::atomic<float> offset;
+    std::atomic<float> value;
+    std::atomic<float> base;
+};
+
+// Voice cells for many parameters, in chunks of `chunk_width` columns laid
+// out voice-major: voice v of a column is column[v * chunk_width]. A column is
+// handed to a parameter's modulation for its life and taken back when it
+// goes; chunks stay until the store goes (parameters hold the store).
+class ModulationCellStore
+{
+public:
+    static constexpr int chunk_width = 16;
+
+    explicit ModulationCellStore (int voice_count);
+    ~ModulationCellStore();
+
+    int get_num_voices() const noexcept { return num_voices; }
+
+    // Not the audio thread: a free column, or one more chunk's first.
+    ModVoiceCell* acquire();
+    void release (ModVoiceCell* column);
+
+private:
+    const int num_voices;
+    std::mutex lock;
+    std::vector<std::unique_ptr<ModVoiceCell[]>> chunks;
+    std::vector<ModVoiceCell*> free_columns;
+
+    JUCE_DECLARE_NON_COPYABLE (ModulationCellStore)
+};
 
 class ModValueOffsetComputer
 {
@@ -81,8 +125,10 @@ class ParamModulation
 public:
     using ComputerPtr = std::shared_ptr<const ModValueOffsetComputer>;
 
-    // One offset slot per voice, all 0; an empty computer is published.
-    explicit ParamModulation (int voice_count);
+    // One offset slot per voice, all 0; an empty computer is published. The
+    // slots are a column of the store when one is given for the same number
+    // of voices, else the modulation's own.
+    explicit ParamModulation (int voice_count, std::shared_ptr<ModulationCellStore> store = nullptr);
     ~ParamModulation();
 
     // Message thread: publishes a new computer; the audio thread picks it up
@@ -128,7 +174,7 @@ public:
         const int index = voice->get_index();
         if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
             return 0.0f;
-        return voice_cells[(size_t) index].offset.load (std::memory_order_relaxed);
+        return cell (index).offset.load (std::memory_order_relaxed);
     }
 
     float get_mono_offset() const noexcept
@@ -153,14 +199,14 @@ public:
     {
         if (! routed.load (std::memory_order_relaxed) || static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
             return std::numeric_limits<float>::quiet_NaN();
-        return voice_cells[(size_t) index].value.load (std::memory_order_relaxed);
+        return cell (index).value.load (std::memory_order_relaxed);
     }
     // The same without the routed check, for a reader that made it.
     float load_voice_value (int index) const noexcept
     {
         if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
             return std::numeric_limits<float>::quiet_NaN();
-        return voice_cells[(size_t) index].value.load (std::memory_order_relaxed);
+        return cell (index).value.load (std::memory_order_relaxed);
     }
     float load_mono_value() const noexcept { return mono_value.load (std::memory_order_relaxed); }
     float get_mono_value() const noexcept
@@ -178,16 +224,16 @@ public:
     {
         if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
             return;
-        voice_cells[(size_t) index].offset.store (offset, std::memory_order_relaxed);
-        voice_cells[(size_t) index].value.store (value, std::memory_order_relaxed);
-        voice_cells[(size_t) index].base.store (base01, std::memory_order_relaxed);
+        cell (index).offset.store (offset, std::memory_order_relaxed);
+        cell (index).value.store (value, std::memory_order_relaxed);
+        cell (index).base.store (base01, std::memory_order_relaxed);
     }
     void set_voice_value (int index, float value) noexcept
     {
         if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
             return;
-        voice_cells[(size_t) index].value.store (value, std::memory_order_relaxed);
-        voice_cells[(size_t) index].base.store (std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
+        cell (index).value.store (value, std::memory_order_relaxed);
+        cell (index).base.store (std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
     }
     // Whether the stored value of the voice was computed from this offset and
     // this normalised plain value (then it need not be converted again).
@@ -195,9 +241,9 @@ public:
     {
         if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
             return false;
-        const float v = voice_cells[(size_t) index].value.load (std::memory_order_relaxed);
-        return voice_cells[(size_t) index].offset.load (std::memory_order_relaxed) == offset
-            && voice_cells[(size_t) index].base.load (std::memory_order_relaxed) == base01 && v == v;
+        const float v = cell (index).value.load (std::memory_order_relaxed);
+        return cell (index).offset.load (std::memory_order_relaxed) == offset
+            && cell (index).base.load (std::memory_order_relaxed) == base01 && v == v;
     }
     void set_global_offsets (float mono, float display) noexcept
     {
@@ -274,15 +320,13 @@ private:
     // whatever a refresh that raced with the removal of the last route wrote.
     std::atomic<bool> routed { false };
     const int num_voices;
-    // A voice's offset, value and base side by side: a refresh that checks
-    // and stores them touches one place.
-    struct VoiceCell
-    {
-        std::atomic<float> offset;
-        std::atomic<float> value;
-        std::atomic<float> base;
-    };
-    std::unique_ptr<VoiceCell[]> voice_cells;
+    // The voice cells: voice i at voice_cells[i * cell_stride], in a column
+    // of the store or in own_cells.
+    ModVoiceCell* voice_cells = nullptr;
+    std::size_t cell_stride = 1;
+    ModVoiceCell& cell (int index) const noexcept { return voice_cells[(std::size_t) index * cell_stride]; }
+    std::shared_ptr<ModulationCellStore> cell_store;
+    std::unique_ptr<ModVoiceCell[]> own_cells;
     std::atomic<float> mono_value { std::numeric_limits<float>::quiet_NaN() };
     std::atomic<float> mono_offset { 0.0f };
     std::atomic<float> display_offset { 0.0f };

@@ -39,6 +39,7 @@ ParamRegistry::ParamRegistry (juce::AudioProcessorValueTreeState& host_parameter
       matrix (std::make_shared<ModulationMatrix>()),
       undo_manager (um),
       voice_count (std::max (0, voices)),
+      cell_store (std::make_shared<ModulationCellStore> (voice_count)),
       voice_countdowns ((size_t) voice_count, -1)
 {
     if (hub != nullptr)
@@ -53,7 +54,7 @@ ParamRegistry::ParamRegistry (juce::AudioProcessorValueTreeState& host_parameter
         // The host layout makes a float parameter for every host spec; a tree
         // built from another table simply lacks some.
         if (auto* p = dynamic_cast<juce::AudioParameterFloat*> (host_parameters.getParameter (spec.id)))
-            map->emplace (spec.id, std::make_shared<PluginParam> (*p, voice_count));
+            map->emplace (spec.id, std::make_shared<PluginParam> (*p, voice_count, cell_store));
     }
     params.store (std::move (map));
 }
@@ -148,7 +149,7 @@ void ParamRegistry::child_added (const juce::ValueTree&, const juce::ValueTree& 
             return;   // still registered: keeps its parameter
         if (next == nullptr)
             next = std::make_shared<KeyMap> (*current);
-        next->emplace (key, std::make_shared<PluginParam> (node, undo_manager, voice_count));
+        next->emplace (key, std::make_shared<PluginParam> (node, undo_manager, voice_count, cell_store));
     });
 
     if (next != nullptr)

@@ -120,6 +120,8 @@ private:
     ModulationMatrixSlot matrix;
     juce::UndoManager* undo_manager;
     int voice_count;
+    // The voice cells of the registry's parameters, side by side.
+    std::shared_ptr<ModulationCellStore> cell_store;
     int global_countdown = 0;
     std::vector<int> voice_countdowns;
 

@@ -5,9 +5,10 @@
 
 namespace vlmk {
 
-PluginParam::PluginParam (juce::AudioParameterFloat& host_parameter_, int voice_count)
+PluginParam::PluginParam (juce::AudioParameterFloat& host_parameter_, int voice_count,
+                          std::shared_ptr<ModulationCellStore> cells)
     : host_parameter (&host_parameter_),
-      modulation (voice_count),
+      modulation (voice_count, std::move (cells)),
       spec (get_param_spec (host_parameter_.getParameterID())),
       value (std::make_shared<HostParameter> (host_parameter_, spec.decimals, spec.is_automatable)),
       range (value->get_range()),
@@ -15,8 +16,9 @@ PluginParam::PluginParam (juce::AudioParameterFloat& host_parameter_, int voice_
 {
 }
 
-PluginParam::PluginParam (const juce::ValueTree& node, juce::UndoManager* undo_manager, int voice_count)
-    : modulation (voice_count),
+PluginParam::PluginParam (const juce::ValueTree& node, juce::UndoManager* undo_manager, int voice_count,
+                          std::shared_ptr<ModulationCellStore> cells)
+    : modulation (voice_count, std::move (cells)),
       spec (get_param_spec (get_node_type_id (node))),
       value (std::make_shared<ValueTreeParameter> (node, spec.min, spec.max, spec.default01, spec.centre,
                                                    undo_manager, spec.short_name)),

@@ -49,10 +49,14 @@ class PluginParam
 {
 public:
     // A host parameter; the spec is the table entry of the parameter's id.
-    PluginParam (juce::AudioParameterFloat& host_parameter, int voice_count);
+    // The voice cells of the modulation are a column of the store when one
+    // is given (see ParamModulation).
+    PluginParam (juce::AudioParameterFloat& host_parameter, int voice_count,
+                 std::shared_ptr<ModulationCellStore> cells = nullptr);
     // A dynamic parameter on a DYN_PARAM node; the spec is the table entry of
     // the node's type_id (the invalid spec when there is none).
-    PluginParam (const juce::ValueTree& dyn_param_node, juce::UndoManager* undo_manager, int voice_count);
+    PluginParam (const juce::ValueTree& dyn_param_node, juce::UndoManager* undo_manager, int voice_count,
+                 std::shared_ptr<ModulationCellStore> cells = nullptr);
 
     const ParamSpec& get_spec() const noexcept { return spec; }
     FloatValue& get_float_value() const noexcept { return *value; }

@@ -277,6 +277,67 @@ TEST (AnalogADSRTest, RetriggerKeepsLevelAndLocksAttackUntilItEnds)
     EXPECT_EQ (env.output, 0.0);
 }
 
+// An envelope given the same inputs again skips the update. Whatever else
+// changed in between (rate, release mode, attack lock, a setter) must still
+// reach it: it stays equal to an envelope that always takes the full update.
+TEST (AnalogADSRTest, RepeatedParametersChangeNothingButEverythingElseStillApplies)
+{
+    struct Inputs
+    {
+        float a, d, s, r, ra, rdr;
+    };
+    enum class Event { none, rate, force_release, note_on, retrigger, note_off, setter };
+    struct Step
+    {
+        Inputs in;
+        Event event;
+    };
+    const Inputs base { 0.01f, 0.2f, 0.6f, 0.5f, 0.3f, 0.001f };
+    const Inputs other { 0.02f, 0.1f, 0.4f, 0.25f, 0.05f, 0.01f };
+    const Step steps[] = {
+        { base, Event::note_on },   { base, Event::none },     { base, Event::rate },
+        { base, Event::force_release }, { base, Event::none }, { base, Event::note_on },
+        { base, Event::retrigger }, { other, Event::none },    { other, Event::note_off },
+        { other, Event::setter },   { other, Event::none },    { base, Event::none },
+        { base, Event::retrigger }, { base, Event::rate },
+    };
+
+    AnalogADSR skipping, full;
+    skipping.sample_rate = full.sample_rate = 48000.0;
+    auto same_state = [] (const AnalogADSR& x, const AnalogADSR& y)
+    {
+        return x.attack_coef == y.attack_coef && x.attack_base == y.attack_base && x.decay_coef == y.decay_coef
+               && x.decay_base == y.decay_base && x.release_coef == y.release_coef && x.release_base == y.release_base
+               && x.sustain == y.sustain && x.ratio_a == y.ratio_a && x.ratio_dr == y.ratio_dr
+               && x.attack_samples == y.attack_samples && x.output == y.output && x.stage == y.stage;
+    };
+    int index = 0;
+    for (const auto& step : steps)
+    {
+        for (auto* env : { &skipping, &full })
+        {
+            switch (step.event)
+            {
+                case Event::rate:          env->sample_rate = env->sample_rate == 48000.0 ? 96000.0 : 48000.0; break;
+                case Event::force_release: env->force_release(); break;
+                case Event::note_on:       env->note_on(); break;
+                case Event::retrigger:     env->retrigger(); break;
+                case Event::note_off:      env->note_off(); break;
+                case Event::setter:        env->set_attack (1.0); break;
+                case Event::none:          break;
+            }
+        }
+        full.set_ratio_a (full.ratio_a);   // changes nothing but makes the next update a full one
+        for (auto* env : { &skipping, &full })
+        {
+            env->set_parameters (32, step.in.a, step.in.d, step.in.s, step.in.r, step.in.ra, step.in.rdr, 1.0f);
+            env->advance (200);
+        }
+        EXPECT_TRUE (same_state (skipping, full)) << "step " << index;
+        ++index;
+    }
+}
+
 TEST (AnalogADSRTest, SustainChangeRecomputesDecayTarget)
 {
     AnalogADSR env;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 #include "allocation_guard.h"
 #include "core/release_pool.h"
 #include "params/voice.h"
@@ -179,6 +182,58 @@ TEST_F (BpmSyncTest, UnknownSampleRateGivesNoIncrement)
     EXPECT_EQ (bare.get_period_ms (nullptr), 3600000.0);
 }
 
+// The block-rate query keeps its last result: every change of division,
+// tempo or sample rate between calls must still show, to the same bits as
+// the query that reads the tempo itself.
+TEST_F (BpmSyncTest, RateAtAGivenTempoFollowsEveryChangeBitForBit)
+{
+    Voice voice;
+    voice.set_index (1);
+    struct Step
+    {
+        float division;
+        float bpm;
+        double rate;
+        bool modulated;   // the division routed (the voice reads its offset)
+    };
+    const Step steps[] = {
+        { 4.0f, 120.0f, 48000.0, false }, { 4.0f, 120.0f, 48000.0, false },   // a repeat
+        { 6.0f, 120.0f, 48000.0, false }, { 6.0f, 133.0f, 48000.0, false },
+        { 6.0f, 133.0f, 44100.0, false }, { 6.0f, 133.0f, 44100.0, true },
+        { 6.0f, 133.0f, 44100.0, false }, { 0.0f, 133.0f, 44100.0, false },
+        { 0.0f, 133.0f, -1.0, false },    { 0.25f, 90.0f, 96000.0, false },
+    };
+    for (const auto& step : steps)
+    {
+        division->set_value (step.division);
+        bpm->set_value (step.bpm);
+        bpm_sync.set_sample_rate (step.rate);
+        if (step.modulated)
+            modulate (*division, &voice);
+        else
+            division->clear_modulation();
+        EXPECT_EQ (bpm_sync.is_division_routed(), step.modulated);
+        for (const Voice* reader : { (const Voice*) &voice, (const Voice*) nullptr })
+        {
+            const double expected = bpm_sync.get_rate_per_sample (reader);
+            const double given = bpm_sync.get_rate_per_sample_at (reader, bpm_sync.get_bpm());
+            EXPECT_EQ (std::bit_cast<std::uint64_t> (given), std::bit_cast<std::uint64_t> (expected))
+                << step.division << " at " << step.bpm << " BPM, " << step.rate << " Hz";
+            // Without routes, the division read once serves every voice.
+            if (! step.modulated)
+            {
+                const double shared = bpm_sync.get_rate_per_sample_of (division->get_value(), bpm_sync.get_bpm());
+                EXPECT_EQ (std::bit_cast<std::uint64_t> (shared), std::bit_cast<std::uint64_t> (expected));
+            }
+        }
+    }
+    // The tempo passed in is the one used, not the parameter.
+    bpm->set_value (120.0f);
+    division->set_value (4.0f);
+    bpm_sync.set_sample_rate (48000.0);
+    EXPECT_DOUBLE_EQ (bpm_sync.get_rate_per_sample_at (nullptr, 60.0), division->get_value() * 60.0 / 240.0 / 48000.0);
+}
+
 TEST_F (BpmSyncTest, AudioThreadQueriesDoNotAllocate)
 {
     bpm->set_value (120.0f);
@@ -191,7 +246,7 @@ TEST_F (BpmSyncTest, AudioThreadQueriesDoNotAllocate)
     double sum = 0.0;
     for (int i = 0; i < 100; ++i)
         sum += bpm_sync.get_rate_per_sample (&voice) + bpm_sync.get_rate_per_sample (nullptr) + bpm_sync.get_bpm()
-             + bpm_sync.get_period_ms (&voice);
+             + bpm_sync.get_period_ms (&voice) + bpm_sync.get_rate_per_sample_at (&voice, 90.0 + i);
     guard.disarm();
     EXPECT_EQ (guard.allocations(), 0u);
     EXPECT_EQ (guard.frees(), 0u);

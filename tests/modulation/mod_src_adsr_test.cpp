@@ -217,6 +217,70 @@ TEST_F (ModSrcAdsrTest, ValueIsAmountTimesLevelAndMonoValueTheLargest)
     EXPECT_EQ (src->get_value (&t.voice (2)), 0.0f);
 }
 
+// A block reads the parameters once, as they were at its start: an edit
+// from the editor in mid-block shows from the next block on, in the values,
+// the mono value and the envelope's own times. Outside a block reads are live.
+TEST_F (ModSrcAdsrTest, ABlockReadsItsParametersOnceAndEditsShowFromTheNext)
+{
+    struct Case
+    {
+        const char* name;
+        bool main_envelope;
+    };
+    for (const auto& c : { Case { "ADSR", false }, Case { "MAIN_ADSR", true } })
+    {
+        SCOPED_TRACE (c.name);
+        auto src = t.add (t.registry.create_default_tree (c.name));
+        ASSERT_NE (src, nullptr);
+        const juce::String prefix = c.main_envelope ? "z00_main_adsr_" : "z01_ADSR_01_";
+        const juce::String amount_key = c.main_envelope ? "amt" : "adsr_amt";
+        set_params (prefix, amount_key, 0.5f);
+        auto amount = [&] { return t.param (prefix + amount_key)->get_modulated_value_for (nullptr); };
+        Voice* v = &t.voice (2);
+        v->amp_envelope.sample_rate = rate;
+        start (*src, 2);
+        // The envelope reaches its sustain (0.5).
+        for (int i = 0; i < 200; ++i)
+        {
+            src->before_voice_block (v, block);
+            v->amp_envelope.advance (block);
+            src->after_voice_block (v, block);
+        }
+        const float level = 0.5f;
+        const float first = amount();
+
+        src->before_block (block);
+        const float mono = src->get_mono_value();
+        EXPECT_FLOAT_EQ (mono, first * level);
+        t.param (prefix + amount_key)->set_value (0.25f);   // the editor, in mid-block
+        t.param (prefix + "S")->set_value (0.9f);
+        src->before_voice_block (v, block);
+        v->amp_envelope.advance (block);
+        EXPECT_FLOAT_EQ (src->get_value (v), first * level);
+        EXPECT_EQ (src->get_display_value(), mono);
+        src->after_voice_block (v, block);
+        src->after_block (block);
+
+        // The next block takes both edits.
+        src->before_block (block);
+        src->before_voice_block (v, block);
+        v->amp_envelope.advance (block);
+        src->after_voice_block (v, block);
+        EXPECT_FLOAT_EQ (src->get_value (v), amount() * 0.9f);   // held at the new sustain
+        EXPECT_NEAR (src->get_mono_value(), src->get_value (v), 1e-6);
+        src->after_block (block);
+
+        // Outside a block an edit shows at once.
+        const float before = src->get_value (v);
+        t.param (prefix + amount_key)->set_value (0.75f);
+        if (! c.main_envelope)
+        {
+            EXPECT_FLOAT_EQ (src->get_value (v), before * 3.0f);
+        }
+        t.synth.provider->remove_mod_src (src->get_name());
+    }
+}
+
 TEST_F (ModSrcAdsrTest, MainEnvelopeDrivesTheVoicesAmplitudeEnvelope)
 {
     auto src = std::dynamic_pointer_cast<ModSrcMainADSR> (t.add (t.registry.create_default_tree ("MAIN_ADSR")));

@@ -582,6 +582,46 @@ TEST_F (ModSrcCFOTest, ShapeFollowsTheTreeAndTheEditorReadsStoredValues)
     EXPECT_EQ (lfo->get_display_point (99).first, phase);
 }
 
+// Voices of a shared phase share its lookup within a block; a new shape
+// shows from the next block even where the phase stands still.
+TEST_F (ModSrcCFOTest, SharedPhaseReadsTheBlocksShapeForEveryVoice)
+{
+    auto tree = ramp_tree();
+    auto lfo = make (tree);
+    set_switch ("POLY", false);
+    set_switch ("BIPOLAR", false);
+    std::vector<Voice*> playing;
+    for (int i : { 0, 2, 5 })
+    {
+        playing.push_back (rig.play (i));
+        lfo->note_started (playing.back());
+    }
+    lfo->before_block (100);
+    lfo->after_block (100);
+    p ("RATE")->set_value (p ("RATE")->get_float_value().get_range().start);   // the slowest rate
+
+    const ModSrcCFO::Shape flat (mseg_preset_flat(), ModSrcCFO::table_size);
+    struct Case
+    {
+        bool flat_shape;
+    };
+    for (const auto& c : { Case { false }, Case { true }, Case { false } })
+    {
+        tree.setProperty (MSEG, mseg_to_var (c.flat_shape ? mseg_preset_flat() : mseg_default()), nullptr);
+        lfo->before_block (32);
+        const float phase = (float) lfo->get_phasor().get_phase (nullptr);
+        const float expected = c.flat_shape ? flat.get_value (phase) : phase;
+        EXPECT_NEAR (lfo->get_mono_value(), expected, 1e-3f);
+        for (auto* v : playing)
+        {
+            lfo->before_voice_block (v, 32);
+            EXPECT_NEAR (lfo->get_value (v), expected, 1e-3f) << v->get_index();
+            lfo->after_voice_block (v, 32);
+        }
+        lfo->after_block (32);
+    }
+}
+
 TEST_F (ModSrcCFOTest, AudioThreadCallsDoNotAllocate)
 {
     auto strip = rig.add_strip ("cfo1");

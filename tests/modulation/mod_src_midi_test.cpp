@@ -310,6 +310,57 @@ TEST_F (ModSrcMidiSourceTest, ExpressionSourcesFollowTheSetup)
     EXPECT_NEAR (source.get_mono_value(), 1.0f, 1e-6f);
 }
 
+// Within a block a voice's output runs the strip once while its raw value
+// stays: repeated reads and the mono value at the block's end share it. A
+// new raw value, the voice's own block start or a note event runs it again.
+TEST_F (ModSrcMidiSourceTest, ABlockRunsTheStripOncePerVoiceWhileTheRawValueStays)
+{
+    auto strip = rig.add_strip ("exp1");
+    strip->doubling = true;
+    auto& tables = rig.synth.channel_tables;
+    auto source = make (K::PRESSURE);
+    tables.scan (buffer_of ({ juce::MidiMessage::channelPressureChange (2, 30),
+                              juce::MidiMessage::channelPressureChange (3, 90) }));
+    std::vector<Voice*> playing;
+    for (int i : { 0, 1 })
+    {
+        playing.push_back (rig.play (i, 2 + i));
+        source->note_started (playing.back());
+    }
+
+    strip->processed = 0;
+    source->before_block (32);
+    const float mono = source->get_mono_value();   // the global refresh: each voice once
+    EXPECT_EQ (strip->processed, 2);
+    for (auto* v : playing)
+    {
+        source->before_voice_block (v, 32);
+        const float first = source->get_value (v);
+        EXPECT_EQ (source->get_value (v), first);    // a second read shares the first
+        EXPECT_FLOAT_EQ (first, 2.0f * curved (source->pressure (v)));
+        source->after_voice_block (v, 32);
+    }
+    EXPECT_EQ (strip->processed, 4);
+    source->after_block (32);
+    EXPECT_EQ (strip->processed, 4);               // the display value reuses the voices'
+    EXPECT_FLOAT_EQ (source->get_display_value(), mono);
+
+    // A raw value that moved within the block is computed again.
+    source->before_block (32);
+    const int before = strip->processed;
+    source->before_voice_block (playing[0], 32);
+    const float old_value = source->get_value (playing[0]);
+    tables.scan (buffer_of ({ juce::MidiMessage::channelPressureChange (2, 70) }));
+    const float moved = source->get_value (playing[0]);
+    EXPECT_GT (moved, old_value);
+    EXPECT_FLOAT_EQ (moved, 2.0f * curved (source->pressure (playing[0])));
+    source->note_stopped (playing[1]);               // an event: computed afresh
+    source->get_value (playing[0]);
+    EXPECT_EQ (strip->processed, before + 3);
+    source->after_voice_block (playing[0], 32);
+    source->after_block (32);
+}
+
 TEST_F (ModSrcMidiSourceTest, SetupNumbersAreReadCheckedWhateverTheyHold)
 {
     auto tree = make_tree_with_object_id ("EXP");

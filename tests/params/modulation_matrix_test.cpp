@@ -346,6 +346,48 @@ TEST_F (ModulationMatrixTest, StoredValuesFollowTheRefreshes)
     EXPECT_EQ (p->get_modulated_value_for (&voices[0]), expected_value (*p, offset));
 }
 
+// A refresh whose sums and plain value are as before keeps the stored
+// values; any change of either, or of the voice's source alone, converts
+// again. Checked for the global and the voice values of both kinds of range.
+TEST_F (ModulationMatrixTest, StoredValuesFollowSumAndPlainValueChanges)
+{
+    struct Case { const char* type; float first01; float second01; };
+    const Case cases[] = { { "tmm_skew", 0.5f, 0.8f }, { "tmm_lin", 0.3f, 0.7f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        auto a = std::make_shared<StepSource> (0.4f);
+        auto p = add_param (c.type);
+        p->set_value01 (c.first01);
+        route (p, { { a, 0.5f } });
+
+        auto expect_current = [&] (const char* when)
+        {
+            SCOPED_TRACE (when);
+            EXPECT_EQ (p->get_modulated_value(), expected_value (*p, p->get_modulation().get_mono_offset()));
+            for (auto& v : voices)
+                EXPECT_EQ (p->get_modulated_value_for (&v), expected_value (*p, p->get_modulation().get_voice_offset (&v)));
+        };
+        refresh_all();
+        expect_current ("first refresh");
+        refresh_all();
+        expect_current ("nothing changed");
+        p->set_value01 (c.second01);
+        refresh_all();
+        expect_current ("plain value changed");
+        a->step = 1.0f;
+        refresh_all();
+        expect_current ("sums changed");
+        p->set_value01 (c.first01);
+        a->step = 0.0f;
+        refresh_all();
+        expect_current ("both back");
+        p->set_value01 (std::nextafter (c.first01, 1.0f));
+        refresh_all();
+        expect_current ("the smallest edit");
+    }
+}
+
 TEST_F (ModulationMatrixTest, RefreshesAllocateNothing)
 {
     auto a = std::make_shared<StepSource> (0.1f);

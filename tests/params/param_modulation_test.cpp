@@ -11,8 +11,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <limits>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -315,3 +318,70 @@ TEST_F (ParamModulationTest, DepthsAreLimited)
 }
 
 } // namespace
+
+// Modulations whose cells share a store keep to their own cells: each voice
+// of each of them reads back what was set for it, across chunk boundaries;
+// a column handed on by a modulation that went starts clear for the next.
+TEST (ModulationCellStore, NeighboursKeepTheirOwnCellsAndReusedColumnsStartClear)
+{
+    juce::SharedResourcePointer<ReleasePool> pool;
+    struct Case { int voices; int modulations; };
+    const Case cases[] = { { 1, 3 }, { 4, ModulationCellStore::chunk_width + 1 }, { 24, 2 * ModulationCellStore::chunk_width + 5 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.voices);
+        auto store = std::make_shared<ModulationCellStore> (c.voices);
+        std::vector<Voice> voices ((size_t) c.voices);
+        for (int v = 0; v < c.voices; ++v)
+            voices[(size_t) v].set_index (v);
+        Route route (1.0f);
+        auto routed_modulation = [&]
+        {
+            auto m = std::make_unique<ParamModulation> (c.voices, store);
+            m->store (make_computer ({ &route }));
+            return m;
+        };
+        auto mark = [] (int m, int v) { return (float) (1000 * m + v); };
+
+        std::vector<std::unique_ptr<ParamModulation>> modulations;
+        for (int m = 0; m < c.modulations; ++m)
+            modulations.push_back (routed_modulation());
+        for (int m = 0; m < c.modulations; ++m)
+            for (int v = 0; v < c.voices; ++v)
+                modulations[(size_t) m]->set_voice_offset (v, mark (m, v), -mark (m, v), 0.5f);
+        for (int m = 0; m < c.modulations; ++m)
+            for (int v = 0; v < c.voices; ++v)
+            {
+                EXPECT_EQ (modulations[(size_t) m]->get_voice_offset (&voices[(size_t) v]), mark (m, v));
+                EXPECT_EQ (modulations[(size_t) m]->get_voice_value (v), -mark (m, v));
+                EXPECT_TRUE (modulations[(size_t) m]->holds_value_for (v, mark (m, v), 0.5f));
+            }
+
+        modulations.front().reset();
+        const auto next = routed_modulation();
+        for (int v = 0; v < c.voices; ++v)
+        {
+            EXPECT_EQ (next->get_voice_offset (&voices[(size_t) v]), 0.0f);
+            EXPECT_TRUE (std::isnan (next->get_voice_value (v)));
+        }
+    }
+}
+
+// A store for another number of voices is not used: the modulation keeps
+// cells of its own, one per voice.
+TEST (ModulationCellStore, AStoreForOtherVoicesIsNotUsed)
+{
+    juce::SharedResourcePointer<ReleasePool> pool;
+    auto store = std::make_shared<ModulationCellStore> (4);
+    ParamModulation modulation (8, store);
+    Route route (1.0f);
+    modulation.store (make_computer ({ &route }));
+    for (int v = 0; v < 8; ++v)
+        modulation.set_voice_offset (v, (float) v, 0.0f);
+    std::array<Voice, 8> voices;
+    for (int v = 0; v < 8; ++v)
+    {
+        voices[(size_t) v].set_index (v);
+        EXPECT_EQ (modulation.get_voice_offset (&voices[(size_t) v]), (float) v);
+    }
+}
