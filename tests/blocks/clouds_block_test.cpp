@@ -12,41 +12,15 @@ using test::FxStripRig;
 
 TEST (CloudsBlock, ParametersAndCatalogueEntry)
 {
-    struct Case { const char* leaf; const char* short_name; float plain_default; const char* help; };
-    const Case cases[] {
-        { "Size", "SIZE", 0.7f, "The size of the CLOUDS effect. High values lead to long tails." },
-        { "Space", "SPACE", 0.3f, "The spaciness of the CLOUDS." },
-        { "Early", "EARLY", 0.5f, "The amount of early reflections of the CLOUDS effect." },
-        { "Lush", "LUSH", 0.5f, "The lushness of the CLOUDS effect." },
-        { "Wet", "WET", 0.5f, "The dry/wet of the CLOUDS effect." },
-    };
-    FxStripRig strip ("fx1");
-    for (const char* iid : { "CloudsFx_1", "CloudsFx_2" })
-    {
-        auto block = strip.chain->find_block (iid);
-        ASSERT_NE (block, nullptr) << iid;
-        EXPECT_EQ (block->get_widget_type(), "GenericFxBlockWidget");
-        EXPECT_EQ (block->get_fx_seconds(), 120.0);
-        EXPECT_EQ (block->get_module_prop_defs().size(), 0);
-        const auto defs = block->get_param_defs();
-        ASSERT_EQ (defs.size(), 5);
-        for (int i = 0; i < 5; ++i)
-        {
-            const auto& c = cases[i];
-            EXPECT_EQ (defs[i].id, c.leaf);
-            EXPECT_EQ (defs[i].short_name, c.short_name);
-            EXPECT_EQ (defs[i].help, c.help);
-            auto param = strip.param (iid, c.leaf);
-            ASSERT_NE (param, nullptr) << iid << " " << c.leaf;
-            EXPECT_NEAR (param->get_value(), c.plain_default, 1e-6f) << c.leaf;
-        }
-    }
-    EXPECT_EQ (strip.chain->find_block ("CloudsFx_3"), nullptr);
-    for (const char* other : { "osc1", "fil" })
-    {
-        FxStripRig rig (other);
-        EXPECT_EQ (rig.chain->find_block ("CloudsFx_1"), nullptr) << other;
-    }
+    test::expect_generic_fx_block ("CloudsFx",
+                                   {
+                                       { "Size", "SIZE", 0.7f, "The size of the CLOUDS effect. High values lead to long tails." },
+                                       { "Space", "SPACE", 0.3f, "The spaciness of the CLOUDS." },
+                                       { "Early", "EARLY", 0.5f, "The amount of early reflections of the CLOUDS effect." },
+                                       { "Lush", "LUSH", 0.5f, "The lushness of the CLOUDS effect." },
+                                       { "Wet", "WET", 0.5f, "The dry/wet of the CLOUDS effect." },
+                                   },
+                                   1e-6f);
 }
 
 // The engine (tens of MB) exists only while the block is in the sequence;

@@ -3,6 +3,11 @@
 // weaker one far above it, on the right a third.
 #include "strip_runner.h"
 
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
 namespace vlmk::test {
 
 struct FxStripRig : StripRunner
@@ -16,5 +21,52 @@ struct FxStripRig : StripRunner
         input_right = [this] (int k) { return (float) (0.3 * std::sin (2 * 3.14159265358979 * 330.0 * k / sample_rate)); };
     }
 };
+
+// One row of a generic effect block's parameter table.
+struct FxParamRow
+{
+    const char* leaf;
+    const char* short_name;
+    float plain_default;
+    const char* help;
+};
+
+// An effects-strip-only block with the generic widget and two instances:
+// per instance, the table's ids, short names, help texts and plain defaults;
+// more checks of a definition go through extra (definition, row index).
+inline void expect_generic_fx_block (const juce::String& type_id, const std::vector<FxParamRow>& rows, float tolerance,
+                                     const std::function<void (const ParamDef&, int)>& extra = {})
+{
+    FxStripRig strip ("fx1");
+    for (int instance = 1; instance <= 2; ++instance)
+    {
+        const auto iid = type_id + "_" + juce::String (instance);
+        auto block = strip.chain->find_block (iid);
+        ASSERT_NE (block, nullptr) << iid;
+        EXPECT_EQ (block->get_widget_type(), "GenericFxBlockWidget");
+        EXPECT_EQ (block->get_fx_seconds(), 120.0);
+        EXPECT_EQ (block->get_module_prop_defs().size(), 0);
+        const auto defs = block->get_param_defs();
+        ASSERT_EQ (defs.size(), rows.size());
+        for (int i = 0; i < (int) rows.size(); ++i)
+        {
+            const auto& row = rows[(size_t) i];
+            EXPECT_EQ (defs[i].id, row.leaf);
+            EXPECT_EQ (defs[i].short_name, row.short_name);
+            EXPECT_EQ (defs[i].help, row.help);
+            if (extra)
+                extra (defs[i], i);
+            auto param = strip.param (iid, row.leaf);
+            ASSERT_NE (param, nullptr) << iid << " " << row.leaf;
+            EXPECT_NEAR (param->get_value(), row.plain_default, tolerance) << row.leaf;
+        }
+    }
+    EXPECT_EQ (strip.chain->find_block (type_id + "_3"), nullptr);
+    for (const char* other : { "osc1", "fil" })
+    {
+        FxStripRig rig (other);
+        EXPECT_EQ (rig.chain->find_block (type_id + "_1"), nullptr) << other;
+    }
+}
 
 } // namespace vlmk::test

@@ -13,49 +13,36 @@ using test::FxStripRig;
 
 TEST (ShimmerBlock, ParametersAndCatalogueEntry)
 {
-    struct Case { const char* leaf; const char* short_name; float min, max, centre, default01, plain_default; const char* help; };
-    const Case cases[] {
-        { "Size", "SIZE", 0.0f, 1.0f, 0.5f, 0.5f, 0.5f, "The size of the SHIMMER effect." },
-        { "Shift", "SHIFT", -12.0f, 12.0f, 0.0f, 0.5f, 0.0f, "The amount of pitch-shifting applied in the feedback loop." },
-        { "Dark", "DARK", 0.0f, 19900.0f, 19000.0f, 0.0f, 0.0f,
-          "Darkens the SHIMMER effect by muting higher frequencies in the internal feedback loop." },
-        { "Drunk", "DRUNK", 0.02f, 0.99f, 0.1f, 0.25f, 0.0266f, "Higher values lead to detuned sound." },
-        { "Wet", "WET", 0.0f, 1.0f, 0.5f, 0.5f, 0.5f, "The dry/wet of the SHIMMER effect." },
+    struct Range { float min, max, centre, default01; };
+    const Range ranges[] {
+        { 0.0f, 1.0f, 0.5f, 0.5f },
+        { -12.0f, 12.0f, 0.0f, 0.5f },
+        { 0.0f, 19900.0f, 19000.0f, 0.0f },
+        { 0.02f, 0.99f, 0.1f, 0.25f },
+        { 0.0f, 1.0f, 0.5f, 0.5f },
     };
-    FxStripRig strip ("fx1");
-    for (const char* iid : { "ShimmerFx_1", "ShimmerFx_2" })
-    {
-        auto block = strip.chain->find_block (iid);
-        ASSERT_NE (block, nullptr) << iid;
-        EXPECT_EQ (block->get_widget_type(), "GenericFxBlockWidget");
-        EXPECT_EQ (block->get_fx_seconds(), 120.0);
-        EXPECT_EQ (block->get_module_prop_defs().size(), 0);
-        const auto defs = block->get_param_defs();
-        ASSERT_EQ (defs.size(), 5);
-        for (int i = 0; i < 5; ++i)
+    test::expect_generic_fx_block (
+        "ShimmerFx",
         {
-            const auto& c = cases[i];
-            EXPECT_EQ (defs[i].id, c.leaf);
-            EXPECT_EQ (defs[i].short_name, c.short_name);
-            EXPECT_EQ (defs[i].name, c.leaf);
-            EXPECT_EQ (defs[i].help, c.help);
-            EXPECT_EQ (defs[i].min, c.min) << c.leaf;
-            EXPECT_EQ (defs[i].max, c.max) << c.leaf;
-            EXPECT_EQ (defs[i].centre, c.centre) << c.leaf;
-            EXPECT_EQ (defs[i].default01, c.default01) << c.leaf;
-            EXPECT_EQ (defs[i].is_bipolar, i == 1) << c.leaf;
-            EXPECT_EQ (defs[i].decimals, i == 1 ? 1 : -1) << c.leaf;
-            auto param = strip.param (iid, c.leaf);
-            ASSERT_NE (param, nullptr) << iid << " " << c.leaf;
-            EXPECT_NEAR (param->get_value(), c.plain_default, 1e-4f) << c.leaf;
-        }
-    }
-    EXPECT_EQ (strip.chain->find_block ("ShimmerFx_3"), nullptr);
-    for (const char* other : { "osc1", "fil" })
-    {
-        FxStripRig rig (other);
-        EXPECT_EQ (rig.chain->find_block ("ShimmerFx_1"), nullptr) << other;
-    }
+            { "Size", "SIZE", 0.5f, "The size of the SHIMMER effect." },
+            { "Shift", "SHIFT", 0.0f, "The amount of pitch-shifting applied in the feedback loop." },
+            { "Dark", "DARK", 0.0f, "Darkens the SHIMMER effect by muting higher frequencies in the internal feedback loop." },
+            { "Drunk", "DRUNK", 0.0266f, "Higher values lead to detuned sound." },
+            { "Wet", "WET", 0.5f, "The dry/wet of the SHIMMER effect." },
+        },
+        1e-4f,
+        [&] (const ParamDef& def, int i)
+        {
+            const auto& r = ranges[i];
+            EXPECT_EQ (def.name, def.id);
+            EXPECT_EQ (def.min, r.min) << def.id;
+            EXPECT_EQ (def.max, r.max) << def.id;
+            EXPECT_EQ (def.centre, r.centre) << def.id;
+            EXPECT_EQ (def.default01, r.default01) << def.id;
+            EXPECT_EQ (def.is_bipolar, i == 1) << def.id;
+            EXPECT_EQ (def.decimals, i == 1 ? 1 : -1) << def.id;
+        });
+    FxStripRig strip ("fx1");
     // The catalogue entry.
     auto shimmer = strip.chain->find_block ("ShimmerFx_1");
     EXPECT_EQ (shimmer->type_id, "ShimmerFx");
