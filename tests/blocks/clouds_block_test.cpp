@@ -27,22 +27,10 @@ TEST (CloudsBlock, ParametersAndCatalogueEntry)
 // a released one waits in the release pool.
 TEST (CloudsBlock, EngineLivesOnlyWhileInserted)
 {
-    juce::SharedResourcePointer<ReleasePool> pool;
     FxStripRig strip ("fx1");
     auto block = std::dynamic_pointer_cast<FxCloudsBlock> (strip.chain->find_block ("CloudsFx_1"));
     ASSERT_NE (block, nullptr);
-    EXPECT_EQ (block->get_holder(), nullptr);
-
-    // Never inserted: passes audio unchanged, ignores reset and prepare.
-    block->prepare (48000.0);
-    block->reset();
-    EXPECT_EQ (block->get_holder(), nullptr);
-    StereoBuffer buffer (32);
-    for (int i = 0; i < 32; ++i)
-        buffer.left[i] = buffer.right[i] = 0.1f * (float) i;
-    block->process (buffer, 32);
-    for (int i = 0; i < 32; ++i)
-        EXPECT_EQ (buffer.left[i], 0.1f * (float) i);
+    test::expect_no_engine_before_insertion (*block);
 
     strip.insert ("CloudsFx_1");
     ASSERT_NE (block->get_holder(), nullptr);
@@ -56,12 +44,7 @@ TEST (CloudsBlock, EngineLivesOnlyWhileInserted)
     EXPECT_EQ (left.get_active_stages(), 6);
     EXPECT_NEAR (left.get_param (26), 0.0909, 0.0005);
 
-    std::weak_ptr<IFx> released = block->get_holder()->get_engine_ptr();
-    strip.chain->remove_block (0);
-    EXPECT_EQ (block->get_holder(), nullptr);
-    EXPECT_FALSE (released.expired());
-    pool->sweep();
-    EXPECT_TRUE (released.expired());
+    test::expect_engine_released_on_removal (strip, *block);
 
     strip.insert ("CloudsFx_1");
     EXPECT_NE (block->get_holder(), nullptr);

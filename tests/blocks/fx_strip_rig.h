@@ -3,6 +3,9 @@
 // weaker one far above it, on the right a third.
 #include "strip_runner.h"
 
+#include "dsp/effects/fx_holder.h"
+#include "dsp/stereo_buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -67,6 +70,37 @@ inline void expect_generic_fx_block (const juce::String& type_id, const std::vec
         FxStripRig rig (other);
         EXPECT_EQ (rig.chain->find_block (type_id + "_1"), nullptr) << other;
     }
+}
+
+// Before insertion an effect block has no engine: prepare and reset leave it
+// so, and it passes audio unchanged.
+template <typename Block>
+void expect_no_engine_before_insertion (Block& block)
+{
+    EXPECT_EQ (block.get_holder(), nullptr);
+    block.prepare (48000.0);
+    block.reset();
+    EXPECT_EQ (block.get_holder(), nullptr);
+    StereoBuffer buffer (32);
+    for (int i = 0; i < 32; ++i)
+        buffer.left[i] = buffer.right[i] = 0.1f * (float) i;
+    block.process (buffer, 32);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ (buffer.left[i], 0.1f * (float) i);
+}
+
+// The block at the strip's first position lets its engine go on removal; the
+// engine waits in the release pool until a sweep.
+template <typename Block>
+void expect_engine_released_on_removal (FxStripRig& strip, Block& block)
+{
+    ASSERT_NE (block.get_holder(), nullptr);
+    std::weak_ptr<IFx> released = block.get_holder()->get_engine_ptr();
+    strip.chain->remove_block (0);
+    EXPECT_EQ (block.get_holder(), nullptr);
+    EXPECT_FALSE (released.expired());
+    strip.rig.pool->sweep();
+    EXPECT_TRUE (released.expired());
 }
 
 } // namespace vlmk::test

@@ -78,17 +78,7 @@ TEST (ShimmerBlock, EngineLivesOnlyWhileInserted)
     FxStripRig strip ("fx1");
     auto block = std::dynamic_pointer_cast<FxShimmerBlock> (strip.chain->find_block ("ShimmerFx_1"));
     ASSERT_NE (block, nullptr);
-    EXPECT_EQ (block->get_holder(), nullptr);
-
-    block->prepare (48000.0);
-    block->reset();
-    EXPECT_EQ (block->get_holder(), nullptr);
-    StereoBuffer buffer (32);
-    for (int i = 0; i < 32; ++i)
-        buffer.left[i] = buffer.right[i] = 0.1f * (float) i;
-    block->process (buffer, 32);
-    for (int i = 0; i < 32; ++i)
-        EXPECT_EQ (buffer.left[i], 0.1f * (float) i);
+    test::expect_no_engine_before_insertion (*block);
 
     strip.chain->insert_block ("ShimmerFx_1", 0);
     ASSERT_NE (block->get_holder(), nullptr);
@@ -97,13 +87,8 @@ TEST (ShimmerBlock, EngineLivesOnlyWhileInserted)
     EXPECT_EQ (&block->get_holder()->get_engine(), block->get_engine());
     EXPECT_NEAR ((double) block->get_engine()->get_conv().get_response().size(), 41531.0 * 48000.0 / 44100.0, 1.0);
 
-    std::weak_ptr<IFx> released = block->get_holder()->get_engine_ptr();
-    strip.chain->remove_block (0);
-    EXPECT_EQ (block->get_holder(), nullptr);
+    test::expect_engine_released_on_removal (strip, *block);
     EXPECT_EQ (block->get_engine(), nullptr);
-    EXPECT_FALSE (released.expired());
-    strip.rig.pool->sweep();
-    EXPECT_TRUE (released.expired());
 
     strip.insert ("ShimmerFx_1");
     EXPECT_NE (block->get_engine(), nullptr);
