@@ -172,6 +172,12 @@ public:
     virtual bool takes_voice_blocks() const { return true; }
     virtual void before_voice_block (Voice*, int /*num_samples*/) {}
     virtual void after_voice_block (Voice*, int /*num_samples*/) {}
+    // before_voice_block for several voices, in their order.
+    virtual void before_voices_block (Voice* const* voices, int count, int num_samples)
+    {
+        for (int i = 0; i < count; ++i)
+            before_voice_block (voices[i], num_samples);
+    }
     virtual void before_block (int /*num_samples*/) {}
     virtual void after_block (int /*num_samples*/) {}
     // Where the synthesiser is prepared for a new rate.

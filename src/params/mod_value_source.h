@@ -18,6 +18,13 @@ public:
     virtual ~ModValueSource() = default;
 
     virtual float get_value (Voice* voice) = 0;
+    // The values for several voices at once: out[i] is get_value (voices[i]).
+    // A refresh across voices calls it once per source.
+    virtual void get_values (Voice* const* voices, int count, float* out)
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = get_value (voices[i]);
+    }
     virtual float get_mono_value() = 0;
     virtual float get_display_value() = 0;
 };
