@@ -58,6 +58,7 @@ std::shared_ptr<ModulationMatrix> ModulationMatrix::build (const ParamList& para
     m->batch_index.assign ((size_t) m->num_voices, 0);
     m->voice_values.assign ((size_t) m->lanes * m->sources.size(), 0.0f);
     m->sums.assign ((size_t) m->lanes, 0.0f);
+    m->converted.assign ((size_t) m->lanes, 0.0f);
     m->mono_values.assign (m->sources.size(), 0.0f);
     m->display_values.assign (m->sources.size(), 0.0f);
     m->route_sources.reserve (m->routes.size());
@@ -87,6 +88,22 @@ float ModulationMatrix::Conversion::skewed (float proportion) noexcept
         last_value = range.snap (range.from01 (proportion));
     }
     return last_value;
+}
+
+void ModulationMatrix::Conversion::linear_lanes (const float* __restrict offsets, float base01,
+                                                 float* __restrict out, size_t count) const noexcept
+{
+    const float start = range.start, end = range.end, span = range.end - range.start, k = scale;
+    const bool empty = end <= start;
+    for (size_t l = 0; l < count; ++l)
+    {
+        float x = offsets[l] * k + base01;
+        x = x >= 0.0f ? x : 0.0f;   // not a number: 0
+        x = x < 1.0f ? x : 1.0f;
+        const float v = start + span * x;
+        const float high = v >= end ? end : v;
+        out[l] = ((v <= start) | empty) ? start : high;
+    }
 }
 
 void ModulationMatrix::load_depths() noexcept
@@ -166,11 +183,18 @@ void ModulationMatrix::refresh_voices (Voice* const* voices, int count) noexcept
         }
         const auto plain = std::bit_cast<std::uint32_t> (plain_values[di]);
         const float base01 = base_values[di];
+        auto& conversion = conversions[di];
+        // A plain linear range converts all lanes at once, with the
+        // operations of Conversion::modulated.
+        const bool linear = conversion.is_linear();
+        if (linear)
+            conversion.linear_lanes (sum, base01, converted.data(), width);
+        VoiceKey* keys = voice_keys.data() + di * (size_t) num_voices;
         for (int i = 0; i < n; ++i)
         {
             const int index = batch_index[(size_t) i];
             const float s = sum[i];
-            auto& last = voice_keys[(size_t) index * num_destinations + di];
+            auto& last = keys[index];
             const VoiceKey key { std::bit_cast<std::uint32_t> (s), plain };
             if (key.sum == last.sum && key.plain == last.plain && s == s)
                 continue;
@@ -180,7 +204,8 @@ void ModulationMatrix::refresh_voices (Voice* const* voices, int count) noexcept
             if (s == 0.0f)
                 d.param->apply_voice_offset (index, s, base01);
             else
-                d.modulation->set_voice_offset (index, s, conversions[di].modulated (s, base01), base01);
+                d.modulation->set_voice_offset (index, s, linear ? converted[(size_t) i] : conversion.modulated (s, base01),
+                                                base01);
         }
     }
 }

@@ -36,6 +36,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -117,6 +118,7 @@ private:
     std::vector<int> batch_index;
     std::vector<float> voice_values;   // [source * lanes + lane]
     std::vector<float> sums;           // [lane]
+    std::vector<float> converted;      // [lane]: a linear destination's values
     std::vector<float> mono_values;
     std::vector<float> display_values;
 
@@ -157,12 +159,18 @@ private:
             return skewed (x);
         }
         float skewed (float proportion) noexcept;
+
+        // A cheap range without snapping interval: modulated for many lanes
+        // in a loop that vectorises.
+        bool is_linear() const noexcept { return range.is_cheap() && ! (range.interval > 0.0f); }
+        void linear_lanes (const float* offsets, float base01, float* out, size_t count) const noexcept;
     };
     std::vector<Conversion> conversions;
     // What each stored value was last computed from, so that a value whose
     // sum and plain value are the same bits as then is neither converted nor
     // stored again (most sources hold still for a voice's whole note): per
-    // voice and destination (voice-major) and per destination for the global
+    // destination and voice ([destination * voices + voice]: a refresh walks
+    // the voices of one destination) and per destination for the global
     // sums. The plain values are read with the depths. A new matrix starts
     // with NaN sums, and a sum that is not a number is never taken as
     // unchanged, so every value is written at least once.
