@@ -575,6 +575,27 @@ TEST (TheSynthSources, EventsAndBlocksReachEverySource)
     EXPECT_EQ (source->ended, (std::vector<int> { 0 }));
 }
 
+// The synthesiser's pass gives every voice it renders its sources' before
+// block once; a voice rendered on its own (outside a pass) still runs it
+// itself, and the next pass gives it one again.
+TEST (TheSynthSources, AVoiceRenderedOnItsOwnRunsItsOwnBeforeBlock)
+{
+    ToneSynth rig;
+    auto source = std::make_shared<RecordingSource>();
+    rig.provider->add_mod_src (source);
+    rig.play ({ test::note_on (2, 60) }, 64);
+    EXPECT_EQ (source->voice_blocks, (std::vector<int> { 10, 32, 32 }));
+
+    auto* voice = rig.synth->get_the_voice (0);
+    ASSERT_TRUE (voice->isActive());
+    juce::AudioBuffer<float> unused (2, 32);
+    voice->renderNextBlock (unused, 0, 16);
+    EXPECT_EQ (source->voice_blocks, (std::vector<int> { 10, 32, 32, 16 }));
+
+    rig.play ({}, 32);
+    EXPECT_EQ (source->voice_blocks, (std::vector<int> { 10, 32, 32, 16, 32 }));
+}
+
 } // namespace
 } // namespace vlmk
 
