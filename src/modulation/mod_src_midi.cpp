@@ -139,6 +139,11 @@ void ModSrcMidiBase::note_timbre_changed (Voice* voice)
 
 void ModSrcMidiBase::before_voice_block (Voice* voice, int n) { output.before_voice_block (voice, n); }
 void ModSrcMidiBase::after_voice_block (Voice* voice, int n)  { output.after_voice_block (voice, n); }
+void ModSrcMidiBase::before_voices_block (Voice* const* voices, int count, int n)
+{
+    output.before_voices_block (voices, count, n);
+}
+
 void ModSrcMidiBase::before_block (int n)
 {
     output.before_block (n);
@@ -205,6 +210,35 @@ float ModSrcMidiBase::get_value (Voice* voice)
         default:
             return output.value (voice);
     }
+}
+
+void ModSrcMidiBase::get_values (Voice* const* voices, int count, float* out)
+{
+    // Outside mono mode a voice reads its own inputs: what get_value does,
+    // with the switch decided once.
+    if (! owner.mono.load (std::memory_order_relaxed))
+    {
+        switch (get_kind())
+        {
+            case MidiSrcKind::PRESSURE:
+                for (int i = 0; i < count; ++i)
+                    out[i] = output.value_from (voices[i], pressure (voices[i]));
+                return;
+
+            case MidiSrcKind::PITCHBEND:
+            case MidiSrcKind::CC:
+                for (int i = 0; i < count; ++i)
+                    out[i] = output.value_from (voices[i], output.get_slot (nullptr));
+                return;
+
+            default:
+                for (int i = 0; i < count; ++i)
+                    out[i] = output.value (voices[i]);
+                return;
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        out[i] = ModSrcMidiBase::get_value (voices[i]);
 }
 
 float ModSrcMidiBase::get_mono_value()

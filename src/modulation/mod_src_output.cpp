@@ -50,40 +50,15 @@ void ModSrcOutput::set_sample_rate (double rate)
         s->set_sample_rate (rate);
 }
 
-int ModSrcOutput::slot_of (const Voice* voice) const noexcept
-{
-    const int last = raw.size() - 1;
-    if (voice == nullptr)
-        return last;
-    const int i = voice->get_index();
-    return juce::isPositiveAndBelow (i, last) ? i : last;
-}
-
-float ModSrcOutput::value (Voice* voice)
-{
-    const int slot = slot_of (voice);   // always inside both arrays
-    return output_of (voice, slot, raw.get_unchecked (slot));
-}
-
-float ModSrcOutput::value_from (Voice* voice, float raw_value)
-{
-    const int slot = slot_of (voice);   // always inside both arrays
-    raw.set_unchecked (slot, raw_value);
-    return output_of (voice, slot, raw_value);
-}
-
 void ModSrcOutput::begin_block() noexcept
 {
     shared_outputs.next();
     in_block.store (true, std::memory_order_relaxed);
 }
 
-float ModSrcOutput::output_of (Voice* voice, int slot, float v)
+float ModSrcOutput::shaped_output_of (Voice* voice, int slot, float v, LinearCurve* c, IModStrip* s)
 {
-    auto* c = curve.get_realtime();
-    auto* s = strip.get_realtime();
-    // Without curve and strip the output is the raw value: nothing to share.
-    const bool block = (c != nullptr || s != nullptr) && in_block.load (std::memory_order_relaxed);
+    const bool block = in_block.load (std::memory_order_relaxed);
     const float raw_value = v;
     if (float shared = 0.0f; block && shared_outputs.find (slot, raw_value, shared))
         return shared;
@@ -135,20 +110,19 @@ void ModSrcOutput::note_stopped (Voice* voice)
         s->mod_note_stopped (voice);
 }
 
-void ModSrcOutput::before_voice_block (Voice* voice, int n)
+void ModSrcOutput::before_voices_block (Voice* const* voices, int count, int n)
 {
-    if (in_block.load (std::memory_order_relaxed))
-        shared_outputs.clear (slot_of (voice));
-    // The pool holds every stored strip: no reference count per call.
-    if (auto* s = strip.get_realtime())
-        s->before_block (voice, n);
-}
-
-void ModSrcOutput::after_voice_block (Voice* voice, int n)
-{
-    // The pool holds every stored strip: no reference count per call.
-    if (auto* s = strip.get_realtime())
-        s->after_block (voice, n);
+    const bool block = in_block.load (std::memory_order_relaxed);
+    auto* s = strip.get_realtime();
+    if (! block && s == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        if (block)
+            shared_outputs.clear (slot_of (voices[i]));
+        if (s != nullptr)
+            s->before_block (voices[i], n);
+    }
 }
 
 void ModSrcOutput::before_block (int n)
