@@ -66,12 +66,9 @@ void AdsrParams::look_up (const Synth& synth, const std::array<juce::String, cou
                                                               &ratio_a, &ratio_dr, &amt };
     for (size_t i = 0; i < (size_t) count; ++i)
         *fields[i] = synth.param_registry != nullptr ? synth.param_registry->get_param (ids[i]) : nullptr;
+    all_found = attack && decay && sustain && release && ratio_a && ratio_dr && amt;
 }
 
-bool AdsrParams::complete() const noexcept
-{
-    return attack && decay && sustain && release && ratio_a && ratio_dr && amt;
-}
 
 PluginParam* AdsrParams::at (int k) const noexcept
 {

@@ -50,11 +50,15 @@ struct AdsrParams
     // Looks the parameter ids up in the synth's parameter registry; missing
     // ones stay empty.
     void look_up (const Synth& synth, const std::array<juce::String, count>& ids);
-    bool complete() const noexcept;
+    // Whether look_up found all seven; asked per voice, so kept as a flag.
+    bool complete() const noexcept { return all_found; }
     // The k-th parameter in the order above; null when missing.
     PluginParam* at (int k) const noexcept;
 
     std::shared_ptr<PluginParam> attack, decay, sustain, release, ratio_a, ratio_dr, amt;
+
+private:
+    bool all_found = false;
 };
 
 // The seven parameters as a block reads them: one without routes once for

@@ -88,6 +88,16 @@ float ModSrcOutput::stored_value_at (int voice_index) const noexcept
 
 float ModSrcOutput::max_over_voices()
 {
+    // Without curve and strip each output is the raw value: no look at
+    // either per voice.
+    if (curve.get_realtime() == nullptr && strip.get_realtime() == nullptr)
+        return max_over_playing_voices (synth, [this] (const Voice* voice)
+        {
+            const int slot = slot_of (voice);
+            const float v = raw.get_unchecked (slot);
+            outputs.set_unchecked (slot, v);
+            return v;
+        }, is_bipolar());
     return max_over_playing_voices (synth, [this] (Voice* voice) { return value (voice); }, is_bipolar());
 }
 
