@@ -105,7 +105,7 @@ void AdsrBlockReads::begin_block (const AdsrParams& params) noexcept
 
 void AdsrBlockReads::apply (AnalogADSR& env, const AdsrParams& p, const Voice* voice, int n, float amount) const noexcept
 {
-    if ((shared_mask.load (std::memory_order_relaxed) & envelope_bits) == envelope_bits)
+    if (envelope_shared())
     {
         const auto value = [this] (int k) { return values[(size_t) k].load (std::memory_order_relaxed); };
         env.set_parameters (n, value (0), value (1), value (2), value (3), value (4), value (5), amount);
@@ -198,8 +198,26 @@ void ModSrcADSR::before_voice_block (Voice* voice, int n)
 
 void ModSrcADSR::before_voices_block (Voice* const* voices, int count, int n)
 {
+    if (! params.complete())
+        return;
+    if (! in_block.load (std::memory_order_relaxed) || ! reads.all_shared())
+    {
+        for (int i = 0; i < count; ++i)
+            ModSrcADSR::before_voice_block (voices[i], n);
+        return;
+    }
+    // Nothing routed: every voice takes the block's seven values.
+    float v[AdsrParams::count];
+    for (int k = 0; k < AdsrParams::count; ++k)
+        v[k] = reads.read (params, k, nullptr);
     for (int i = 0; i < count; ++i)
-        ModSrcADSR::before_voice_block (voices[i], n);
+    {
+        auto* env = envelope_of (voices[i]);
+        if (env == nullptr)
+            continue;
+        env->set_parameters (n, v[0], v[1], v[2], v[3], v[4], v[5], v[amount_index]);
+        store_level (voices[i], *env);
+    }
 }
 
 void ModSrcADSR::after_voice_block (Voice* voice, int n)

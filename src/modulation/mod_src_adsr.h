@@ -89,9 +89,20 @@ public:
     }
     // attack .. ratio_dr into the envelope, with the amount given.
     void apply (AnalogADSR& env, const AdsrParams& params, const Voice* voice, int n, float amount) const noexcept;
+    // Within a block: whether attack .. ratio_dr, or those and the amount,
+    // read the same for every voice.
+    bool envelope_shared() const noexcept
+    {
+        return (shared_mask.load (std::memory_order_relaxed) & envelope_bits) == envelope_bits;
+    }
+    bool all_shared() const noexcept
+    {
+        return (shared_mask.load (std::memory_order_relaxed) & all_bits) == all_bits;
+    }
 
 private:
     static constexpr unsigned envelope_bits = (1u << (AdsrParams::count - 1)) - 1;   // attack .. ratio_dr
+    static constexpr unsigned all_bits = (1u << AdsrParams::count) - 1;
 
     // Atomics: the editor's value reads come here too. Bit k of the mask is
     // set while parameter k's block value serves every voice; 0 outside a

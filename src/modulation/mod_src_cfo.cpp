@@ -164,6 +164,38 @@ void LFOPhasor::before_voice_block (Voice* voice, int n)
     advance (slot, n);
 }
 
+void LFOPhasor::before_voices_block (Voice* const* voices, int count, int n)
+{
+    if (! in_block.load (std::memory_order_relaxed))
+    {
+        for (int i = 0; i < count; ++i)
+            before_voice_block (voices[i], n);
+        return;
+    }
+    if (! block_per_voice.load (std::memory_order_relaxed))
+        return;
+    // What get_increment gives every voice while the rate has no routes.
+    double shared_increment = 0.0;
+    if (block_division_shared)
+    {
+        shared_increment = bpm_sync.get_rate_per_sample_of (block_division, block_bpm);
+        if (! (std::isfinite (shared_increment) && shared_increment > 0.0))
+            shared_increment = 0.0;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const Voice* voice = voices[i];
+        if (voice == nullptr)
+            continue;
+        const int slot = slot_of (voice);
+        if (slot == shared_slot)
+            continue;
+        slots[(size_t) slot].increment.store (block_division_shared ? shared_increment : get_increment (voice),
+                                              std::memory_order_relaxed);
+        advance (slot, n);
+    }
+}
+
 void LFOPhasor::before_block (int n)
 {
     auto& s = slots[(size_t) shared_slot];
@@ -326,8 +358,18 @@ void ModSrcCFO::before_voice_block (Voice* voice, int n)
 
 void ModSrcCFO::before_voices_block (Voice* const* voices, int count, int n)
 {
+    if (! in_block.load (std::memory_order_relaxed))
+    {
+        for (int i = 0; i < count; ++i)
+            ModSrcCFO::before_voice_block (voices[i], n);
+        return;
+    }
+    // The phases, the values and the strip each keep to themselves, so each
+    // may take all voices in turn; each keeps the voices' order.
+    phasor->before_voices_block (voices, count, n);
     for (int i = 0; i < count; ++i)
-        ModSrcCFO::before_voice_block (voices[i], n);
+        cached.clear (cache_slot (voices[i]));
+    output.before_voices_block (voices, count, n);
 }
 
 void ModSrcCFO::after_voice_block (Voice* voice, int n)

@@ -140,6 +140,9 @@ public:
     void advance (int slot, int n) noexcept;
     void note_started (Voice* voice);
     void before_voice_block (Voice* voice, int n);
+    // before_voice_block for several voices: within a block the switches
+    // and an unrouted rate are read once for them.
+    void before_voices_block (Voice* const* voices, int count, int n);
     void before_block (int n);
     void voice_ended (Voice* voice);
 
