@@ -222,18 +222,24 @@ void ModSrcMidiBase::get_values (Voice* const* voices, int count, float* out)
         {
             case MidiSrcKind::PRESSURE:
                 for (int i = 0; i < count; ++i)
-                    out[i] = output.value_from (voices[i], pressure (voices[i]));
+                    out[i] = pressure (voices[i]);
+                output.values_from (voices, count, out);
                 return;
 
             case MidiSrcKind::PITCHBEND:
             case MidiSrcKind::CC:
+            {
+                // The voice-less raw value; written into any slot (the
+                // voice-less one too) it leaves itself as it is.
+                const float shared = output.get_slot (nullptr);
                 for (int i = 0; i < count; ++i)
-                    out[i] = output.value_from (voices[i], output.get_slot (nullptr));
+                    out[i] = shared;
+                output.values_from (voices, count, out);
                 return;
+            }
 
             default:
-                for (int i = 0; i < count; ++i)
-                    out[i] = output.value (voices[i]);
+                output.values (voices, count, out);
                 return;
         }
     }

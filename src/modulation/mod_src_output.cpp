@@ -75,6 +75,38 @@ float ModSrcOutput::shaped_output_of (Voice* voice, int slot, float v, LinearCur
     return v;
 }
 
+void ModSrcOutput::values (Voice* const* voices, int count, float* out)
+{
+    if (curve.get_realtime() == nullptr && strip.get_realtime() == nullptr)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const int slot = slot_of (voices[i]);
+            out[i] = raw.get_unchecked (slot);
+            outputs.set_unchecked (slot, out[i]);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        out[i] = value (voices[i]);
+}
+
+void ModSrcOutput::values_from (Voice* const* voices, int count, float* in_out)
+{
+    if (curve.get_realtime() == nullptr && strip.get_realtime() == nullptr)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const int slot = slot_of (voices[i]);
+            raw.set_unchecked (slot, in_out[i]);
+            outputs.set_unchecked (slot, in_out[i]);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        in_out[i] = value_from (voices[i], in_out[i]);
+}
+
 float ModSrcOutput::value_at (int voice_index)
 {
     return value (synth.get_voice (juce::isPositiveAndBelow (voice_index, raw.size() - 1) ? voice_index : -1));

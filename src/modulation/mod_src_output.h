@@ -116,6 +116,11 @@ public:
         raw.set_unchecked (slot, raw_value);
         return output_of (voice, slot, raw_value);
     }
+    // value (voices[i]) into out[i], in the voices' order; without curve and
+    // strip no look at either per voice.
+    void values (Voice* const* voices, int count, float* out);
+    // value_from (voices[i], in_out[i]) into in_out[i], likewise.
+    void values_from (Voice* const* voices, int count, float* in_out);
     // The last slot, and any index not below the voice count, read no voice.
     float value_at (int voice_index);
     // The largest output over the playing voices (with bipolar set, a larger
