@@ -86,21 +86,11 @@ struct Lane
                 break;
             }
             case Type::envelope:
-            {
-                auto adsr = std::make_unique<ModSrcADSR> (ModSrcADSR::make_default_tree(), "ADSR_1", rig.synth);
-                EXPECT_TRUE (adsr->get_params().complete());
-                set_envelope (adsr->get_params(), c.routed);
-                source = std::move (adsr);
+                source = make_envelope<ModSrcADSR> ("ADSR_1", c.routed);
                 break;
-            }
             case Type::main_envelope:
-            {
-                auto adsr = std::make_unique<ModSrcMainADSR> (ModSrcMainADSR::make_default_tree(), "MAIN_ADSR", rig.synth);
-                EXPECT_TRUE (adsr->get_params().complete());
-                set_envelope (adsr->get_params(), c.routed);
-                source = std::move (adsr);
+                source = make_envelope<ModSrcMainADSR> ("MAIN_ADSR", c.routed);
                 break;
-            }
             case Type::keytrack:
                 source = std::make_unique<ModSrcKeytrack> (ModSrcKeytrack::make_default_tree(), "KEYTRACK_1", rig.synth);
                 break;
@@ -145,6 +135,15 @@ struct Lane
             for (int i = 0; i < param->get_modulation().get_num_voices(); ++i)
                 param->get_modulation().set_voice_offset (
                     i, 0.0f, param->get_value() * (1.0f + 0.07f * (float) i + 0.03f * (float) b));
+    }
+
+    template <typename Envelope>
+    std::unique_ptr<IModSrc> make_envelope (const char* name, bool with_routes)
+    {
+        auto adsr = std::make_unique<Envelope> (Envelope::make_default_tree(), name, rig.synth);
+        EXPECT_TRUE (adsr->get_params().complete());
+        set_envelope (adsr->get_params(), with_routes);
+        return adsr;
     }
 
     void set_envelope (const AdsrParams& params, bool with_routes)
