@@ -346,10 +346,14 @@ StereoBuffer& TheVoice::render_chain (int n) noexcept
 void TheVoice::renderNextBlock (juce::AudioBuffer<float>&, int, int n)
 {
     auto* provider = the_synth.provider.get();
-    if (provider != nullptr)
-        provider->before_voice_block (this, n);
-    if (auto* registry = the_synth.param_registry.get())
-        registry->tick_voice_modulation (this, n);
+    // The synthesiser's pass usually did both for every voice it renders.
+    if (! the_synth.take_voice_prepared (this))
+    {
+        if (provider != nullptr)
+            provider->before_voice_block (this, n);
+        if (auto* registry = the_synth.param_registry.get())
+            registry->tick_voice_modulation (this, n);
+    }
     render (n);
     if (provider != nullptr)
         provider->after_voice_block (this, n);

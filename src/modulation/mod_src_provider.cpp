@@ -160,6 +160,12 @@ void ModSrcProvider::before_voice_block (Voice* v, int n)
     for_each_voice_block_source ([v, n] (IModSrc& s) { s.before_voice_block (v, n); });
 }
 
+void ModSrcProvider::before_voices_block (Voice* const* v, int count, int n)
+{
+    if (count > 0)
+        for_each_voice_block_source ([v, count, n] (IModSrc& s) { s.before_voices_block (v, count, n); });
+}
+
 void ModSrcProvider::after_voice_block (Voice* v, int n)
 {
     for_each_voice_block_source ([v, n] (IModSrc& s) { s.after_voice_block (v, n); });

@@ -69,6 +69,9 @@ public:
     void note_timbre_changed (Voice* voice);
     void note_key_state_changed (Voice* voice);
     void before_voice_block (Voice* voice, int num_samples);
+    // before_voice_block for several voices: each source takes them all
+    // before the next source does.
+    void before_voices_block (Voice* const* voices, int count, int num_samples);
     void after_voice_block (Voice* voice, int num_samples);
     void before_block (int num_samples);
     // The sources' after_block, then the sample count grows by n.

@@ -4,6 +4,7 @@
 #include "params/param_registry.h"
 #include "params/plugin_param.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vlmk {
@@ -38,6 +39,8 @@ void Synth::add_voice (Voice* voice)
     voice->synth = this;
     voice->set_index (voices.size());
     voices.add (voice);
+    pass_voices.assign ((size_t) voices.size(), nullptr);
+    prepared.assign ((size_t) voices.size(), 0);
     voice_added (voice);
 }
 
@@ -156,12 +159,36 @@ void Synth::renderNextSubBlock (juce::AudioBuffer<float>& output, int start_samp
                                                           && victim->amp_envelope.stage != AnalogADSR::stage_idle)
             victim->amp_envelope.force_release();
 
-    // The framework's rendering: every active voice under the voices lock.
-    juce::MPESynthesiser::renderNextSubBlock (output, start_sample, n);
+    {
+        // The framework takes the same (re-entrant) lock: the voices it
+        // renders are those the pass found active, unless a render ends or
+        // starts one.
+        const juce::ScopedLock lock (voicesLock);
+        prepare_voices (n);
+        juce::MPESynthesiser::renderNextSubBlock (output, start_sample, n);
+        std::fill (prepared.begin(), prepared.end(), (unsigned char) 0);
+    }
 
     mix_fx (view, n);
     if (provider != nullptr)
         provider->after_block (n);
+}
+
+void Synth::prepare_voices (int n) noexcept
+{
+    int count = 0;
+    const int capacity = (int) pass_voices.size();
+    for (auto* voice : voices)
+        if (voice->isActive() && count < capacity)
+            pass_voices[(size_t) count++] = voice;
+    if (count == 0)
+        return;
+    if (provider != nullptr)
+        provider->before_voices_block (pass_voices.data(), count, n);
+    if (param_registry != nullptr)
+        param_registry->tick_voices_modulation (pass_voices.data(), count, n);
+    for (int i = 0; i < count; ++i)
+        prepared[(size_t) pass_voices[(size_t) i]->get_index()] = 1;
 }
 
 } // namespace vlmk

@@ -9,7 +9,7 @@
 // adds what every synthesiser of the product shares: the voice list in
 // voice-index order, the ticking of the global modulation sources and the
 // refresh of the parameters' global modulation every 32 samples around each
-// rendered stretch, the per-channel tables of pitch bend, pressure and
+// rendered stretch, the voices' modulation pass before any voice renders, the per-channel tables of pitch bend, pressure and
 // controller 74, the master tune, and the mono flags that the sources read.
 // The product's synthesiser (engine/the_synth.h) completes the virtual steps.
 //
@@ -34,6 +34,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace vlmk {
 
@@ -105,6 +106,18 @@ public:
                    : pitch_bend[(size_t) channel].load (std::memory_order_relaxed);
     }
     float get_master_bend() const noexcept { return pitch_bend[1].load (std::memory_order_relaxed); }
+    // Whether the stretch's modulation pass ran the voice's sources' before
+    // block and its modulation refresh; clears the mark. A voice that was not
+    // in the pass (rendered on its own, or started within the stretch) runs
+    // both itself.
+    bool take_voice_prepared (const Voice* voice) noexcept
+    {
+        const int i = voice != nullptr ? voice->get_index() : -1;
+        if (! juce::isPositiveAndBelow (i, (int) prepared.size()) || prepared[(size_t) i] == 0)
+            return false;
+        prepared[(size_t) i] = 0;
+        return true;
+    }
 
     // Framework: stores pitch bend per channel (channel 1 also reaches the
     // sources' pitch wheel), then the framework's handling.
@@ -178,14 +191,24 @@ public:
 
 protected:
     // One stretch of a sub-block: sources before, global modulation refresh,
-    // buses cleared, at most one steal, the voices under the voices lock,
-    // the effects mix, sources after and the sample count.
+    // buses cleared, at most one steal, then under the voices lock the
+    // modulation pass and the voices, the effects mix, sources after and the
+    // sample count.
     void renderNextSubBlock (juce::AudioBuffer<float>& output, int start_sample, int n) override;
 
     std::atomic<float> master_tune { 440.0f };
 
 private:
+    // Under the voices lock: the voices the framework is about to render (the
+    // active ones, in voice-index order) take the sources' before block, each
+    // source for all of them, and then one modulation refresh together; each
+    // is marked prepared.
+    void prepare_voices (int n) noexcept;
+
     StereoBuffer* current_output = nullptr;
+    // Sized by add_voice: the pass's voices and the marks by voice index.
+    std::vector<Voice*> pass_voices;
+    std::vector<unsigned char> prepared;
     StereoBuffer block_output { default_block_size };
 
     Synth (const Synth&) = delete;

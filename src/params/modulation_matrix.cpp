@@ -53,7 +53,12 @@ std::shared_ptr<ModulationMatrix> ModulationMatrix::build (const ParamList& para
         m->owners.push_back (param);
     }
 
-    m->voice_values.assign ((size_t) m->num_voices * m->sources.size(), 0.0f);
+    m->lanes = (m->num_voices + lane_block - 1) / lane_block * lane_block;
+    m->batch.assign ((size_t) m->num_voices, nullptr);
+    m->batch_index.assign ((size_t) m->num_voices, 0);
+    m->voice_values.assign ((size_t) m->lanes * m->sources.size(), 0.0f);
+    m->sums.assign ((size_t) m->lanes, 0.0f);
+    m->converted.assign ((size_t) m->lanes, 0.0f);
     m->mono_values.assign (m->sources.size(), 0.0f);
     m->display_values.assign (m->sources.size(), 0.0f);
     m->route_sources.reserve (m->routes.size());
@@ -85,6 +90,22 @@ float ModulationMatrix::Conversion::skewed (float proportion) noexcept
     return last_value;
 }
 
+void ModulationMatrix::Conversion::linear_lanes (const float* __restrict offsets, float base01,
+                                                 float* __restrict out, size_t count) const noexcept
+{
+    const float start = range.start, end = range.end, span = range.end - range.start, k = scale;
+    const bool empty = end <= start;
+    for (size_t l = 0; l < count; ++l)
+    {
+        float x = offsets[l] * k + base01;
+        x = x >= 0.0f ? x : 0.0f;   // not a number: 0
+        x = x < 1.0f ? x : 1.0f;
+        const float v = start + span * x;
+        const float high = v >= end ? end : v;
+        out[l] = ((v <= start) | empty) ? start : high;
+    }
+}
+
 void ModulationMatrix::load_depths() noexcept
 {
     const size_t n = routes.size();
@@ -103,50 +124,89 @@ void ModulationMatrix::load_depths() noexcept
     ++depth_round;
 }
 
-void ModulationMatrix::refresh_voice (Voice* voice) noexcept
+void ModulationMatrix::refresh_voices (Voice* const* voices, int count) noexcept
 {
-    if (voice == nullptr)
+    int n = 0;
+    bool reload = false;
+    for (int i = 0; i < count && n < num_voices; ++i)
+    {
+        auto* voice = voices[i];
+        if (voice == nullptr)
+            continue;
+        const int index = voice->get_index();
+        if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
+            continue;
+        batch[(size_t) n] = voice;
+        batch_index[(size_t) n] = index;
+        ++n;
+        // A voice refreshed again since the last read of the depths reads
+        // them again (a voice driven on its own, without global refreshes).
+        reload = reload || voice_depth_round[(size_t) index] == depth_round;
+    }
+    if (n == 0)
         return;
-    const int index = voice->get_index();
-    if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
-        return;
-
-    auto& round = voice_depth_round[(size_t) index];
-    if (round == depth_round)
+    if (reload)
         load_depths();
-    round = depth_round;
+    for (int i = 0; i < n; ++i)
+        voice_depth_round[(size_t) batch_index[(size_t) i]] = depth_round;
 
+    Voice* const* batch_voices = batch.data();
     const size_t num_sources = sources.size();
-    float* column = voice_values.data() + (size_t) index * num_sources;
+    const size_t row = (size_t) lanes;
     for (size_t s = 0; s < num_sources; ++s)
-        column[s] = sources[s]->get_value (voice);
+        sources[s]->get_values (batch_voices, n, voice_values.data() + s * row);
 
     const int* route_source = route_sources.data();
     const float* depth = depth_values.data();
+    const float* values = voice_values.data();
+    float* __restrict sum = sums.data();
+    // Whole vectors of lanes; every lane adds its routes in route order.
+    const size_t width = ((size_t) n + lane_block - 1) / lane_block * lane_block;
     const size_t num_destinations = destinations.size();
-    VoiceKey* keys = voice_keys.data() + (size_t) index * num_destinations;
     for (size_t di = 0; di < num_destinations; ++di)
     {
         const auto& d = destinations[di];
         if (stale[di] != 0)
         {
-            d.param->update_voice_offset (voice);
+            for (int i = 0; i < n; ++i)
+                d.param->update_voice_offset (batch_voices[i]);
             continue;
         }
-        float sum = 0.0f;
+        for (size_t l = 0; l < width; ++l)
+            sum[l] = 0.0f;
         for (int r = d.first_route, e = r + d.num_routes; r != e; ++r)
-            sum += column[route_source[r]] * depth[r];
-        const VoiceKey key { std::bit_cast<std::uint32_t> (sum), std::bit_cast<std::uint32_t> (plain_values[di]) };
-        if (key.sum == keys[di].sum && key.plain == keys[di].plain && sum == sum)
-            continue;
-        keys[di] = key;
+        {
+            const float* __restrict v = values + (size_t) route_source[r] * row;
+            const float k = depth[r];
+            for (size_t l = 0; l < width; ++l)
+                sum[l] += v[l] * k;
+        }
+        const auto plain = std::bit_cast<std::uint32_t> (plain_values[di]);
         const float base01 = base_values[di];
-        // Without an offset the value is the plain one, not a round trip
-        // through the range: the parameter knows it.
-        if (sum == 0.0f)
-            d.param->apply_voice_offset (index, sum, base01);
-        else
-            d.modulation->set_voice_offset (index, sum, conversions[di].modulated (sum, base01), base01);
+        auto& conversion = conversions[di];
+        // A plain linear range converts all lanes at once, with the
+        // operations of Conversion::modulated.
+        const bool linear = conversion.is_linear();
+        if (linear)
+            conversion.linear_lanes (sum, base01, converted.data(), width);
+        VoiceKey* keys = voice_keys.data() + di * (size_t) num_voices;
+        for (int i = 0; i < n; ++i)
+        {
+            const int index = batch_index[(size_t) i];
+            const float s = sum[i];
+            auto& last = keys[index];
+            const VoiceKey key { std::bit_cast<std::uint32_t> (s), plain };
+            if (key.sum == last.sum && key.plain == last.plain && s == s)
+                continue;
+            last = key;
+            // Without an offset the value is the plain one, not a round trip
+            // through the range: the parameter knows it.
+            if (s == 0.0f)
+                d.param->apply_voice_offset (index, s, base01);
+            else
+                d.modulation->set_voice_offset (index, s, linear ? converted[(size_t) i] : conversion.modulated (s, base01),
+                                                base01);
+        }
     }
 }
 

@@ -8,12 +8,14 @@
 // (source index, depth) in route order. The audio side works in two steps
 // per refresh:
 //
-//   1. every source is asked once for its value (for the voice, or its mono
-//      and display values), into a dense source x voice array;
-//   2. every destination sums its routes from that array, in route order
-//      (sum = 0; sum += value * limit_depth (depth) — the operations and the
-//      order of ModValueOffsetComputer, so the sums are the same bits), and
-//      stores the offset and the modulated value it gives.
+//   1. every source is asked once for its values for all the voices of the
+//      refresh (or its mono and display values), into a dense source x voice
+//      array;
+//   2. every destination sums its routes from that array for all those
+//      voices side by side, each voice in route order (sum = 0; sum += value
+//      * limit_depth (depth) — the operations and the order of
+//      ModValueOffsetComputer, so the sums are the same bits), and stores the
+//      offset and the modulated value each voice's sum gives.
 //
 // Order within a refresh: all sources are read before any destination is
 // written. A source that itself reads a modulated parameter (an envelope
@@ -21,7 +23,7 @@
 // value of the previous refresh, whatever the order of the parameters.
 //
 //     matrix.store (ModulationMatrix::build (modulated_params, voice_count));   // message thread
-//     matrix.try_use ([&] (ModulationMatrix& m) { m.refresh_voice (voice); });   // audio thread
+//     matrix.try_use ([&] (ModulationMatrix& m) { m.refresh_voices (voices, n); });   // audio thread
 //
 // A destination whose parameter got a computer after the build (its
 // publication count moved on) is refreshed through its own computer until
@@ -34,6 +36,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -86,15 +89,13 @@ public:
     const std::vector<Destination>& get_destinations() const noexcept { return destinations; }
     ModValueSource* get_source (int index) const noexcept { return sources[(size_t) index]; }
 
-    // Audio thread (the slot's lock held).
-    void refresh_voice (Voice* voice) noexcept;
+    // Audio thread (the slot's lock held). Voices that are null or outside
+    // the matrix's count are left out; one voice is a refresh of one.
+    void refresh_voices (Voice* const* voices, int count) noexcept;
+    void refresh_voice (Voice* voice) noexcept { refresh_voices (&voice, 1); }
     void refresh_global() noexcept;
 
-    // The values the last refresh read; 0 before any.
-    float get_source_value (int source, int voice_index) const noexcept
-    {
-        return voice_values[(size_t) voice_index * sources.size() + (size_t) source];
-    }
+    // The mono values the last global refresh read; 0 before any.
     float get_source_mono_value (int source) const noexcept { return mono_values[(size_t) source]; }
 
 private:
@@ -107,8 +108,17 @@ private:
     std::vector<Destination> destinations;
     int num_voices = 0;
 
-    // Scratch of the audio side, sized here.
-    std::vector<float> voice_values;   // source-major per voice: [voice * sources + source]
+    // Scratch of the audio side, sized here. A refresh's voices take lanes
+    // 0..n-1 of every row; rows are a multiple of 8 lanes long, so the sums
+    // run over whole vectors (the lanes past n hold finite leftovers that no
+    // one reads).
+    static constexpr int lane_block = 8;
+    int lanes = 0;
+    std::vector<Voice*> batch;
+    std::vector<int> batch_index;
+    std::vector<float> voice_values;   // [source * lanes + lane]
+    std::vector<float> sums;           // [lane]
+    std::vector<float> converted;      // [lane]: a linear destination's values
     std::vector<float> mono_values;
     std::vector<float> display_values;
 
@@ -149,12 +159,18 @@ private:
             return skewed (x);
         }
         float skewed (float proportion) noexcept;
+
+        // A cheap range without snapping interval: modulated for many lanes
+        // in a loop that vectorises.
+        bool is_linear() const noexcept { return range.is_cheap() && ! (range.interval > 0.0f); }
+        void linear_lanes (const float* offsets, float base01, float* out, size_t count) const noexcept;
     };
     std::vector<Conversion> conversions;
     // What each stored value was last computed from, so that a value whose
     // sum and plain value are the same bits as then is neither converted nor
     // stored again (most sources hold still for a voice's whole note): per
-    // voice and destination (voice-major) and per destination for the global
+    // destination and voice ([destination * voices + voice]: a refresh walks
+    // the voices of one destination) and per destination for the global
     // sums. The plain values are read with the depths. A new matrix starts
     // with NaN sums, and a sum that is not a number is never taken as
     // unchanged, so every value is written at least once.

@@ -40,7 +40,8 @@ ParamRegistry::ParamRegistry (juce::AudioProcessorValueTreeState& host_parameter
       undo_manager (um),
       voice_count (std::max (0, voices)),
       cell_store (std::make_shared<ModulationCellStore> (voice_count)),
-      voice_countdowns ((size_t) voice_count, -1)
+      voice_countdowns ((size_t) voice_count, -1),
+      due_voices ((size_t) voice_count, nullptr)
 {
     if (hub != nullptr)
         hub->param_registry = this;
@@ -254,15 +255,30 @@ void ParamRegistry::update_global_modulation()
 
 void ParamRegistry::tick_voice_modulation (Voice* voice, int samples)
 {
-    if (voice == nullptr)
-        return;
-    const auto index = static_cast<size_t> (voice->get_index());
-    if (index >= voice_countdowns.size())
-        return;
+    tick_voices_modulation (&voice, 1, samples);
+}
 
-    voice_countdowns[index] -= samples;
-    if (voice_countdowns[index] <= 0)
-        update_voice_modulation (voice);
+void ParamRegistry::tick_voices_modulation (Voice* const* voices, int count, int samples)
+{
+    int due = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        auto* voice = voices[i];
+        if (voice == nullptr)
+            continue;
+        const auto index = static_cast<size_t> (voice->get_index());
+        if (index >= voice_countdowns.size())
+            continue;
+        voice_countdowns[index] -= samples;
+        if (voice_countdowns[index] <= 0 && due < (int) due_voices.size())
+        {
+            due_voices[(size_t) due++] = voice;
+            // Busy lock (a store is running): the offsets keep the previous values.
+            voice_countdowns[index] = refresh_interval;
+        }
+    }
+    if (due > 0)
+        matrix.try_use ([this, due] (ModulationMatrix& m) { m.refresh_voices (due_voices.data(), due); });
 }
 
 void ParamRegistry::update_voice_modulation (Voice* voice)

@@ -9,7 +9,7 @@
 //
 //     auto p = registry->get_param ("master_gain");     // message thread
 //     registry->tick_global_modulation (n);             // audio thread, per sub-block
-//     registry->tick_voice_modulation (voice, n);       // audio thread, per voice
+//     registry->tick_voices_modulation (voices, count, n);   // audio thread, the sub-block's voices
 //
 // Lifetime: the host parameters belong to the processor, while the registry
 // and its parameters may be held beyond it (by the synth, the release pool,
@@ -104,6 +104,9 @@ public:
     void update_global_modulation();
     void tick_voice_modulation (Voice* voice, int samples);
     void update_voice_modulation (Voice* voice);
+    // tick_voice_modulation for each voice, in their order; the voices that
+    // are due are refreshed together, with one try of the matrix.
+    void tick_voices_modulation (Voice* const* voices, int count, int samples);
 
     int get_voice_count() const noexcept { return voice_count; }
 
@@ -124,6 +127,7 @@ private:
     std::shared_ptr<ModulationCellStore> cell_store;
     int global_countdown = 0;
     std::vector<int> voice_countdowns;
+    std::vector<Voice*> due_voices;   // scratch of tick_voices_modulation
 
     JUCE_DECLARE_NON_COPYABLE (ParamRegistry)
 };

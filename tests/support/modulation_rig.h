@@ -153,7 +153,8 @@ public:
 
     // One sub-block as the synthesiser runs it, reading every parameter of
     // `reads` globally and then for each voice, as the voices' blocks would;
-    // the sum of the values read.
+    // the sum of the values read. Every voice takes part in the modulation
+    // pass before the first one reads.
     float run_sub_block (const std::vector<std::shared_ptr<PluginParam>>& reads, int samples)
     {
         auto read_all = [&] (const Voice* voice)
@@ -166,10 +167,11 @@ public:
         provider->before_block (samples);
         params->tick_global_modulation (samples);
         float sum = read_all (nullptr);
+        Voice* const* pass = voice_list.getRawDataPointer();
+        provider->before_voices_block (pass, voice_list.size(), samples);
+        params->tick_voices_modulation (pass, voice_list.size(), samples);
         for (auto* v : voice_list)
         {
-            provider->before_voice_block (v, samples);
-            params->tick_voice_modulation (v, samples);
             sum += read_all (v);
             provider->after_voice_block (v, samples);
         }
