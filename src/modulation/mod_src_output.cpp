@@ -154,17 +154,13 @@ void ModSrcOutput::note_stopped (Voice* voice)
 
 void ModSrcOutput::before_voices_block (Voice* const* voices, int count, int n)
 {
-    const bool block = in_block.load (std::memory_order_relaxed);
-    auto* s = strip.get_realtime();
-    if (! block && s == nullptr)
-        return;
-    for (int i = 0; i < count; ++i)
-    {
-        if (block)
+    // The strip never reads the shared outputs: the voices' slots may go
+    // first, then the strip takes all voices in one call.
+    if (in_block.load (std::memory_order_relaxed))
+        for (int i = 0; i < count; ++i)
             shared_outputs.clear (slot_of (voices[i]));
-        if (s != nullptr)
-            s->before_block (voices[i], n);
-    }
+    if (auto* s = strip.get_realtime())
+        s->before_blocks (voices, count, n);
 }
 
 void ModSrcOutput::before_block (int n)

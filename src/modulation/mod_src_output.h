@@ -51,6 +51,12 @@ public:
     virtual void mod_note_stopped (Voice* voice) = 0;
     virtual void before_block (Voice* voice, int num_samples) = 0;
     virtual void after_block (Voice* voice, int num_samples) = 0;
+    // before_block for several voices, in their order.
+    virtual void before_blocks (Voice* const* voices, int count, int num_samples)
+    {
+        for (int i = 0; i < count; ++i)
+            before_block (voices[i], num_samples);
+    }
     // The first block hook of every sequenced block.
     virtual void call_block_hook() = 0;
 
