@@ -526,8 +526,32 @@ void ModSrcCFO::get_values (Voice* const* voices, int count, float* out)
         return;
     }
     const auto view = block_view();
+    if (view.per_voice || (view.offset != nullptr && view.offset->block != nullptr))
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = block_value (voices[i], view);
+        return;
+    }
+    // One phase and no offset: every voice looks up the same point (the
+    // lookup is a pure function of the phase, so taking it once changes no
+    // value); each voice's output stage still runs.
+    const float phase = (float) phasor->get_slot (LFOPhasor::shared_slot).phase.load (std::memory_order_relaxed);
+    float shared = view.shape != nullptr ? block_lookup (*view.shape, phase) : 0.0f;
+    if (view.bipolar)
+        shared -= 0.5f;
     for (int i = 0; i < count; ++i)
-        out[i] = block_value (voices[i], view);
+    {
+        const int slot = cache_slot (voices[i]);
+        if (slot < 0)
+        {
+            out[i] = value_from_phase (voices[i], get_phase_value (voices[i]));
+            continue;
+        }
+        if (cached.find (slot, out[i]))
+            continue;
+        out[i] = output.value_from (voices[i], shared);
+        cached.put (slot, out[i]);
+    }
 }
 
 float ModSrcCFO::get_mono_value()

@@ -301,6 +301,7 @@ TEST (ModSrcBatchTest, CallsForSeveralVoicesGiveThePerVoiceBits)
         { "lfo per voice, routed rate, bipolar", Type::lfo, 1, true, false, false, true, four },
         { "lfo shared phase", Type::lfo, 0, false, false, false, false, four },
         { "lfo through a strip", Type::lfo, 0, true, false, true, false, with_none },
+        { "lfo shared phase through a strip, bipolar", Type::lfo, 1, false, false, true, false, with_none },
         { "lfo in mono mode", Type::lfo, 0, true, true, false, false, four },
         { "envelope", Type::envelope, 0, false, false, false, false, four },
         { "envelope, routed amount", Type::envelope, 0, false, false, false, true, with_none },
