@@ -102,26 +102,9 @@ double AnalogADSR::to_samples (double seconds) const noexcept
     return samples;
 }
 
-bool AnalogADSR::same_as_applied (float attack_s, float decay_s, float sustain_level, float release_s,
-                                  float ratio_attack, float ratio_decay_release) const noexcept
+void AnalogADSR::apply_parameters (float attack_s, float decay_s, float sustain_level, float release_s,
+                                   float ratio_attack, float ratio_decay_release) noexcept
 {
-    // Bits, so that a repeated NaN counts as the same input.
-    const auto same = [] (float a, float b) { return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b); };
-    return applied.valid && same (attack_s, applied.attack_s) && same (decay_s, applied.decay_s)
-           && same (sustain_level, applied.sustain) && same (release_s, applied.release_s)
-           && same (ratio_attack, applied.ratio_a) && same (ratio_decay_release, applied.ratio_dr)
-           && std::bit_cast<std::uint64_t> (sample_rate) == std::bit_cast<std::uint64_t> (applied.sample_rate)
-           && fast_release == applied.fast_release && attack_locked == applied.attack_locked;
-}
-
-void AnalogADSR::set_parameters (int /*block_length*/, float attack_s, float decay_s, float sustain_level,
-                                 float release_s, float ratio_attack, float ratio_decay_release,
-                                 float amount_value)
-{
-    amount = amount_value;
-    if (same_as_applied (attack_s, decay_s, sustain_level, release_s, ratio_attack, ratio_decay_release))
-        return;
-
     const double release_used = fast_release ? fast_release_seconds : (double) release_s;
 
     if (! attack_locked)

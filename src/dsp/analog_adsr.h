@@ -17,6 +17,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <bit>
+#include <cstdint>
+
 namespace vlmk {
 
 // The shape of an envelope as the ADSR editor draws it.
@@ -42,9 +45,14 @@ struct AnalogADSR
     // that changed are applied; the block length is not used. A call with the
     // inputs, rate and release mode of the last one returns at once (it would
     // change nothing).
-    void set_parameters (int block_length, float attack_s, float decay_s, float sustain_level,
+    void set_parameters (int /*block_length*/, float attack_s, float decay_s, float sustain_level,
                          float release_s, float ratio_attack, float ratio_decay_release,
-                         float amount_value);
+                         float amount_value) noexcept
+    {
+        amount = amount_value;
+        if (! same_as_applied (attack_s, decay_s, sustain_level, release_s, ratio_attack, ratio_decay_release))
+            apply_parameters (attack_s, decay_s, sustain_level, release_s, ratio_attack, ratio_decay_release);
+    }
 
     void set_attack (double samples);
     void set_decay (double samples);
@@ -107,7 +115,18 @@ private:
         bool fast_release = false, attack_locked = false;
     };
     bool same_as_applied (float attack_s, float decay_s, float sustain_level, float release_s, float ratio_attack,
-                          float ratio_decay_release) const noexcept;
+                          float ratio_decay_release) const noexcept
+    {
+        // Bits, so that a repeated NaN counts as the same input.
+        const auto same = [] (float a, float b) { return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b); };
+        return applied.valid && same (attack_s, applied.attack_s) && same (decay_s, applied.decay_s)
+               && same (sustain_level, applied.sustain) && same (release_s, applied.release_s)
+               && same (ratio_attack, applied.ratio_a) && same (ratio_decay_release, applied.ratio_dr)
+               && std::bit_cast<std::uint64_t> (sample_rate) == std::bit_cast<std::uint64_t> (applied.sample_rate)
+               && fast_release == applied.fast_release && attack_locked == applied.attack_locked;
+    }
+    void apply_parameters (float attack_s, float decay_s, float sustain_level, float release_s, float ratio_attack,
+                           float ratio_decay_release) noexcept;
     Applied applied;
 
     void step() noexcept;

@@ -21,6 +21,11 @@ public:
     void mod_note_stopped (Voice* voice) override { chain->mod_note_stopped (voice); }
     void before_block (Voice* voice, int n) override { chain->before_block (voice, n); }
     void after_block (Voice* voice, int n) override { chain->after_block (voice, n); }
+    void before_blocks (Voice* const* voices, int count, int n) override
+    {
+        for (int i = 0; i < count; ++i)
+            chain->before_block (voices[i], n);
+    }
     void call_block_hook() override {}
     void set_bipolar (bool bipolar) override { chain->set_bipolar (bipolar); }
     void set_sample_rate (double rate) override { chain->set_sample_rate (rate); }

@@ -50,18 +50,4 @@ void Cc74Tracker::take (const juce::uint8* data, int size) noexcept
     }
 }
 
-int Cc74Tracker::get_pressure (int slot) const noexcept
-{
-    if (slot < 0 || slot >= num_slots)
-        return initial_pressure;
-    return pressure[(size_t) slot].load (std::memory_order_relaxed);
-}
-
-int Cc74Tracker::get_slide (int slot) const noexcept
-{
-    if (slot < 0 || slot >= num_slots)
-        return initial_slide;
-    return slide[(size_t) slot].load (std::memory_order_relaxed);
-}
-
 } // namespace vlmk

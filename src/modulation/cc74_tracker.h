@@ -34,8 +34,18 @@ public:
     void take (const juce::uint8* data, int size) noexcept;
 
     // The stored value of a slot; the initial value for a slot outside 0..16.
-    int get_pressure (int slot) const noexcept;
-    int get_slide (int slot) const noexcept;
+    int get_pressure (int slot) const noexcept
+    {
+        if (slot < 0 || slot >= num_slots)
+            return initial_pressure;
+        return pressure[(size_t) slot].load (std::memory_order_relaxed);
+    }
+    int get_slide (int slot) const noexcept
+    {
+        if (slot < 0 || slot >= num_slots)
+            return initial_slide;
+        return slide[(size_t) slot].load (std::memory_order_relaxed);
+    }
 
     // Restores the initial values.
     void reset() noexcept;

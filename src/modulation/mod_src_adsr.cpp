@@ -66,12 +66,9 @@ void AdsrParams::look_up (const Synth& synth, const std::array<juce::String, cou
                                                               &ratio_a, &ratio_dr, &amt };
     for (size_t i = 0; i < (size_t) count; ++i)
         *fields[i] = synth.param_registry != nullptr ? synth.param_registry->get_param (ids[i]) : nullptr;
+    all_found = attack && decay && sustain && release && ratio_a && ratio_dr && amt;
 }
 
-bool AdsrParams::complete() const noexcept
-{
-    return attack && decay && sustain && release && ratio_a && ratio_dr && amt;
-}
 
 PluginParam* AdsrParams::at (int k) const noexcept
 {
@@ -91,6 +88,7 @@ PluginParam* AdsrParams::at (int k) const noexcept
 //==============================================================================
 void AdsrBlockReads::begin_block (const AdsrParams& params) noexcept
 {
+    unsigned mask = 0;
     for (int k = 0; k < AdsrParams::count; ++k)
     {
         const auto* param = params.at (k);
@@ -98,21 +96,21 @@ void AdsrBlockReads::begin_block (const AdsrParams& params) noexcept
         const bool same = param == nullptr || ! param->get_modulation().is_routed();
         values[(size_t) k].store (param != nullptr && same ? param->get_modulated_value_for (nullptr) : 0.0f,
                                   std::memory_order_relaxed);
-        shared[(size_t) k].store (same, std::memory_order_relaxed);
+        if (same)
+            mask |= 1u << k;
     }
+    shared_mask.store (mask, std::memory_order_relaxed);
     in_block.store (true, std::memory_order_relaxed);
-}
-
-float AdsrBlockReads::read (const AdsrParams& params, int k, const Voice* voice) const noexcept
-{
-    if (in_block.load (std::memory_order_relaxed) && shared[(size_t) k].load (std::memory_order_relaxed))
-        return values[(size_t) k].load (std::memory_order_relaxed);
-    const auto* param = params.at (k);
-    return param != nullptr ? param->get_modulated_value_for (voice) : 0.0f;
 }
 
 void AdsrBlockReads::apply (AnalogADSR& env, const AdsrParams& p, const Voice* voice, int n, float amount) const noexcept
 {
+    if (envelope_shared())
+    {
+        const auto value = [this] (int k) { return values[(size_t) k].load (std::memory_order_relaxed); };
+        env.set_parameters (n, value (0), value (1), value (2), value (3), value (4), value (5), amount);
+        return;
+    }
     env.set_parameters (n, read (p, 0, voice), read (p, 1, voice), read (p, 2, voice), read (p, 3, voice),
                         read (p, 4, voice), read (p, 5, voice), amount);
 }
@@ -198,6 +196,30 @@ void ModSrcADSR::before_voice_block (Voice* voice, int n)
     store_level (voice, *env);
 }
 
+void ModSrcADSR::before_voices_block (Voice* const* voices, int count, int n)
+{
+    if (! params.complete())
+        return;
+    if (! in_block.load (std::memory_order_relaxed) || ! reads.all_shared())
+    {
+        for (int i = 0; i < count; ++i)
+            ModSrcADSR::before_voice_block (voices[i], n);
+        return;
+    }
+    // Nothing routed: every voice takes the block's seven values.
+    float v[AdsrParams::count];
+    for (int k = 0; k < AdsrParams::count; ++k)
+        v[k] = reads.read (params, k, nullptr);
+    for (int i = 0; i < count; ++i)
+    {
+        auto* env = envelope_of (voices[i]);
+        if (env == nullptr)
+            continue;
+        env->set_parameters (n, v[0], v[1], v[2], v[3], v[4], v[5], v[amount_index]);
+        store_level (voices[i], *env);
+    }
+}
+
 void ModSrcADSR::after_voice_block (Voice* voice, int n)
 {
     auto* env = envelope_of (voice);
@@ -254,6 +276,21 @@ float ModSrcADSR::get_value (Voice* voice)
     if (voice == nullptr)
         return get_mono_value();
     return block_amount (voice) * levels.get (read_index (synth, voice));
+}
+
+void ModSrcADSR::get_values (Voice* const* voices, int count, float* out)
+{
+    const bool one_amount = synth != nullptr && in_block.load (std::memory_order_relaxed)
+                            && reads.is_shared (amount_index) && ! synth->mono.load (std::memory_order_relaxed);
+    if (! one_amount)
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = ModSrcADSR::get_value (voices[i]);
+        return;
+    }
+    const float amount = reads.read (params, amount_index, nullptr);
+    for (int i = 0; i < count; ++i)
+        out[i] = voices[i] != nullptr ? amount * levels.get (voices[i]->get_index()) : get_mono_value();
 }
 
 float ModSrcADSR::get_mono_value()
@@ -330,6 +367,12 @@ void ModSrcMainADSR::before_voice_block (Voice* voice, int n)
     store (voice, static_cast<float> (voice->amp_envelope.output) * amount);
 }
 
+void ModSrcMainADSR::before_voices_block (Voice* const* voices, int count, int n)
+{
+    for (int i = 0; i < count; ++i)
+        ModSrcMainADSR::before_voice_block (voices[i], n);
+}
+
 void ModSrcMainADSR::after_voice_block (Voice* voice, int)
 {
     if (voice == nullptr || ! params.complete())
@@ -352,6 +395,12 @@ float ModSrcMainADSR::get_value (Voice* voice)
     if (voice == nullptr)
         return get_mono_value();
     return values.get (read_index (synth, voice));
+}
+
+void ModSrcMainADSR::get_values (Voice* const* voices, int count, float* out)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = ModSrcMainADSR::get_value (voices[i]);
 }
 
 float ModSrcMainADSR::get_mono_value()

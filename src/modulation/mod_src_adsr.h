@@ -24,6 +24,8 @@
 #include "dsp/analog_adsr.h"
 #include "modulation/mod_src.h"
 #include "modulation/mod_strip_state.h"
+#include "params/plugin_param.h"
+#include "params/voice.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -48,11 +50,15 @@ struct AdsrParams
     // Looks the parameter ids up in the synth's parameter registry; missing
     // ones stay empty.
     void look_up (const Synth& synth, const std::array<juce::String, count>& ids);
-    bool complete() const noexcept;
+    // Whether look_up found all seven; asked per voice, so kept as a flag.
+    bool complete() const noexcept { return all_found; }
     // The k-th parameter in the order above; null when missing.
     PluginParam* at (int k) const noexcept;
 
     std::shared_ptr<PluginParam> attack, decay, sustain, release, ratio_a, ratio_dr, amt;
+
+private:
+    bool all_found = false;
 };
 
 // The seven parameters as a block reads them: one without routes once for
@@ -62,26 +68,51 @@ class AdsrBlockReads
 {
 public:
     void begin_block (const AdsrParams& params) noexcept;
-    void end_block() noexcept { in_block.store (false, std::memory_order_relaxed); }
+    void end_block() noexcept
+    {
+        shared_mask.store (0, std::memory_order_relaxed);
+        in_block.store (false, std::memory_order_relaxed);
+    }
     bool is_in_block() const noexcept { return in_block.load (std::memory_order_relaxed); }
     // Within a block: whether parameter k was read once for every voice.
     bool is_shared (int k) const noexcept
     {
-        return is_in_block() && shared[(size_t) k].load (std::memory_order_relaxed);
+        return (shared_mask.load (std::memory_order_relaxed) & (1u << k)) != 0;
     }
     // Parameter k (AdsrParams order) for the voice; 0 when it is missing.
-    float read (const AdsrParams& params, int k, const Voice* voice) const noexcept;
+    float read (const AdsrParams& params, int k, const Voice* voice) const noexcept
+    {
+        if (is_shared (k))
+            return values[(size_t) k].load (std::memory_order_relaxed);
+        const auto* param = params.at (k);
+        return param != nullptr ? param->get_modulated_value_for (voice) : 0.0f;
+    }
     // attack .. ratio_dr into the envelope, with the amount given.
     void apply (AnalogADSR& env, const AdsrParams& params, const Voice* voice, int n, float amount) const noexcept;
+    // Within a block: whether attack .. ratio_dr, or those and the amount,
+    // read the same for every voice.
+    bool envelope_shared() const noexcept
+    {
+        return (shared_mask.load (std::memory_order_relaxed) & envelope_bits) == envelope_bits;
+    }
+    bool all_shared() const noexcept
+    {
+        return (shared_mask.load (std::memory_order_relaxed) & all_bits) == all_bits;
+    }
 
 private:
-    // Atomics: the editor's value reads come here too.
+    static constexpr unsigned envelope_bits = (1u << (AdsrParams::count - 1)) - 1;   // attack .. ratio_dr
+    static constexpr unsigned all_bits = (1u << AdsrParams::count) - 1;
+
+    // Atomics: the editor's value reads come here too. Bit k of the mask is
+    // set while parameter k's block value serves every voice; 0 outside a
+    // block.
     std::array<std::atomic<float>, AdsrParams::count> values {};
-    std::array<std::atomic<bool>, AdsrParams::count> shared {};
+    std::atomic<unsigned> shared_mask { 0 };
     std::atomic<bool> in_block { false };
 };
 
-class ModSrcADSR : public IModSrc
+class ModSrcADSR final : public IModSrc
 {
 public:
     ModSrcADSR (juce::ValueTree tree, const juce::String& name, const Synth& synth);
@@ -95,12 +126,16 @@ public:
     void voice_ended (Voice* voice) override;
     void before_voice_block (Voice* voice, int num_samples) override;
     void after_voice_block (Voice* voice, int num_samples) override;
+    void before_voices_block (Voice* const* voices, int count, int num_samples) override;
     void before_block (int num_samples) override;
     void after_block (int num_samples) override;
     void set_sample_rate (double rate) override;
 
     // Amount × the stored level of the read voice (the phrase voice in mono mode).
     float get_value (Voice* voice) override;
+    // Within a block and outside mono mode an unrouted amount is read once
+    // for the voices.
+    void get_values (Voice* const* voices, int count, float* out) override;
     float get_mono_value() override;
     bool is_bipolar() override { return false; }
     juce::String get_type_name() const override { return "ADSR"; }
@@ -131,7 +166,7 @@ private:
     std::atomic<bool> in_block { false };
 };
 
-class ModSrcMainADSR : public IModSrc
+class ModSrcMainADSR final : public IModSrc
 {
 public:
     ModSrcMainADSR (juce::ValueTree tree, const juce::String& name, const Synth& synth);
@@ -144,10 +179,12 @@ public:
     void voice_ended (Voice* voice) override;
     void before_voice_block (Voice* voice, int num_samples) override;
     void after_voice_block (Voice* voice, int num_samples) override;
+    void before_voices_block (Voice* const* voices, int count, int num_samples) override;
     void before_block (int num_samples) override;
     void after_block (int num_samples) override;
 
     float get_value (Voice* voice) override;
+    void get_values (Voice* const* voices, int count, float* out) override;
     float get_mono_value() override;
     bool is_bipolar() override { return false; }
     juce::String get_type_name() const override { return "MAIN_ADSR"; }

@@ -164,6 +164,38 @@ void LFOPhasor::before_voice_block (Voice* voice, int n)
     advance (slot, n);
 }
 
+void LFOPhasor::before_voices_block (Voice* const* voices, int count, int n)
+{
+    if (! in_block.load (std::memory_order_relaxed))
+    {
+        for (int i = 0; i < count; ++i)
+            before_voice_block (voices[i], n);
+        return;
+    }
+    if (! block_per_voice.load (std::memory_order_relaxed))
+        return;
+    // What get_increment gives every voice while the rate has no routes.
+    double shared_increment = 0.0;
+    if (block_division_shared)
+    {
+        shared_increment = bpm_sync.get_rate_per_sample_of (block_division, block_bpm);
+        if (! (std::isfinite (shared_increment) && shared_increment > 0.0))
+            shared_increment = 0.0;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const Voice* voice = voices[i];
+        if (voice == nullptr)
+            continue;
+        const int slot = slot_of (voice);
+        if (slot == shared_slot)
+            continue;
+        slots[(size_t) slot].increment.store (block_division_shared ? shared_increment : get_increment (voice),
+                                              std::memory_order_relaxed);
+        advance (slot, n);
+    }
+}
+
 void LFOPhasor::before_block (int n)
 {
     auto& s = slots[(size_t) shared_slot];
@@ -324,6 +356,22 @@ void ModSrcCFO::before_voice_block (Voice* voice, int n)
     output.before_voice_block (voice, n);
 }
 
+void ModSrcCFO::before_voices_block (Voice* const* voices, int count, int n)
+{
+    if (! in_block.load (std::memory_order_relaxed))
+    {
+        for (int i = 0; i < count; ++i)
+            ModSrcCFO::before_voice_block (voices[i], n);
+        return;
+    }
+    // The phases, the values and the strip each keep to themselves, so each
+    // may take all voices in turn; each keeps the voices' order.
+    phasor->before_voices_block (voices, count, n);
+    for (int i = 0; i < count; ++i)
+        cached.clear (cache_slot (voices[i]));
+    output.before_voices_block (voices, count, n);
+}
+
 void ModSrcCFO::after_voice_block (Voice* voice, int n)
 {
     output.after_voice_block (voice, n);
@@ -380,9 +428,9 @@ bool ModSrcCFO::bipolar_on() const
     return bipolar_param != nullptr ? bipolar_param->is_on() : true;
 }
 
-float LfoOffsetParams::apply (float phase, const Voice* voice) const
+float LfoOffsetParams::apply_with_block (float phase, const Voice* voice) const
 {
-    if (block == nullptr || ! block->is_in_use() || ! block->is_switched_on())
+    if (! block->is_in_use() || ! block->is_switched_on())
         return phase;
     if (mode == nullptr || amount == nullptr || on_switch == nullptr || ! on_switch->is_on())
         return phase;
@@ -433,18 +481,77 @@ float ModSrcCFO::value_from_phase (Voice* voice, float phase)
     return output.value_from (voice, v);
 }
 
-float ModSrcCFO::get_value (Voice* voice)
+ModSrcCFO::BlockView ModSrcCFO::block_view() const noexcept
 {
-    const int slot = in_block.load (std::memory_order_relaxed) ? cache_slot (voice) : -1;
+    return { view_shape.load (std::memory_order_relaxed), view_offset.load (std::memory_order_relaxed),
+             view_bipolar.load (std::memory_order_relaxed), phasor->is_per_voice() };
+}
+
+float ModSrcCFO::block_value (Voice* voice, const BlockView& view)
+{
+    const int slot = cache_slot (voice);
     if (slot < 0)
         return value_from_phase (voice, get_phase_value (voice));
 
     float v = 0.0f;
     if (cached.find (slot, v))
         return v;
-    v = value_from_phase (voice, get_phase_value (voice));
+    // A cached slot is a voice below the shared slot or the voice-less one:
+    // the phase is the voice's own in per-voice mode, else the shared one.
+    const int phase_slot = voice != nullptr && view.per_voice ? slot : LFOPhasor::shared_slot;
+    float phase = (float) phasor->get_slot (phase_slot).phase.load (std::memory_order_relaxed);
+    if (view.offset != nullptr)
+        phase = view.offset->apply (phase, voice);
+    v = view.shape != nullptr ? block_lookup (*view.shape, phase) : 0.0f;
+    if (view.bipolar)
+        v -= 0.5f;
+    v = output.value_from (voice, v);
     cached.put (slot, v);
     return v;
+}
+
+float ModSrcCFO::get_value (Voice* voice)
+{
+    if (! in_block.load (std::memory_order_relaxed))
+        return value_from_phase (voice, get_phase_value (voice));
+    return block_value (voice, block_view());
+}
+
+void ModSrcCFO::get_values (Voice* const* voices, int count, float* out)
+{
+    if (! in_block.load (std::memory_order_relaxed))
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = value_from_phase (voices[i], get_phase_value (voices[i]));
+        return;
+    }
+    const auto view = block_view();
+    if (view.per_voice || (view.offset != nullptr && view.offset->block != nullptr))
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = block_value (voices[i], view);
+        return;
+    }
+    // One phase and no offset: every voice looks up the same point (the
+    // lookup is a pure function of the phase, so taking it once changes no
+    // value); each voice's output stage still runs.
+    const float phase = (float) phasor->get_slot (LFOPhasor::shared_slot).phase.load (std::memory_order_relaxed);
+    float shared = view.shape != nullptr ? block_lookup (*view.shape, phase) : 0.0f;
+    if (view.bipolar)
+        shared -= 0.5f;
+    for (int i = 0; i < count; ++i)
+    {
+        const int slot = cache_slot (voices[i]);
+        if (slot < 0)
+        {
+            out[i] = value_from_phase (voices[i], get_phase_value (voices[i]));
+            continue;
+        }
+        if (cached.find (slot, out[i]))
+            continue;
+        out[i] = output.value_from (voices[i], shared);
+        cached.put (slot, out[i]);
+    }
 }
 
 float ModSrcCFO::get_mono_value()
@@ -455,6 +562,8 @@ float ModSrcCFO::get_mono_value()
     if (! phasor->is_per_voice())
         return get_value (nullptr);
 
+    const bool block = in_block.load (std::memory_order_relaxed);
+    const auto view = block ? block_view() : BlockView {};
     float best = 0.0f;
     int seen = 0;
     const int playing = owner.playing_voices.load (std::memory_order_relaxed);
@@ -466,7 +575,7 @@ float ModSrcCFO::get_mono_value()
         auto* voice = owner.get_voice (i);
         if (voice == nullptr || voice->active.load (std::memory_order_relaxed) == Voice::free)
             continue;
-        const float v = get_value (voice);
+        const float v = block ? block_value (voice, view) : value_from_phase (voice, get_phase_value (voice));
         if (v > best || (bipolar && std::abs (v) > std::abs (best)))
             best = v;
         ++seen;

@@ -79,7 +79,13 @@ struct LfoOffsetParams
 
     // The phase moved by the offset (ROTATE wraps it, CLAMP limits it to
     // 0..1), or unchanged while the offset does not apply.
-    float apply (float phase, const Voice* voice) const;
+    float apply (float phase, const Voice* voice) const
+    {
+        return block != nullptr ? apply_with_block (phase, voice) : phase;
+    }
+
+private:
+    float apply_with_block (float phase, const Voice* voice) const;
 };
 
 // The phases of one LFO: slots 0..23 for the voices, slot 24 shared.
@@ -134,6 +140,9 @@ public:
     void advance (int slot, int n) noexcept;
     void note_started (Voice* voice);
     void before_voice_block (Voice* voice, int n);
+    // before_voice_block for several voices: within a block the switches
+    // and an unrouted rate are read once for them.
+    void before_voices_block (Voice* const* voices, int count, int n);
     void before_block (int n);
     void voice_ended (Voice* voice);
 
@@ -166,7 +175,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE (LFOPhasor)
 };
 
-class ModSrcCFO : public IModSrc, public Receiver
+class ModSrcCFO final : public IModSrc, public Receiver
 {
 public:
     static constexpr int table_size = 4096;
@@ -193,12 +202,16 @@ public:
     void voice_ended (Voice* voice) override;
     void before_voice_block (Voice* voice, int n) override;
     void after_voice_block (Voice* voice, int n) override;
+    void before_voices_block (Voice* const* voices, int count, int n) override;
     void before_block (int n) override;
     // Also records the mono value for get_display_value.
     void after_block (int n) override;
     void set_sample_rate (double rate) override;
 
     float get_value (Voice* voice) override;
+    // Within a block the block's shape, offset and switches read once for
+    // the voices.
+    void get_values (Voice* const* voices, int count, float* out) override;
     float get_mono_value() override;
     // The mono value as the audio thread computed it at the last block's
     // end; one atomic read, so the editor may call it.
@@ -266,6 +279,17 @@ private:
     float block_lookup (const Shape& shape, float phase) noexcept;
     static constexpr std::uint64_t no_lookup = ~std::uint64_t { 0 };   // a NaN phase: never a key
     std::atomic<std::uint64_t> last_lookup { no_lookup };
+    // What a block's reads use, loaded once by the caller of block_value.
+    struct BlockView
+    {
+        const Shape* shape;
+        const LfoOffsetParams* offset;
+        bool bipolar;
+        bool per_voice;
+    };
+    BlockView block_view() const noexcept;
+    // get_value within a block.
+    float block_value (Voice* voice, const BlockView& view);
     std::atomic<bool> view_bipolar { false };
     std::atomic<const Shape*> view_shape { nullptr };
     std::atomic<const LfoOffsetParams*> view_offset { nullptr };

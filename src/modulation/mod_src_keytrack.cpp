@@ -55,6 +55,20 @@ float ModSrcKeytrack::get_value (Voice* voice)
     return values.get (voice->get_index());
 }
 
+void ModSrcKeytrack::get_values (Voice* const* voices, int count, float* out)
+{
+    const int mono = mono_index();
+    if (mono >= 0)
+    {
+        const float v = values.get (mono);
+        for (int i = 0; i < count; ++i)
+            out[i] = v;
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        out[i] = voices[i] != nullptr ? values.get (voices[i]->get_index()) : get_max_voice_value (values);
+}
+
 float ModSrcKeytrack::get_mono_value()
 {
     const int mono = mono_index();

@@ -17,7 +17,7 @@ namespace vlmk {
 
 class LinearCurve;
 
-class ModSrcKeytrack : public IModSrc
+class ModSrcKeytrack final : public IModSrc
 {
 public:
     ModSrcKeytrack (juce::ValueTree tree, const juce::String& name, const Synth& synth);
@@ -30,6 +30,8 @@ public:
     bool takes_voice_blocks() const override { return false; }
     // The stored entry of the current mono voice in mono mode, else of the voice.
     float get_value (Voice* voice) override;
+    // The mono voice looked up once for the voices.
+    void get_values (Voice* const* voices, int count, float* out) override;
     float get_mono_value() override;
     bool is_bipolar() override { return false; }
     juce::String get_type_name() const override { return "KEYTRACK"; }

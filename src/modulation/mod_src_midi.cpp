@@ -139,6 +139,11 @@ void ModSrcMidiBase::note_timbre_changed (Voice* voice)
 
 void ModSrcMidiBase::before_voice_block (Voice* voice, int n) { output.before_voice_block (voice, n); }
 void ModSrcMidiBase::after_voice_block (Voice* voice, int n)  { output.after_voice_block (voice, n); }
+void ModSrcMidiBase::before_voices_block (Voice* const* voices, int count, int n)
+{
+    output.before_voices_block (voices, count, n);
+}
+
 void ModSrcMidiBase::before_block (int n)
 {
     output.before_block (n);
@@ -205,6 +210,41 @@ float ModSrcMidiBase::get_value (Voice* voice)
         default:
             return output.value (voice);
     }
+}
+
+void ModSrcMidiBase::get_values (Voice* const* voices, int count, float* out)
+{
+    // Outside mono mode a voice reads its own inputs: what get_value does,
+    // with the switch decided once.
+    if (! owner.mono.load (std::memory_order_relaxed))
+    {
+        switch (get_kind())
+        {
+            case MidiSrcKind::PRESSURE:
+                for (int i = 0; i < count; ++i)
+                    out[i] = pressure (voices[i]);
+                output.values_from (voices, count, out);
+                return;
+
+            case MidiSrcKind::PITCHBEND:
+            case MidiSrcKind::CC:
+            {
+                // The voice-less raw value; written into any slot (the
+                // voice-less one too) it leaves itself as it is.
+                const float shared = output.get_slot (nullptr);
+                for (int i = 0; i < count; ++i)
+                    out[i] = shared;
+                output.values_from (voices, count, out);
+                return;
+            }
+
+            default:
+                output.values (voices, count, out);
+                return;
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        out[i] = ModSrcMidiBase::get_value (voices[i]);
 }
 
 float ModSrcMidiBase::get_mono_value()

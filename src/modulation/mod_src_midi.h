@@ -77,6 +77,7 @@ public:
     void note_timbre_changed (Voice* voice) override;
     void before_voice_block (Voice* voice, int n) override;
     void after_voice_block (Voice* voice, int n) override;
+    void before_voices_block (Voice* const* voices, int count, int n) override;
     void before_block (int n) override;
     // Also records the mono value for get_display_value.
     void after_block (int n) override;
@@ -85,6 +86,8 @@ public:
     void handle_pitch_wheel (float position) override;
 
     float get_value (Voice* voice) override;
+    // Kind and mono mode read once for the voices.
+    void get_values (Voice* const* voices, int count, float* out) override;
     float get_mono_value() override;
     // The mono value as the audio thread computed it at the last block's
     // end; one atomic read, so the editor may call it.
@@ -116,7 +119,7 @@ protected:
     std::atomic<float> display_value { 0.0f };
 };
 
-class ModSrcExp : public ModSrcMidiBase
+class ModSrcExp final : public ModSrcMidiBase
 {
 public:
     ModSrcExp (juce::ValueTree tree, juce::String name, const Synth& synth);

@@ -50,40 +50,15 @@ void ModSrcOutput::set_sample_rate (double rate)
         s->set_sample_rate (rate);
 }
 
-int ModSrcOutput::slot_of (const Voice* voice) const noexcept
-{
-    const int last = raw.size() - 1;
-    if (voice == nullptr)
-        return last;
-    const int i = voice->get_index();
-    return juce::isPositiveAndBelow (i, last) ? i : last;
-}
-
-float ModSrcOutput::value (Voice* voice)
-{
-    const int slot = slot_of (voice);   // always inside both arrays
-    return output_of (voice, slot, raw.get_unchecked (slot));
-}
-
-float ModSrcOutput::value_from (Voice* voice, float raw_value)
-{
-    const int slot = slot_of (voice);   // always inside both arrays
-    raw.set_unchecked (slot, raw_value);
-    return output_of (voice, slot, raw_value);
-}
-
 void ModSrcOutput::begin_block() noexcept
 {
     shared_outputs.next();
     in_block.store (true, std::memory_order_relaxed);
 }
 
-float ModSrcOutput::output_of (Voice* voice, int slot, float v)
+float ModSrcOutput::shaped_output_of (Voice* voice, int slot, float v, LinearCurve* c, IModStrip* s)
 {
-    auto* c = curve.get_realtime();
-    auto* s = strip.get_realtime();
-    // Without curve and strip the output is the raw value: nothing to share.
-    const bool block = (c != nullptr || s != nullptr) && in_block.load (std::memory_order_relaxed);
+    const bool block = in_block.load (std::memory_order_relaxed);
     const float raw_value = v;
     if (float shared = 0.0f; block && shared_outputs.find (slot, raw_value, shared))
         return shared;
@@ -100,6 +75,38 @@ float ModSrcOutput::output_of (Voice* voice, int slot, float v)
     return v;
 }
 
+void ModSrcOutput::values (Voice* const* voices, int count, float* out)
+{
+    if (curve.get_realtime() == nullptr && strip.get_realtime() == nullptr)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const int slot = slot_of (voices[i]);
+            out[i] = raw.get_unchecked (slot);
+            outputs.set_unchecked (slot, out[i]);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        out[i] = value (voices[i]);
+}
+
+void ModSrcOutput::values_from (Voice* const* voices, int count, float* in_out)
+{
+    if (curve.get_realtime() == nullptr && strip.get_realtime() == nullptr)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const int slot = slot_of (voices[i]);
+            raw.set_unchecked (slot, in_out[i]);
+            outputs.set_unchecked (slot, in_out[i]);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        in_out[i] = value_from (voices[i], in_out[i]);
+}
+
 float ModSrcOutput::value_at (int voice_index)
 {
     return value (synth.get_voice (juce::isPositiveAndBelow (voice_index, raw.size() - 1) ? voice_index : -1));
@@ -113,6 +120,16 @@ float ModSrcOutput::stored_value_at (int voice_index) const noexcept
 
 float ModSrcOutput::max_over_voices()
 {
+    // Without curve and strip each output is the raw value: no look at
+    // either per voice.
+    if (curve.get_realtime() == nullptr && strip.get_realtime() == nullptr)
+        return max_over_playing_voices (synth, [this] (const Voice* voice)
+        {
+            const int slot = slot_of (voice);
+            const float v = raw.get_unchecked (slot);
+            outputs.set_unchecked (slot, v);
+            return v;
+        }, is_bipolar());
     return max_over_playing_voices (synth, [this] (Voice* voice) { return value (voice); }, is_bipolar());
 }
 
@@ -135,20 +152,15 @@ void ModSrcOutput::note_stopped (Voice* voice)
         s->mod_note_stopped (voice);
 }
 
-void ModSrcOutput::before_voice_block (Voice* voice, int n)
+void ModSrcOutput::before_voices_block (Voice* const* voices, int count, int n)
 {
+    // The strip never reads the shared outputs: the voices' slots may go
+    // first, then the strip takes all voices in one call.
     if (in_block.load (std::memory_order_relaxed))
-        shared_outputs.clear (slot_of (voice));
-    // The pool holds every stored strip: no reference count per call.
+        for (int i = 0; i < count; ++i)
+            shared_outputs.clear (slot_of (voices[i]));
     if (auto* s = strip.get_realtime())
-        s->before_block (voice, n);
-}
-
-void ModSrcOutput::after_voice_block (Voice* voice, int n)
-{
-    // The pool holds every stored strip: no reference count per call.
-    if (auto* s = strip.get_realtime())
-        s->after_block (voice, n);
+        s->before_blocks (voices, count, n);
 }
 
 void ModSrcOutput::before_block (int n)

@@ -28,6 +28,7 @@
 
 #include "core/release_pool.h"
 #include "modulation/mod_src.h"
+#include "params/voice.h"
 
 #include <atomic>
 #include <memory>
@@ -50,6 +51,12 @@ public:
     virtual void mod_note_stopped (Voice* voice) = 0;
     virtual void before_block (Voice* voice, int num_samples) = 0;
     virtual void after_block (Voice* voice, int num_samples) = 0;
+    // before_block for several voices, in their order.
+    virtual void before_blocks (Voice* const* voices, int count, int num_samples)
+    {
+        for (int i = 0; i < count; ++i)
+            before_block (voices[i], num_samples);
+    }
     // The first block hook of every sequenced block.
     virtual void call_block_hook() = 0;
 
@@ -89,16 +96,37 @@ public:
 
     int get_num_slots() const noexcept { return raw.size(); }
     // The slot of a voice; the voice-less slot for null or an index out of range.
-    int slot_of (const Voice* voice) const noexcept;
+    int slot_of (const Voice* voice) const noexcept
+    {
+        const int last = raw.size() - 1;
+        if (voice == nullptr)
+            return last;
+        const int i = voice->get_index();
+        return juce::isPositiveAndBelow (i, last) ? i : last;
+    }
 
     // Raw values, any thread.
     float get_slot (const Voice* voice) const noexcept { return raw.get (slot_of (voice)); }
     void set_slot (const Voice* voice, float v) noexcept { raw.set (slot_of (voice), v); }
 
     // Audio thread.
-    float value (Voice* voice);
+    float value (Voice* voice)
+    {
+        const int slot = slot_of (voice);   // always inside both arrays
+        return output_of (voice, slot, raw.get_unchecked (slot));
+    }
     // set_slot (voice, raw) and then value (voice).
-    float value_from (Voice* voice, float raw_value);
+    float value_from (Voice* voice, float raw_value)
+    {
+        const int slot = slot_of (voice);   // always inside both arrays
+        raw.set_unchecked (slot, raw_value);
+        return output_of (voice, slot, raw_value);
+    }
+    // value (voices[i]) into out[i], in the voices' order; without curve and
+    // strip no look at either per voice.
+    void values (Voice* const* voices, int count, float* out);
+    // value_from (voices[i], in_out[i]) into in_out[i], likewise.
+    void values_from (Voice* const* voices, int count, float* in_out);
     // The last slot, and any index not below the voice count, read no voice.
     float value_at (int voice_index);
     // The largest output over the playing voices (with bipolar set, a larger
@@ -117,8 +145,22 @@ public:
     // Audio thread (call_block_hook included); nothing without a strip.
     void note_started (Voice* voice);
     void note_stopped (Voice* voice);
-    void before_voice_block (Voice* voice, int num_samples);
-    void after_voice_block (Voice* voice, int num_samples);
+    void before_voice_block (Voice* voice, int num_samples)
+    {
+        if (in_block.load (std::memory_order_relaxed))
+            shared_outputs.clear (slot_of (voice));
+        // The pool holds every stored strip: no reference count per call.
+        if (auto* s = strip.get_realtime())
+            s->before_block (voice, num_samples);
+    }
+    void after_voice_block (Voice* voice, int num_samples)
+    {
+        if (auto* s = strip.get_realtime())
+            s->after_block (voice, num_samples);
+    }
+    // The same for several voices in their order: the block flag and the
+    // strip are looked at once, and a missing strip costs no call per voice.
+    void before_voices_block (Voice* const* voices, int count, int num_samples);
     void before_block (int num_samples);
     void after_block (int num_samples);
     void call_block_hook();
@@ -128,8 +170,20 @@ public:
     void attach_source (IModSrc& source);
 
 private:
-    // The raw value of the slot through curve and strip, recorded.
-    float output_of (Voice* voice, int slot, float raw_value);
+    // The raw value of the slot through curve and strip, recorded. Without
+    // either the output is the raw value: nothing to share, no call.
+    float output_of (Voice* voice, int slot, float raw_value)
+    {
+        auto* c = curve.get_realtime();
+        auto* s = strip.get_realtime();
+        if (c == nullptr && s == nullptr)
+        {
+            outputs.set_unchecked (slot, raw_value);
+            return raw_value;
+        }
+        return shaped_output_of (voice, slot, raw_value, c, s);
+    }
+    float shaped_output_of (Voice* voice, int slot, float raw_value, LinearCurve* c, IModStrip* s);
 
     // Keeps a pool alive, so that replaced curves and strips are never
     // released on the audio thread.
