@@ -335,7 +335,10 @@ void ModSrcCFO::note_stopped (Voice* voice)
 void ModSrcCFO::voice_ended (Voice* voice)
 {
     phasor->voice_ended (voice);
-    cached.next();
+    // Voices end while the voices render: only the ended voice's value is
+    // old. Renewing every value would run the other voices' strips again
+    // within the block.
+    cached.clear (cache_slot (voice));
 }
 
 int ModSrcCFO::cache_slot (const Voice* voice) noexcept

@@ -433,6 +433,42 @@ TEST_F (ModSrcCFOTest, ABlockComputesEachValueOnceWithTheSwitchesItStartedWith)
         EXPECT_NEAR (values[i], (float) lfo->get_phasor().get_phase (playing[i]), 1e-3f);
 }
 
+TEST_F (ModSrcCFOTest, AVoiceEndingInABlockLeavesTheOtherVoicesValues)
+{
+    // A voice ends while the voices render; the block end then reads the
+    // display value. The other voices' values of the block must not run the
+    // strip again (a stateful block such as a slew would step twice).
+    auto strip = rig.add_strip ("cfo1");
+    auto lfo = make (ramp_tree());
+    set_switch ("POLY", true);
+    std::vector<Voice*> playing;
+    for (int i : { 0, 3, 7 })
+    {
+        playing.push_back (rig.play (i));
+        lfo->note_started (playing.back());
+        lfo->before_voice_block (playing.back(), 100 * (i + 1));
+    }
+
+    lfo->before_block (32);
+    lfo->get_mono_value();
+    lfo->before_voices_block (playing.data(), (int) playing.size(), 32);
+    std::vector<float> values (playing.size());
+    lfo->get_values (playing.data(), (int) playing.size(), values.data());
+    const int processed = strip->processed;
+
+    auto* ended = playing[1];
+    lfo->voice_ended (ended);
+    ended->active = Voice::free;
+    --rig.synth.playing_voices;
+    for (size_t i : { (size_t) 0, (size_t) 2 })
+        EXPECT_EQ (lfo->get_value (playing[i]), values[i]);
+    EXPECT_EQ (strip->processed, processed);
+    for (size_t i : { (size_t) 0, (size_t) 2 })
+        lfo->after_voice_block (playing[i], 32);
+    lfo->after_block (32);
+    EXPECT_EQ (strip->processed, processed);
+}
+
 TEST_F (ModSrcCFOTest, OffsetBlockShiftsThePhase)
 {
     auto strip = rig.add_strip ("cfo1");
