@@ -223,6 +223,11 @@ void ModulationMatrix::refresh_voices (Voice* const* voices, int count) noexcept
         const bool linear = conversion.is_linear();
         if (linear)
             conversion.linear_lanes (sum, base01, converted.data(), width);
+        // The cells are reached once per destination: the stores below
+        // would otherwise reload them for every voice.
+        ModVoiceCell* const cells = d.modulation->get_voice_cells();
+        const size_t stride = d.modulation->get_cell_stride();
+        const int cell_count = d.modulation->get_num_voices();
         for (int i = 0; i < n; ++i)
         {
             const int index = batch_index[(size_t) i];
@@ -236,9 +241,14 @@ void ModulationMatrix::refresh_voices (Voice* const* voices, int count) noexcept
             // through the range: the parameter knows it.
             if (s == 0.0f)
                 d.param->apply_voice_offset (index, s, base01);
-            else
-                d.modulation->set_voice_offset (index, s, linear ? converted[(size_t) i] : conversion.modulated (s, base01),
-                                                base01);
+            else if (index < cell_count)
+            {
+                const float value = linear ? converted[(size_t) i] : conversion.modulated (s, base01);
+                auto& cell = cells[(size_t) index * stride];
+                cell.offset.store (s, std::memory_order_relaxed);
+                cell.value.store (value, std::memory_order_relaxed);
+                cell.base.store (base01, std::memory_order_relaxed);
+            }
         }
     }
 }
