@@ -124,10 +124,27 @@ void ModulationMatrix::load_depths() noexcept
     ++depth_round;
 }
 
+namespace {
+
+// Non-zero unless the sum and the plain value are the bits of the key and the
+// sum is a number (a sum that is not one is never taken as unchanged).
+template <typename Key>
+inline std::uint32_t key_differs (float sum, std::uint32_t plain, const Key& key) noexcept
+{
+    const auto bits = std::bit_cast<std::uint32_t> (sum);
+    const std::uint32_t not_a_number = (bits & 0x7fffffffu) > 0x7f800000u ? 1u : 0u;
+    return (bits ^ key.sum) | (plain ^ key.plain) | not_a_number;
+}
+
+} // namespace
+
 void ModulationMatrix::refresh_voices (Voice* const* voices, int count) noexcept
 {
     int n = 0;
     bool reload = false;
+    // Whether lane i holds voice i for every lane: then a destination's keys
+    // are read in lane order, without the index.
+    bool in_order = true;
     for (int i = 0; i < count && n < num_voices; ++i)
     {
         auto* voice = voices[i];
@@ -136,6 +153,7 @@ void ModulationMatrix::refresh_voices (Voice* const* voices, int count) noexcept
         const int index = voice->get_index();
         if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
             continue;
+        in_order = in_order && index == n;
         batch[(size_t) n] = voice;
         batch_index[(size_t) n] = index;
         ++n;
@@ -182,6 +200,22 @@ void ModulationMatrix::refresh_voices (Voice* const* voices, int count) noexcept
                 sum[l] += v[l] * k;
         }
         const auto plain = std::bit_cast<std::uint32_t> (plain_values[di]);
+        VoiceKey* keys = voice_keys.data() + di * (size_t) num_voices;
+        // All lanes' keys are compared without a branch per voice; only a
+        // destination with a changed voice (usually none) walks its voices.
+        std::uint32_t changed = 0;
+        if (in_order)
+        {
+            for (int i = 0; i < n; ++i)
+                changed |= key_differs (sum[i], plain, keys[i]);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                changed |= key_differs (sum[i], plain, keys[batch_index[(size_t) i]]);
+        }
+        if (changed == 0)
+            continue;
         const float base01 = base_values[di];
         auto& conversion = conversions[di];
         // A plain linear range converts all lanes at once, with the
@@ -189,23 +223,32 @@ void ModulationMatrix::refresh_voices (Voice* const* voices, int count) noexcept
         const bool linear = conversion.is_linear();
         if (linear)
             conversion.linear_lanes (sum, base01, converted.data(), width);
-        VoiceKey* keys = voice_keys.data() + di * (size_t) num_voices;
+        // The cells are reached once per destination: the stores below
+        // would otherwise reload them for every voice.
+        ModVoiceCell* const cells = d.modulation->get_voice_cells();
+        const size_t stride = d.modulation->get_cell_stride();
+        const int cell_count = d.modulation->get_num_voices();
         for (int i = 0; i < n; ++i)
         {
             const int index = batch_index[(size_t) i];
             const float s = sum[i];
             auto& last = keys[index];
-            const VoiceKey key { std::bit_cast<std::uint32_t> (s), plain };
-            if (key.sum == last.sum && key.plain == last.plain && s == s)
+            if (key_differs (s, plain, last) == 0)
                 continue;
+            const VoiceKey key { std::bit_cast<std::uint32_t> (s), plain };
             last = key;
             // Without an offset the value is the plain one, not a round trip
             // through the range: the parameter knows it.
             if (s == 0.0f)
                 d.param->apply_voice_offset (index, s, base01);
-            else
-                d.modulation->set_voice_offset (index, s, linear ? converted[(size_t) i] : conversion.modulated (s, base01),
-                                                base01);
+            else if (index < cell_count)
+            {
+                const float value = linear ? converted[(size_t) i] : conversion.modulated (s, base01);
+                auto& cell = cells[(size_t) index * stride];
+                cell.offset.store (s, std::memory_order_relaxed);
+                cell.value.store (value, std::memory_order_relaxed);
+                cell.base.store (base01, std::memory_order_relaxed);
+            }
         }
     }
 }

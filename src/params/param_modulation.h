@@ -228,6 +228,11 @@ public:
         cell (index).value.store (value, std::memory_order_relaxed);
         cell (index).base.store (base01, std::memory_order_relaxed);
     }
+    // Voice i's cell is get_voice_cells()[i * get_cell_stride()], for a
+    // writer that stores many voices of the parameter at once. Both are
+    // fixed for the modulation's life.
+    ModVoiceCell* get_voice_cells() const noexcept { return voice_cells; }
+    std::size_t get_cell_stride() const noexcept { return cell_stride; }
     void set_voice_value (int index, float value) noexcept
     {
         if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
