@@ -175,13 +175,7 @@ void LFOPhasor::before_voices_block (Voice* const* voices, int count, int n)
     if (! block_per_voice.load (std::memory_order_relaxed))
         return;
     // What get_increment gives every voice while the rate has no routes.
-    double shared_increment = 0.0;
-    if (block_division_shared)
-    {
-        shared_increment = bpm_sync.get_rate_per_sample_of (block_division, block_bpm);
-        if (! (std::isfinite (shared_increment) && shared_increment > 0.0))
-            shared_increment = 0.0;
-    }
+    const double shared_increment = block_division_shared ? get_increment (nullptr) : 0.0;
     for (int i = 0; i < count; ++i)
     {
         const Voice* voice = voices[i];
@@ -490,6 +484,12 @@ ModSrcCFO::BlockView ModSrcCFO::block_view() const noexcept
              view_bipolar.load (std::memory_order_relaxed), phasor->is_per_voice() };
 }
 
+float ModSrcCFO::block_shape_value (const BlockView& view, float phase) noexcept
+{
+    const float v = view.shape != nullptr ? block_lookup (*view.shape, phase) : 0.0f;
+    return view.bipolar ? v - 0.5f : v;
+}
+
 float ModSrcCFO::block_value (Voice* voice, const BlockView& view)
 {
     const int slot = cache_slot (voice);
@@ -505,10 +505,7 @@ float ModSrcCFO::block_value (Voice* voice, const BlockView& view)
     float phase = (float) phasor->get_slot (phase_slot).phase.load (std::memory_order_relaxed);
     if (view.offset != nullptr)
         phase = view.offset->apply (phase, voice);
-    v = view.shape != nullptr ? block_lookup (*view.shape, phase) : 0.0f;
-    if (view.bipolar)
-        v -= 0.5f;
-    v = output.value_from (voice, v);
+    v = output.value_from (voice, block_shape_value (view, phase));
     cached.put (slot, v);
     return v;
 }
@@ -539,9 +536,7 @@ void ModSrcCFO::get_values (Voice* const* voices, int count, float* out)
     // lookup is a pure function of the phase, so taking it once changes no
     // value); each voice's output stage still runs.
     const float phase = (float) phasor->get_slot (LFOPhasor::shared_slot).phase.load (std::memory_order_relaxed);
-    float shared = view.shape != nullptr ? block_lookup (*view.shape, phase) : 0.0f;
-    if (view.bipolar)
-        shared -= 0.5f;
+    const float shared = block_shape_value (view, phase);
     for (int i = 0; i < count; ++i)
     {
         const int slot = cache_slot (voices[i]);

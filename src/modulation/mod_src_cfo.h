@@ -288,6 +288,8 @@ private:
         bool per_voice;
     };
     BlockView block_view() const noexcept;
+    // The shape at the phase, shifted when bipolar: before the output stage.
+    float block_shape_value (const BlockView& view, float phase) noexcept;
     // get_value within a block.
     float block_value (Voice* voice, const BlockView& view);
     std::atomic<bool> view_bipolar { false };

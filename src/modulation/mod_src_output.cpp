@@ -77,14 +77,10 @@ float ModSrcOutput::shaped_output_of (Voice* voice, int slot, float v, LinearCur
 
 void ModSrcOutput::values (Voice* const* voices, int count, float* out)
 {
-    if (curve.get_realtime() == nullptr && strip.get_realtime() == nullptr)
+    if (is_unshaped())
     {
         for (int i = 0; i < count; ++i)
-        {
-            const int slot = slot_of (voices[i]);
-            out[i] = raw.get_unchecked (slot);
-            outputs.set_unchecked (slot, out[i]);
-        }
+            out[i] = unshaped_value (voices[i]);
         return;
     }
     for (int i = 0; i < count; ++i)
@@ -93,7 +89,7 @@ void ModSrcOutput::values (Voice* const* voices, int count, float* out)
 
 void ModSrcOutput::values_from (Voice* const* voices, int count, float* in_out)
 {
-    if (curve.get_realtime() == nullptr && strip.get_realtime() == nullptr)
+    if (is_unshaped())
     {
         for (int i = 0; i < count; ++i)
         {
@@ -122,14 +118,9 @@ float ModSrcOutput::max_over_voices()
 {
     // Without curve and strip each output is the raw value: no look at
     // either per voice.
-    if (curve.get_realtime() == nullptr && strip.get_realtime() == nullptr)
-        return max_over_playing_voices (synth, [this] (const Voice* voice)
-        {
-            const int slot = slot_of (voice);
-            const float v = raw.get_unchecked (slot);
-            outputs.set_unchecked (slot, v);
-            return v;
-        }, is_bipolar());
+    if (is_unshaped())
+        return max_over_playing_voices (synth, [this] (const Voice* voice) { return unshaped_value (voice); },
+                                        is_bipolar());
     return max_over_playing_voices (synth, [this] (Voice* voice) { return value (voice); }, is_bipolar());
 }
 

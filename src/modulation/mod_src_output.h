@@ -184,6 +184,16 @@ private:
         return shaped_output_of (voice, slot, raw_value, c, s);
     }
     float shaped_output_of (Voice* voice, int slot, float raw_value, LinearCurve* c, IModStrip* s);
+    // Without curve and strip every output is the raw value.
+    bool is_unshaped() noexcept { return curve.get_realtime() == nullptr && strip.get_realtime() == nullptr; }
+    // value (voice) for an unshaped output: the raw value, recorded.
+    float unshaped_value (const Voice* voice) noexcept
+    {
+        const int slot = slot_of (voice);
+        const float v = raw.get_unchecked (slot);
+        outputs.set_unchecked (slot, v);
+        return v;
+    }
 
     // Keeps a pool alive, so that replaced curves and strips are never
     // released on the audio thread.

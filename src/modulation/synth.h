@@ -9,8 +9,9 @@
 // adds what every synthesiser of the product shares: the voice list in
 // voice-index order, the ticking of the global modulation sources and the
 // refresh of the parameters' global modulation every 32 samples around each
-// rendered stretch, the voices' modulation pass before any voice renders, the per-channel tables of pitch bend, pressure and
-// controller 74, the master tune, and the mono flags that the sources read.
+// rendered stretch, the voices' modulation pass before any voice renders,
+// the per-channel tables of pitch bend, pressure and controller 74, the
+// master tune, and the mono flags that the sources read.
 // The product's synthesiser (engine/the_synth.h) completes the virtual steps.
 //
 //     synth.add_voice (voice);                 // message thread, each voice

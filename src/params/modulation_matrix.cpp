@@ -244,10 +244,7 @@ void ModulationMatrix::refresh_voices (Voice* const* voices, int count) noexcept
             else if (index < cell_count)
             {
                 const float value = linear ? converted[(size_t) i] : conversion.modulated (s, base01);
-                auto& cell = cells[(size_t) index * stride];
-                cell.offset.store (s, std::memory_order_relaxed);
-                cell.value.store (value, std::memory_order_relaxed);
-                cell.base.store (base01, std::memory_order_relaxed);
+                cells[(size_t) index * stride].store (s, value, base01);
             }
         }
     }

@@ -57,6 +57,14 @@ struct ModVoiceCell
     std::atomic<float> offset;
     std::atomic<float> value;
     std::atomic<float> base;
+
+    // Relaxed stores: the readers take each field on its own.
+    void store (float offset_value, float modulated, float base01) noexcept
+    {
+        offset.store (offset_value, std::memory_order_relaxed);
+        value.store (modulated, std::memory_order_relaxed);
+        base.store (base01, std::memory_order_relaxed);
+    }
 };
 
 // Voice cells for many parameters, in chunks of `chunk_width` columns laid
@@ -224,9 +232,7 @@ public:
     {
         if (static_cast<unsigned> (index) >= static_cast<unsigned> (num_voices))
             return;
-        cell (index).offset.store (offset, std::memory_order_relaxed);
-        cell (index).value.store (value, std::memory_order_relaxed);
-        cell (index).base.store (base01, std::memory_order_relaxed);
+        cell (index).store (offset, value, base01);
     }
     // Voice i's cell is get_voice_cells()[i * get_cell_stride()], for a
     // writer that stores many voices of the parameter at once. Both are

@@ -273,10 +273,10 @@ void ParamRegistry::tick_voices_modulation (Voice* const* voices, int count, int
         if (voice_countdowns[index] <= 0 && due < (int) due_voices.size())
         {
             due_voices[(size_t) due++] = voice;
-            // Busy lock (a store is running): the offsets keep the previous values.
             voice_countdowns[index] = refresh_interval;
         }
     }
+    // Busy lock (a store is running): the offsets keep the previous values.
     if (due > 0)
         matrix.try_use ([this, due] (ModulationMatrix& m) { m.refresh_voices (due_voices.data(), due); });
 }

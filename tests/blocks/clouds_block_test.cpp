@@ -74,17 +74,7 @@ TEST (CloudsBlock, RendersAtEveryRateWithoutAllocatingAndPassesTheInputAtWetZero
         }
         EXPECT_GT (difference, 1.0) << rate;
 
-        strip.set ("CloudsFx_1", "Wet", 0.0f);
-        std::vector<float> l, r;
-        strip.run ((int) (0.02 * rate) / FxStripRig::sub, l, r);   // the 10 ms mix ramp
-        const int start = strip.samples;
-        std::vector<float> dry_left, dry_right;
-        strip.run (40, dry_left, dry_right);
-        for (int k = 0; k < 40 * FxStripRig::sub; ++k)
-        {
-            ASSERT_EQ (dry_left[(size_t) k], strip.input_left (start + k)) << rate << " " << k;
-            ASSERT_EQ (dry_right[(size_t) k], strip.input_right (start + k)) << rate << " " << k;
-        }
+        strip.expect_dry_when_wet_off ("CloudsFx_1");
     }
 }
 

@@ -23,6 +23,23 @@ struct FxStripRig : StripRunner
         };
         input_right = [this] (int k) { return (float) (0.3 * std::sin (2 * 3.14159265358979 * 330.0 * k / sample_rate)); };
     }
+
+    // With the block's Wet at 0, once its 10 ms mix ramp has run, the output
+    // is the input to the bit.
+    void expect_dry_when_wet_off (const juce::String& iid)
+    {
+        set (iid, "Wet", 0.0f);
+        std::vector<float> l, r;
+        run ((int) (0.02 * sample_rate) / sub, l, r);
+        const int start = samples;
+        std::vector<float> dry_left, dry_right;
+        run (40, dry_left, dry_right);
+        for (int k = 0; k < 40 * sub; ++k)
+        {
+            ASSERT_EQ (dry_left[(size_t) k], input_left (start + k)) << sample_rate << " " << k;
+            ASSERT_EQ (dry_right[(size_t) k], input_right (start + k)) << sample_rate << " " << k;
+        }
+    }
 };
 
 // One row of a generic effect block's parameter table.

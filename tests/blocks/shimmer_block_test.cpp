@@ -122,18 +122,8 @@ TEST (ShimmerBlock, RendersAtEveryRateWithoutAllocatingAndPassesTheInputAtWetZer
         }
         EXPECT_GT (difference, 1.0) << rate;
 
-        strip.set ("ShimmerFx_1", "Wet", 0.0f);
-        std::vector<float> l, r;
-        strip.run ((int) (0.02 * rate) / FxStripRig::sub, l, r);   // the 10 ms mix ramp
-        const int start = strip.samples;
-        std::vector<float> dry_left, dry_right;
-        strip.run (40, dry_left, dry_right);
-        for (int k = 0; k < 40 * FxStripRig::sub; ++k)
-        {
-            // 0.125 in, 8 out: exact in binary floating point.
-            ASSERT_EQ (dry_left[(size_t) k], strip.input_left (start + k)) << rate << " " << k;
-            ASSERT_EQ (dry_right[(size_t) k], strip.input_right (start + k)) << rate << " " << k;
-        }
+        // 0.125 in, 8 out: exact in binary floating point.
+        strip.expect_dry_when_wet_off ("ShimmerFx_1");
     }
 }
 
