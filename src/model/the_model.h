@@ -47,7 +47,7 @@
 
 namespace vlmk {
 
-class NMFSet;
+struct NMFSet;
 class PresetBrowser;
 class PresetCollectionGroup;
 class Setup;

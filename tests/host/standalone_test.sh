@@ -16,6 +16,9 @@ fi
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 export XDG_DATA_HOME="$root"
+# The framework keeps the app's own settings below "~": keep them in the run's folder too.
+mkdir -p "$root/home"
+export HOME="$root/home"
 "$writer" > /dev/null
 
 "$app" > "$root/out.txt" 2>&1 &

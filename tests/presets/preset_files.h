@@ -6,14 +6,6 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <ostream>
-
-namespace juce {
-// Readable failure messages.
-inline void PrintTo (const StringArray& a, std::ostream* os) { *os << "{ " << a.joinIntoString (" | ") << " }"; }
-inline void PrintTo (const String& s, std::ostream* os) { *os << '"' << s << '"'; }
-} // namespace juce
-
 namespace vlmk::test {
 
 struct PresetSpec
