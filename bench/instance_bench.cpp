@@ -1,0 +1,106 @@
+// Creating instances as a host opening a project does: one process creates
+// 16 product processors one after another (each constructed, then prepared
+// at 48 kHz with 512-sample blocks), then destroys them.
+//
+//   BM_Instances    counters: the 1st, 2nd and 16th instance's creation time
+//                   (ms, construction + prepare) and the resident memory each
+//                   one added (MB), and the time to destroy all 16
+#include "bench_main.h"
+
+#include "core/user_folders.h"
+#include "model/factory_presets.h"
+#include "platform/data_roots.h"
+#include "plugin/the_processor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace vlmk;
+
+constexpr int instances = 16;
+
+double resident_mb()
+{
+    long pages_total = 0, pages_resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages_total, &pages_resident) != 2)
+            pages_resident = 0;
+        std::fclose (f);
+    }
+    return (double) pages_resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+struct Fixture
+{
+    Fixture()
+    {
+        root.getFile().createDirectory();
+        DataRoots::set_override (root.getFile(), root.getFile(), root.getFile());
+        TheProcessor writer;
+        auto& model = *writer.get_model_root();
+        write_init_preset (model, get_factory_folder());
+        design_main_preset (model);
+        write_main_preset (model, get_factory_folder());
+    }
+
+    ~Fixture()
+    {
+        DataRoots::clear_override();
+        root.getFile().deleteRecursively();
+    }
+
+    juce::TemporaryFile root;
+};
+
+Fixture* fixture = nullptr;
+
+void BM_Instances (benchmark::State& state)
+{
+    std::vector<double> create_ms, added_mb;
+    double destroy_ms = 0.0;
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<TheProcessor>> held;
+        create_ms.clear();
+        added_mb.clear();
+        for (int i = 0; i < instances; ++i)
+        {
+            const double before = resident_mb();
+            const auto start = std::chrono::steady_clock::now();
+            auto processor = std::make_unique<TheProcessor>();
+            processor->prepareToPlay (48000.0, 512);
+            const auto end = std::chrono::steady_clock::now();
+            create_ms.push_back (std::chrono::duration<double, std::milli> (end - start).count());
+            added_mb.push_back (resident_mb() - before);
+            held.push_back (std::move (processor));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        held.clear();
+        destroy_ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ms_1st"] = create_ms[0];
+    state.counters["ms_2nd"] = create_ms[1];
+    state.counters["ms_16th"] = create_ms[instances - 1];
+    state.counters["MB_1st"] = added_mb[0];
+    state.counters["MB_2nd"] = added_mb[1];
+    state.counters["MB_16th"] = added_mb[instances - 1];
+    state.counters["ms_destroy_all"] = destroy_ms;
+}
+
+BENCHMARK (BM_Instances)->Unit (benchmark::kMillisecond)->Iterations (1);
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const vlmk::bench::IdleSecondThread idle_thread;
+    return vlmk::bench::run_with_fixture (argc, argv, fixture);
+}
