@@ -14,23 +14,45 @@ const char* const bypass_state_property = "Bypass";
 
 bool add_bypass_to_state (juce::MemoryBlock& state, bool bypassed)
 {
-    // The stream starts with the root's type and its property count; the
-    // property goes in right after them.
+    // The stream starts with the root's type, its property count and its
+    // properties (a name, then a value that begins with its own byte count).
+    const auto* bytes = static_cast<const char*> (state.getData());
     juce::MemoryInputStream in (state, false);
     const auto type = in.readString();
     if (type.isEmpty())
         return false;
     const int properties = in.readCompressedInt();
-    if (properties < 0 || properties == std::numeric_limits<int>::max() || in.isExhausted())
+    if (properties < 0 || properties == std::numeric_limits<int>::max())
+        return false;
+
+    // The root's other properties, as they are; one that holds the switch
+    // already (a blob that was loaded and is handed back) is replaced.
+    juce::MemoryOutputStream others;
+    int kept = 0;
+    for (int i = 0; i < properties; ++i)
+    {
+        const auto from = (size_t) in.getPosition();
+        const auto name = in.readString();
+        const int value_bytes = in.readCompressedInt();
+        if (name.isEmpty() || value_bytes < 0 || value_bytes > in.getNumBytesRemaining())
+            return false;
+        in.skipNextBytes (value_bytes);
+        if (name == bypass_state_property)
+            continue;
+        others.write (bytes + from, (size_t) in.getPosition() - from);
+        ++kept;
+    }
+    if (in.isExhausted())
         return false;
     const auto rest = (size_t) in.getPosition();
 
     juce::MemoryOutputStream out (state.getSize() + 32);
     out.writeString (type);
-    out.writeCompressedInt (properties + 1);
+    out.writeCompressedInt (kept + 1);
     out.writeString (bypass_state_property);
     juce::var (bypassed).writeToStream (out);
-    out.write (static_cast<const char*> (state.getData()) + rest, state.getSize() - rest);
+    out << others.getMemoryBlock();
+    out.write (bytes + rest, state.getSize() - rest);
     state = out.getMemoryBlock();
     return true;
 }

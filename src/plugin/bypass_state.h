@@ -26,8 +26,9 @@ namespace vlmk {
 extern const char* const bypass_state_property;
 
 // Puts the switch in front of the root's properties of a blob in the binary
-// value-tree form; the rest of the blob is copied unchanged. False, and the
-// blob untouched, when it does not start with a tree.
+// value-tree form, in place of one it holds already; the rest of the blob is
+// copied unchanged. False, and the blob untouched, when it does not start
+// with a tree.
 bool add_bypass_to_state (juce::MemoryBlock& state, bool bypassed);
 
 // The switch a host blob in the binary value-tree form stores: nothing when

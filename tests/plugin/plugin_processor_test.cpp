@@ -15,6 +15,7 @@
 #include "params/global_params.h"
 #include "params/plugin_param.h"
 #include "params/settings_store.h"
+#include "plugin/bypass_state.h"
 #include "plugin/crash_log.h"
 #include "plugin/the_processor.h"
 
@@ -226,6 +227,35 @@ TEST_F (PluginProcessorTest, BypassIsKeptWithTheState)
     TheProcessor older_reader;
     older_reader.get_model()->set_state_information (blob.getData(), (int) blob.getSize());
     EXPECT_NEAR (older_reader.get_model()->get_param ("master_gain")->get_value01(), 0.25f, 1.0e-4f);
+}
+
+// A blob that already holds the switch (one loaded and handed back) keeps
+// one switch, the new one; a blob that holds no tree is left alone.
+TEST_F (PluginProcessorTest, TheSwitchIsWrittenOnceIntoABlob)
+{
+    TheProcessor p;
+    juce::MemoryBlock model_blob;
+    p.get_model()->get_state_information (model_blob);
+
+    for (const bool last : { true, false })
+    {
+        auto once = model_blob;
+        ASSERT_TRUE (add_bypass_to_state (once, last));
+        auto twice = model_blob;
+        ASSERT_TRUE (add_bypass_to_state (twice, ! last));
+        ASSERT_TRUE (add_bypass_to_state (twice, last));
+        EXPECT_EQ (once, twice);
+        EXPECT_EQ (bypass_of_state (twice.getData(), twice.getSize()), std::optional<bool> (last));
+        // Apart from the switch, the same tree as the model wrote.
+        auto tree = juce::ValueTree::readFromData (twice.getData(), twice.getSize());
+        tree.removeProperty (bypass_state_property, nullptr);
+        EXPECT_TRUE (tree.isEquivalentTo (juce::ValueTree::readFromData (model_blob.getData(), model_blob.getSize())));
+    }
+
+    juce::MemoryBlock empty;
+    EXPECT_FALSE (add_bypass_to_state (empty, true));
+    EXPECT_TRUE (empty.isEmpty());
+    EXPECT_EQ (bypass_of_state (model_blob.getData(), model_blob.getSize()), std::optional<bool> (false));
 }
 
 TEST_F (PluginProcessorTest, OutputLayoutsWithFewerChannelsAreWrittenOnlyWhereChannelsExist)
