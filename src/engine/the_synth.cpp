@@ -267,9 +267,13 @@ Voice* TheSynth::pick_voice_to_steal (Voice* excluded)
 {
     // Candidates by age, oldest first (insertion into the reserved list).
     steal_candidates.clear();
+    const bool mono_on = mono_state.is_mono();
     for (auto* voice : voices)
     {
         if (! voice->isActive() || voice == excluded || voice->amp_envelope.fast_release)
+            continue;
+        // The one voice that sounds in mono mode is never taken from it.
+        if (mono_on && mono_state.is_current (voice->get_index()))
             continue;
         auto pos = steal_candidates.end();
         while (pos != steal_candidates.begin() && (*(pos - 1))->noteOnTime > voice->noteOnTime)
@@ -296,19 +300,35 @@ Voice* TheSynth::pick_voice_to_steal (Voice* excluded)
         top = nullptr;
 
     auto unprotected = [&] (const Voice* v) { return v != low && v != top; };
-    for (auto* voice : steal_candidates)
-        if (unprotected (voice) && voice->get_note().keyState == juce::MPENote::off)
-            return voice;
-    for (auto* voice : steal_candidates)
+    auto choose = [&]() -> Voice*
     {
-        const auto key = voice->get_note().keyState;
-        if (unprotected (voice) && key != juce::MPENote::keyDown && key != juce::MPENote::keyDownAndSustained)
-            return voice;
+        for (auto* voice : steal_candidates)
+            if (unprotected (voice) && voice->get_note().keyState == juce::MPENote::off)
+                return voice;
+        for (auto* voice : steal_candidates)
+        {
+            const auto key = voice->get_note().keyState;
+            if (unprotected (voice) && key != juce::MPENote::keyDown && key != juce::MPENote::keyDownAndSustained)
+                return voice;
+        }
+        for (auto* voice : steal_candidates)
+            if (unprotected (voice))
+                return voice;
+        return top != nullptr ? top : low;
+    };
+    auto* victim = choose();
+
+    // A held voice that does not render never runs its envelope, so a fade
+    // would never end and the voice would stay taken: it is freed now.
+    if (victim != nullptr && ! mono_state.renders (victim->get_index()))
+    {
+        if (auto* the_voice = get_the_voice (victim->get_index()); the_voice == victim)
+        {
+            the_voice->clear_note();
+            return nullptr;
+        }
     }
-    for (auto* voice : steal_candidates)
-        if (unprotected (voice))
-            return voice;
-    return top != nullptr ? top : low;
+    return victim;
 }
 
 } // namespace vlmk

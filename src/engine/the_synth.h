@@ -126,6 +126,10 @@ public:
     void update_master_tune() override;
     bool arp_active() override;
     bool needs_steal() override;
+    // The voice to fade out next (oldest first, the lowest and highest held
+    // notes last). In mono mode the current voice is never taken, and a held
+    // voice that does not render is freed at once: then null is returned,
+    // as there is nothing left to fade.
     Voice* pick_voice_to_steal (Voice* excluded) override;
 
     MonoState& get_mono_state() noexcept { return mono_state; }

@@ -1,5 +1,7 @@
 #include "plugin/plugin_processor.h"
 
+#include "plugin/bypass_state.h"
+
 #include "dsp/midi/note_counts.h"
 
 #include "core/audio_thread.h"
@@ -8,6 +10,8 @@
 #include "params/playhead.h"
 #include "params/settings_store.h"
 #include "state/undo.h"
+
+#include <optional>
 
 namespace vlmk {
 
@@ -184,15 +188,29 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 void PluginProcessor::getStateInformation (juce::MemoryBlock& dest)
 {
     log ("received call for getStateInformation");
-    if (auto model = get_model())
-        model->get_state_information (dest);
+    auto model = get_model();
+    if (model == nullptr)
+        return;
+    model->get_state_information (dest);
+    // The wrapper keeps no bypass of its own while the processor has one.
+    if (bypass != nullptr && ! model->state_as_xml())
+        add_bypass_to_state (dest, bypass->get());
 }
 
 void PluginProcessor::setStateInformation (const void* data, int size)
 {
     log ("received call for set_plugin_state");
-    if (auto model = get_model())
-        model->set_state_information (data, size);
+    auto model = get_model();
+    if (model == nullptr)
+        return;
+    std::optional<bool> stored_bypass;
+    if (bypass != nullptr && ! model->state_as_xml() && size > 0)
+        stored_bypass = bypass_of_state (data, (size_t) size);
+    model->set_state_information (data, size);
+    // Set before returning: the wrapper's controller reads the parameters
+    // right after the state call.
+    if (stored_bypass.has_value())
+        bypass->setValueNotifyingHost (*stored_bypass ? 1.0f : 0.0f);
 }
 
 void PluginProcessor::setup_mpe_instrument()

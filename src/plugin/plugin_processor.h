@@ -5,7 +5,8 @@
 //
 // It declares one stereo output bus "Output" and no input, cuts every host
 // block into sub-blocks of at most 32 samples for the model, copies the
-// model's two channels back, forwards the state calls to the model and owns
+// model's two channels back, forwards the state calls to the model (the
+// blob also keeps the bypass switch, bypass_state.h) and owns
 // the per-instance services the model and the editor reach through it: the
 // settings file (reloaded from disk every second, so instances see each
 // other's saves), the undo manager, the play-head copy, the user messages,

@@ -5,12 +5,31 @@ namespace vlmk {
 VlmkUndoManager::VlmkUndoManager (int instance_number)
     : juce::UndoManager (30000, 500), Logging (instance_number)
 {
-    addChangeListener (this);
+    registration->owner = this;
+    // The broadcaster's listeners change on the message thread only.
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+    {
+        addChangeListener (this);
+        registration->listening = true;
+        return;
+    }
+    juce::MessageManager::callAsync ([r = registration]
+    {
+        const std::lock_guard<std::mutex> guard (r->lock);
+        if (r->owner == nullptr)
+            return;
+        r->owner->addChangeListener (r->owner);
+        r->listening = true;
+    });
 }
 
 VlmkUndoManager::~VlmkUndoManager()
 {
-    removeChangeListener (this);
+    const std::lock_guard<std::mutex> guard (registration->lock);
+    registration->owner = nullptr;
+    // Elsewhere the listener list simply goes with the broadcaster.
+    if (registration->listening && juce::MessageManager::existsAndIsLockedByCurrentThread())
+        removeChangeListener (this);
 }
 
 void VlmkUndoManager::begin_transaction (const juce::String& name)

@@ -18,7 +18,9 @@
 //
 //     mode.enter_undo_redo_mode();  undo.undo();  mode.begin_undo_redo_delay();
 //
-// Message thread only.
+// Message thread only, except construction and destruction, which a host
+// may run on its own thread: the manager then starts listening to its own
+// change messages once the message thread gets to it.
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -27,6 +29,9 @@
 #include "core/delayed_calls.h"
 #include "core/logging.h"
 #include "core/signal.h"
+
+#include <memory>
+#include <mutex>
 
 namespace vlmk {
 
@@ -58,6 +63,16 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    // Shared with a registration posted to the message thread, which finds
+    // no owner once the manager is gone.
+    struct Registration
+    {
+        std::mutex lock;
+        VlmkUndoManager* owner = nullptr;
+        bool listening = false;
+    };
+    std::shared_ptr<Registration> registration = std::make_shared<Registration>();
 
     JUCE_DECLARE_NON_COPYABLE (VlmkUndoManager)
 };

@@ -227,5 +227,72 @@ TEST (MonoSynth, SwitchingMonoOffKillsEveryVoice)
     EXPECT_EQ (test::peak (rig.left, (int) rig.left.size() - 32, 32), 0.0f);
 }
 
+TEST (MonoSynth, ManyKeysKeepTheCurrentVoiceSoundingAtTheLastKey)
+{
+    struct Case
+    {
+        const char* name;
+        bool pedal;           // sustain pedal down before the first key
+        bool porta;
+        std::vector<int> keys;
+        int spacing;          // samples from one key to the next
+        int held_for;         // samples until its key is released; 0: held
+    };
+    // Thirty different keys, more than there are voices.
+    std::vector<int> melody;
+    for (int i = 0; i < 30; ++i)
+        melody.push_back (36 + (i * 7) % 30);
+    const Case cases[] {
+        { "nine keys held", false, false, { 60, 40, 80, 41, 42, 43, 44, 45, 46 }, 480, 0 },
+        { "pedal melody", true, false, melody, 2400, 1200 },
+        { "pedal melody with portamento", true, true, melody, 2400, 1200 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int last = c.keys.back();
+        const int tail = 24000;
+
+        MonoSynth rig (c.porta, 0.01f);
+        std::vector<test::TimedEvent> events;
+        if (c.pedal)
+            events.push_back ({ 0, juce::MidiMessage::controllerEvent (1, 64, 127) });
+        for (size_t i = 0; i < c.keys.size(); ++i)
+        {
+            const int at = 32 + (int) i * c.spacing;
+            events.push_back (test::note_on (1, c.keys[i], at));
+            if (c.held_for > 0)
+                events.push_back (test::note_off (1, c.keys[i], at + c.held_for));
+        }
+        const int length = 32 + (int) c.keys.size() * c.spacing + tail;
+        rig.play (events, length);
+
+        // No voice is left fading out unheard, and the voices in use stay
+        // within what stealing allows.
+        int being_stolen = 0;
+        for (auto* v : rig.synth->voices)
+            being_stolen += v->is_being_stolen() ? 1 : 0;
+        EXPECT_EQ (being_stolen, 0);
+        EXPECT_LE (rig.synth->get_sounding_count(), TheSynth::max_sounding + 1);
+        EXPECT_EQ (rig.audible(), 1);
+
+        // The last key alone sets the level to expect.
+        MonoSynth alone (c.porta, 0.01f);
+        alone.play ({ test::note_on (1, last, 32) }, 32 + tail);
+        const int window = 19200;
+        const double level = test::rms (rig.left, length - window, window);
+        const double reference = test::rms (alone.left, 32 + tail - window, window);
+        ASSERT_GT (reference, 0.01);
+        EXPECT_NEAR (20.0 * std::log10 (level / reference), 0.0, 1.0) << level << " " << reference;
+
+        // From below the octave under the key to below its second harmonic:
+        // a lower note's fundamental would be found, not one of its harmonics.
+        const double expected = test::note_hz (last);
+        const double measured = test::dominant_frequency (rig.left, length - window, window, test_rate,
+                                                          expected * 0.45, expected * 1.5, 2400);
+        EXPECT_NEAR (measured / expected, 1.0, 2.0e-4) << measured;
+    }
+}
+
 } // namespace
 } // namespace vlmk

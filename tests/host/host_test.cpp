@@ -284,6 +284,31 @@ TEST (VST3Host, StateRoundTripsFromAHostThread)
     EXPECT_NEAR (find_parameter (*second.instance, "Out Gain")->getValue(), 0.25f, 1e-4f);
 }
 
+// A project saved with the instrument bypassed comes back bypassed: the
+// wrapper's controller sees the switch the state brought.
+TEST (VST3Host, BypassPersistsWithTheState)
+{
+    auto loaded = load_plugin();
+    ASSERT_NE (loaded.instance, nullptr);
+    auto* bypass = find_parameter (*loaded.instance, "Bypass");
+    ASSERT_NE (bypass, nullptr);
+    for (const bool saved : { true, false })
+    {
+        SCOPED_TRACE (saved ? "saved bypassed" : "saved active");
+        bypass->setValueNotifyingHost (saved ? 1.0f : 0.0f);
+        juce::MemoryBlock state;
+        loaded.instance->getStateInformation (state);
+
+        bypass->setValueNotifyingHost (saved ? 0.0f : 1.0f);
+        juce::MemoryBlock flipped;
+        loaded.instance->getStateInformation (flipped);
+        ASSERT_NE (state, flipped);
+
+        loaded.instance->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (bypass->getValue() >= 0.5f, saved);
+    }
+}
+
 TEST (VST3Host, LatencyFollowsTheLimiterSwitch)
 {
     auto loaded = load_plugin();

@@ -13,7 +13,9 @@
 #include "modulation/mod_strip_state.h"
 #include "model/the_model.h"
 #include "params/global_params.h"
+#include "params/plugin_param.h"
 #include "params/settings_store.h"
+#include "plugin/bypass_state.h"
 #include "plugin/crash_log.h"
 #include "plugin/the_processor.h"
 
@@ -166,6 +168,94 @@ TEST_F (PluginProcessorTest, BypassKeepsTheHostChannelsWhileTheModelRuns)
     ProbeProcessor p;
     EXPECT_EQ (p.getBypassParameter(), p.getBypassParameter());
     EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (p.getBypassParameter())->paramID, "byps");
+}
+
+// The bypass switch goes with the host state, in a blob the state tree reads
+// as before; a state without it loads as not bypassed.
+TEST_F (PluginProcessorTest, BypassIsKeptWithTheState)
+{
+    enum class Blob { processor, model_only, garbage };
+    struct Case
+    {
+        const char* name;
+        Blob blob;
+        bool saved;           // the switch when the state was written
+        bool before_load;
+        bool expected;
+    };
+    const Case cases[] {
+        { "saved bypassed, cleared before loading", Blob::processor, true, false, true },
+        { "saved active, set before loading", Blob::processor, false, true, false },
+        { "a state without the switch loads active", Blob::model_only, true, true, false },
+        { "a refused state leaves the switch", Blob::garbage, false, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TheProcessor p;
+        auto* bypass = p.getBypassParameter();
+        auto gain = p.get_model()->get_param ("master_gain");
+        ASSERT_NE (gain, nullptr);
+        gain->set_value01 (0.25f);
+        bypass->setValueNotifyingHost (c.saved ? 1.0f : 0.0f);
+
+        juce::MemoryBlock blob;
+        if (c.blob == Blob::processor)
+            p.getStateInformation (blob);
+        else if (c.blob == Blob::model_only)
+            p.get_model()->get_state_information (blob);
+        else
+            blob.append ("not a state at all", 18);
+
+        gain->set_value01 (0.75f);
+        bypass->setValueNotifyingHost (c.before_load ? 1.0f : 0.0f);
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (bypass->getValue() >= 0.5f, c.expected);
+        EXPECT_NEAR (gain->get_value01(), c.blob == Blob::garbage ? 0.75f : 0.25f, 1.0e-4f);
+    }
+
+    // The blob is still one tree, and the model alone reads the sound from it.
+    TheProcessor p;
+    p.get_model()->get_param ("master_gain")->set_value01 (0.25f);
+    p.getBypassParameter()->setValueNotifyingHost (1.0f);
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+    const auto tree = juce::ValueTree::readFromData (blob.getData(), blob.getSize());
+    ASSERT_TRUE (tree.getChildWithName ("PARTS").isValid());
+    EXPECT_TRUE ((bool) tree.getProperty ("Bypass"));
+
+    TheProcessor older_reader;
+    older_reader.get_model()->set_state_information (blob.getData(), (int) blob.getSize());
+    EXPECT_NEAR (older_reader.get_model()->get_param ("master_gain")->get_value01(), 0.25f, 1.0e-4f);
+}
+
+// A blob that already holds the switch (one loaded and handed back) keeps
+// one switch, the new one; a blob that holds no tree is left alone.
+TEST_F (PluginProcessorTest, TheSwitchIsWrittenOnceIntoABlob)
+{
+    TheProcessor p;
+    juce::MemoryBlock model_blob;
+    p.get_model()->get_state_information (model_blob);
+
+    for (const bool last : { true, false })
+    {
+        auto once = model_blob;
+        ASSERT_TRUE (add_bypass_to_state (once, last));
+        auto twice = model_blob;
+        ASSERT_TRUE (add_bypass_to_state (twice, ! last));
+        ASSERT_TRUE (add_bypass_to_state (twice, last));
+        EXPECT_EQ (once, twice);
+        EXPECT_EQ (bypass_of_state (twice.getData(), twice.getSize()), std::optional<bool> (last));
+        // Apart from the switch, the same tree as the model wrote.
+        auto tree = juce::ValueTree::readFromData (twice.getData(), twice.getSize());
+        tree.removeProperty (bypass_state_property, nullptr);
+        EXPECT_TRUE (tree.isEquivalentTo (juce::ValueTree::readFromData (model_blob.getData(), model_blob.getSize())));
+    }
+
+    juce::MemoryBlock empty;
+    EXPECT_FALSE (add_bypass_to_state (empty, true));
+    EXPECT_TRUE (empty.isEmpty());
+    EXPECT_EQ (bypass_of_state (model_blob.getData(), model_blob.getSize()), std::optional<bool> (false));
 }
 
 TEST_F (PluginProcessorTest, OutputLayoutsWithFewerChannelsAreWrittenOnlyWhereChannelsExist)

@@ -5,6 +5,10 @@
 #include "core/ids.h"
 #include "state/undo.h"
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 namespace vlmk {
 namespace {
 
@@ -146,6 +150,70 @@ TEST (StateUndo, PendingDelayOutlivingTheModeDoesNothing)
     test::pump_for (UndoRedoMode::delay_ms + 200);
     for (const auto& line : log.lines())
         EXPECT_FALSE (line.startsWith ("1: The State:")) << line;
+}
+
+// Counts the framework's assertion messages, from any thread, while it is
+// the current logger.
+class AssertionCounter : public juce::Logger
+{
+public:
+    AssertionCounter() : previous (getCurrentLogger()) { setCurrentLogger (this); }
+    ~AssertionCounter() override { setCurrentLogger (previous); }
+
+    void logMessage (const juce::String& message) override
+    {
+        if (message.startsWith ("JUCE Assertion failure"))
+            ++count;
+        outputDebugString (message);
+    }
+
+    std::atomic<int> count { 0 };
+
+private:
+    juce::Logger* previous;
+};
+
+// A host makes and ends its instances on a thread of its own, not the
+// plug-in's message thread.
+TEST (StateUndo, AManagerMadeAndEndedOnAHostThreadStillReportsItsActions)
+{
+    struct Case
+    {
+        const char* name;
+        bool ended_at_once;   // before the message thread gets to it
+    };
+    for (const auto& c : { Case { "kept", false }, Case { "ended at once", true } })
+    {
+        SCOPED_TRACE (c.name);
+        test::LogCapture log;
+        AssertionCounter asserts;
+        std::unique_ptr<VlmkUndoManager> undo;
+        std::thread ([&]
+        {
+            undo = std::make_unique<VlmkUndoManager> (4);
+            if (c.ended_at_once)
+                undo.reset();
+        }).join();
+
+        // What was posted before this has run when it runs.
+        std::atomic<bool> reached { false };
+        juce::MessageManager::callAsync ([&] { reached = true; });
+        ASSERT_TRUE (test::pump_messages ([&] { return reached.load(); }));
+
+        if (undo != nullptr)
+        {
+            Listener listener;
+            int actions = 0;
+            undo->_on_action.connect (&listener, [&] { ++actions; });
+            juce::ValueTree tree ("T");
+            undo->begin_transaction ("edit");
+            tree.setProperty ("x", 1, undo.get());
+            undo->end_transaction();
+            EXPECT_TRUE (test::pump_messages ([&] { return actions > 0; }));
+            std::thread ([&] { undo.reset(); }).join();
+        }
+        EXPECT_EQ (asserts.count.load(), 0);
+    }
 }
 
 } // namespace
