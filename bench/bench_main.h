@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 
 namespace vlmk::bench {
@@ -84,9 +83,10 @@ inline void check_peak (benchmark::State& state, float peak, bool should_sound =
     if (std::isfinite (peak) && peak > 1.0e-5f)
         return;
     silent_render_seen() = true;
-    const std::string message = (std::isfinite (peak) ? "the render is silent: peak " : "the render is not finite: peak ")
-                                + std::to_string (peak);
-    state.SkipWithError (message.c_str());
+    char message[96];
+    std::snprintf (message, sizeof (message), "the render is %s: peak %.3g",
+                   std::isfinite (peak) ? "silent" : "not finite", (double) peak);
+    state.SkipWithError (message);
 }
 
 template <typename Fixture>
