@@ -253,12 +253,12 @@ void UnisonOsc::run_noise (float* left, float* right, UnisonOsc* partner, int n)
     float held_right = pair ? partner->held_noise : 0.0f;
     if (noise_seed_pending)
     {
-        noise_engine.seed (noise_seed);
+        noise_engine->seed (noise_seed);
         noise_seed_pending = false;
     }
     for (int i = 0; i < n; ++i)
     {
-        const float v = noise_distribution (noise_engine);
+        const float v = noise_distribution (*noise_engine);
         noise_counter -= 1.0f;
         if (noise_counter <= 0.0f)
         {

@@ -34,6 +34,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 
 namespace vlmk {
@@ -91,7 +92,9 @@ private:
     ParamRamp shape_exponent { 0.02f };
     ParamRamp pulse_width { 0.02f };
     WaveTablesRef tables;
-    std::mt19937 noise_engine;
+    // Out of line: the generator's state (some 5 kB) would otherwise lie
+    // between the ten oscillators' small hot fields.
+    std::unique_ptr<std::mt19937> noise_engine = std::make_unique<std::mt19937>();
     std::uint32_t noise_seed = std::mt19937::default_seed;
     bool noise_seed_pending = false;   // noise_engine is seeded with noise_seed before its next draw
     std::normal_distribution<float> noise_distribution { 0.0f, 0.1f };
