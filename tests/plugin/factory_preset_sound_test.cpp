@@ -202,7 +202,7 @@ TEST (FactoryPresetSound, InitPlaysAPlainSawAtTheNotesPitch)
         const auto out = play_note (processor, 48, note);
         for (float v : both (out))
             ASSERT_TRUE (std::isfinite (v));
-        // The held part, after the attack: half a second from the start.
+        // The held part, after the attack: from a quarter second on.
         const std::vector<float> held (out.left.begin() + 12000, out.left.end());
         ASSERT_GT (rms (held), 1.0e-2);
         const double measured = crossing_frequency (held, rate);
