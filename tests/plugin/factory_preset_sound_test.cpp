@@ -23,14 +23,13 @@
 namespace vlmk {
 namespace {
 
-// Runs the build's preset writer with a data root of its own and puts its
-// presets into this test's factory folder.
-bool install_built_factory_presets()
+// Runs the build's preset writer with a data root of its own; its presets
+// land in `out`.
+bool run_factory_writer (const juce::File& out)
 {
     juce::TemporaryFile scratch;
     const auto root = scratch.getFile();
     root.createDirectory();
-    const auto out = root.getChildFile ("out");
     const char* old_home = std::getenv ("XDG_DATA_HOME");
     const juce::String saved = old_home != nullptr ? juce::String (old_home) : juce::String();
     setenv ("XDG_DATA_HOME", root.getFullPathName().toRawUTF8(), 1);
@@ -41,23 +40,49 @@ bool install_built_factory_presets()
         setenv ("XDG_DATA_HOME", saved.toRawUTF8(), 1);
     else
         unsetenv ("XDG_DATA_HOME");
-    if (! finished || writer.getExitCode() != 0)
-        return false;
-    get_factory_folder().createDirectory();
-    bool ok = true;
-    for (const auto* name : { init_preset_file_name, main_preset_file_name })
-        ok = out.getChildFile (name).copyFileTo (get_factory_folder().getChildFile (name)) && ok;
     root.deleteRecursively();
-    return ok;
+    return finished && writer.getExitCode() == 0;
 }
+
+// Each test gets the presets the writer wrote (once for the suite) in its
+// own factory folder.
+class FactoryPresetSound : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        written_folder().createDirectory();
+        written = run_factory_writer (written_folder().getChildFile ("out"));
+    }
+
+    static void TearDownTestSuite() { written_folder().deleteRecursively(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (written);
+        get_factory_folder().createDirectory();
+        for (const auto* name : { init_preset_file_name, main_preset_file_name })
+            ASSERT_TRUE (written_folder().getChildFile ("out").getChildFile (name).copyFileTo (
+                get_factory_folder().getChildFile (name)));
+    }
+
+    static juce::File written_folder()
+    {
+        static const juce::File folder = juce::File::createTempFile ("factory_presets");
+        return folder;
+    }
+
+    static inline bool written = false;
+    test::TempDataRoots roots;
+};
 
 struct Stereo
 {
     std::vector<float> left, right;
 };
 
-// One held note from a fresh start.
-Stereo play_note (TheProcessor& processor, int blocks, int note = 57)
+// One held note from a fresh start, then its release for tail_blocks.
+Stereo play_note (TheProcessor& processor, int blocks, int note = 57, int tail_blocks = 400)
 {
     constexpr int block = 512;
     processor.reset();
@@ -79,12 +104,27 @@ Stereo play_note (TheProcessor& processor, int blocks, int note = 57)
     }
     midi.clear();
     midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
-    for (int b = 0; b < 400; ++b)
+    for (int b = 0; b < tail_blocks; ++b)
     {
         processor.processBlock (buffer, midi);
         midi.clear();
     }
     return out;
+}
+
+// Renders until the release has died away (below -100 dBFS); false when
+// it does not within a minute.
+bool run_until_silent (TheProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 60 * 48000 / 512; ++b)
+    {
+        processor.processBlock (buffer, midi);
+        if (buffer.getMagnitude (0, 512) < 1.0e-5f)
+            return true;
+    }
+    return false;
 }
 
 std::vector<float> both (const Stereo& x)
@@ -143,10 +183,8 @@ void settle (TheProcessor& processor)
                                       20000));
 }
 
-TEST (FactoryPresetSound, TheTolvarPlaysItsResynthesisOscillator)
+TEST_F (FactoryPresetSound, TheTolvarPlaysItsResynthesisOscillator)
 {
-    test::TempDataRoots roots;
-    ASSERT_TRUE (install_built_factory_presets());
 
     TheProcessor processor;
     auto& model = *processor.get_model_root();
@@ -176,10 +214,8 @@ TEST (FactoryPresetSound, TheTolvarPlaysItsResynthesisOscillator)
     EXPECT_GT (rms (difference), 0.1 * rms (with_both));
 }
 
-TEST (FactoryPresetSound, InitPlaysAPlainSawAtTheNotesPitch)
+TEST_F (FactoryPresetSound, InitPlaysAPlainSawAtTheNotesPitch)
 {
-    test::TempDataRoots roots;
-    ASSERT_TRUE (install_built_factory_presets());
 
     TheProcessor processor;
     auto& model = *processor.get_model_root();
@@ -199,7 +235,8 @@ TEST (FactoryPresetSound, InitPlaysAPlainSawAtTheNotesPitch)
     {
         SCOPED_TRACE (note);
         const double hz = 440.0 * std::pow (2.0, (note - 69) / 12.0);
-        const auto out = play_note (processor, 48, note);
+        const auto out = play_note (processor, 48, note, 1);
+        ASSERT_TRUE (run_until_silent (processor));
         for (float v : both (out))
             ASSERT_TRUE (std::isfinite (v));
         // The held part, after the attack: from a quarter second on.
