@@ -4,6 +4,9 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -58,6 +61,34 @@ inline benchmark::Counter ns_per (double samples)
     return benchmark::Counter (samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Set once a render that should sound came out silent (or not finite): the
+// program then ends with a failure.
+inline std::atomic<bool>& silent_render_seen()
+{
+    static std::atomic<bool> seen { false };
+    return seen;
+}
+
+// Prints a render's peak as the counter "peak". A render that should sound
+// and stays below -100 dBFS, or is not finite, fails the benchmark and the
+// program: a speed figure of silence measures nothing.
+//
+//     vlmk::bench::check_peak (state, peak);            // after the loop
+//     vlmk::bench::check_peak (state, peak, false);     // silent on purpose: printed only
+inline void check_peak (benchmark::State& state, float peak, bool should_sound = true)
+{
+    state.counters["peak"] = peak;
+    if (! should_sound)
+        return;
+    if (std::isfinite (peak) && peak > 1.0e-5f)
+        return;
+    silent_render_seen() = true;
+    char message[96];
+    std::snprintf (message, sizeof (message), "the render is %s: peak %.3g",
+                   std::isfinite (peak) ? "silent" : "not finite", (double) peak);
+    state.SkipWithError (message);
+}
+
 template <typename Fixture>
 int run_with_fixture (int argc, char** argv, Fixture*& current)
 {
@@ -73,6 +104,11 @@ int run_with_fixture (int argc, char** argv, Fixture*& current)
     fixture.reset();
 
     benchmark::Shutdown();
+    if (silent_render_seen())
+    {
+        std::fprintf (stderr, "FAILED: a render that should sound was silent\n");
+        return 1;
+    }
     return 0;
 }
 

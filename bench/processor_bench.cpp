@@ -1,14 +1,26 @@
-// The whole instrument as a host drives it: the product processor renders
-// 10 s at 48 kHz through processBlock in 512-sample host blocks, with 8 and
-// 24 held notes, for each factory preset.
+// The whole instrument as a host drives it, through the product processor's
+// processBlock at 48 kHz, for each factory preset.
 //
-//   BM_Render/preset/notes    preset 0 "INIT.tolvar", 1 "THE TOLVAR.tolvar"
+//   BM_Render/preset/notes      10 s in 512-sample host blocks with 8 and 24
+//                               held notes
+//   BM_ChordStart/preset/notes  32-sample host blocks: the block in which a
+//                               chord of 8, 24 or 128 notes starts (128: every
+//                               key at full velocity), against a block of the
+//                               same chord held
 //
-// Counter: rtf, the real-time factor (seconds of audio per second of work).
+//   preset 0 "INIT.tolvar", 1 "THE TOLVAR.tolvar"
+//
+// Counters: rtf, the real-time factor (seconds of audio per second of work,
+// by the wall clock), rtf_cpu (by the thread's CPU time, which a busy machine
+// disturbs less); start_ms and held_ms, the medians of the chord's first
+// block and of its held blocks (wall clock), start_cpu_ms and held_cpu_ms (CPU
+// time), ratio = start_ms / held_ms; peak, the level of the held notes. A
+// silent render fails the program.
 #include "bench_main.h"
 
 #include "core/audio_thread.h"
 #include "core/user_folders.h"
+#include "engine/the_synth.h"
 #include "model/factory_presets.h"
 #include "model/the_model.h"
 #include "platform/data_roots.h"
@@ -17,15 +29,17 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
 using namespace vlmk;
 
 constexpr double rate = 48000.0;
-constexpr int host_block = 512;
 constexpr double seconds = 10.0;
 
 struct Fixture
@@ -35,10 +49,7 @@ struct Fixture
         root.getFile().createDirectory();
         DataRoots::set_override (root.getFile(), root.getFile(), root.getFile());
         TheProcessor writer;
-        auto& model = *writer.get_model_root();
-        write_init_preset (model, get_factory_folder());
-        design_main_preset (model);
-        write_main_preset (model, get_factory_folder());
+        write_factory_presets (*writer.get_model_root(), get_factory_folder());
     }
 
     ~Fixture()
@@ -52,58 +63,177 @@ struct Fixture
 
 Fixture* fixture = nullptr;
 
-void BM_Render (benchmark::State& state)
+// The CPU time of this thread, in seconds.
+double thread_seconds()
 {
-    const auto preset = state.range (0) == 0 ? get_init_preset_file() : get_factory_main_preset_file();
-    const int notes = (int) state.range (1);
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
 
-    TheProcessor processor;
-    processor.get_model_root()->load_preset_file (preset, false, {}, {});
-    processor.prepareToPlay (rate, host_block);
-    // Let the message thread deliver what the load builds in the background
-    // (the oscillator's playable sample), as a host's message loop would.
+double wall_seconds()
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort (values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
+}
+
+// A processor with the preset loaded and prepared for the host block, after
+// the message thread delivered what the load builds in the background (the
+// oscillator's playable sample) and a moment of silence let the MIDI strip's
+// reset after the load run out, as in a host.
+std::unique_ptr<TheProcessor> make_processor (int preset, int host_block)
+{
+    auto processor = std::make_unique<TheProcessor>();
+    const auto file = preset == 0 ? get_init_preset_file() : get_factory_main_preset_file();
+    processor->get_model_root()->load_preset_file (file, false, {}, {});
+    processor->prepareToPlay (rate, host_block);
     auto* messages = juce::MessageManager::getInstance();
     for (int i = 0; i < 40; ++i)
         messages->runDispatchLoopUntil (50);
+    juce::AudioBuffer<float> buffer (2, host_block);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 8 * 512 / host_block; ++b)
+        processor->processBlock (buffer, midi);
+    return processor;
+}
+
+// Chord note i of n: a spread of keys, or every key for a chord of 128.
+int chord_key (int i, int notes)
+{
+    return notes >= 128 ? i : 36 + (i * 7) % 60;
+}
+
+float chord_velocity (int notes)
+{
+    return notes >= 128 ? 1.0f : 0.8f;
+}
+
+void add_chord (juce::MidiBuffer& midi, int notes, bool on)
+{
+    for (int i = 0; i < notes; ++i)
+        midi.addEvent (on ? juce::MidiMessage::noteOn (1, chord_key (i, notes), chord_velocity (notes))
+                          : juce::MidiMessage::noteOff (1, chord_key (i, notes)),
+                       0);
+}
+
+void BM_Render (benchmark::State& state)
+{
+    constexpr int host_block = 512;
+    const int notes = (int) state.range (1);
+    auto processor = make_processor ((int) state.range (0), host_block);
 
     juce::AudioBuffer<float> buffer (2, host_block);
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
     const int blocks = (int) std::ceil (seconds * rate / host_block);
-    // As a host does, play a moment of silence first: the MIDI strip's reset
-    // after the preset load runs out.
-    for (int b = 0; b < 8; ++b)
-        processor.processBlock (buffer, midi);
 
-    double total_audio = 0.0, total_work = 0.0;
+    double total_audio = 0.0, total_work = 0.0, total_cpu = 0.0;
     float peak = 0.0f;
     for (auto _ : state)
     {
         // The notes start in the first block and are held to the end.
-        for (int i = 0; i < notes; ++i)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (i * 7) % 60, 0.8f), 0);
-        const auto start = std::chrono::steady_clock::now();
+        add_chord (midi, notes, true);
+        const double start = wall_seconds();
+        const double start_cpu = thread_seconds();
         for (int b = 0; b < blocks; ++b)
         {
-            processor.processBlock (buffer, midi);
+            processor->processBlock (buffer, midi);
             midi.clear();
         }
-        const auto end = std::chrono::steady_clock::now();
+        total_cpu += thread_seconds() - start_cpu;
+        total_work += wall_seconds() - start;
         benchmark::DoNotOptimize (buffer.getReadPointer (0)[host_block - 1]);
+        // The last block's level: the held notes are heard.
         peak = juce::jmax (peak, buffer.getMagnitude (0, host_block));
-        total_work += std::chrono::duration<double> (end - start).count();
         total_audio += blocks * host_block / rate;
-        for (int i = 0; i < notes; ++i)
-            midi.addEvent (juce::MidiMessage::noteOff (1, 36 + (i * 7) % 60), 0);
-        processor.processBlock (buffer, midi);
+        add_chord (midi, notes, false);
+        processor->processBlock (buffer, midi);
         midi.clear();
     }
     state.counters["rtf"] = total_audio / total_work;
-    // The last block's level: the notes were heard (0 for a silent patch).
-    state.counters["peak"] = peak;
+    state.counters["rtf_cpu"] = total_audio / total_cpu;
+    vlmk::bench::check_peak (state, peak);
+}
+
+void BM_ChordStart (benchmark::State& state)
+{
+    constexpr int host_block = 32;
+    constexpr int settle_blocks = 750;   // 0.5 s: past the attack
+    constexpr int held_blocks = 256;
+    constexpr int max_release_blocks = 60 * 48000 / host_block;
+    const int notes = (int) state.range (1);
+    auto processor = make_processor ((int) state.range (0), host_block);
+    auto& synth = *processor->get_model_root()->synth;
+
+    juce::AudioBuffer<float> buffer (2, host_block);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+    std::vector<double> start_wall, start_cpu, held_wall, held_cpu, block_wall, block_cpu;
+    float peak = 0.0f;
+    auto any_voice_active = [&synth]
+    {
+        for (int v = 0; v < synth.getNumVoices(); ++v)
+            if (synth.is_voice_active (v))
+                return true;
+        return false;
+    };
+
+    for (auto _ : state)
+    {
+        add_chord (midi, notes, true);
+        const double w0 = wall_seconds();
+        const double c0 = thread_seconds();
+        processor->processBlock (buffer, midi);
+        start_cpu.push_back (thread_seconds() - c0);
+        start_wall.push_back (wall_seconds() - w0);
+        midi.clear();
+
+        for (int b = 0; b < settle_blocks; ++b)
+            processor->processBlock (buffer, midi);
+        block_wall.clear();
+        block_cpu.clear();
+        for (int b = 0; b < held_blocks; ++b)
+        {
+            const double w = wall_seconds();
+            const double c = thread_seconds();
+            processor->processBlock (buffer, midi);
+            block_cpu.push_back (thread_seconds() - c);
+            block_wall.push_back (wall_seconds() - w);
+            peak = juce::jmax (peak, buffer.getMagnitude (0, host_block));
+        }
+        held_wall.push_back (median (block_wall));
+        held_cpu.push_back (median (block_cpu));
+
+        // Every voice ends before the next chord starts.
+        add_chord (midi, notes, false);
+        for (int b = 0; b < max_release_blocks && (b == 0 || any_voice_active()); ++b)
+        {
+            processor->processBlock (buffer, midi);
+            midi.clear();
+        }
+        for (int b = 0; b < 16; ++b)
+            processor->processBlock (buffer, midi);
+    }
+    const double start_ms = 1000.0 * median (start_wall);
+    const double held_ms = 1000.0 * median (held_wall);
+    state.counters["start_ms"] = start_ms;
+    state.counters["held_ms"] = held_ms;
+    state.counters["start_cpu_ms"] = 1000.0 * median (start_cpu);
+    state.counters["held_cpu_ms"] = 1000.0 * median (held_cpu);
+    state.counters["ratio"] = held_ms > 0.0 ? start_ms / held_ms : 0.0;
+    vlmk::bench::check_peak (state, peak);
 }
 
 BENCHMARK (BM_Render)->ArgsProduct ({ { 0, 1 }, { 8, 24 } })->Unit (benchmark::kMillisecond)->Iterations (2);
+BENCHMARK (BM_ChordStart)->ArgsProduct ({ { 0, 1 }, { 8, 24, 128 } })->Unit (benchmark::kMillisecond)->Iterations (15);
 
 } // namespace
 

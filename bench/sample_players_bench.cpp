@@ -12,7 +12,8 @@
 //                           wavetables and the grain levels' octave tables
 //
 // Counter ns/smp: nanoseconds per output sample of all voices together
-// (divide by the voice count for one voice's share).
+// (divide by the voice count for one voice's share); peak: of one more
+// sub-block of every voice (a silent player or oscillator fails the program).
 #include "bench_main.h"
 #include "../tests/engine/synth_rig.h"
 
@@ -23,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -55,6 +57,14 @@ struct Fixture
 
 Fixture* fixture = nullptr;
 
+float peak_of (const std::vector<float>& x)
+{
+    float peak = 0.0f;
+    for (const float v : x)
+        peak = std::max (peak, std::abs (v));
+    return peak;
+}
+
 float voice_hz (int v)
 {
     return 110.0f * std::pow (2.0f, (float) v * 0.41f);
@@ -85,6 +95,15 @@ void BM_Wt4Player (benchmark::State& state)
         }
     }
     state.counters["ns/smp"] = vlmk::bench::ns_per (sub_block);
+    // One more sub-block of each voice, untimed, into a clear buffer.
+    float peak = 0.0f;
+    for (int v = 0; v < voices; ++v)
+    {
+        std::fill (f.left.begin(), f.left.end(), 0.0f);
+        players[(size_t) v].render (f.left.data(), sub_block, voice_hz (v));
+        peak = std::max (peak, peak_of (f.left));
+    }
+    vlmk::bench::check_peak (state, peak);
 }
 
 void BM_IrisOsc (benchmark::State& state)
@@ -110,6 +129,15 @@ void BM_IrisOsc (benchmark::State& state)
         }
     }
     state.counters["ns/smp"] = vlmk::bench::ns_per (sub_block);
+    float peak = 0.0f;
+    for (int v = 0; v < voices; ++v)
+    {
+        std::fill (f.left.begin(), f.left.end(), 0.0f);
+        std::fill (f.right.begin(), f.right.end(), 0.0f);
+        oscs[(size_t) v]->render (f.left.data(), f.right.data(), sub_block, voice_hz (v));
+        peak = std::max ({ peak, peak_of (f.left), peak_of (f.right) });
+    }
+    vlmk::bench::check_peak (state, peak);
 }
 
 std::shared_ptr<NMFSet> grain_set (double seconds)

@@ -11,7 +11,8 @@
 // A voice's strip by default; a StripSetup names the effects strip ("fx1",
 // switched on, run without a voice), another input or warm-up.
 //
-// Counter ns/smp: nanoseconds per sample of the strip.
+// Counters: ns/smp, nanoseconds per sample of the strip; peak, of 64 more
+// sub-blocks after the timed run (a silent strip fails the program).
 #include "bench_main.h"
 #include "../tests/blocks/block_rig.h"
 #include "../tests/blocks/swing_modulation.h"
@@ -20,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -190,6 +192,20 @@ inline void run_strip_case (benchmark::State& state, StripFixture& f, int index)
         benchmark::DoNotOptimize (f.buffer.left.data[0]);
     }
     state.counters["ns/smp"] = ns_per (sub_block);
+
+    // The peak of a further 64 sub-blocks, untimed: longer than a cycle of
+    // the input, so that a block that pulses once per cycle is seen.
+    float peak = 0.0f;
+    for (int b = 0; b < 64; ++b)
+    {
+        std::copy_n (f.input.data() + offset, sub_block, f.buffer.left.data);
+        std::copy_n (f.input.data() + offset, sub_block, f.buffer.right.data);
+        offset = (offset + sub_block) % (int) f.input.size();
+        chain.process (f.buffer, sub_block, 1.0f);
+        for (int i = 0; i < sub_block; ++i)
+            peak = std::max ({ peak, std::abs (f.buffer.left.data[i]), std::abs (f.buffer.right.data[i]) });
+    }
+    check_peak (state, peak);
 }
 
 } // namespace vlmk::bench

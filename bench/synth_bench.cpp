@@ -11,7 +11,8 @@
 // Counters: rt (seconds of audio per second), ns/smp (per output sample),
 // ns/vsmp (per sounding voice and sample), voices (sounding at the end),
 // voice_share (BM_Synth only: the time of the same engine without the
-// generator over the whole, measured back to back).
+// generator over the whole, measured back to back), peak (of the held notes'
+// last sub-block; a silent BM_Synth fails the program).
 // 24 held notes leave 8 sounding: the stealing rule keeps at most 8.
 #include "bench_main.h"
 #include "../tests/engine/synth_rig.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -54,7 +56,8 @@ std::unique_ptr<test::SynthRig> make_rig (int notes, bool generator, int unison)
     return rig;
 }
 
-void render_seconds (test::SynthRig& rig)
+// Renders 10 s; returns the peak of the last sub-block (the held notes).
+float render_seconds (test::SynthRig& rig)
 {
     const AudioThread::Scope audio;
     rig.midi.clear();
@@ -65,6 +68,10 @@ void render_seconds (test::SynthRig& rig)
         rig.synth->render_block (rig.output, rig.midi, sub_block);
     }
     benchmark::DoNotOptimize (rig.output.left[0]);
+    float peak = 0.0f;
+    for (int i = 0; i < sub_block; ++i)
+        peak = std::max ({ peak, std::abs (rig.output.left[i]), std::abs (rig.output.right[i]) });
+    return peak;
 }
 
 void report (benchmark::State& state, const test::SynthRig& rig)
@@ -94,9 +101,11 @@ void BM_Synth (benchmark::State& state)
 {
     const int notes = (int) state.range (0);
     auto rig = make_rig (notes, true, (int) state.range (1));
+    float peak = 0.0f;
     for (auto _ : state)
-        render_seconds (*rig);
+        peak = std::max (peak, render_seconds (*rig));
     report (state, *rig);
+    vlmk::bench::check_peak (state, peak);
 
     // Beside it: the share of the voices' own per-sub-block work, the same
     // engine without the generator, measured back to back.
@@ -107,9 +116,12 @@ void BM_Synth (benchmark::State& state)
 void BM_SynthVoiceWork (benchmark::State& state)
 {
     auto rig = make_rig ((int) state.range (0), false, 0);
+    float peak = 0.0f;
     for (auto _ : state)
-        render_seconds (*rig);
+        peak = std::max (peak, render_seconds (*rig));
     report (state, *rig);
+    // Without a generator the voices render silence: printed, not checked.
+    vlmk::bench::check_peak (state, peak, false);
 }
 
 BENCHMARK (BM_Synth)->Args ({ 8, 1 })->Args ({ 24, 1 })->Args ({ 8, 4 })->Unit (benchmark::kMillisecond);

@@ -6,7 +6,8 @@
 //                          s = PM in percent (the phase bend of sine and triangle)
 //   BM_UnisonBank/u/w/s    the oscillator bank alone (no parameter reads, no mix)
 //
-// Counter: ns per voice sample (ns/smp).
+// Counters: ns per voice sample (ns/smp), peak (of the last sub-block; a
+// silent render fails the program).
 #include "bench_main.h"
 #include "../tests/blocks/block_rig.h"
 
@@ -15,6 +16,9 @@
 #include "dsp/oscillators/unison_osc.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -65,9 +69,14 @@ struct Fixture
 
 Fixture* fixture = nullptr;
 
-void per_sample_counter (benchmark::State& state)
+// ns/smp, and the peak of the last rendered sub-block (a silent one fails).
+void report (benchmark::State& state, const StereoBuffer& buffer)
 {
     state.counters["ns/smp"] = vlmk::bench::ns_per (sub_block);
+    float peak = 0.0f;
+    for (int i = 0; i < sub_block; ++i)
+        peak = std::max ({ peak, std::abs (buffer.left[i]), std::abs (buffer.right[i]) });
+    vlmk::bench::check_peak (state, peak);
 }
 
 void BM_WaveGenChain (benchmark::State& state)
@@ -81,7 +90,7 @@ void BM_WaveGenChain (benchmark::State& state)
         fixture->chain->process (buffer, sub_block, 1.0f);
         benchmark::DoNotOptimize (buffer.left.data[0]);
     }
-    per_sample_counter (state);
+    report (state, buffer);
 }
 
 void BM_UnisonBank (benchmark::State& state)
@@ -94,7 +103,7 @@ void BM_UnisonBank (benchmark::State& state)
         fixture->bank.render (buffer.left.data, buffer.right.data, sub_block);
         benchmark::DoNotOptimize (buffer.left.data[0]);
     }
-    per_sample_counter (state);
+    report (state, buffer);
 }
 
 // Saw with one pair and with five voices; the other waves with one pair,

@@ -31,8 +31,8 @@ int main (int argc, char** argv)
         }
     const auto target = targets.getFirst();
 
-    // A model built where no factory preset exists stands at its defaults:
-    // that is the init patch.
+    // A model built where no factory preset exists stands at its defaults,
+    // where both presets are designed from.
     juce::TemporaryFile scratch_root;
     scratch_root.getFile().createDirectory();
     vlmk::DataRoots::set_override (scratch_root.getFile(), scratch_root.getFile(), scratch_root.getFile());
@@ -41,9 +41,7 @@ int main (int argc, char** argv)
     {
         vlmk::TheProcessor processor;
         auto& model = *processor.get_model_root();
-        ok = vlmk::write_init_preset (model, target);
-        vlmk::design_main_preset (model);
-        ok = vlmk::write_main_preset (model, target) && ok;
+        ok = vlmk::write_factory_presets (model, target);
     }
 
     vlmk::DataRoots::clear_override();

@@ -1,6 +1,7 @@
 #include "model/factory_presets.h"
 
 #include "model/the_model.h"
+#include "blocks/block_strip_state.h"
 #include "modulation/mod_strip_state.h"
 #include "modulation/modulation_registry.h"
 #include "params/plugin_param.h"
@@ -85,7 +86,27 @@ void add_showcase_oscillator (TheModel& model)
     set_plain (model, "osc1_p2", 0.05f);
 }
 
+// Adds the oscillator-strip block unless the strip already holds it.
+void add_wave_generator (TheModel& model, const char* iid)
+{
+    const auto& strip = model.osc1_strip->get_tree();
+    for (const auto& module : strip)
+        if (BlockKey::from_tree (module).instance_id == iid)
+            return;
+    if (auto chain = model.synth->first_voice_osc_chain())
+        if (auto block = chain->find_block (iid))
+            model.osc1_strip->add_module (block->get_key());
+}
+
 } // namespace
+
+void design_init_preset (TheModel& model)
+{
+    add_wave_generator (model, "WaveGenBlock_1");
+    set_plain (model, "osc1_WaveGenBlock_1_WaveForm", 0.0f);
+    set_plain (model, "osc1_WaveGenBlock_1_Unison", 0.0f);
+    set_plain (model, "osc1_WaveGenBlock_1_Mix", 1.0f);
+}
 
 bool write_init_preset (TheModel& model, const juce::File& folder)
 {
@@ -97,10 +118,8 @@ void design_main_preset (TheModel& model)
     // A warm, slowly moving pad: a three-voice unison saw spread wide with a
     // square an octave below blended in, a soft attack and a long release,
     // the first LFO breathing through the saw's detune.
-    if (auto chain = model.synth->first_voice_osc_chain())
-        for (const auto* id : { "WaveGenBlock_1", "WaveGenBlock_2" })
-            if (auto block = chain->find_block (id))
-                model.osc1_strip->add_module (block->get_key());
+    for (const auto* id : { "WaveGenBlock_1", "WaveGenBlock_2" })
+        add_wave_generator (model, id);
     set_plain (model, "osc1_WaveGenBlock_1_WaveForm", 0.0f);
     set_plain (model, "osc1_WaveGenBlock_1_Unison", 2.0f);
     set_plain (model, "osc1_WaveGenBlock_1_Detune", 0.25f);
@@ -133,6 +152,14 @@ void design_main_preset (TheModel& model)
 bool write_main_preset (TheModel& model, const juce::File& folder)
 {
     return model.get_state()->save_to_file (folder.getChildFile (main_preset_file_name), false);
+}
+
+bool write_factory_presets (TheModel& fresh_model, const juce::File& folder)
+{
+    design_init_preset (fresh_model);
+    const bool init_written = write_init_preset (fresh_model, folder);
+    design_main_preset (fresh_model);
+    return write_main_preset (fresh_model, folder) && init_written;
 }
 
 juce::File find_bundled_factory_folder (const juce::File& program_file)

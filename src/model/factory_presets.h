@@ -1,12 +1,11 @@
 #pragma once
 // The factory content the build writes with the system's own code:
-// "INIT.tolvar", the state of a freshly built model as it stands, and
+// "INIT.tolvar", a plain playable starting point (one saw in the oscillator
+// strip, the amplitude envelope, everything else at its default), and
 // "THE TOLVAR.tolvar", the designed starting patch that the model root loads
-// when it starts.
+// when it starts. Both are designed on a freshly built model, INIT first:
 //
-//     write_init_preset (fresh_model, folder);        // before anything changes it
-//     design_main_preset (model);
-//     model.get_state()->save_to_file (folder.getChildFile (main_preset_file_name), false);
+//     write_factory_presets (fresh_model, folder);    // before anything else changes the model
 
 #include <juce_core/juce_core.h>
 
@@ -16,6 +15,15 @@ class TheModel;
 
 inline constexpr const char* init_preset_file_name = "INIT.tolvar";
 inline constexpr const char* main_preset_file_name = "THE TOLVAR.tolvar";
+
+// Designs and saves INIT, then THE TOLVAR on top of it, into the folder;
+// false when a file could not be written.
+bool write_factory_presets (TheModel& fresh_model, const juce::File& folder);
+
+// Turns a model at its defaults into the init patch: one wave generator
+// (saw, one stereo pair, replacing the strip's silent input) in the
+// oscillator strip; filter and effect strips stay empty.
+void design_init_preset (TheModel& model);
 
 // Saves the model's state as "INIT.tolvar" in the folder; false on failure.
 bool write_init_preset (TheModel& model, const juce::File& folder);

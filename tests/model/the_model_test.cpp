@@ -67,9 +67,7 @@ struct ModelTestBase : ::testing::Test
     {
         TheProcessor writer;
         auto& m = *writer.get_model_root();
-        ASSERT_TRUE (write_init_preset (m, get_factory_folder()));
-        design_main_preset (m);
-        ASSERT_TRUE (write_main_preset (m, get_factory_folder()));
+        ASSERT_TRUE (write_factory_presets (m, get_factory_folder()));
         auto state = m.get_state();
         test::pump_messages ([&] { return state->get_dirty_hold_count() == 0; }, 3000);
     }
@@ -170,7 +168,6 @@ TEST_F (TheModelTest, FactoryPresetsAreWrittenAndTheMainOneLoadsAtStart)
     // The first load is not an undo step.
     EXPECT_FALSE (m.get_undo_manager()->canUndo());
 
-    // The init patch is the state of a model fresh from construction.
     m.load_init_patch ({});
     EXPECT_EQ (m.get_state()->get_patch_name(), "INIT");
     EXPECT_EQ (m.get_modulation_registry()->get_tree().getNumChildren(), 0);

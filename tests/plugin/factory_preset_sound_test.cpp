@@ -1,10 +1,12 @@
-// The shipped "THE TOLVAR" preset, as the build writes it, loaded by the
-// real processor: its re-synthesis oscillator must be heard.
+// The shipped factory presets, as the build writes them, loaded by the real
+// processor: "THE TOLVAR" lets its re-synthesis oscillator be heard, "INIT"
+// plays a plain saw at the note's pitch.
 #include <gtest/gtest.h>
 
 #include "pump_messages.h"
 #include "temp_data_roots.h"
 
+#include "blocks/block_strip_state.h"
 #include "core/user_folders.h"
 #include "engine/the_synth.h"
 #include "model/factory_presets.h"
@@ -15,19 +17,19 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 
 namespace vlmk {
 namespace {
 
-// Runs the build's preset writer with a data root of its own and puts its
-// presets into this test's factory folder.
-bool install_built_factory_presets()
+// Runs the build's preset writer with a data root of its own; its presets
+// land in `out`.
+bool run_factory_writer (const juce::File& out)
 {
     juce::TemporaryFile scratch;
     const auto root = scratch.getFile();
     root.createDirectory();
-    const auto out = root.getChildFile ("out");
     const char* old_home = std::getenv ("XDG_DATA_HOME");
     const juce::String saved = old_home != nullptr ? juce::String (old_home) : juce::String();
     setenv ("XDG_DATA_HOME", root.getFullPathName().toRawUTF8(), 1);
@@ -38,24 +40,55 @@ bool install_built_factory_presets()
         setenv ("XDG_DATA_HOME", saved.toRawUTF8(), 1);
     else
         unsetenv ("XDG_DATA_HOME");
-    if (! finished || writer.getExitCode() != 0)
-        return false;
-    get_factory_folder().createDirectory();
-    bool ok = true;
-    for (const auto* name : { init_preset_file_name, main_preset_file_name })
-        ok = out.getChildFile (name).copyFileTo (get_factory_folder().getChildFile (name)) && ok;
     root.deleteRecursively();
-    return ok;
+    return finished && writer.getExitCode() == 0;
 }
 
-// One held note from a fresh start: both channels, one after the other.
-std::vector<float> play_note (TheProcessor& processor, int blocks)
+// Each test gets the presets the writer wrote (once for the suite) in its
+// own factory folder.
+class FactoryPresetSound : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        written_folder().createDirectory();
+        written = run_factory_writer (written_folder().getChildFile ("out"));
+    }
+
+    static void TearDownTestSuite() { written_folder().deleteRecursively(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (written);
+        get_factory_folder().createDirectory();
+        for (const auto* name : { init_preset_file_name, main_preset_file_name })
+            ASSERT_TRUE (written_folder().getChildFile ("out").getChildFile (name).copyFileTo (
+                get_factory_folder().getChildFile (name)));
+    }
+
+    static juce::File written_folder()
+    {
+        static const juce::File folder = juce::File::createTempFile ("factory_presets");
+        return folder;
+    }
+
+    static inline bool written = false;
+    test::TempDataRoots roots;
+};
+
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+// One held note from a fresh start, then its release for tail_blocks.
+Stereo play_note (TheProcessor& processor, int blocks, int note = 57, int tail_blocks = 400)
 {
     constexpr int block = 512;
     processor.reset();
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
-    std::vector<float> out;
+    Stereo out;
     // A few empty blocks first: a note in the very first block after the
     // load is not played.
     for (int b = 0; b < 4; ++b)
@@ -64,18 +97,40 @@ std::vector<float> play_note (TheProcessor& processor, int blocks)
     {
         midi.clear();
         if (b == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.8f), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
         processor.processBlock (buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            out.insert (out.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + block);
+        out.left.insert (out.left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        out.right.insert (out.right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + block);
     }
     midi.clear();
-    midi.addEvent (juce::MidiMessage::noteOff (1, 57), 0);
-    for (int b = 0; b < 400; ++b)
+    midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+    for (int b = 0; b < tail_blocks; ++b)
     {
         processor.processBlock (buffer, midi);
         midi.clear();
     }
+    return out;
+}
+
+// Renders until the release has died away (below -100 dBFS); false when
+// it does not within a minute.
+bool run_until_silent (TheProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 60 * 48000 / 512; ++b)
+    {
+        processor.processBlock (buffer, midi);
+        if (buffer.getMagnitude (0, 512) < 1.0e-5f)
+            return true;
+    }
+    return false;
+}
+
+std::vector<float> both (const Stereo& x)
+{
+    auto out = x.left;
+    out.insert (out.end(), x.right.begin(), x.right.end());
     return out;
 }
 
@@ -87,10 +142,49 @@ double rms (const std::vector<float>& x)
     return std::sqrt (sum / (double) x.size());
 }
 
-TEST (FactoryPresetSound, TheTolvarPlaysItsResynthesisOscillator)
+// The frequency of a periodic signal from its upward zero crossings (times
+// interpolated between samples): whole periods from the first to the last.
+double crossing_frequency (const std::vector<float>& x, double rate)
 {
-    test::TempDataRoots roots;
-    ASSERT_TRUE (install_built_factory_presets());
+    double first = -1.0, last = -1.0;
+    int periods = -1;
+    for (size_t i = 1; i < x.size(); ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double at = (double) (i - 1) + (double) -x[i - 1] / ((double) x[i] - (double) x[i - 1]);
+            first = first < 0.0 ? at : first;
+            last = at;
+            ++periods;
+        }
+    return periods > 0 ? (double) periods * rate / (last - first) : 0.0;
+}
+
+// The amplitude of the component at hz (Hann window, double precision).
+double amplitude_at (const std::vector<float>& x, double hz, double rate)
+{
+    std::complex<double> sum;
+    double window_sum = 0.0;
+    const double n = (double) x.size();
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * (double) i / n);
+        sum += (double) x[i] * w * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * hz * (double) i / rate);
+        window_sum += w;
+    }
+    return 2.0 * std::abs (sum) / window_sum;
+}
+
+// Lets a preset load and the state's holds after it run out.
+void settle (TheProcessor& processor)
+{
+    auto& model = *processor.get_model_root();
+    auto state = model.get_state();
+    ASSERT_TRUE (test::pump_messages ([&] { return state->get_dirty_hold_count() == 0 && ! model.loading_preset; },
+                                      20000));
+}
+
+TEST_F (FactoryPresetSound, TheTolvarPlaysItsResynthesisOscillator)
+{
 
     TheProcessor processor;
     auto& model = *processor.get_model_root();
@@ -108,14 +202,56 @@ TEST (FactoryPresetSound, TheTolvarPlaysItsResynthesisOscillator)
     const auto with = play_note (processor, 100);
     active->set_value01 (0.0f);
     const auto without = play_note (processor, 100);
-    for (float v : with)
+    const auto with_both = both (with);
+    const auto without_both = both (without);
+    for (float v : with_both)
         ASSERT_TRUE (std::isfinite (v));
-    std::vector<float> difference (with.size());
-    for (size_t i = 0; i < with.size(); ++i)
-        difference[i] = with[i] - without[i];
-    EXPECT_GT (rms (with), 1.0e-3);
+    std::vector<float> difference (with_both.size());
+    for (size_t i = 0; i < with_both.size(); ++i)
+        difference[i] = with_both[i] - without_both[i];
+    EXPECT_GT (rms (with_both), 1.0e-3);
     // The oscillator is a part of the sound one can hear, not a trace.
-    EXPECT_GT (rms (difference), 0.1 * rms (with));
+    EXPECT_GT (rms (difference), 0.1 * rms (with_both));
+}
+
+TEST_F (FactoryPresetSound, InitPlaysAPlainSawAtTheNotesPitch)
+{
+
+    TheProcessor processor;
+    auto& model = *processor.get_model_root();
+    settle (processor);
+    model.load_init_patch ({});
+    settle (processor);
+    ASSERT_EQ (model.get_state()->get_patch_name(), "INIT");
+    // One generator in the oscillator strip; nothing in the filter and effect strips.
+    ASSERT_EQ (model.osc1_strip->get_tree().getNumChildren(), 1);
+    EXPECT_EQ (BlockKey::from_tree (model.osc1_strip->get_tree().getChild (0)).type_id, "WaveGenBlock");
+    EXPECT_EQ (model.fil_strip->get_tree().getNumChildren(), 0);
+    EXPECT_EQ (model.fx1_strip->get_tree().getNumChildren(), 0);
+
+    constexpr double rate = 48000.0;
+    processor.prepareToPlay (rate, 512);
+    for (const int note : { 45, 57, 69 })
+    {
+        SCOPED_TRACE (note);
+        const double hz = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+        const auto out = play_note (processor, 48, note, 1);
+        ASSERT_TRUE (run_until_silent (processor));
+        for (float v : both (out))
+            ASSERT_TRUE (std::isfinite (v));
+        // The held part, after the attack: from a quarter second on.
+        const std::vector<float> held (out.left.begin() + 12000, out.left.end());
+        ASSERT_GT (rms (held), 1.0e-2);
+        const double measured = crossing_frequency (held, rate);
+        EXPECT_NEAR (1200.0 * std::log2 (measured / hz), 0.0, 3.0) << measured;
+        // A saw: harmonic k at 1/k of the fundamental.
+        const double fundamental = amplitude_at (held, measured, rate);
+        for (const int k : { 2, 3, 4 })
+            EXPECT_NEAR (amplitude_at (held, k * measured, rate) / fundamental, 1.0 / k, 0.05 / k) << k;
+        // One pair without spread: both sides alike.
+        const std::vector<float> held_right (out.right.begin() + 12000, out.right.end());
+        EXPECT_NEAR (rms (held_right), rms (held), 1.0e-3 * rms (held));
+    }
 }
 
 } // namespace

@@ -113,14 +113,17 @@ void UnisonOsc::set_sample_rate (double rate)
     }
 }
 
-void UnisonOsc::reset_phase (float start)
+void UnisonOsc::reset_phase (float start) noexcept
 {
     phase = std::isfinite (start) ? start - std::floor (start) : 0.0f;
     phase = phase < 1.0f ? phase : 0.0f;
     shape_exponent.arm();
     pulse_width.arm();
-    const auto seed = (std::int64_t) (start * 3.7248238e9f);
-    noise_engine.seed ((std::uint32_t) (std::uint64_t) seed);
+    // Seeding the generator rewrites its whole state: a note start leaves
+    // that to the first draw, so that waves without noise never pay for it.
+    const auto seed = std::isfinite (start) ? (std::int64_t) (start * 3.7248238e9f) : 0;
+    noise_seed = (std::uint32_t) (std::uint64_t) seed;
+    noise_seed_pending = true;
 }
 
 void UnisonOsc::follow (const UnisonOsc& leader) noexcept
@@ -248,9 +251,14 @@ void UnisonOsc::run_noise (float* left, float* right, UnisonOsc* partner, int n)
     const float hold_samples = (float) juce::jmin (hold, max_noise_hold);
     const float gain_right = pair ? partner->gain : 0.0f;
     float held_right = pair ? partner->held_noise : 0.0f;
+    if (noise_seed_pending)
+    {
+        noise_engine->seed (noise_seed);
+        noise_seed_pending = false;
+    }
     for (int i = 0; i < n; ++i)
     {
-        const float v = noise_distribution (noise_engine);
+        const float v = noise_distribution (*noise_engine);
         noise_counter -= 1.0f;
         if (noise_counter <= 0.0f)
         {

@@ -32,7 +32,9 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 
 namespace vlmk {
@@ -46,8 +48,9 @@ public:
 
     // Shares the tables of the rate (message thread); sizes the ramps at rest.
     void set_sample_rate (double rate);
-    // Phase in [0, 1); arms both ramps; reseeds the noise from the phase.
-    void reset_phase (float phase);
+    // Phase in [0, 1); arms both ramps; reseeds the noise from the phase
+    // (the generator takes the seed at its next draw: only the noise draws).
+    void reset_phase (float phase) noexcept;
     // Adds n samples to out.
     void render (float* out, int n) noexcept;
     // Adds the same wave to two buffers with a gain each (not for the noise).
@@ -89,7 +92,11 @@ private:
     ParamRamp shape_exponent { 0.02f };
     ParamRamp pulse_width { 0.02f };
     WaveTablesRef tables;
-    std::mt19937 noise_engine;
+    // Out of line: the generator's state (some 5 kB) would otherwise lie
+    // between the ten oscillators' small hot fields.
+    std::unique_ptr<std::mt19937> noise_engine = std::make_unique<std::mt19937>();
+    std::uint32_t noise_seed = std::mt19937::default_seed;
+    bool noise_seed_pending = false;   // noise_engine is seeded with noise_seed before its next draw
     std::normal_distribution<float> noise_distribution { 0.0f, 0.1f };
     float held_noise = 0.0f;
 };

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace vlmk {
@@ -374,6 +376,64 @@ TEST (UnisonOsc, NoiseHoldsItsValueForTheShapedTime)
     const auto other = draws (0.5f, osc);
     EXPECT_TRUE (std::equal (first.begin() + 2, first.end(), again.begin() + 2));
     EXPECT_FALSE (std::equal (first.begin() + 2, first.end(), other.begin() + 2));
+}
+
+// The noise is mt19937 seeded with trunc (phase · 3.7248238e9) at the note
+// start, fed through a normal distribution (mean 0, deviation 0.1): also
+// when the note starts on another wave and the noise comes in later, and in
+// a bank, where each voice's pair draws from its left oscillator's seed.
+TEST (UnisonOsc, NoiseDrawsTheSequenceSeededAtTheNoteStart)
+{
+    auto reference = [] (float start, int count, float gain)
+    {
+        std::mt19937 engine ((std::uint32_t) (std::uint64_t) (std::int64_t) (start * 3.7248238e9f));
+        std::normal_distribution<float> normal { 0.0f, 0.1f };
+        std::vector<float> out;
+        for (int i = 0; i < count; ++i)
+            out.push_back (normal (engine) * gain);
+        return out;
+    };
+    struct Case { float start; int saw_samples_first; };
+    for (const auto& c : { Case { 0.0f, 0 }, Case { 0.25f, 0 }, Case { 0.9999999f, 0 }, Case { 0.25f, 100 },
+                           Case { 0.6f, 32 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.start << " " << c.saw_samples_first);
+        UnisonOsc osc;
+        osc.set_sample_rate (rate);
+        osc.set_frequency (440.0f);
+        osc.set_shape (0.0f);   // a new value every sample
+        osc.set_mode (c.saw_samples_first > 0 ? UnisonOsc::saw : UnisonOsc::noise);
+        osc.reset_phase (c.start);
+        render_osc (osc, c.saw_samples_first);
+        osc.set_mode (UnisonOsc::noise);
+        const auto out = render_osc (osc, 200);
+        const auto expected = reference (c.start, 200, 1.0f);
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ (out[i], expected[i]) << i;
+    }
+
+    // Five voices from random start phases: voice k's left side holds its
+    // own seed's draws times its gain (1 + 0) / 5 · 0.5 without spread.
+    UnisonOscBank bank;
+    set_up (bank, UnisonOsc::noise, 440.0f, 5);
+    bank.set_detune (0.0f);
+    bank.restart_phases (true);
+    std::vector<float> starts;
+    for (int k = 0; k < UnisonOscBank::max_voices; ++k)
+        starts.push_back (bank.get_oscillator (2 * k).get_phase());
+    const auto out = render_bank (bank, 64);
+    std::vector<double> expected (64, 0.0);
+    for (const float start : starts)
+    {
+        const auto draws = reference (start, 64, 0.1f);
+        for (size_t i = 0; i < expected.size(); ++i)
+            expected[i] += draws[i];
+    }
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        ASSERT_NEAR (out.left[i], expected[i], 1e-6) << i;
+        ASSERT_NEAR (out.right[i], expected[i], 1e-6) << i;
+    }
 }
 
 TEST (UnisonOsc, NoiseVoicesTakeTheirSideGains)
