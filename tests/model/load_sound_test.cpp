@@ -183,6 +183,47 @@ TEST_F (LoadSoundTest, NotesRightAfterTheSoundIsReplacedSound)
         settle (*p->get_model_root());
 }
 
+// Only a step that switched the sound resets the audio path; both are undone.
+TEST_F (LoadSoundTest, OnlyAnUndoOfASwitchedSoundResetsTheAudioPath)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (TheModel&, const LoadSoundTest&)> edit;
+        const char* transaction;
+        bool resets;
+    };
+    const Case cases[] = {
+        { "patch name", [] (TheModel& m, const LoadSoundTest&) { m.get_state()->set_patch_name ("OTHER", true); },
+          "Change patchname", false },
+        { "preset load", [] (TheModel& m, const LoadSoundTest& t)
+          { EXPECT_TRUE (m.load_preset_file (t.silent_file, false, {}, {})); }, "switch sound", true },
+    };
+    TheProcessor processor;
+    auto& m = *processor.get_model_root();
+    test::SubBlockDriver driver (processor, rate, 512);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto name_before = m.get_state()->get_patch_name();
+        c.edit (m, *this);
+        ASSERT_EQ (m.get_undo_manager()->getUndoDescription(), c.transaction);
+        driver.render (512);   // past any reset sweep
+        ASSERT_EQ (m.midi_chain->get_reset_countdown(), 0);
+
+        EXPECT_TRUE (m.perform_undo_step (false));
+        EXPECT_EQ (m.get_state()->get_patch_name(), name_before);
+        EXPECT_EQ (m.midi_chain->get_reset_countdown(), c.resets ? BlockChain::reset_blocks : 0);
+        EXPECT_FALSE (m.is_loading_preset());
+        driver.render (512);
+    }
+    // Redone, the load resets again; then nothing is left to redo.
+    EXPECT_TRUE (m.perform_undo_step (true));
+    EXPECT_EQ (m.midi_chain->get_reset_countdown(), BlockChain::reset_blocks);
+    EXPECT_FALSE (m.perform_undo_step (true));
+    settle (m);
+}
+
 //==============================================================================
 // A chord held on a host's audio thread while the message thread loads.
 class AudioThreadRig
