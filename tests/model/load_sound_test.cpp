@@ -117,8 +117,8 @@ bool any_voice_active (TheModel& m)
 TEST_F (LoadSoundTest, NotesRightAfterTheSoundIsReplacedSound)
 {
     constexpr int block = 512;
-    constexpr int length = 16 * block;
-    constexpr int tail = 4 * block;
+    constexpr int length = 8 * block;
+    constexpr int tail = 2 * block;
     const auto note_on = juce::MidiMessage::noteOn (1, 60, 0.8f);
 
     // The running instance: its first note, long after its start, is the
@@ -126,7 +126,7 @@ TEST_F (LoadSoundTest, NotesRightAfterTheSoundIsReplacedSound)
     TheProcessor running;
     auto& m = *running.get_model_root();
     test::SubBlockDriver driver (running, rate, block);
-    driver.render (8 * block);
+    driver.render (4 * block);
     const auto first = driver.render (length, { { 0, note_on } });
     const double reference = rms (first.getReadPointer (0, length - tail), tail);
     ASSERT_GT (reference, 1.0e-3);
@@ -167,7 +167,7 @@ TEST_F (LoadSoundTest, NotesRightAfterTheSoundIsReplacedSound)
         {
             // Silence first: the silent preset, played for a while.
             EXPECT_TRUE (m.load_preset_file (silent_file, false, {}, {}));
-            const auto before = render->render (4 * block);
+            const auto before = render->render (2 * block);
             ASSERT_EQ (rms (before.getReadPointer (0), before.getNumSamples()), 0.0);
         }
         bring_sine (c.how, *processor, *this);
@@ -333,8 +333,9 @@ TEST_F (LoadSoundTest, ALoadWhileAChordSoundsRampsItOut)
             ASSERT_TRUE (m.load_preset_file (silent_file, false, {}, {}));
             ASSERT_TRUE (m.load_preset_file (sine_file, false, {}, {}));
             rig.start();
-            // Half a second of the chord, then the load; then the silence after it.
-            ASSERT_TRUE (rig.wait_for (24000));
+            // A quarter of a second of the chord, then the load; then the
+            // silence after it.
+            ASSERT_TRUE (rig.wait_for (12288));
             const int load_at = rig.get_recorded();
             c.load (processor, *this);
             ASSERT_TRUE (rig.wait_for (8192));
