@@ -4,6 +4,9 @@
 #include "core/logging.h"
 #include "params/plugin_param.h"
 #include "blocks/block_strip_state.h"
+#include "dsp/midi/note_counts.h"
+
+#include <cstring>
 
 namespace vlmk {
 
@@ -376,23 +379,57 @@ void BlockChain::process (StereoBuffer& buffer, int n, float wet) noexcept
 
 void BlockChain::process_midi (juce::MidiBuffer& midi, int n)
 {
-    const int countdown = reset_countdown.load();
-    if (countdown > 0)
+    // One step of a running sweep; the editing side may raise the countdown
+    // again at any moment, the audio thread is the only one that lowers it.
+    int countdown = reset_countdown.load();
+    while (countdown > 0 && ! reset_countdown.compare_exchange_weak (countdown, countdown - 1)) {}
+
+    const auto& current = audio_sequence();
+    if (countdown <= 0)
     {
-        // Clearing keeps the storage, which the owner reserved for a sweep.
-        midi.clear();
-        const auto channel_index = (juce::uint8) juce::jlimit (0, 15, countdown - 1);
-        for (int note = 0; note < 128; ++note)
-        {
-            const juce::uint8 bytes[] = { (juce::uint8) (0x80 | channel_index), (juce::uint8) note, 0 };
-            midi.addEvent (bytes, 3, 0);
-        }
-        if (reset_countdown.fetch_sub (1) == 1)
-            for (auto* block : audio_sequence().blocks)
-                block->reset_midi();
+        sweep_left = 0;
+        current.process_midi (midi, n, chain_on());
         return;
     }
-    audio_sequence().process_midi (midi, n, chain_on());
+
+    if (countdown > sweep_left)
+    {
+        // A new sweep: the blocks forget the notes of the sound before it,
+        // so that the notes played from now on end through them as usual.
+        for (auto* block : current.blocks)
+            block->reset_midi();
+        notes_in_sweep.fill (0);
+    }
+    sweep_left = countdown - 1;
+
+    current.process_midi (midi, n, chain_on());
+    for (const auto meta : midi)
+        if (midi_note::is_note_on (meta.data, meta.numBytes))
+        {
+            const int bit = (midi_note::channel_of (meta.data) - 1) * 128 + meta.data[1];
+            notes_in_sweep[(size_t) (bit >> 6)] |= std::uint64_t (1) << (bit & 63);
+        }
+
+    // The sweep's note-offs go in front of the block's events; a note begun
+    // since the sweep started is not cut off.
+    const int channel_index = juce::jlimit (0, 15, countdown - 1);
+    constexpr int event_bytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16)) + 3;
+    juce::uint8 sweep[128 * event_bytes];
+    int used = 0;
+    for (int note = 0; note < 128; ++note)
+    {
+        const int bit = channel_index * 128 + note;
+        if ((notes_in_sweep[(size_t) (bit >> 6)] >> (bit & 63)) & 1u)
+            continue;
+        const juce::int32 position = 0;
+        const juce::uint16 size = 3;
+        const juce::uint8 bytes[] = { (juce::uint8) (0x80 | channel_index), (juce::uint8) note, 0 };
+        std::memcpy (sweep + used, &position, sizeof (position));
+        std::memcpy (sweep + used + sizeof (position), &size, sizeof (size));
+        std::memcpy (sweep + used + sizeof (position) + sizeof (size), bytes, sizeof (bytes));
+        used += event_bytes;
+    }
+    midi.data.insertArray (0, sweep, used);
 }
 
 void BlockChain::note_started (float hz) noexcept

@@ -35,7 +35,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace vlmk {
@@ -131,9 +133,12 @@ public:
     //==============================================================================
     // Audio thread.
     void process (StereoBuffer& buffer, int n, float wet) noexcept;
-    // The reset sweep replaces the events of `midi` with its note-offs: the
-    // owner reserves the buffer in prepare (reserve_for_sweep), so adding
-    // them does not allocate.
+    // While the reset countdown runs, each call starts with a sweep of
+    // note-offs (one channel per call, 16 down to 1) in front of the
+    // events, which still pass through the blocks; a sweep spares the notes
+    // begun since it started, and the blocks forget their notes when one
+    // starts. The owner reserves the buffer in prepare (reserve_for_sweep),
+    // so adding the note-offs does not allocate.
     void process_midi (juce::MidiBuffer& midi, int n);
     static void reserve_for_sweep (juce::MidiBuffer& midi) { midi.ensureSize ((size_t) sweep_bytes); }
     void note_started (float hz) noexcept;
@@ -175,6 +180,10 @@ private:
     BlockStripState* strip;
     std::atomic<int> reset_countdown { 0 };
     std::atomic<bool> reset_pending { false };
+    // Audio thread: the countdown its last sweep step left (0 when none ran),
+    // and the notes (channel, note) begun since the sweep started.
+    int sweep_left = 0;
+    std::array<std::uint64_t, 16 * 128 / 64> notes_in_sweep {};
     ParamRamp on_ramp { on_ramp_seconds };
     ParamRamp wet_ramp { wet_ramp_seconds };
     StereoBuffer dry { VoiceBlock::max_block };

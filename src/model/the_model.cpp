@@ -3,6 +3,7 @@
 #include "dsp/midi/note_counts.h"
 
 #include "blocks/block_chain_def.h"
+#include "core/audio_thread.h"
 #include "core/ids.h"
 #include "core/logging.h"
 #include "core/product.h"
@@ -144,7 +145,13 @@ TheModel::TheModel (juce::AudioProcessor& owner, const ProcessorServices& servic
     }
 
     // 25. After the first load, so that it does not reach these.
-    state->_on_before_load.connect (this, [this] { reset_audio(); });
+    // A load replaces the sound: muted around, reset once the output is silent.
+    state->_on_before_load.connect (this, [this]
+    {
+        begin_mute();
+        reset_audio();
+    });
+    state->_on_state_loaded.connect (this, [this] { end_mute(); });
     state->_on_before_save.connect (this, [this] { write_preset_metadata(); });
     if (auto* undo = Model::get_undo_manager())
         undo->_on_new_transaction.connect (this, [this] (juce::String name) { count_undo_transaction (name); });
@@ -365,6 +372,8 @@ void TheModel::prepare (double rate)
     if (fade.get_sample_rate() != rate)
         fade.size_for (rate);
     recorder.prepare (rate);
+    // No sub-block runs until the next callback.
+    audio_last_ms.store (0);
 }
 
 void TheModel::reset_audio()
@@ -390,7 +399,7 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
     apply_pending_reset();
     follow_limiter_switch();
 
-    const bool muted = loading_preset.load();
+    const bool muted = is_muting();
     fade.assign (muted ? 0.0f : 1.0f);
 
     if (muted)
@@ -419,7 +428,7 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
     // The recording holds the output before the fade.
     recorder.capture (output, n);
 
-    if (loading_preset.load() || fade.isSmoothing())
+    if (is_muting() || fade.isSmoothing())
         for (int i = 0; i < n; ++i)
         {
             const float g = fade.getNextValue();
@@ -431,18 +440,61 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
     audio_muted.store (muted && ! fade.isSmoothing() && fade.getCurrentValue() == 0.0f);
     audio_blocks.fetch_add (1);
     audio_last_ms.store (juce::Time::getMillisecondCounter());
+    audio_thread_id.store (std::this_thread::get_id(), std::memory_order_relaxed);
 }
+
+static_assert (std::atomic<std::thread::id>::is_always_lock_free);
 
 void TheModel::wait_for_mute()
 {
     // An audio thread that has not run lately (not prepared, or the host
-    // stopped calling) has nothing to ramp down.
+    // stopped calling) has nothing to ramp down; a call from the thread that
+    // renders (inside its callback, or an offline render that loads between
+    // blocks) must not wait for itself.
+    if (AudioThread::is_current() || audio_thread_id.load (std::memory_order_relaxed) == std::this_thread::get_id())
+        return;
     const auto start = juce::Time::getMillisecondCounter();
     const auto last_block = audio_last_ms.load();
     if (sample_rate <= 0.0 || last_block == 0 || start - last_block > (juce::uint32) audio_idle_ms)
         return;
     while (! audio_muted.load() && juce::Time::getMillisecondCounter() - start < (juce::uint32) mute_wait_ms)
         juce::Thread::sleep (1);
+}
+
+void TheModel::begin_mute()
+{
+    // Inside a mute already in force the silence has been waited for.
+    const bool outer = is_muting();
+    mute_holds.fetch_add (1);
+    if (! outer)
+        wait_for_mute();
+}
+
+void TheModel::end_mute()
+{
+    mute_holds.fetch_sub (1);
+}
+
+bool TheModel::perform_undo_step (bool redo)
+{
+    auto* undo = Model::get_undo_manager();
+    if (undo == nullptr || ! (redo ? undo->canRedo() : undo->canUndo()))
+        return false;
+    auto step = [this, undo, redo]
+    {
+        const LockWithCounter::ScopedLock lock (*get_model_lock());
+        return redo ? undo->redo() : undo->undo();
+    };
+    const auto name = redo ? undo->getRedoDescription() : undo->getUndoDescription();
+    if (name != "switch sound")
+        return step();
+
+    begin_mute();
+    reset_audio();
+    const bool done = step();
+    reset_audio();
+    end_mute();
+    return done;
 }
 
 //==============================================================================
@@ -515,10 +567,13 @@ void TheModel::load_init_patch (const juce::StringArray& keep_param_ids)
 bool TheModel::load_preset_file (const juce::File& file, bool remember_file, const juce::StringArray& keep_param_ids,
                                  std::function<void()> on_loaded)
 {
-    reset_audio();
+    // The voices are reset once the output has ramped to silence.
     _on_before_preset_load.emit();
+    const bool outer = is_muting();
     loading_preset.exchange (true);
-    wait_for_mute();
+    if (! outer)
+        wait_for_mute();
+    reset_audio();
 
     if (file.isAChildOf (get_tutorials_folder()))
         remember_tutorial (file);

@@ -42,6 +42,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,12 @@ public:
     // sub-block (voices, MIDI strip, effects, limiter, held-note count).
     void reset_audio();
 
+    // Message thread: the undo manager's undo (redo when redo is set); false
+    // when there is nothing to undo. A step that switched the sound ("switch
+    // sound") is muted around like a load: the output ramps to silence, the
+    // audio path is reset before and after the step, then ramps back.
+    bool perform_undo_step (bool redo);
+
     //==============================================================================
     // Presets and patches (message thread).
 
@@ -114,9 +121,10 @@ public:
     bool save_user_preset (const juce::File& file, bool remember_file);
     bool save_as_init_patch();
     void load_init_patch (const juce::StringArray& keep_param_ids);
-    // Mutes the output around the load: the audio thread has seen the mute and
-    // ramped to silence before the state changes (bounded wait), and ramps
-    // back afterwards.
+    // Mutes the output around the load: the audio thread has ramped to
+    // silence (bounded wait) before the audio path is reset and the state
+    // changes, and ramps back afterwards. Host state loads are muted the
+    // same way.
     bool load_preset_file (const juce::File& file, bool remember_file, const juce::StringArray& keep_param_ids,
                            std::function<void()> on_loaded);
     void remember_tutorial (const juce::File& file);
@@ -191,8 +199,14 @@ private:
     void make_chains();
     void connect_setup_values();
     // Until the audio thread has run its sub-blocks past the fade (or the
-    // wait ends, or no audio runs).
+    // wait ends, or no audio runs, or the caller is the thread that renders).
     void wait_for_mute();
+    // A mute of its own around a state change: raised, then the wait for the
+    // silence; lowered when the change is done. Holds nest.
+    void begin_mute();
+    void end_mute();
+    // Audio thread: the mute of a preset load or of a held mute.
+    bool is_muting() const noexcept { return loading_preset.load() || mute_holds.load() > 0; }
     void apply_pending_reset() noexcept;
     // One named undo transaction around the edit.
     void in_transaction (const juce::String& name, const std::function<void()>& edit);
@@ -255,9 +269,12 @@ private:
     std::shared_ptr<PluginParam> limiter_param;
     bool limiter_seen_on = false;
     std::atomic<bool> reset_requested { false };
+    std::atomic<int> mute_holds { 0 };
     std::atomic<juce::uint32> audio_blocks { 0 };
     std::atomic<juce::uint32> audio_last_ms { 0 };
-    // The audio thread's copy of loading_preset at its last sub-block.
+    // The thread that ran the last sub-block.
+    std::atomic<std::thread::id> audio_thread_id {};
+    // Whether the audio thread's last sub-block ran muted with the fade at 0.
     std::atomic<bool> audio_muted { false };
 
     JUCE_DECLARE_NON_COPYABLE (TheModel)

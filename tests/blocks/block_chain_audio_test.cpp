@@ -205,6 +205,9 @@ TEST_F (BlockChainAudioTest, SwitchedOffChainFadesOutAndRestsUntouched)
     EXPECT_NEAR (buffer.left[sub - 1], 1.0 - 0.5 * ((double) sub / steps) * ((double) sub / fade), 1e-5);
 }
 
+// Each call of a sweep starts with the note-offs of one channel, 16 down to
+// 1, in front of the call's own events, which the blocks still see; a note
+// begun during the sweep is spared by it. A new request starts over.
 TEST_F (BlockChainAudioTest, ResetSweepOverSixteenCalls)
 {
     auto probe = add_probe (*chain, "Probe_1");
@@ -213,42 +216,71 @@ TEST_F (BlockChainAudioTest, ResetSweepOverSixteenCalls)
     juce::MidiBuffer midi;
     BlockChain::reserve_for_sweep (midi);
 
-    std::vector<int> channels;
-    std::size_t allocations = 0;
-    for (int call = 1; call <= 17; ++call)
+    struct Call
     {
-        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 3);
+        int channel;        // of the sweep's note-offs; 0 for none
+        bool note_on;       // this call brings a note-on of channel 1, note 60, at sample 3
+        bool spared;        // the sweep leaves out note 60
+        int midi_resets;    // after the call
+        bool request;       // a new request before the call
+    };
+    std::vector<Call> calls;
+    // The insert's sweep, with a note begun during it (at channel 15's call).
+    for (int i = 1; i <= 16; ++i)
+        calls.push_back ({ 17 - i, i == 2, i == 16, 1, false });
+    calls.push_back ({ 0, false, false, 1, false });
+    // A request, a note, and a request again before that sweep ends: the
+    // sweep starts over at channel 16 and no longer spares the note.
+    calls.push_back ({ 16, true, false, 2, true });
+    calls.push_back ({ 16, false, false, 3, true });
+    for (int i = 2; i <= 16; ++i)
+        calls.push_back ({ 17 - i, false, false, 3, false });
+    calls.push_back ({ 0, false, false, 3, false });
+
+    std::size_t allocations = 0;
+    int call_number = 0;
+    for (const auto& c : calls)
+    {
+        SCOPED_TRACE (++call_number);
+        if (c.request)
+            chain->request_reset();
+        if (c.note_on)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 3);
         {
             test::AllocationGuard guard;
             chain->process_midi (midi, sub);
             guard.disarm();
             allocations += guard.allocations();
         }
-        if (call <= 16)
+        std::vector<int> off_notes;
+        int note_ons = 0;
+        bool in_order = true;
+        for (const auto meta : midi)
         {
-            int count = 0;
-            int channel = 0;
-            bool all_off = true;
-            for (const auto meta : midi)
+            const auto m = meta.getMessage();
+            if (m.isNoteOn())
             {
-                const auto m = meta.getMessage();
-                all_off = all_off && m.isNoteOff() && meta.samplePosition == 0 && m.getVelocity() == 0
-                          && m.getNoteNumber() == count;
-                channel = m.getChannel();
-                ++count;
+                ++note_ons;
+                in_order = in_order && meta.samplePosition == 3;
+                continue;
             }
-            EXPECT_EQ (count, 128) << call;
-            EXPECT_TRUE (all_off) << call;
-            channels.push_back (channel);
-            EXPECT_EQ (probe->midi_resets, call == 16 ? 1 : 0);
-            EXPECT_EQ (probe->midi_calls, 0);
+            in_order = in_order && note_ons == 0 && m.isNoteOff() && meta.samplePosition == 0 && m.getVelocity() == 0
+                       && m.getChannel() == c.channel;
+            off_notes.push_back (m.getNoteNumber());
         }
+        std::vector<int> expected;
+        if (c.channel > 0)
+            for (int note = 0; note < 128; ++note)
+                if (! (c.spared && note == 60))
+                    expected.push_back (note);
+        EXPECT_EQ (off_notes, expected);
+        EXPECT_EQ (note_ons, c.note_on ? 1 : 0);
+        EXPECT_TRUE (in_order);
+        EXPECT_EQ (probe->midi_resets, c.midi_resets);
+        EXPECT_EQ (probe->midi_calls, call_number);
         midi.clear();
     }
     EXPECT_EQ (allocations, 0u);
-    EXPECT_EQ (probe->midi_calls, 1);
-    for (int i = 0; i < 16; ++i)
-        EXPECT_EQ (channels[(size_t) i], 16 - i);
 }
 
 TEST_F (BlockChainAudioTest, ResetFromTheMessageThreadRunsAtTheNextSubBlock)
@@ -328,6 +360,7 @@ TEST_F (BlockChainAudioTest, AudioSideAllocatesNothing)
     {
         fill (0.25f);
         def_chain->process (buffer, sub, b < 100 ? 1.0f : 0.5f);
+        midi.clear();   // as the owner does every sub-block
         def_chain->process_midi (midi, sub);
         def_chain->process_mod_value (nullptr, 0.5f);
         if (b == 50)
