@@ -34,20 +34,26 @@ TEST (StateFileWrites, APresetSavedOverAnotherOnAFullDiskKeepsTheOldOne)
 {
     test::TempDataRoots roots;
     test::StateFixture f;
-    // A state of some 20 kB, and an old preset of another 20 kB.
-    f.strip.tree.setProperty ("notes", juce::String::repeatedString ("n", 20000), nullptr);
     const auto folder = roots.root().getChildFile ("presets");
     folder.createDirectory();
     const auto target = folder.getChildFile ("Old.tolvar");
     juce::MemoryBlock old_data (20000);
     for (size_t i = 0; i < old_data.getSize(); ++i)
         static_cast<char*> (old_data.getData())[i] = (char) ('a' + i % 26);
-    ASSERT_TRUE (target.replaceWithData (old_data.getData(), old_data.getSize()));
     f.state->set_patch_name ("Before", false);
 
-    for (const rlim_t limit : { (rlim_t) 0, (rlim_t) 10000, (rlim_t) 16384, (rlim_t) 19000 })
+    struct Case
     {
-        const auto result = test::run_with_file_size_limit (limit, [&]
+        int notes;    // about the size of the state
+        rlim_t limit;
+    };
+    // A state below the write buffer's size reaches the disk only at the flush.
+    const Case cases[] { { 20000, 0 }, { 20000, 10000 }, { 20000, 16384 }, { 20000, 19000 }, { 8000, 4000 }, { 8000, 7900 } };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (target.replaceWithData (old_data.getData(), old_data.getSize()));
+        f.strip.tree.setProperty ("notes", juce::String::repeatedString ("n", c.notes), nullptr);
+        const auto result = test::run_with_file_size_limit (c.limit, [&]
         {
             Shown shown (f.messages);
             const bool saved = f.state->save_to_file (target, true);
@@ -55,15 +61,15 @@ TEST (StateFileWrites, APresetSavedOverAnotherOnAFullDiskKeepsTheOldOne)
                     + "|" + f.state->get_patch_name()).toStdString();
         });
         EXPECT_EQ (juce::String (result), "failed|Save failed - no permission to access the file " + target.getFullPathName()
-                                              + "|Before") << limit;
-        EXPECT_EQ (contents (target), old_data) << limit;
-        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << limit;
+                                              + "|Before") << c.notes << " " << c.limit;
+        EXPECT_EQ (contents (target), old_data) << c.notes << " " << c.limit;
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << c.limit;
     }
 
     Shown shown (f.messages);
     ASSERT_TRUE (f.state->save_to_file (target, true));
     EXPECT_EQ (shown.texts, juce::StringArray ("Successfully wrote current state as 'Old.tolvar'"));
-    EXPECT_GT (target.getSize(), 20000);
+    EXPECT_GT (target.getSize(), 8000);
     EXPECT_EQ (f.state->get_patch_name(), "Old");
 }
 
