@@ -106,7 +106,7 @@ juce::File get_pack_install_folder (const juce::File& pack_file)
     // visible folder name ("...TolvarPack" has the name ".." without its
     // extension) is reduced to a legal one.
     auto name = pack_file.getFileNameWithoutExtension().toUpperCase();
-    if (name.trim().isEmpty() || name.startsWithChar ('.') || name.containsAnyOf ("/\\") || name.containsChar (0))
+    if (name.trim().isEmpty() || name.startsWithChar ('.') || name.containsAnyOf ("/\\"))
         name = make_legal_file_name (name, "PACK").toUpperCase();
     return child_of (get_packs_folder(), name);
 }
