@@ -4,6 +4,7 @@
 #include "core/patch_name_order.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <limits>
 
