@@ -1,10 +1,16 @@
 #pragma once
 // File and name helpers shared by saving, browsing and packing code: a free
 // name for saving without overwriting, stepping through a folder's files,
-// listing files and sub-folders, audio-file tests, and turning a user's text
-// into a legal file name. `ScopeGuard` runs a function when it goes out of
-// scope. Nothing here keeps state between calls; missing folders give empty
-// lists and nothing is reported.
+// listing files and sub-folders, audio-file tests, turning a user's text
+// into a legal file name, joining a name to a folder literally, reading a
+// user's file safely and the one writer of every file saved for the user.
+// `ScopeGuard` runs a function when it goes out of scope. Nothing here keeps
+// state between calls; missing folders give empty lists and nothing is
+// reported.
+//
+//     juce::MemoryBlock data;
+//     if (read_regular_file (file, max_bytes, data)) ...     // never blocks on a pipe
+//     replace_file_with (file, [&] (juce::OutputStream& out) { return out.write (p, n); });
 //
 // Patterns are simple endings: a leading "*" is dropped and the rest must end
 // the path, ignoring case ("*.wav" and ".wav" mean the same); "*.*" matches
@@ -69,6 +75,47 @@ bool is_audio_file (const juce::File& file);
 // When nothing is left (or only "." / ".."), the fallback cleaned the same
 // way but not cut. The result is one path component or empty.
 juce::String make_legal_file_name (const juce::String& text, const juce::String& fallback);
+
+// The folder's child of that one name, taken literally: unlike
+// `File::getChildFile` a name starting with "~" or "/" or holding ".." is not
+// read as the home folder, an absolute path or a step up.
+juce::File child_of (const juce::File& folder, const juce::String& name);
+
+// True when the path itself names a regular file: a link (even to a file),
+// folder, named pipe, socket or device is not one.
+bool is_regular_file (const juce::File& file);
+
+// True when something (a dangling link too) exists at the path.
+bool path_exists (const juce::File& file);
+
+// The bytes of a regular file of at most max_bytes; false (and data empty)
+// for anything else or when reading fails. Opening never waits: a pipe or
+// device is refused, a link is not followed.
+bool read_regular_file (const juce::File& file, juce::int64 max_bytes, juce::MemoryBlock& data);
+
+// The first bytes of a regular file, at most max_bytes of them, and the
+// file's size; false as read_regular_file.
+bool read_regular_file_start (const juce::File& file, juce::int64 max_bytes, juce::MemoryBlock& data,
+                              juce::int64& file_size);
+
+// The text of a regular file of at most max_bytes (a byte-order mark selects
+// the encoding, UTF-8 otherwise); false as read_regular_file.
+bool read_regular_text_file (const juce::File& file, juce::int64 max_bytes, juce::String& text);
+
+// The one writer of the files saved for the user. The write function fills a
+// hidden temporary sibling (16384-byte buffer); only when it returns true,
+// every byte reached the disk and the flush succeeded does the temporary file
+// take the target's place in one rename. Otherwise the target stays as it
+// was, the temporary file is removed and the result is false, with the reason
+// in error when given. A target that exists but is not a regular file (a
+// link, folder or pipe) is never replaced.
+bool replace_file_with (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write,
+                        juce::String* error = nullptr);
+bool replace_file_with_data (const juce::File& file, const void* data, size_t size, juce::String* error = nullptr);
+
+// Writes the text (UTF-8, no byte-order mark) with every line feed as CR LF
+// (a CR LF already there once) through replace_file_with.
+bool replace_file_with_text (const juce::File& file, const juce::String& text, juce::String* error = nullptr);
 
 // Runs its function once when destroyed.
 class ScopeGuard

@@ -238,25 +238,38 @@ bool Recorder::write_wav (const RecordBuffer& copy, const juce::File& target) co
         length = silence_frames;
     audio.setSize (2, length, true, true);
 
-    auto stream = std::make_unique<juce::FileOutputStream> (target, 16384);
-    if (! stream->openedOk())
+    // The writer owns the stream it is given and closes it; the file itself
+    // is written beside the target and moved over it when whole.
+    struct Forward : juce::OutputStream
     {
-        log_static_error ("Cant open file to write the recorded audio " + target.getFullPathName());
+        explicit Forward (juce::OutputStream& to) : out (to) {}
+        void flush() override { out.flush(); }
+        bool setPosition (juce::int64 position) override { return out.setPosition (position); }
+        juce::int64 getPosition() override { return out.getPosition(); }
+        bool write (const void* data, size_t size) override { return out.write (data, size); }
+        juce::OutputStream& out;
+    };
+    bool opened = false;
+    const bool written = replace_file_with (target, [&] (juce::OutputStream& out)
+    {
+        juce::WavAudioFormat wav;
+        auto forward = std::make_unique<Forward> (out);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (forward.get(), source.get_sample_rate(), juce::AudioChannelSet::stereo(), 24, {}, 0));
+        if (writer == nullptr)
+            return false;
+        forward.release();   // the writer owns it now
+        opened = true;
+        const bool samples_written = writer->writeFromAudioSampleBuffer (audio, 0, length);
+        writer.reset();   // writes the header's final sizes
+        return samples_written;
+    });
+    if (! written)
+    {
+        if (! opened)
+            log_static_error ("Cant open file to write the recorded audio " + target.getFullPathName());
         return false;
     }
-    stream->setPosition (0);
-    stream->truncate();
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), source.get_sample_rate(), juce::AudioChannelSet::stereo(), 24, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();   // the writer owns and closes it
-    const bool written = writer->writeFromAudioSampleBuffer (audio, 0, length);
-    writer.reset();
-    if (! written)
-        return false;
     log_static ("Wrote last rendered sound to " + target.getFullPathName());
     return true;
 }

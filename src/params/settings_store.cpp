@@ -1,5 +1,6 @@
 #include "params/settings_store.h"
 
+#include "core/file_utils.h"
 #include "core/product.h"
 #include "core/user_folders.h"
 
@@ -103,13 +104,49 @@ juce::File get_user_patch_save_dir (const juce::PropertySet& settings)
     return stored_file (settings, settings_key::USER_PATCH_SAVE_DIR, get_user_presets_folder());
 }
 
+bool save_property_file (juce::PropertiesFile& file)
+{
+    // The framework's XML form of a properties file, written by our writer.
+    juce::XmlElement doc ("PROPERTIES");
+    {
+        const juce::ScopedLock lock (file.getLock());
+        const auto& props = file.getAllProperties();
+        for (int i = 0; i < props.size(); ++i)
+        {
+            auto* e = doc.createNewChildElement ("VALUE");
+            e->setAttribute ("name", props.getAllKeys()[i]);
+            // A value that holds XML is stored as such, as the framework does.
+            if (auto child = juce::parseXML (props.getAllValues()[i]))
+                e->addChildElement (child.release());
+            else
+                e->setAttribute ("val", props.getAllValues()[i]);
+        }
+    }
+    const auto target = file.getFile();
+    if (target == juce::File() || ! target.getParentDirectory().createDirectory().wasOk())
+        return false;
+    const auto text = doc.toString();
+    if (! replace_file_with_data (target, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return false;
+    file.setNeedsToBeSaved (false);
+    return true;
+}
+
 void write_setting (juce::PropertiesFile& settings, const juce::String& key, const juce::var& value)
 {
     // Other instances share the file: start from what is on disk, or this
     // write would put back their keys as this instance last read them.
     settings.reload();
-    settings.setValue (key, value);
-    settings.saveIfNeeded();
+    {
+        // Set in place: the framework's own save, which a change would start
+        // at once, does not notice a write cut short by a full disk.
+        const juce::ScopedLock lock (settings.getLock());
+        settings.getAllProperties().set (key, value.toString());
+    }
+    // Saved now or not at all: a value the disk did not take is not written
+    // later by the framework's own save either.
+    if (! save_property_file (settings))
+        settings.setNeedsToBeSaved (false);
 }
 
 void set_show_tooltips (juce::PropertiesFile& settings, bool on)

@@ -72,8 +72,12 @@ juce::File get_last_audio_import_dir (const juce::PropertySet& settings);
 // The user presets folder (created when missing) when unset.
 juce::File get_user_patch_save_dir (const juce::PropertySet& settings);
 
-// The one writer pattern: store the value, then save if needed.
+// The one writer pattern: store the value, then save the file at once.
 void write_setting (juce::PropertiesFile& settings, const juce::String& key, const juce::var& value);
+
+// Writes the properties file in the framework's XML form through a temporary
+// sibling that replaces it only when whole; false (old file kept) otherwise.
+bool save_property_file (juce::PropertiesFile& file);
 void set_show_tooltips (juce::PropertiesFile& settings, bool on);
 
 // The model root's own property files.

@@ -140,7 +140,7 @@ void BlockPresetSet::reload()
 
 void BlockPresetSet::read_file (const juce::File& file, juce::NamedValueSet& target) const
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (! path_exists (file))
         return;
     juce::MemoryBlock data;
     if (! read_regular_file (file, max_file_bytes, data))

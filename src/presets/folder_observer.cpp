@@ -72,6 +72,9 @@ bool FolderObserver::walk (const juce::File& folder, juce::uint32 pass, juce::Ar
 
 void FolderObserver::scan()
 {
+    // One pass, walk and delivery, at a time: once a scan returns, every
+    // event of every pass before it has been posted, in pass order.
+    const std::lock_guard<std::recursive_mutex> whole_pass (pass_lock);
     int index = 0;
     while (! should_stop())
     {

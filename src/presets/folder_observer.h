@@ -46,6 +46,8 @@ public:
     void add_folder (const juce::File& folder);
 
     // One pass over every observed folder; for owners that cannot wait.
+    // When it returns, the events of this pass and of every earlier one have
+    // been posted to the message thread.
     void scan();
 
     Signal<juce::File> _on_added;
@@ -77,6 +79,7 @@ private:
     const int poll_interval_ms;
 
     std::mutex lock;
+    std::recursive_mutex pass_lock;
     juce::Array<juce::File> folders;
     juce::Array<juce::File> pending_folders;   // added before they existed
     std::map<juce::File, Record> times;

@@ -1,9 +1,13 @@
 #include "presets/preset_collection.h"
 
+#include "core/file_utils.h"
+#include "core/logging.h"
+#include "core/printable_text.h"
 #include "core/user_folders.h"
 #include "presets/preset_info.h"
 #include "presets/preset_roots.h"
-#include "presets/usage_stats.h"
+
+#include <utility>
 
 namespace vlmk {
 
@@ -14,17 +18,27 @@ constexpr juce::int64 max_collection_bytes = 8 * 1024 * 1024;
 } // namespace
 
 PresetCollection::PresetCollection (const juce::String& collection_name)
-    : file (get_collections_folder().getChildFile (collection_name + ".txt")), name (collection_name)
+    : file (child_of (get_collections_folder(), collection_name + ".txt")), name (collection_name)
 {
 }
 
 void PresetCollection::load()
 {
     keys.clear();
-    juce::MemoryBlock data;
-    if (! read_regular_file (file, max_collection_bytes, data))
+    const bool was_readable = std::exchange (readable, true);
+    if (! path_exists (file))
         return;
-    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    juce::String text;
+    if (! read_regular_text_file (file, max_collection_bytes, text))
+    {
+        // A link, a pipe or an oversized file: read as empty, and never
+        // replaced by a save of that emptiness.
+        readable = false;
+        if (was_readable)   // once, not at every re-read
+            log_static_error ("Cant read the collection file " + make_loggable (file.getFullPathName(), 1000)
+                              + " as it is no regular file within " + juce::String (max_collection_bytes) + " bytes");
+        return;
+    }
     int start = 0;
     for (int i = 0; i < text.length(); ++i)
     {
@@ -42,7 +56,17 @@ void PresetCollection::load()
 
 bool PresetCollection::save() const
 {
-    return replace_file_with_text (file, keys.joinIntoString ("\n"));
+    if (! readable)
+    {
+        log_static_error ("Cant save the collection " + make_loggable (name) + " as its file could not be read");
+        return false;
+    }
+    if (! replace_file_with_text (file, keys.joinIntoString ("\n")))
+    {
+        log_static_error ("Cant save the collection file " + make_loggable (file.getFullPathName(), 1000));
+        return false;
+    }
+    return true;
 }
 
 bool PresetCollection::contains (const juce::File& preset)
@@ -150,7 +174,7 @@ void PresetCollectionGroup::add_collection (const juce::String& collection_name)
     if (find_collection (collection_name) >= 0)
         return;
     auto collection = std::make_shared<PresetCollection> (collection_name);
-    if (! collection->file.existsAsFile())
+    if (! path_exists (collection->file))
         collection->save();
     collections.add (collection);
 }

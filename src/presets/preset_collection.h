@@ -27,8 +27,10 @@ struct PresetCollection
 {
     explicit PresetCollection (const juce::String& name);
 
+    // A missing file reads as empty; a file that exists but cannot be read
+    // (a link, a pipe, too large) too, and is then never saved over.
     void load();
-    // False when the file could not be written.
+    // False when the file could not be written or was not readable.
     bool save() const;
     bool contains (const juce::File& preset);
     bool has_key (const juce::String& key) const { return keys.contains (key); }
@@ -46,6 +48,8 @@ struct PresetCollection
     juce::StringArray keys;
     // The membership of a preset without a file (a state never saved).
     bool current_member = false;
+    // False after a load that found a file it could not read.
+    bool readable = true;
 };
 
 class PresetCollectionGroup : public Receiver

@@ -51,22 +51,6 @@ juce::String PresetInfo::get_description (const PresetInfo& preset)
 }
 
 //==============================================================================
-bool read_regular_file (const juce::File& file, juce::int64 max_bytes, juce::MemoryBlock& data)
-{
-    data.reset();
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.isSymbolicLink())
-        return false;
-    const auto size = file.getSize();
-    if (size < 0 || size > max_bytes)
-        return false;
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
-    // Read one byte more than allowed: a file that grew since getSize() is refused.
-    in.readIntoMemoryBlock (data, (ssize_t) max_bytes + 1);
-    return (juce::int64) data.getSize() <= max_bytes && ! in.getStatus().failed();
-}
-
 namespace {
 
 constexpr auto max_preset_bytes = (juce::int64) TheState::max_state_bytes;
@@ -85,24 +69,18 @@ juce::ValueTree read_root_only (const void* data, size_t size)
 std::map<juce::String, juce::var> read_tree_root_properties (const juce::File& file, const juce::StringArray& keys)
 {
     std::map<juce::String, juce::var> found;
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.isSymbolicLink())
+    juce::MemoryBlock head;
+    juce::int64 size = 0;
+    if (! read_regular_file_start (file, quick_read_bytes, head, size))
         return found;
 
-    juce::ValueTree root;
+    auto root = read_root_only (head.getData(), head.getSize());
+    if (! root.isValid() && size > (juce::int64) head.getSize())
     {
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
+        juce::MemoryBlock whole;
+        if (! read_regular_file (file, max_preset_bytes, whole))
             return found;
-        juce::MemoryBlock head;
-        in.readIntoMemoryBlock (head, (ssize_t) quick_read_bytes);
-        root = read_root_only (head.getData(), head.getSize());
-        if (! root.isValid() && file.getSize() > (juce::int64) head.getSize())
-        {
-            juce::MemoryBlock whole;
-            if (! read_regular_file (file, max_preset_bytes, whole))
-                return found;
-            root = read_root_only (whole.getData(), whole.getSize());
-        }
+        root = read_root_only (whole.getData(), whole.getSize());
     }
     if (! root.isValid() || root.getNumProperties() < keys.size())
         return found;
@@ -117,7 +95,7 @@ std::map<juce::String, juce::var> read_tree_root_properties (const juce::File& f
 
 PresetInfo read_preset_info (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.isSymbolicLink())
+    if (! is_regular_file (file))
         return PresetInfo::make_empty();
 
     juce::StringArray tags;
@@ -177,31 +155,11 @@ int find_index_by_file (const juce::Array<PresetInfo>& list, const juce::File& f
 }
 
 //==============================================================================
-bool replace_file_with (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write)
-{
-    if (file.getFullPathName().isEmpty() || file.isDirectory())
-        return false;
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temp.getFile(), 16384);
-        if (! out.openedOk())
-            return false;
-        const bool written = write (out);
-        out.flush();
-        if (! written || out.getStatus().failed())
-            return false;
-    }
-    return temp.overwriteTargetFileWithTemporary();
-}
-
 bool save_tree_file (juce::ValueTree tree, const juce::File& file)
 {
-    const bool saved = replace_file_with (file, [&tree] (juce::OutputStream& out)
-    {
-        juce::MemoryOutputStream bytes;
-        tree.writeToStream (bytes);
-        return out.write (bytes.getData(), bytes.getDataSize());
-    });
+    juce::MemoryOutputStream bytes;
+    tree.writeToStream (bytes);
+    const bool saved = replace_file_with_data (file, bytes.getData(), bytes.getDataSize());
     if (! saved)
     {
         log_static_error ("Can't save current state - failed to open " + make_loggable (file.getFullPathName(), 1000));
@@ -219,7 +177,7 @@ juce::ValueTree load_tree_file (const juce::File& file, const juce::Identifier& 
         error = "File does not exist: " + path;
         return {};
     }
-    if (file.isSymbolicLink() || file.getSize() > max_preset_bytes)
+    if (! is_regular_file (file) || file.getSize() > max_preset_bytes)
     {
         error = "Could not open file: " + path;
         return {};

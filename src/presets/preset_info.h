@@ -8,11 +8,13 @@
 //     auto info = read_preset_info (file);
 //     if (info.info->name.isNotEmpty()) list.add (info);
 //
-// Also the small file services of the library: tree files, the array form of
-// a set of named values, and writing a file through a temporary sibling.
+// Also the small file services of the library: tree files and the array form
+// of a set of named values.
 // Preset files are outside input: only regular files (no links) within the
 // state's size cap are read, through the bounded tree reader. Message thread
 // or any one thread at a time; nothing here keeps state.
+
+#include "core/file_utils.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -67,14 +69,5 @@ juce::var named_value_set_to_var (const juce::NamedValueSet& set);
 juce::NamedValueSet named_value_set_from_var (const juce::var& value, bool& ok);
 
 void log_file_error (const juce::String& text, const juce::String& path_or_detail);
-
-// Writes the file through a hidden temporary sibling (16384-byte buffer) that
-// replaces it only when every write and the flush succeeded; otherwise the old
-// file stays and the result is false.
-bool replace_file_with (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write);
-
-// The file's bytes when it is a regular file (not a link) of at most
-// max_bytes; false otherwise.
-bool read_regular_file (const juce::File& file, juce::int64 max_bytes, juce::MemoryBlock& data);
 
 } // namespace vlmk

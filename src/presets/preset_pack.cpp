@@ -8,7 +8,9 @@
 #include "presets/preset_info.h"
 #include "presets/preset_roots.h"
 
+#include <array>
 #include <set>
+#include <vector>
 
 namespace vlmk {
 
@@ -42,8 +44,9 @@ std::pair<juce::File, juce::String> create_pack (const juce::File& dir)
 
     log_static ("Create " + what + ": collect presets...");
     auto presets = find_files_with_patterns (dir, true, preset_extensions());
-    // A linked file may lie anywhere; only the folder's own files travel.
-    presets.removeIf ([] (const juce::File& f) { return f.isSymbolicLink(); });
+    // A linked file may lie anywhere, a pipe would never end: only the
+    // folder's own regular files travel.
+    presets.removeIf ([] (const juce::File& f) { return ! is_regular_file (f); });
     if (presets.isEmpty())
         return { {}, "The directory does not contain any preset." };
 
@@ -53,7 +56,7 @@ std::pair<juce::File, juce::String> create_pack (const juce::File& dir)
     const auto temp = make_unique_work_folder (output_folder, name);
     if (temp == juce::File())
         return { {}, "Can't create the directory for the " + what + ": "
-                         + output_folder.getChildFile (name).getFullPathName() };
+                         + child_of (output_folder, name).getFullPathName() };
     ScopeGuard remove_temp ([temp] { temp.deleteRecursively (false); });
 
     log_static ("Create " + what + ": iterate presets ...");
@@ -62,13 +65,13 @@ std::pair<juce::File, juce::String> create_pack (const juce::File& dir)
         auto target_folder = temp;
         if (const auto sub = get_relative_path (dir, preset); sub.isNotEmpty())
         {
-            target_folder = temp.getChildFile (sub);
+            target_folder = child_of (temp, sub);
             if (! target_folder.isDirectory())
                 target_folder.createDirectory();
             if (! target_folder.isDirectory())
                 return { {}, "Can't create the sub-directory for the " + what + ": " + target_folder.getFullPathName() };
         }
-        const auto target = target_folder.getChildFile (preset.getFileName());
+        const auto target = child_of (target_folder, preset.getFileName());
         if (target.exists())
             return { {}, "Duplicate preset file name: " + target.getFullPathName() };
         if (! preset.copyFileTo (target) || target.getSize() != preset.getSize())
@@ -82,7 +85,7 @@ std::pair<juce::File, juce::String> create_pack (const juce::File& dir)
         builder.addFile (file, 7, file.getRelativePathFrom (temp).replaceCharacter ('\\', '/'));
 
     log_static ("Create " + what + ": write zipfile ...");
-    const auto pack = output_folder.getChildFile (name + pack_extension);
+    const auto pack = child_of (output_folder, name + pack_extension);
     bool opened = false;
     const bool written = replace_file_with (pack, [&builder, &opened] (juce::OutputStream& out)
     {
@@ -99,23 +102,112 @@ std::pair<juce::File, juce::String> create_pack (const juce::File& dir)
 //==============================================================================
 juce::File get_pack_install_folder (const juce::File& pack_file)
 {
-    // "...TolvarPack" has the name ".." without its extension.
-    const auto name = make_legal_file_name (pack_file.getFileNameWithoutExtension(), "PACK").toUpperCase();
-    return get_packs_folder().getChildFile (name);
+    // The pack's own name, as creation made it; only a name that is no plain
+    // visible folder name ("...TolvarPack" has the name ".." without its
+    // extension) is reduced to a legal one.
+    auto name = pack_file.getFileNameWithoutExtension().toUpperCase();
+    if (name.trim().isEmpty() || name.startsWithChar ('.') || name.containsAnyOf ("/\\"))
+        name = make_legal_file_name (name, "PACK").toUpperCase();
+    return child_of (get_packs_folder(), name);
 }
 
 namespace {
 
-// The entry's path below the target as its components, or empty when it is
-// not a plain relative path of legal names.
+juce::uint32 crc32_of (const void* data, size_t size, juce::uint32 crc)
+{
+    static const auto table = []
+    {
+        std::array<juce::uint32, 256> t {};
+        for (juce::uint32 i = 0; i < 256; ++i)
+        {
+            auto c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    crc = ~crc;
+    const auto* p = static_cast<const juce::uint8*> (data);
+    for (size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ p[i]) & 0xff] ^ (crc >> 8);
+    return ~crc;
+}
+
+struct CentralEntry
+{
+    juce::String name;
+    juce::uint32 crc = 0;
+    juce::int64 size = 0;
+};
+
+juce::uint16 read16 (const juce::uint8* p) { return (juce::uint16) (p[0] | (p[1] << 8)); }
+juce::uint32 read32 (const juce::uint8* p)
+{
+    return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24);
+}
+
+// The archive's own list of entries with their checksums and sizes, in the
+// order the zip reader lists them; false when it cannot be read whole.
+bool read_central_directory (const juce::File& file, std::vector<CentralEntry>& entries)
+{
+    entries.clear();
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+    const auto length = in.getTotalLength();
+    const auto tail_size = (int) std::min<juce::int64> (length, 65535 + 22);
+    juce::MemoryBlock tail ((size_t) tail_size);
+    if (! in.setPosition (length - tail_size) || in.read (tail.getData(), tail_size) != tail_size)
+        return false;
+    const auto* t = static_cast<const juce::uint8*> (tail.getData());
+    int end_record = -1;
+    for (int i = tail_size - 22; i >= 0; --i)
+        if (read32 (t + i) == 0x06054b50)
+        {
+            end_record = i;
+            break;
+        }
+    if (end_record < 0)
+        return false;
+    const int count = read16 (t + end_record + 10);
+    const auto directory_size = (juce::int64) read32 (t + end_record + 12);
+    const auto directory_offset = (juce::int64) read32 (t + end_record + 16);
+    if (directory_offset + directory_size > length || directory_size > 64 * 1024 * 1024)
+        return false;
+    juce::MemoryBlock directory ((size_t) directory_size);
+    if (! in.setPosition (directory_offset) || in.read (directory.getData(), (int) directory_size) != (int) directory_size)
+        return false;
+    const auto* d = static_cast<const juce::uint8*> (directory.getData());
+    size_t pos = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (pos + 46 > (size_t) directory_size || read32 (d + pos) != 0x02014b50)
+            return false;
+        const size_t name_length = read16 (d + pos + 28);
+        const size_t next = pos + 46 + name_length + read16 (d + pos + 30) + read16 (d + pos + 32);
+        if (next > (size_t) directory_size)
+            return false;
+        entries.push_back ({ juce::String::fromUTF8 (reinterpret_cast<const char*> (d + pos + 46), (int) name_length),
+                             read32 (d + pos + 16), (juce::int64) read32 (d + pos + 24) });
+        pos = next;
+    }
+    return true;
+}
+
+// The entry's path below the target as its components, or empty when it
+// could lead elsewhere: an absolute path, a drive letter, an empty, "." or
+// ".." component.
 juce::StringArray split_entry_path (const juce::String& stored)
 {
     juce::StringArray parts;
     parts.addTokens (stored, "/\\", "");
     if (stored.startsWithChar ('/') || stored.startsWithChar ('\\') || parts.isEmpty())
         return {};
+    if (parts[0].length() >= 2 && parts[0][1] == ':' && juce::CharacterFunctions::isLetter (parts[0][0]))
+        return {};
     for (const auto& part : parts)
-        if (part.isEmpty() || part == "." || part == "..")
+        if (part.isEmpty() || part == "." || part == ".." || part.containsChar (0))
             return {};
     return parts;
 }
@@ -130,14 +222,12 @@ bool is_skipped_entry (const juce::StringArray& parts)
     return ! has_preset_extension (parts[parts.size() - 1]);
 }
 
-// Each part one legal name: no drive letters, no characters a path treats
-// specially.
-bool has_legal_parts (const juce::StringArray& parts)
+juce::File below (const juce::File& folder, const juce::StringArray& parts)
 {
+    auto file = folder;
     for (const auto& part : parts)
-        if (make_legal_file_name (part, {}) != part)
-            return false;
-    return true;
+        file = child_of (file, part);
+    return file;
 }
 
 bool path_has_link (const juce::File& top, const juce::File& file)
@@ -148,8 +238,17 @@ bool path_has_link (const juce::File& top, const juce::File& file)
     return top.isSymbolicLink();
 }
 
-juce::String extract_all (juce::ZipFile& zip, const juce::File& staging, const PackLimits& limits,
-                          juce::Array<juce::String>& extracted)
+struct Staged
+{
+    juce::StringArray parts;
+    juce::File file;
+};
+
+// Every entry is read whole, its size and checksum compared with the
+// archive's list, and written below the staging folder; nothing else is
+// touched.
+juce::String extract_all (juce::ZipFile& zip, const std::vector<CentralEntry>& central, const juce::File& staging,
+                          const PackLimits& limits, std::vector<Staged>& staged)
 {
     if (zip.getNumEntries() > limits.max_entries)
         return "The pack has too many entries.";
@@ -159,6 +258,8 @@ juce::String extract_all (juce::ZipFile& zip, const juce::File& staging, const P
     {
         const auto* entry = zip.getEntry (i);
         const auto loggable = make_loggable (entry->filename);
+        if (entry->filename != central[(size_t) i].name)
+            return "The pack file is damaged.";
         const auto parts = split_entry_path (entry->filename);
         if (parts.isEmpty())
         {
@@ -170,44 +271,107 @@ juce::String extract_all (juce::ZipFile& zip, const juce::File& staging, const P
             return "The pack entry '" + loggable + "' is a link.";
         if (is_skipped_entry (parts))
             continue;
-        if (! has_legal_parts (parts))
-            return "The pack entry '" + loggable + "' would leave the pack's folder.";
         const auto relative = parts.joinIntoString ("/");
         if (! seen.insert (relative.toLowerCase()).second)
             return "The pack entry '" + loggable + "' is repeated.";
 
-        const auto target = staging.getChildFile (relative);
+        const auto target = below (staging, parts);
         if (! target.isAChildOf (staging) || ! target.getParentDirectory().createDirectory().wasOk())
             return "The pack entry '" + loggable + "' would leave the pack's folder.";
 
         std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
         if (in == nullptr)
             return "Can't read the pack entry '" + loggable + "'.";
-        juce::FileOutputStream out (target);
-        if (! out.openedOk())
-            return "Can't write " + target.getFullPathName();
-        juce::HeapBlock<char> buffer (16384);
-        juce::int64 entry_bytes = 0;
-        for (;;)
+        juce::String problem;
+        const bool written = replace_file_with (target, [&] (juce::OutputStream& out)
         {
-            const int n = in->read (buffer.get(), 16384);
-            if (n <= 0)
-                break;
-            entry_bytes += n;
-            total += n;
-            if (entry_bytes > limits.max_entry_bytes || total > limits.max_total_bytes)
-                return "The pack is larger than allowed.";
-            if (! out.write (buffer.get(), (size_t) n))
-                return "Can't write " + target.getFullPathName();
-        }
-        out.flush();
-        if (out.getStatus().failed())
-            return "Can't write " + target.getFullPathName();
-        if (entry_bytes != entry->uncompressedSize)
-            return "The pack entry '" + loggable + "' is damaged.";
-        extracted.add (relative);
+            juce::HeapBlock<char> buffer (16384);
+            juce::int64 entry_bytes = 0;
+            juce::uint32 crc = 0;
+            for (;;)
+            {
+                const int n = in->read (buffer.get(), 16384);
+                if (n <= 0)
+                    break;
+                entry_bytes += n;
+                total += n;
+                if (entry_bytes > limits.max_entry_bytes || total > limits.max_total_bytes)
+                {
+                    problem = "The pack is larger than allowed.";
+                    return false;
+                }
+                crc = crc32_of (buffer.get(), (size_t) n, crc);
+                if (! out.write (buffer.get(), (size_t) n))
+                    return false;
+            }
+            if (entry_bytes != entry->uncompressedSize || entry_bytes != central[(size_t) i].size
+                || crc != central[(size_t) i].crc)
+            {
+                problem = "The pack entry '" + loggable + "' is damaged.";
+                return false;
+            }
+            return true;
+        });
+        if (! written)
+            return problem.isNotEmpty() ? problem : "Can't write " + target.getFullPathName();
+        staged.push_back ({ parts, target });
     }
     return {};
+}
+
+// Moves the staged files over the installed ones. The files they replace are
+// kept aside until every move succeeded; after a failure the moved files go
+// and the old ones come back, so the folder is as before.
+juce::String move_into_place (const juce::File& packs, const juce::File& target, const std::vector<Staged>& staged,
+                              const juce::File& aside)
+{
+    struct Done
+    {
+        juce::File to, kept;
+    };
+    std::vector<Done> done;
+    juce::Array<juce::File> made_folders;
+    juce::String result;
+    for (size_t i = 0; i < staged.size() && result.isEmpty(); ++i)
+    {
+        const auto to = below (target, staged[i].parts);
+        const auto folder = to.getParentDirectory();
+        for (auto f = folder; ! f.isDirectory() && f.isAChildOf (packs); f = f.getParentDirectory())
+            made_folders.insert (0, f);
+        if (path_has_link (packs, folder) || ! folder.createDirectory().wasOk() || ! folder.isDirectory()
+            || (path_exists (to) && ! is_regular_file (to)))
+        {
+            result = "Can't install " + to.getFullPathName();
+            break;
+        }
+        juce::File kept;
+        if (path_exists (to))
+        {
+            kept = child_of (aside, juce::String ((int) i));
+            if (! to.moveFileTo (kept))
+            {
+                result = "Can't install " + to.getFullPathName();
+                break;
+            }
+        }
+        done.push_back ({ to, kept });
+        if (! staged[i].file.moveFileTo (to))
+            result = "Can't install " + to.getFullPathName();
+    }
+    if (result.isEmpty())
+        return {};
+
+    for (auto it = done.rbegin(); it != done.rend(); ++it)
+    {
+        if (is_regular_file (it->to))
+            it->to.deleteFile();
+        if (it->kept != juce::File())
+            it->kept.moveFileTo (it->to);
+    }
+    for (int i = made_folders.size(); --i >= 0;)
+        if (made_folders[i].isDirectory() && made_folders[i].getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+            made_folders[i].deleteFile();
+    return result;
 }
 
 } // namespace
@@ -217,35 +381,42 @@ juce::String install_pack (const juce::File& file, const PackLimits& limits)
     if (! is_pack_file (file))
         return "The file '" + file.getFullPathName() + "' is not a pack file.";
 
-    juce::ZipFile zip (file);
     const auto packs = get_packs_folder();
     const auto target = get_pack_install_folder (file);
 
     juce::String result;
-    juce::Array<juce::String> extracted;
-    const auto staging = make_unique_work_folder (packs, ".staging");
-    if (staging == juce::File())
-        result = "Can't create the staging folder in " + packs.getFullPathName();
-    ScopeGuard remove_staging ([staging] { if (staging != juce::File()) staging.deleteRecursively (false); });
+    std::vector<CentralEntry> central;
+    juce::ZipFile zip (file);
+    if (! read_central_directory (file, central) || (int) central.size() != zip.getNumEntries())
+        result = "The pack file '" + file.getFullPathName() + "' is damaged.";
+
+    // Work folders inside the packs folder: the moves stay on one disk.
+    std::vector<Staged> staged;
+    juce::File staging, aside;
+    ScopeGuard remove_work ([&staging, &aside]
+    {
+        for (const auto& f : { staging, aside })
+            if (f != juce::File())
+                f.deleteRecursively (false);
+    });
+    if (result.isEmpty())
+    {
+        staging = make_unique_work_folder (packs, ".staging");
+        aside = make_unique_work_folder (packs, ".replaced");
+        if (staging == juce::File() || aside == juce::File())
+            result = "Can't create the staging folder in " + packs.getFullPathName();
+    }
 
     if (result.isEmpty())
-        result = extract_all (zip, staging, limits, extracted);
-    if (result.isEmpty() && (path_has_link (packs, target) || (target.exists() && ! target.isDirectory())))
+        result = extract_all (zip, central, staging, limits, staged);
+    if (result.isEmpty() && (path_has_link (packs, target) || (path_exists (target) && ! target.isDirectory())))
         result = "Can't install into " + target.getFullPathName();
-
-    // Whole: move every staged file into place, over what is there.
-    for (int i = 0; result.isEmpty() && i < extracted.size(); ++i)
-    {
-        const auto from = staging.getChildFile (extracted[i]);
-        const auto to = target.getChildFile (extracted[i]);
-        if (path_has_link (packs, to.getParentDirectory()) || ! to.getParentDirectory().createDirectory().wasOk()
-            || to.isDirectory() || ! from.moveFileTo (to))
-            result = "Can't install " + to.getFullPathName();
-    }
+    if (result.isEmpty())
+        result = move_into_place (packs, target, staged, aside);
 
     if (result.isNotEmpty())
         log_static_error (make_loggable (result, 1000));
-    const auto macos = target.getChildFile ("__MACOSX");
+    const auto macos = child_of (target, "__MACOSX");
     if (macos.isDirectory() && ! macos.isSymbolicLink())
         macos.deleteRecursively (false);
     return result;

@@ -6,15 +6,18 @@
 //     auto [pack, error] = create_pack (folder);   // pack lands in "RENDERED WAVS"
 //     auto error = install_pack (pack);            // empty on success
 //
-// A pack is outside input. Installing reduces the target folder's name to one
-// legal path component, extracts only preset files, refuses the whole pack
-// when an entry is a link or its path would leave the target, caps the number
-// of entries and the bytes of each entry and of all together (counting the
-// bytes actually inflated, not the sizes the archive claims), and extracts
-// into a hidden staging folder that is moved into place only when every entry
-// is whole. Creating copies into a unique temporary folder (never a folder of
-// the user's) and reports a failed copy or write. Message thread; both block
-// until done.
+// A pack is outside input. Installing keeps the names creation made (and the
+// pack's own name as the folder's), extracts only preset files, refuses the
+// whole pack when an entry is a link or could leave the target (an absolute
+// path, a drive letter, ".."), caps the number of entries and the bytes of
+// each entry and of all together (counting the bytes actually inflated, not
+// the sizes the archive claims), and checks every entry's size and checksum
+// while it extracts into a hidden staging folder. Only then are the files
+// moved into place, the ones they replace kept aside until every move
+// succeeded: a failure leaves the installed pack as it was. Creating copies
+// into a unique temporary folder (never a folder of the user's) and reports a
+// failed copy or write. Every name joins its folder literally. Message
+// thread; both block until done.
 
 #include <juce_core/juce_core.h>
 

@@ -9,11 +9,6 @@ namespace vlmk {
 
 namespace {
 
-bool is_regular_file (const juce::File& file)
-{
-    return file.getFullPathName().isNotEmpty() && file.existsAsFile() && ! file.isSymbolicLink();
-}
-
 juce::int64 now_ms()
 {
     return juce::Time::currentTimeMillis();

@@ -1,10 +1,17 @@
 #include "presets/usage_stats.h"
 
+#include "core/file_utils.h"
 #include "core/logging.h"
 #include "core/user_folders.h"
-#include "presets/preset_info.h"
 
 namespace vlmk {
+
+namespace {
+
+// Far more than the counts of every kind of edit ever take.
+constexpr juce::int64 max_file_bytes = 4 * 1024 * 1024;
+
+} // namespace
 
 void UsageStats::count_action (const juce::String& text)
 {
@@ -74,19 +81,13 @@ void log_usage_stats (const UsageStats& stats, const juce::String& label)
     log_static ("-----------");
 }
 
-bool replace_file_with_text (const juce::File& file, const juce::String& text)
-{
-    return replace_file_with (file, [&text] (juce::OutputStream& out)
-    {
-        return out.writeText (text.replace ("\r\n", "\n").replace ("\n", "\r\n"), false, false, nullptr);
-    });
-}
-
 bool save_usage_stats (const UsageStats& stats, const juce::File& file)
 {
     UsageStats from_file;
     UsageStats total;
-    const bool read_ok = usage_stats_from_var (juce::JSON::parse (file.loadFileAsString()), from_file);
+    juce::String text;
+    read_regular_text_file (file, max_file_bytes, text);
+    const bool read_ok = usage_stats_from_var (juce::JSON::parse (text), from_file);
     if (read_ok)
     {
         merge_usage_stats (total, from_file);

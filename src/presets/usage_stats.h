@@ -41,8 +41,4 @@ void log_usage_stats (const UsageStats& stats, const juce::String& label);
 bool save_usage_stats (const UsageStats& stats, const juce::File& file);
 bool save_usage_stats (const UsageStats& stats);
 
-// Writes the text through a hidden temporary sibling that then replaces the
-// file, line feeds as CR LF; false when nothing could be written.
-bool replace_file_with_text (const juce::File& file, const juce::String& text);
-
 } // namespace vlmk

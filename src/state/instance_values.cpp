@@ -84,7 +84,7 @@ bool store_author_name_setting (juce::PropertiesFile& file, const juce::String& 
 {
     file.reload();
     file.setValue (author_name_key, normalise_author_name (name));
-    return file.save();
+    return save_property_file (file);
 }
 
 } // namespace vlmk

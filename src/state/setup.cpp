@@ -1,5 +1,6 @@
 #include "state/setup.h"
 
+#include "core/file_utils.h"
 #include "core/printable_text.h"
 
 namespace vlmk {
@@ -128,19 +129,12 @@ juce::String Setup::save_to_file (const juce::File& file, bool clear_modified)
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
         return "Cant save the setup as the folder " + folder.getFullPathName() + " cant be created.";
 
-    {
-        juce::FileOutputStream out (file, 16384);
-        if (out.failedToOpen())
-            return "Save failed - no permission to access the file " + file.getFullPathName();
-
-        out.setPosition (0);
-        out.truncate();
-        tree.writeToStream (out);
-        out.flush();
-
-        if (out.getStatus().failed())
-            return "Save failed - could not write the file " + file.getFullPathName();
-    }
+    // Written beside the file and moved over it whole: a failed write leaves
+    // the old file as it was.
+    juce::MemoryOutputStream bytes;
+    tree.writeToStream (bytes);
+    if (! replace_file_with_data (file, bytes.getData(), bytes.getDataSize()))
+        return "Save failed - no permission to access the file " + file.getFullPathName();
 
     if (clear_modified && modified)
         set_modified (false);
@@ -154,26 +148,20 @@ juce::String Setup::load_from_file (const juce::File& file, bool* succeeded)
         *succeeded = false;
 
     const auto path = file.getFullPathName();
-    if (path.isEmpty() || ! file.exists() || file.isDirectory())
+    if (path.isEmpty() || ! path_exists (file) || file.isDirectory())
         return "Cant load setup - the file " + path + " does not exist.";
+
+    // Only a regular file is opened: a pipe named like a setup would wait.
+    if (! is_regular_file (file))
+        return "Cant load setup - no permission to access the file " + path;
 
     if (file.getSize() > max_file_bytes)
         return "Cant load setup - the file " + path + " is too large.";
 
-    juce::FileInputStream in (file);
-    if (in.failedToOpen())
-        return "Cant load setup - no permission to access the file " + path;
-
-    // The size was checked before opening; a file that grew since is refused.
-    const auto size = in.getTotalLength();
-    if (size < 0 || size > max_file_bytes)
-        return "Cant load setup - the file " + path + " is too large.";
-
-    juce::MemoryBlock data (static_cast<size_t> (size));
-    if (size > 0 && in.read (data.getData(), static_cast<int> (size)) != static_cast<int> (size))
-        return "Cant load setup - no permission to access the file " + path;
-    if (! in.isExhausted())
-        return "Cant load setup - the file " + path + " is too large.";
+    juce::MemoryBlock data;
+    if (! read_regular_file (file, max_file_bytes, data))
+        return file.getSize() > max_file_bytes ? "Cant load setup - the file " + path + " is too large."
+                                               : "Cant load setup - no permission to access the file " + path;
 
     const auto loaded = read_bounded_value_tree (data.getData(), data.getSize(), setup_file_limits());
     if (! loaded.isValid() || loaded.getType() != tree.getType())

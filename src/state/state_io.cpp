@@ -459,19 +459,9 @@ void TheState::post_load_dirty (bool flag)
 //==============================================================================
 bool TheState::set_plugin_state_from_file (const juce::File& file, bool remember, const juce::StringArray& keep_param_ids)
 {
-    if (file.getFullPathName().isEmpty() || file.isDirectory() || ! file.existsAsFile())
-        return false;
-
-    const auto size = file.getSize();
-    if (size <= 0 || static_cast<juce::uint64> (size) > max_state_bytes)
-        return false;
-
-    juce::FileInputStream in (file);
-    if (in.failedToOpen())
-        return false;
-
-    juce::MemoryBlock data (static_cast<size_t> (size));
-    if (in.read (data.getData(), static_cast<int> (size)) != static_cast<int> (size) || ! in.isExhausted())
+    // Only a regular file: opening a pipe named like a preset would wait.
+    juce::MemoryBlock data;
+    if (! read_regular_file (file, static_cast<juce::int64> (max_state_bytes), data) || data.getSize() == 0)
         return false;
 
     const LockWithCounter::ScopedLock lock (*model_lock);
@@ -502,19 +492,20 @@ bool TheState::save_to_file (const juce::File& file, bool remember)
     if (! folder.isDirectory())
         folder.createDirectory();
 
+    auto report_failure = [&] (const juce::String& reason)
     {
-        juce::FileOutputStream out (file, 16384);
-        if (out.failedToOpen())
-        {
-            Logging::log_error ("Can't save current state - failed to open " + path);
-            Logging::log_error (out.getStatus().getErrorMessage());
-            show_error ("Save failed - no permission to access the file " + path);
-            return false;
-        }
+        Logging::log_error ("Can't save current state - failed to open " + path);
+        Logging::log_error (reason);
+        show_error ("Save failed - no permission to access the file " + path);
+        return false;
+    };
+    // Written beside the file and moved over it whole: a failed write leaves
+    // the old file as it was.
+    if (path.isEmpty() || file.isDirectory() || (path_exists (file) && ! is_regular_file (file)))
+        return report_failure ("Not a regular file");
 
-        out.setPosition (0);
-        out.truncate();
-
+    {
+        const auto previous_name = get_patch_name();
         set_patch_name (file.getFileNameWithoutExtension(), false);
 
         const LockWithCounter::ScopedLock lock (*model_lock);
@@ -525,15 +516,12 @@ bool TheState::save_to_file (const juce::File& file, bool remember)
 
         juce::MemoryOutputStream bytes;
         copy.writeToStream (bytes);
-        out.write (bytes.getData(), bytes.getDataSize());
-        out.flush();
-
-        if (out.getStatus().failed())
+        juce::String error;
+        if (! replace_file_with_data (file, bytes.getData(), bytes.getDataSize(), &error))
         {
-            Logging::log_error ("Can't save current state - failed to write " + path);
-            Logging::log_error (out.getStatus().getErrorMessage());
-            show_error ("Save failed - no permission to access the file " + path);
-            return false;
+            // Nothing was saved, so the state keeps the name it had.
+            set_patch_name (previous_name, false);
+            return report_failure (error);
         }
 
         const auto text = "Successfully wrote current state as '" + file.getFileName() + "'";

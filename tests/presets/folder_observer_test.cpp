@@ -19,7 +19,7 @@ constexpr int fast_poll_ms = 50;
 
 struct Recorder : Receiver
 {
-    explicit Recorder (FolderObserver& o)
+    explicit Recorder (FolderObserver& o) : observer (o)
     {
         o._on_added.connect (this, [this] (juce::File f) { events.add ("added " + f.getFileName()); });
         o._on_removed.connect (this, [this] (juce::File f) { events.add ("removed " + f.getFileName()); });
@@ -28,26 +28,37 @@ struct Recorder : Receiver
     }
     ~Recorder() override { disconnect_all(); }
 
-    // Waits for the events, then a little longer for any that should not come.
-    juce::StringArray take (int count)
+    // Waits (as long as a loaded machine may need) until the polling thread
+    // has reported every expected event, then makes sure one more whole pass
+    // has run and everything posted before it has arrived. The result is the
+    // distinct events, sorted, or a note on an event reported more than once
+    // that a pass can only report once. A change seen by two passes (a busy
+    // machine, a poll late) is reported again; an addition or removal is not.
+    juce::StringArray take (juce::StringArray expected)
     {
-        test::pump_messages ([&] { return events.size() >= count; }, 5000);
-        test::pump_for (4 * fast_poll_ms);
+        test::pump_messages ([&]
+        {
+            for (const auto& e : expected)
+                if (! events.contains (e))
+                    return false;
+            return true;
+        }, 30000);
+        observer.scan();
+        std::atomic<bool> flushed { false };
+        juce::MessageManager::callAsync ([&flushed] { flushed = true; });
+        test::pump_messages ([&] { return flushed.load(); }, 30000);
+
         auto out = events;
         events.clear();
-        return out;
-    }
-
-    // The distinct events, sorted: a busy machine may see one change in
-    // two passes, which only makes the index read the file again.
-    juce::StringArray take_distinct (int count)
-    {
-        auto out = take (count);
+        for (const auto& e : out)
+            if ((e.startsWith ("added ") || e.startsWith ("removed ")) && out.indexOf (e, false, out.indexOf (e) + 1) >= 0)
+                return { "repeated: " + e };
         out.removeDuplicates (false);
         out.sort (false);
         return out;
     }
 
+    FolderObserver& observer;
     juce::StringArray events;
 };
 
@@ -56,52 +67,69 @@ void set_time (const juce::File& f, juce::int64 ms)
     f.setLastModificationTime (juce::Time (ms));
 }
 
+juce::StringArray sorted (juce::StringArray a)
+{
+    a.sort (false);
+    return a;
+}
+
+// Files appear in the observed folder whole, in one rename: a file written in
+// place (or through a temporary sibling) could be seen half-made.
+void put (const juce::File& staging, const juce::File& target, const juce::String& text)
+{
+    const auto made = staging.getChildFile ("made");
+    ASSERT_TRUE (made.replaceWithText (text));
+    ASSERT_TRUE (made.replaceFileIn (target));
+}
+
 } // namespace
 
 TEST (FolderObserver, ReportsAddedChangedRemovedAndRenamed)
 {
     test::TempDataRoots data;
     const auto dir = data.root().getChildFile ("watched");
+    const auto staging = data.root().getChildFile ("staging");
+    staging.createDirectory();
     dir.getChildFile ("sub").createDirectory();
     dir.getChildFile ("old.txt").replaceWithText ("x");
     std::atomic<bool> stop { false };
     FolderObserver observer (&stop, fast_poll_ms);
     Recorder r (observer);
     observer.add_folder (dir);
-    EXPECT_TRUE (r.take (0).isEmpty());   // what was there is never "added"
+    EXPECT_EQ (r.take ({}), juce::StringArray());   // what was there is never "added"
 
     const auto file = dir.getChildFile ("new.txt");
-    file.replaceWithText ("x");
-    EXPECT_EQ (r.take (2), (juce::StringArray { "added new.txt", "folder watched" }));
+    put (staging, file, "x");
+    EXPECT_EQ (r.take ({ "added new.txt", "folder watched" }), sorted ({ "added new.txt", "folder watched" }));
 
     set_time (file, file.getLastModificationTime().toMilliseconds() + 5000);
-    EXPECT_EQ (r.take_distinct (2), (juce::StringArray { "changed new.txt", "folder watched" }));
+    EXPECT_EQ (r.take ({ "changed new.txt", "folder watched" }), sorted ({ "changed new.txt", "folder watched" }));
 
     // Same second, other size: a half-written file completing. The new
     // content gets the old time before it is moved in, so no poll can see
     // the file with a new time in between.
     const auto time = file.getLastModificationTime().toMilliseconds();
-    const auto completed = data.root().getChildFile ("completed.txt");
+    const auto completed = staging.getChildFile ("completed.txt");
     completed.replaceWithText ("longer text");
     set_time (completed, time);
-    ASSERT_TRUE (completed.moveFileTo (file));
-    EXPECT_EQ (r.take_distinct (2), (juce::StringArray { "changed new.txt", "folder watched" }));
+    ASSERT_TRUE (completed.replaceFileIn (file));
+    EXPECT_EQ (r.take ({ "changed new.txt", "folder watched" }), sorted ({ "changed new.txt", "folder watched" }));
 
     ASSERT_TRUE (dir.getChildFile ("old.txt").moveFileTo (dir.getChildFile ("renamed.txt")));
-    auto events = r.take (3);
-    events.sort (false);
-    EXPECT_EQ (events, (juce::StringArray { "added renamed.txt", "folder watched", "removed old.txt" }));
+    EXPECT_EQ (r.take ({ "added renamed.txt", "removed old.txt", "folder watched" }),
+               sorted ({ "added renamed.txt", "folder watched", "removed old.txt" }));
 
     file.deleteFile();
-    EXPECT_EQ (r.take (2), (juce::StringArray { "removed new.txt", "folder watched" }));
+    EXPECT_EQ (r.take ({ "removed new.txt", "folder watched" }), sorted ({ "removed new.txt", "folder watched" }));
 
-    // A hidden file is never reported; a file in a sub-folder changes the sub-folder too.
-    dir.getChildFile (".hidden").replaceWithText ("x");
+    // A hidden file is never reported; a file in a sub-folder changes the
+    // sub-folder too. Times count in whole seconds, so the folder gets a time
+    // of its own after the file went in.
+    put (staging, dir.getChildFile (".hidden"), "x");
+    put (staging, dir.getChildFile ("sub/inner.txt"), "x");
     set_time (dir.getChildFile ("sub"), 1000000);
-    dir.getChildFile ("sub/inner.txt").replaceWithText ("x");
-    events = r.take (3);
-    events.sort (false);
-    EXPECT_EQ (events, (juce::StringArray { "added inner.txt", "changed sub", "folder watched" }));
+    EXPECT_EQ (r.take ({ "added inner.txt", "changed sub", "folder watched" }),
+               sorted ({ "added inner.txt", "changed sub", "folder watched" }));
 }
 
 TEST (FolderObserver, AFolderThatAppearsLaterIsObserved)
@@ -114,10 +142,12 @@ TEST (FolderObserver, AFolderThatAppearsLaterIsObserved)
     observer.add_folder (late);
     test::pump_for (3 * fast_poll_ms);
 
-    late.getChildFile ("PACK/a.tolvar").create();
-    auto events = r.take (3);
-    events.sort (false);
-    EXPECT_EQ (events, (juce::StringArray { "added PACK", "added a.tolvar", "folder late" })) << events.joinIntoString (" | ");
+    // The folder appears with its content in one rename.
+    const auto made = data.root().getChildFile ("made");
+    made.getChildFile ("PACK/a.tolvar").create();
+    ASSERT_TRUE (made.moveFileTo (late));
+    EXPECT_EQ (r.take ({ "added PACK", "added a.tolvar", "folder late" }),
+               sorted ({ "added PACK", "added a.tolvar", "folder late" }));
 }
 
 TEST (FolderObserver, StopFlagAndDestructionEndAWalkBetweenFiles)
@@ -136,7 +166,8 @@ TEST (FolderObserver, StopFlagAndDestructionEndAWalkBetweenFiles)
         stop = true;
         test::pump_for (3 * fast_poll_ms);
         dir.getChildFile ("after").create();
-        EXPECT_TRUE (r.take (0).isEmpty());
+        test::pump_for (4 * fast_poll_ms);
+        EXPECT_TRUE (r.events.isEmpty());
     }
 
     // Destroyed in the middle of passes, again and again: no event arrives

@@ -223,8 +223,7 @@ void PluginUi::set_ui_scale (float scale)
 
 void PluginUi::store_ui_scale (float scale)
 {
-    settings->setValue (settings_key::DEFAULT_UI_SCALE, static_cast<double> (scale));
-    settings->saveIfNeeded();
+    write_setting (*settings, settings_key::DEFAULT_UI_SCALE, static_cast<double> (scale));
 }
 
 void PluginUi::store_current_ui_dimensions()
