@@ -6,6 +6,7 @@
 #include "modulation/modulation_registry.h"
 #include "params/plugin_param.h"
 #include "presets/preset_meta.h"
+#include "core/file_utils.h"
 #include "core/ids.h"
 #include "core/logging.h"
 #include "engine/the_synth.h"
@@ -184,7 +185,8 @@ int install_factory_presets (const juce::File& from, const juce::File& to)
         if (! source.existsAsFile() || (target.existsAsFile() && target.hasIdenticalContentTo (source)))
             continue;
         to.createDirectory();
-        if (source.copyFileTo (target))
+        juce::MemoryBlock data;
+        if (source.loadFileAsData (data) && replace_file_with_data (target, data.getData(), data.getSize()))
             ++copied;
         else
             log_static_error ("Cant install factory preset " + target.getFullPathName());

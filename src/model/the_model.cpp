@@ -529,7 +529,7 @@ bool TheModel::save_user_preset (const juce::File& file, bool remember_file)
     }
     const auto now = juce::Time::currentTimeMillis();
     last_saved_file->setValue (last_saved_time_key, juce::String (now));
-    last_saved_file->saveIfNeeded();
+    save_property_file (*last_saved_file);
     last_save_time = now;
     return true;
 }
