@@ -87,6 +87,14 @@ struct Grain4Set
     static constexpr int grain_tag = 2466621;
     // Longest layer signal a stored set may claim (87 s at 48 kHz).
     static constexpr int max_layer_length = 1 << 22;
+    // Ranges a stored set's numbers are read in (else they keep their
+    // initial values and the set is not valid): the analysis writes 44.1 kHz
+    // and a pitch from its cycle search, which a reference pitch (a note
+    // from C-1 to G9) may replace.
+    static constexpr double min_sample_rate = 8000.0;
+    static constexpr double max_sample_rate = 192000.0;
+    static constexpr double min_pitch = 8.0;
+    static constexpr double max_pitch = 13000.0;
 
     Grain4Set() = default;
     // Fills what it can read and leaves the rest at the initial values.

@@ -45,7 +45,8 @@ PeriodChoice find_period (const float* x, int n, int start, int shortest, int lo
     return best;
 }
 
-PitchMarks pitch_marks_for_period (const float* x, int n, int shortest, int longest)
+PitchMarks pitch_marks_for_period (const float* x, int n, int shortest, int longest, const SearchControl* control,
+                                   double done, double share)
 {
     PitchMarks result;
     result.marks.add (0);
@@ -56,6 +57,16 @@ PitchMarks pitch_marks_for_period (const float* x, int n, int shortest, int long
     {
         while ((juce::int64) longest + s < n)
         {
+            if (control != nullptr)
+            {
+                if (control->should_stop && control->should_stop())
+                {
+                    result.stopped = true;
+                    return result;
+                }
+                if (control->progress)
+                    control->progress (done + share * (double) s / (double) n);
+            }
             const auto choice = find_period (x, n, (int) s, shortest, longest, q);
             q = choice.lag;
             s += choice.lag;
@@ -68,13 +79,24 @@ PitchMarks pitch_marks_for_period (const float* x, int n, int shortest, int long
     return result;
 }
 
-juce::Array<int> pitch_marks (const float* x, int n, const juce::Array<int>& candidates)
+juce::Array<int> pitch_marks (const float* x, int n, const juce::Array<int>& candidates, const SearchControl* control)
 {
+    // The work of a candidate grows with its lag range: its share of the progress.
+    double total_work = 0.0;
+    for (int p : candidates)
+        total_work += std::max (1.0, (double) p);
+    double done = 0.0;
+
     PitchMarks best;
     bool have = false;
     for (int p : candidates)
     {
-        auto marks = pitch_marks_for_period (x, n, p, (int) juce::jlimit (0.0, (double) std::numeric_limits<int>::max(), 2.0 * p));
+        const double share = std::max (1.0, (double) p) / total_work;
+        auto marks = pitch_marks_for_period (x, n, p, (int) juce::jlimit (0.0, (double) std::numeric_limits<int>::max(), 2.0 * p),
+                                             control, done, share);
+        done += share;
+        if (marks.stopped)
+            return {};
         if (! have || marks.total_cost < best.total_cost)
         {
             best = std::move (marks);
