@@ -21,8 +21,30 @@ double period_cost (const float* x, int n, int start, int lag, int previous) noe
     if (lag <= 0)
         return 0.0;
     double c = 0.0;
-    for (juce::int64 k = 0; k < lag; ++k)
-        c += (double) std::abs (sample_at (x, n, start + k) - sample_at (x, n, start + k + lag));
+    if (start >= 0 && (juce::int64) start + 2 * (juce::int64) lag <= n)
+    {
+        // Inside the signal: four running sums side by side, so the
+        // additions do not wait on each other.
+        const float* a = x + start;
+        const float* b = a + lag;
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        int k = 0;
+        for (; k + 4 <= lag; k += 4)
+        {
+            s0 += (double) std::abs (a[k] - b[k]);
+            s1 += (double) std::abs (a[k + 1] - b[k + 1]);
+            s2 += (double) std::abs (a[k + 2] - b[k + 2]);
+            s3 += (double) std::abs (a[k + 3] - b[k + 3]);
+        }
+        for (; k < lag; ++k)
+            s0 += (double) std::abs (a[k] - b[k]);
+        c = (s0 + s1) + (s2 + s3);
+    }
+    else
+    {
+        for (juce::int64 k = 0; k < lag; ++k)
+            c += (double) std::abs (sample_at (x, n, start + k) - sample_at (x, n, start + k + lag));
+    }
     if (previous > 0)
     {
         const float r = (float) juce::jmax (previous, lag) / (float) juce::jmin (previous, lag);

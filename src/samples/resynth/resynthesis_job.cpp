@@ -67,7 +67,7 @@ void ResynthesisJob::start (const juce::String& path, int mode, int osc_index, D
             if (configure)
                 configure (decomposer);
             // Grain mode's mark search comes first and takes about this share of the time.
-            const double search_share = mode == 2 ? 0.45 : 0.0;
+            const double search_share = mode == 2 ? 0.15 : 0.0;
             decomposer.search_progress_hook = [&context, search_share] (double value)
             { context.set_progress ((float) (search_share * value)); };
             decomposer.progress_hook = [&context, search_share] (double value)
