@@ -163,5 +163,27 @@ TEST_F (GrainImport, A220HzFilePlayedAtA4SoundsAt440InEveryGrainMode)
     }
 }
 
+TEST_F (GrainImport, ACancelDuringTheMarkSearchDeliversNothing)
+{
+    const auto file = log.folder().getChildFile ("long tone.wav");
+    ASSERT_TRUE (test::write_wav (file, { steady_tone (196.0, 44100 * 3) }, 44100.0));
+    ResynthesisJob job (3);
+    Delivery d;
+    job.start (file.getFullPathName(), 2, 1, [&d] (BackgroundJob::Outcome o, std::shared_ptr<NMFSet> s) {
+        ++d.count;
+        d.outcome = o;
+        d.set = std::move (s);
+    });
+    // The search comes first and reports its own share of the bar.
+    ASSERT_TRUE (test::pump_messages ([&] { return job.get_progress() > 0.0f; }, 30000));
+    const float at_cancel = job.get_progress();
+    job.cancel();
+    ASSERT_TRUE (test::pump_messages ([&] { return d.count > 0; }, 30000));
+    EXPECT_LT (at_cancel, 0.15f);
+    EXPECT_EQ (d.outcome, BackgroundJob::Outcome::cancelled);
+    EXPECT_EQ (d.set, nullptr);
+    EXPECT_FALSE (log.has_start ("Median-tau:"));
+}
+
 } // namespace
 } // namespace vlmk
