@@ -87,8 +87,8 @@ struct Grain4Set
     static constexpr int grain_tag = 2466621;
     // Longest layer signal a stored set may claim: the 20 s at 44.1 kHz the
     // analysis keeps. Its playable form (eight partial-limited octave sets
-    // of four layers, about 256 bytes per layer sample) then stays under
-    // 240 MB per set.
+    // of four layers and their phase-vocoder frames, about 420 bytes per
+    // layer sample) then stays under 380 MB per set.
     static constexpr int max_layer_length = 882000;
     // Ranges a stored set's numbers are read in (else they keep their
     // initial values and the set is not valid): the analysis writes 44.1 kHz
