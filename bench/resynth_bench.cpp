@@ -4,6 +4,7 @@
 #include "bench_main.h"
 
 #include "dsp/resampler.h"
+#include "samples/grain4_src.h"
 #include "samples/psola_index.h"
 #include "samples/resynth/decomposer.h"
 #include "samples/wt4_sample.h"
@@ -96,13 +97,28 @@ void BM_GrainSampleBuild (benchmark::State& state)
         state.SkipWithError ("no grain set");
         return;
     }
+    double built_bytes = 0.0;
     for (auto _ : state)
     {
         auto sample = std::make_shared<const vlmk::Wt4Sample> (set);
         if (sample->grain_source == nullptr)
+        {
             state.SkipWithError ("no grain source");
+            return;
+        }
+        // What the grain source holds: its octave tables and phase-vocoder frames.
+        built_bytes = 0.0;
+        for (const auto& level : sample->grain_source->levels)
+            for (const auto& layer : level)
+                for (const auto& table : layer->tables)
+                    built_bytes += 4.0 * (double) table->samples.size();
+        for (const auto& layer : sample->grain_source->pv_source->layers)
+            built_bytes += (double) layer->advance.size() * 8.0 + (double) layer->magnitude.size() * 4.0
+                           + (double) layer->phase.size() * 8.0;
         benchmark::DoNotOptimize (sample);
     }
+    state.counters["built_MB"] = built_bytes / 1.0e6;
+    state.counters["bytes_per_layer_sample"] = built_bytes / (double) set->grains->layers.getReference (0).size();
 }
 
 void BM_Resample48kTo44k1 (benchmark::State& state)
