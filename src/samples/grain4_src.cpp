@@ -33,10 +33,10 @@ Grain4Src::Grain4Src (const Grain4Set& grains, const NMFSet& set, const std::fun
       duration (grains.duration),
       name (grains.name)
 {
-    pv_source = std::make_shared<const Pv4Src> (grains.layers);
+    const auto stopped = [&should_stop] { return should_stop && should_stop(); };
+    pv_source = std::make_shared<const Pv4Src> (grains.layers, should_stop);
     psola_index = std::make_shared<const PsolaIndex> (grains.marks, grains.layers.getReference (0).size());
 
-    const auto stopped = [&should_stop] { return should_stop && should_stop(); };
     StftAnalyser stft (11, 2);
     for (int layer = 0; layer < num_layers; ++layer)
     {
