@@ -4,7 +4,10 @@
 #include "bench_main.h"
 
 #include "dsp/resampler.h"
+#include "samples/grain4_src.h"
+#include "samples/psola_index.h"
 #include "samples/resynth/decomposer.h"
+#include "samples/wt4_sample.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -68,6 +71,56 @@ void run_mode (benchmark::State& state, int mode)
 void BM_ResynthesisClassic (benchmark::State& state) { run_mode (state, 1); }
 void BM_ResynthesisGrains (benchmark::State& state) { run_mode (state, 2); }
 
+// The pitch-mark search of grain mode alone, on the 10 s note.
+void BM_GrainPitchMarks (benchmark::State& state)
+{
+    const auto& x = fixture->samples;
+    size_t marks = 0;
+    for (auto _ : state)
+    {
+        const auto m = vlmk::pitch_marks (x.getRawDataPointer(), x.size(), { 1024, 768, 512, 384, 256, 192, 128, 96, 64 });
+        marks = (size_t) m.size();
+        benchmark::DoNotOptimize (m.getRawDataPointer());
+    }
+    if (marks < 3)
+        state.SkipWithError ("no marks");
+    state.counters["marks"] = (double) marks;
+}
+
+// Building the playable sample (with its grain source) of the grain set.
+void BM_GrainSampleBuild (benchmark::State& state)
+{
+    vlmk::Decomposer job (nullptr);
+    const auto set = job.run (fixture->file.getFullPathName(), 2, 1);
+    if (set->grains == nullptr || ! set->grains->is_valid())
+    {
+        state.SkipWithError ("no grain set");
+        return;
+    }
+    double built_bytes = 0.0;
+    for (auto _ : state)
+    {
+        auto sample = std::make_shared<const vlmk::Wt4Sample> (set);
+        if (sample->grain_source == nullptr)
+        {
+            state.SkipWithError ("no grain source");
+            return;
+        }
+        // What the grain source holds: its octave tables and phase-vocoder frames.
+        built_bytes = 0.0;
+        for (const auto& level : sample->grain_source->levels)
+            for (const auto& layer : level)
+                for (const auto& table : layer->tables)
+                    built_bytes += 4.0 * (double) table->samples.size();
+        for (const auto& layer : sample->grain_source->pv_source->layers)
+            built_bytes += (double) layer->advance.size() * 8.0 + (double) layer->magnitude.size() * 4.0
+                           + (double) layer->phase.size() * 8.0;
+        benchmark::DoNotOptimize (sample);
+    }
+    state.counters["built_MB"] = built_bytes / 1.0e6;
+    state.counters["bytes_per_layer_sample"] = built_bytes / (double) set->grains->layers.getReference (0).size();
+}
+
 void BM_Resample48kTo44k1 (benchmark::State& state)
 {
     const auto in = ten_second_note (48000.0);
@@ -83,6 +136,8 @@ void BM_Resample48kTo44k1 (benchmark::State& state)
 
 BENCHMARK (BM_ResynthesisClassic)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
 BENCHMARK (BM_ResynthesisGrains)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
+BENCHMARK (BM_GrainPitchMarks)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
+BENCHMARK (BM_GrainSampleBuild)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
 BENCHMARK (BM_Resample48kTo44k1)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -27,23 +27,28 @@ std::vector<float> partial_mask (const WtSpec* spectrum, float limit)
 
 } // namespace
 
-Grain4Src::Grain4Src (const Grain4Set& grains, const NMFSet& set)
+Grain4Src::Grain4Src (const Grain4Set& grains, const NMFSet& set, const std::function<bool()>& should_stop)
     : sample_rate (grains.sample_rate),
       base_pitch (grains.base_pitch),
       duration (grains.duration),
       name (grains.name)
 {
-    pv_source = std::make_shared<const Pv4Src> (grains.layers);
+    const auto stopped = [&should_stop] { return should_stop && should_stop(); };
+    pv_source = std::make_shared<const Pv4Src> (grains.layers, should_stop);
     psola_index = std::make_shared<const PsolaIndex> (grains.marks, grains.layers.getReference (0).size());
 
     StftAnalyser stft (11, 2);
     for (int layer = 0; layer < num_layers; ++layer)
     {
+        if (stopped())
+            return;
         const auto& signal = grains.layers.getReference (layer);
         levels[0][(size_t) layer] = std::make_shared<const MultiMonoSample> (signal, sample_rate, base_pitch,
                                                                                octave_levels, true);
         for (int level = 1; level < num_levels; ++level)
         {
+            if (stopped())
+                return;
             // The whole full-rate storage of the level before, guard samples included.
             const auto& previous = levels[(size_t) level - 1][(size_t) layer]->tables[0]->samples;
             auto spectrogram = stft.forward (previous.data(), (int) previous.size());
@@ -57,14 +62,19 @@ Grain4Src::Grain4Src (const Grain4Set& grains, const NMFSet& set)
                 for (int t = 0; t < spectrogram.cols; ++t)
                     spectrogram.at (b, t) *= m;
             }
+            if (stopped())
+                return;
             auto filtered = stft.inverse (spectrogram);
+            if (stopped())
+                return;
             levels[(size_t) level][(size_t) layer] = std::make_shared<const MultiMonoSample> (
                 filtered.data(), (int) filtered.size(), sample_rate, base_pitch, octave_levels, true);
         }
     }
+    complete = true;
 }
 
-std::shared_ptr<const Grain4Src> make_grain_source (const NMFSet& set)
+std::shared_ptr<const Grain4Src> make_grain_source (const NMFSet& set, const std::function<bool()>& should_stop)
 {
     if (set.grains == nullptr || ! set.grains->is_valid())
         return {};
@@ -72,7 +82,10 @@ std::shared_ptr<const Grain4Src> make_grain_source (const NMFSet& set)
     const Grain4Set grains (set.grains->to_var());
     if (! grains.is_valid())
         return {};
-    return std::make_shared<const Grain4Src> (grains, set);
+    auto source = std::make_shared<const Grain4Src> (grains, set, should_stop);
+    if (! source->complete)
+        return {};
+    return source;
 }
 
 } // namespace vlmk

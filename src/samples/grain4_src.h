@@ -17,6 +17,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace vlmk {
@@ -30,7 +31,11 @@ struct Grain4Src
     static constexpr int num_layers = 4;
 
     // From a grain set that passes Grain4Set::is_valid and the set's spectra.
-    Grain4Src (const Grain4Set& grains, const NMFSet& set);
+    // should_stop (when set) is asked between the building steps; once it
+    // says true the build ends early and `complete` stays false.
+    Grain4Src (const Grain4Set& grains, const NMFSet& set, const std::function<bool()>& should_stop = {});
+
+    bool complete = false;
 
     std::array<std::array<std::shared_ptr<const MultiMonoSample>, num_layers>, num_levels> levels;
     std::shared_ptr<const PsolaIndex> psola_index;
@@ -41,7 +46,8 @@ struct Grain4Src
     juce::String name;
 };
 
-// Empty when the set has no valid grain set.
-std::shared_ptr<const Grain4Src> make_grain_source (const NMFSet& set);
+// Empty when the set has no valid grain set, or when should_stop said true
+// before the source was complete.
+std::shared_ptr<const Grain4Src> make_grain_source (const NMFSet& set, const std::function<bool()>& should_stop = {});
 
 } // namespace vlmk

@@ -238,8 +238,10 @@ void Grain4PsolaPlayer::render_grains (float* out, int n) noexcept
             {
                 g.read_pos += g.rise_speed;
                 g.t += g.rise_step;
+                // A step longer than the rise (marks closer than the read
+                // speed) still starts the next grain inside its window.
                 if (g.t >= 0.0f)
-                    spawn (g.t - 1.0f, current_frequency, false);
+                    spawn (juce::jlimit (-1.0f, -1e-16f, g.t - 1.0f), current_frequency, false);
             }
             else
             {
@@ -257,7 +259,8 @@ void Grain4PsolaPlayer::render_grains (float* out, int n) noexcept
             if (g.t == -2.0f)
                 continue;
             const float gain = 1.0f + 4.0f * gain_position.getNextValue();
-            sum += gain * (1.0f - std::abs (g.t)) * read_layers (g.read_pos, w);
+            // The window position can step past the window's end: its weight stays in 0 .. 1.
+            sum += gain * (1.0f - std::abs (juce::jlimit (-1.0f, 1.0f, g.t))) * read_layers (g.read_pos, w);
         }
         out[i] += sum;
 

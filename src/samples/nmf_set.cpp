@@ -260,15 +260,15 @@ Grain4Set::Grain4Set (const juce::var& v)
     if (elements == nullptr || elements->size() != 10 || elements->getReference (0) != juce::var (tag))
         return;
 
-    auto read_number = [] (const juce::var& element, double& field)
+    auto read_number = [] (const juce::var& element, double& field, double lowest, double highest)
     {
         const auto d = static_cast<double> (element);
-        if (std::isfinite (d))
+        if (d >= lowest && d <= highest)
             field = d;
     };
-    read_number (elements->getReference (1), sample_rate);
-    read_number (elements->getReference (2), base_pitch);
-    read_number (elements->getReference (3), duration);
+    read_number (elements->getReference (1), sample_rate, min_sample_rate, max_sample_rate);
+    read_number (elements->getReference (2), base_pitch, min_pitch, max_pitch);
+    read_number (elements->getReference (3), duration, std::numeric_limits<double>::min(), NMFSet::max_duration);
     name = elements->getReference (4).toString();
 
     for (int i = 5; i <= 8; ++i)
@@ -278,8 +278,10 @@ Grain4Set::Grain4Set (const juce::var& v)
     if (block == nullptr || block->getSize() % 4 != 0)
         return;
 
-    // Marks index the layer signals: they must ascend inside them (the last
-    // may close the final cycle at the very end).
+    // Marks index the layer signals: they must ascend inside them. The period
+    // search ends its list one cycle beyond the last cycle it searched, so the
+    // last mark may lie past the end by at most the cycle before it; a last
+    // mark further out is dropped alone.
     const auto length = layers.getReference (0).size();
     const auto* bytes = static_cast<const char*> (block->getData());
     const auto count = static_cast<int> (block->getSize() / 4);
@@ -287,9 +289,20 @@ Grain4Set::Grain4Set (const juce::var& v)
     for (int i = 0; i < count; ++i)
     {
         const auto mark = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4 * i));
-        if (mark < 0 || mark > length || (! marks.isEmpty() && mark <= marks.getLast()))
+        if (mark < 0 || (! marks.isEmpty() && mark <= marks.getLast()))
         {
             marks.clear();
+            return;
+        }
+        if (mark > length)
+        {
+            const bool closes_last_cycle = i == count - 1 && marks.size() >= 2
+                                           && (juce::int64) mark - marks.getLast()
+                                                  <= (juce::int64) marks.getLast() - marks[marks.size() - 2];
+            if (closes_last_cycle)
+                marks.add (mark);
+            else if (i != count - 1)
+                marks.clear();
             return;
         }
         marks.add (mark);

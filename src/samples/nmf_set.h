@@ -85,8 +85,19 @@ struct WtEnv
 struct Grain4Set
 {
     static constexpr int grain_tag = 2466621;
-    // Longest layer signal a stored set may claim (87 s at 48 kHz).
-    static constexpr int max_layer_length = 1 << 22;
+    // Longest layer signal a stored set may claim: the 20 s at 44.1 kHz the
+    // analysis keeps. Its playable form (eight partial-limited octave sets
+    // of four layers and their phase-vocoder frames, about 420 bytes per
+    // layer sample) then stays under 380 MB per set.
+    static constexpr int max_layer_length = 882000;
+    // Ranges a stored set's numbers are read in (else they keep their
+    // initial values and the set is not valid): the analysis writes 44.1 kHz
+    // and a pitch from its cycle search, which a reference pitch (a note
+    // from C-1 to G9) may replace.
+    static constexpr double min_sample_rate = 8000.0;
+    static constexpr double max_sample_rate = 192000.0;
+    static constexpr double min_pitch = 8.0;
+    static constexpr double max_pitch = 13000.0;
 
     Grain4Set() = default;
     // Fills what it can read and leaves the rest at the initial values.

@@ -21,8 +21,30 @@ double period_cost (const float* x, int n, int start, int lag, int previous) noe
     if (lag <= 0)
         return 0.0;
     double c = 0.0;
-    for (juce::int64 k = 0; k < lag; ++k)
-        c += (double) std::abs (sample_at (x, n, start + k) - sample_at (x, n, start + k + lag));
+    if (start >= 0 && (juce::int64) start + 2 * (juce::int64) lag <= n)
+    {
+        // Inside the signal: four running sums side by side, so the
+        // additions do not wait on each other.
+        const float* a = x + start;
+        const float* b = a + lag;
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        int k = 0;
+        for (; k + 4 <= lag; k += 4)
+        {
+            s0 += (double) std::abs (a[k] - b[k]);
+            s1 += (double) std::abs (a[k + 1] - b[k + 1]);
+            s2 += (double) std::abs (a[k + 2] - b[k + 2]);
+            s3 += (double) std::abs (a[k + 3] - b[k + 3]);
+        }
+        for (; k < lag; ++k)
+            s0 += (double) std::abs (a[k] - b[k]);
+        c = (s0 + s1) + (s2 + s3);
+    }
+    else
+    {
+        for (juce::int64 k = 0; k < lag; ++k)
+            c += (double) std::abs (sample_at (x, n, start + k) - sample_at (x, n, start + k + lag));
+    }
     if (previous > 0)
     {
         const float r = (float) juce::jmax (previous, lag) / (float) juce::jmin (previous, lag);
@@ -45,7 +67,8 @@ PeriodChoice find_period (const float* x, int n, int start, int shortest, int lo
     return best;
 }
 
-PitchMarks pitch_marks_for_period (const float* x, int n, int shortest, int longest)
+PitchMarks pitch_marks_for_period (const float* x, int n, int shortest, int longest, const SearchControl* control,
+                                   double done, double share)
 {
     PitchMarks result;
     result.marks.add (0);
@@ -56,6 +79,16 @@ PitchMarks pitch_marks_for_period (const float* x, int n, int shortest, int long
     {
         while ((juce::int64) longest + s < n)
         {
+            if (control != nullptr)
+            {
+                if (control->should_stop && control->should_stop())
+                {
+                    result.stopped = true;
+                    return result;
+                }
+                if (control->progress)
+                    control->progress (done + share * (double) s / (double) n);
+            }
             const auto choice = find_period (x, n, (int) s, shortest, longest, q);
             q = choice.lag;
             s += choice.lag;
@@ -68,13 +101,24 @@ PitchMarks pitch_marks_for_period (const float* x, int n, int shortest, int long
     return result;
 }
 
-juce::Array<int> pitch_marks (const float* x, int n, const juce::Array<int>& candidates)
+juce::Array<int> pitch_marks (const float* x, int n, const juce::Array<int>& candidates, const SearchControl* control)
 {
+    // The work of a candidate grows with its lag range: its share of the progress.
+    double total_work = 0.0;
+    for (int p : candidates)
+        total_work += std::max (1.0, (double) p);
+    double done = 0.0;
+
     PitchMarks best;
     bool have = false;
     for (int p : candidates)
     {
-        auto marks = pitch_marks_for_period (x, n, p, (int) juce::jlimit (0.0, (double) std::numeric_limits<int>::max(), 2.0 * p));
+        const double share = std::max (1.0, (double) p) / total_work;
+        auto marks = pitch_marks_for_period (x, n, p, (int) juce::jlimit (0.0, (double) std::numeric_limits<int>::max(), 2.0 * p),
+                                             control, done, share);
+        done += share;
+        if (marks.stopped)
+            return {};
         if (! have || marks.total_cost < best.total_cost)
         {
             best = std::move (marks);

@@ -16,6 +16,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <functional>
 
 namespace vlmk {
 
@@ -29,6 +30,7 @@ struct PitchMarks
 {
     juce::Array<int> marks;
     double total_cost = 0.0;
+    bool stopped = false;
 };
 
 // Sum over k < lag of |x[s + k] - x[s + k + lag]|, times (max/min of lag and
@@ -37,10 +39,21 @@ double period_cost (const float* x, int n, int start, int lag, int previous) noe
 // The cheapest lag in shortest .. longest (ties keep the shorter); lag -1 and
 // cost -1 when the range is empty.
 PeriodChoice find_period (const float* x, int n, int start, int shortest, int longest, int previous) noexcept;
+// What a long search checks between cycles: a stop request (the search then
+// returns what it has, flagged stopped) and where it is (0 .. 1).
+struct SearchControl
+{
+    std::function<bool()> should_stop;
+    std::function<void (double)> progress;
+};
+
 // Marks from 0 while a whole longest lag fits, ending one cycle beyond.
-PitchMarks pitch_marks_for_period (const float* x, int n, int shortest, int longest);
-// The marks of the candidate period (lags P .. 2P) with the lowest total cost.
-juce::Array<int> pitch_marks (const float* x, int n, const juce::Array<int>& candidates);
+// `done` and `share` place this search within a longer one for the progress.
+PitchMarks pitch_marks_for_period (const float* x, int n, int shortest, int longest, const SearchControl* control = nullptr,
+                                   double done = 0.0, double share = 1.0);
+// The marks of the candidate period (lags P .. 2P) with the lowest total
+// cost. Empty when the control asked it to stop.
+juce::Array<int> pitch_marks (const float* x, int n, const juce::Array<int>& candidates, const SearchControl* control = nullptr);
 
 class PsolaIndex
 {

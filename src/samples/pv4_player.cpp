@@ -66,11 +66,13 @@ int Pv4LayerSrc::frame_of (float position) const noexcept
 }
 
 //==============================================================================
-Pv4Src::Pv4Src (const juce::Array<juce::Array<float>>& layer_signals)
+Pv4Src::Pv4Src (const juce::Array<juce::Array<float>>& layer_signals, const std::function<bool()>& should_stop)
 {
     std::vector<double> strength ((size_t) Pv4LayerSrc::num_bins, 0.0);
     for (int k = 0; k < num_layers; ++k)
     {
+        if (should_stop && should_stop())
+            return;
         const auto* signal = k < layer_signals.size() ? layer_signals.getReference (k).begin() : nullptr;
         const int count = k < layer_signals.size() ? layer_signals.getReference (k).size() : 0;
         auto layer = std::make_unique<const Pv4LayerSrc> (signal, count);

@@ -25,6 +25,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <functional>
 #include <complex>
 #include <memory>
 #include <vector>
@@ -64,8 +65,10 @@ struct Pv4Src
 {
     static constexpr int num_layers = 4;
 
-    // Missing layers are analysed as empty signals.
-    explicit Pv4Src (const juce::Array<juce::Array<float>>& layer_signals);
+    // Missing layers are analysed as empty signals. should_stop (when set) is
+    // asked before each layer; once it says true the rest is left out (the
+    // source is then incomplete and must not be played).
+    explicit Pv4Src (const juce::Array<juce::Array<float>>& layer_signals, const std::function<bool()>& should_stop = {});
 
     std::array<std::unique_ptr<const Pv4LayerSrc>, num_layers> layers;
     // Bins 0 .. 512, weakest first by the sum over layers of each bin's

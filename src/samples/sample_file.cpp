@@ -3,7 +3,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 
 namespace vlmk {
 
@@ -15,24 +17,40 @@ bool is_regular_file (const juce::File& f)
     return std::filesystem::is_regular_file (std::filesystem::path (f.getFullPathName().toStdString()), error);
 }
 
-// Samples to read per channel: the file's length capped by count and duration.
-juce::int64 capped_length (juce::int64 file_length, double rate)
+// Samples to read per channel: the file's length capped by count and
+// duration, the general caps and the caller's.
+juce::int64 capped_length (juce::int64 file_length, double rate, const SampleReadLimit& limit)
 {
-    const auto by_duration = (juce::int64) std::floor (SampleFile::max_seconds_read * rate);
-    return juce::jlimit ((juce::int64) 0, juce::jmin ((juce::int64) SampleFile::max_length, by_duration), file_length);
+    const double seconds = juce::jlimit (0.0, SampleFile::max_seconds_read, std::isfinite (limit.seconds) ? limit.seconds : 0.0);
+    const auto by_duration = (juce::int64) std::floor (seconds * rate) + juce::jmax (0, limit.extra_frames);
+    const auto cap = std::min ({ (juce::int64) SampleFile::max_length, (juce::int64) std::floor (SampleFile::max_seconds_read * rate),
+                                   by_duration, juce::jmax ((juce::int64) 0, limit.frames) });
+    return juce::jlimit ((juce::int64) 0, cap, file_length);
+}
+
+// Not-a-number, infinities and denormals become 0.
+void zero_unusable_samples (juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* x = buffer.getWritePointer (c);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (x[i]) || std::abs (x[i]) < std::numeric_limits<float>::min())
+                x[i] = 0.0f;
+    }
 }
 
 } // namespace
 
-SampleFile::SampleFile (const juce::String& path, bool normalise)
+SampleFile::SampleFile (const juce::String& path, bool normalise, SampleReadLimit limit)
     : name (path)
 {
     if (juce::File::isAbsolutePath (path))
         file = juce::File (path);
-    load (normalise);
+    load (normalise, limit);
 }
 
-void SampleFile::load (bool normalise)
+void SampleFile::load (bool normalise, const SampleReadLimit& limit)
 {
     if (name.isEmpty() || file == juce::File() || file.isDirectory() || ! file.existsAsFile())
         return;
@@ -73,7 +91,7 @@ void SampleFile::load (bool normalise)
         return;
 
     const int channels = reader->numChannels >= 2 ? 2 : 1;
-    const auto n = (int) capped_length (file_length, rate);
+    const auto n = (int) capped_length (file_length, rate, limit);
     buffer.setSize (channels, n);
     buffer.clear();
     if (n > 0 && ! reader->read (&buffer, 0, n, 0, true, channels == 2))
@@ -81,6 +99,7 @@ void SampleFile::load (bool normalise)
         buffer.setSize (0, 0);
         return;
     }
+    zero_unusable_samples (buffer);
 
     loaded = true;
     sample_rate = rate;

@@ -9,13 +9,23 @@
 // The file is outside input: only a regular file is opened (a pipe or a
 // device could block the reading thread forever), the sample rate must be
 // finite and in range, and the length is capped, by duration and by sample
-// count, before anything is read. A file that fails any of these reads as
+// count, before anything is read (for every format: a compressed file's
+// header can claim any length). A file that fails any of these reads as
 // not loaded. Runs on the thread that needs the audio, never the audio thread.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 namespace vlmk {
+
+// How much of a file a reader keeps, per channel: at most `seconds` at the
+// file's own rate plus `extra_frames`, and never more than `frames`.
+struct SampleReadLimit
+{
+    double seconds = 600.0;
+    int extra_frames = 0;
+    juce::int64 frames = 96000000;
+};
 
 class SampleFile
 {
@@ -28,7 +38,10 @@ public:
     static constexpr double min_rate = 1000.0;
     static constexpr double max_rate = 768000.0;
 
-    SampleFile (const juce::String& path, bool normalise);
+    // Reads no more than the limit allows (and never beyond the caps
+    // above), allocating only for that. Samples that are not finite or are
+    // denormal read as 0.
+    SampleFile (const juce::String& path, bool normalise, SampleReadLimit limit = {});
 
     // A copy of one channel followed by zeros up to min_length samples; when
     // max_seconds is above 0 the padding stops at max_seconds × sample_rate
@@ -50,7 +63,7 @@ public:
     juce::AudioBuffer<float> buffer;
 
 private:
-    void load (bool normalise);
+    void load (bool normalise, const SampleReadLimit& limit);
 };
 
 } // namespace vlmk

@@ -90,10 +90,12 @@ Wt4Gains LayerGainReader::next() noexcept
 //==============================================================================
 void BandLevelChooser::choose (double s) noexcept
 {
-    lower = 0.75;
-    upper = 2.0;
+    // Level l keeps the partials below 1 / 2^(l+1) cycles per table sample:
+    // at speeds up to 2^l they stay below the Nyquist frequency.
+    lower = 0.375;
+    upper = 1.0;
     level = 0;
-    if (s <= 2.0)
+    if (s <= upper)
         return;
     while (level < count - 1)
     {

@@ -58,15 +58,16 @@ struct LayerGainReader
 };
 
 // The band-limited table level for a playback speed: level l serves speeds
-// up to 2^(l+1) and is kept down to 0.75 * 2^l.
+// up to 2^l (its partials then stay below the Nyquist frequency of the rate
+// it plays at) and is kept down to 0.375 * 2^l.
 struct BandLevelChooser
 {
     int count = 8;
     double source_rate = 0.0;
     double output_rate = 0.0;
     double pitch = 0.0;
-    double lower = 0.75;
-    double upper = 2.0;
+    double lower = 0.375;
+    double upper = 1.0;
     int level = 0;
 
     void choose (double speed) noexcept;

@@ -131,11 +131,11 @@ bool is_playable (const NMFSet& set)
     return set.spectra[0]->size >= 4 && set.sample_rate > 0.0;
 }
 
-Wt4Sample::Wt4Sample (std::shared_ptr<const NMFSet> set)
+Wt4Sample::Wt4Sample (std::shared_ptr<const NMFSet> set, const std::function<bool()>& should_stop)
 {
     if (set == nullptr || ! is_playable (*set))
         set = std::make_shared<const NMFSet> (true);
-    load_nmf_set (*set);
+    load_nmf_set (*set, should_stop);
 }
 
 Wt4Sample::~Wt4Sample() = default;
@@ -145,7 +145,7 @@ double Wt4Sample::get_length() const noexcept
     return grain_source != nullptr ? grain_source->duration : duration;
 }
 
-void Wt4Sample::load_nmf_set (const NMFSet& set)
+void Wt4Sample::load_nmf_set (const NMFSet& set, const std::function<bool()>& should_stop)
 {
     sample_rate = set.sample_rate;
     base_pitch = set.base_pitch > 0.0 ? set.base_pitch : 220.0;
@@ -175,7 +175,8 @@ void Wt4Sample::load_nmf_set (const NMFSet& set)
         levels->mips.push_back (std::make_shared<Wt4Mip> (spectra));
     }
 
-    grain_source = make_grain_source (set);
+    grain_source = make_grain_source (set, should_stop);
+    stopped = should_stop && should_stop();
 }
 
 } // namespace vlmk

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <complex>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -87,7 +88,10 @@ class Wt4Sample
 {
 public:
     // From the set, or from the default set when it is null or not valid.
-    explicit Wt4Sample (std::shared_ptr<const NMFSet> set);
+    // should_stop (when set) is asked between the steps of building a grain
+    // source; once it says true the build ends early without one and
+    // `stopped` is true.
+    explicit Wt4Sample (std::shared_ptr<const NMFSet> set, const std::function<bool()>& should_stop = {});
     ~Wt4Sample();
 
     // The length value the editor shows: that of the grain source when the
@@ -101,9 +105,10 @@ public:
     double base_pitch = 220.0;
     double duration = 0.0;
     juce::String name;
+    bool stopped = false;
 
 private:
-    void load_nmf_set (const NMFSet& set);
+    void load_nmf_set (const NMFSet& set, const std::function<bool()>& should_stop);
 
     JUCE_DECLARE_NON_COPYABLE (Wt4Sample)
 };

@@ -19,9 +19,13 @@ void Wt4SampleBuilder::build (std::shared_ptr<const NMFSet> set, Ready on_ready)
         return;
     }
     auto result = std::make_shared<std::shared_ptr<const Wt4Sample>>();
-    job.start ([set, result] (BackgroundJob::Context&)
+    // Starting waits for a build still running: it stops at its next check.
+    job.start ([set, result] (BackgroundJob::Context& context)
                {
-                   *result = std::make_shared<const Wt4Sample> (set);
+                   auto sample = std::make_shared<const Wt4Sample> (set, [&context] { return context.should_stop(); });
+                   if (sample->stopped)
+                       return false;
+                   *result = std::move (sample);
                    return true;
                },
                // The job delivers only while it (and so this builder) exists.

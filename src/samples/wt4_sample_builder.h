@@ -8,8 +8,10 @@
 //     builder.build (set, [this] (std::shared_ptr<const Wt4Sample> s) { slot.store (s); });   // message thread
 //
 // Only the newest request is delivered: a build asked for while one runs
-// replaces it (the older result is dropped). Message thread only; the
-// callback runs there, never after the builder is gone.
+// replaces it (the older one stops at its next check between building steps
+// and its result is dropped); the builder's destructor stops a running
+// build the same way. Message thread only; the callback runs there, never
+// after the builder is gone.
 
 #include "core/background_job.h"
 #include "samples/wt4_sample.h"

@@ -218,9 +218,13 @@ TEST (Grain4Set, MarksOutsideTheSignalOrOutOfOrderAreDropped)
     };
     EXPECT_EQ (Grain4Set (grains_with_marks (int_block ({ 0, 2, 4 }))).marks.size(), 3);   // tag as a double matches
     EXPECT_TRUE (Grain4Set (grains_with_marks (int_block ({ 0, 4, 2 }))).marks.isEmpty());
-    // The last mark may close the final cycle at the end of the signal, not beyond.
+    // The last mark may lie beyond the signal by at most the cycle before it
+    // (the period search ends one cycle past its last one); further out it
+    // is dropped alone. Only the last mark may lie beyond.
     EXPECT_EQ (Grain4Set (grains_with_marks (int_block ({ 0, 2, 8 }))).marks.size(), 3);
-    EXPECT_TRUE (Grain4Set (grains_with_marks (int_block ({ 0, 2, 9 }))).marks.isEmpty());
+    EXPECT_EQ (Grain4Set (grains_with_marks (int_block ({ 0, 5, 10 }))).marks.size(), 3);
+    EXPECT_EQ (Grain4Set (grains_with_marks (int_block ({ 0, 2, 4, 9 }))).marks, juce::Array<int> ({ 0, 2, 4 }));
+    EXPECT_TRUE (Grain4Set (grains_with_marks (int_block ({ 0, 5, 10, 15 }))).marks.isEmpty());
     EXPECT_TRUE (Grain4Set (grains_with_marks (int_block ({ -1, 2, 4 }))).marks.isEmpty());
 
     juce::MemoryBlock odd (6);

@@ -59,10 +59,11 @@ TEST (Wt4Player, BandLevelFollowsSpeedWithHysteresis)
     struct Step { double speed; int level; };
     // Each run starts with choose (first step), then follows.
     const std::vector<std::vector<Step>> runs = {
-        { { 2.0, 0 } },
-        { { 2.01, 1 }, { 1.6, 1 }, { 1.5, 1 }, { 1.49, 0 } },
-        { { 0.5, 0 }, { 4.5, 2 }, { 3.1, 2 }, { 2.9, 1 }, { 3.99, 1 }, { 8.01, 3 } },
-        { { 129.0, 7 }, { 1.0e6, 7 }, { 97.0, 7 }, { 95.0, 6 } },
+        // Level l serves speeds up to 2^l and is kept down to 0.375 * 2^l.
+        { { 1.0, 0 } },
+        { { 1.005, 1 }, { 0.8, 1 }, { 0.75, 1 }, { 0.745, 0 } },
+        { { 0.25, 0 }, { 2.25, 2 }, { 1.55, 2 }, { 1.45, 1 }, { 1.995, 1 }, { 4.005, 3 } },
+        { { 64.5, 7 }, { 1.0e6, 7 }, { 48.5, 7 }, { 47.5, 6 } },
     };
     for (const auto& run : runs)
     {
@@ -176,18 +177,18 @@ TEST (Wt4Player, PlaysThePartialAtItsPitch)
 
 TEST (Wt4Player, PartialsAboveTheBandAreLeftOut)
 {
-    // Bin 600 sits in level 0's table only; at speed 3 (level 1, 512 bins) it would alias.
+    // Bin 600 sits in level 0's table only; at speed 3 (level 2, 256 bins) it would alias.
     const auto sample = sine_sample (600, 100.0);
     Wt4Player player;
     player.set_sample_rate (44100.0);
     player.start (sample, 0.0f, 300.0f);
-    EXPECT_EQ (player.get_band().level, 1);
+    EXPECT_EQ (player.get_band().level, 2);
     auto out = play (player, 300.0f, 4096);
     for (float v : out)
         ASSERT_EQ (v, 0.0f);
 
-    player.start (sample, 0.0f, 150.0f);   // speed 1.5: level 0 keeps it
-    out = play (player, 150.0f, 4096);
+    player.start (sample, 0.0f, 75.0f);   // speed 0.75: level 0 keeps it
+    out = play (player, 75.0f, 4096);
     float peak = 0.0f;
     for (float v : out)
         peak = std::max (peak, std::abs (v));

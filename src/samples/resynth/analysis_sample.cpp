@@ -39,13 +39,28 @@ juce::String AnalysisSample::name_from_path (const juce::String& path)
     return cut < 0 ? path : path.substring (cut + 1);
 }
 
-bool AnalysisSample::load (const juce::String& path, int channel)
+SampleReadLimit AnalysisSample::limit_for_upsampling (int keep_at_most)
+{
+    SampleReadLimit limit;
+    limit.frames = (juce::int64) juce::jmax (0, keep_at_most) + converter_margin + 1;
+    return limit;
+}
+
+SampleReadLimit AnalysisSample::limit_for_rate (double rate, int keep_at_most)
+{
+    SampleReadLimit limit;
+    limit.seconds = rate > 0.0 ? std::ceil (juce::jmax (0, keep_at_most) / rate) : 0.0;
+    limit.extra_frames = converter_margin + 1;
+    return limit;
+}
+
+bool AnalysisSample::load (const juce::String& path, int channel, SampleReadLimit limit)
 {
     name = name_from_path (path);
     samples.clear();
     sample_rate = -1.0;
 
-    const SampleFile file (path, false);
+    const SampleFile file (path, false, limit);
     if (! file.loaded)
         return false;
     sample_rate = file.sample_rate;
@@ -53,10 +68,10 @@ bool AnalysisSample::load (const juce::String& path, int channel)
     return true;
 }
 
-AnalysisSample AnalysisSample::for_oscillator (const juce::String& path, int osc_index)
+AnalysisSample AnalysisSample::for_oscillator (const juce::String& path, int osc_index, SampleReadLimit limit)
 {
     AnalysisSample sample;
-    sample.load (path, osc_index == 1 ? 1 : 2);
+    sample.load (path, osc_index == 1 ? 1 : 2, limit);
     return sample;
 }
 

@@ -12,6 +12,8 @@
 // longer computes its new length in 64 bits and refuses (leaving the sample
 // empty) what does not fit.
 
+#include "samples/sample_file.h"
+
 #include <juce_core/juce_core.h>
 
 namespace vlmk {
@@ -31,13 +33,19 @@ struct AnalysisSample
     static juce::String name_from_path (const juce::String& path);
 
     // Reads the file: channel 1 is the first channel; channel 2 the second
-    // of a stereo file and the only one of a mono file. False when the file
-    // cannot be read (sample_rate stays -1.0).
-    bool load (const juce::String& path, int channel);
+    // of a stereo file and the only one of a mono file. Reads no more than
+    // the limit. False when the file cannot be read (sample_rate stays -1.0).
+    bool load (const juce::String& path, int channel, SampleReadLimit limit = {});
 
     // The channel an oscillator analyses: the first for oscillator 1, the
     // second (of a stereo file) for any other.
-    static AnalysisSample for_oscillator (const juce::String& path, int osc_index);
+    static AnalysisSample for_oscillator (const juce::String& path, int osc_index, SampleReadLimit limit = {});
+
+    // What a conversion needs of a file to make at most keep_at_most samples:
+    // when the output rate is at least the file's (the pitch grid), and when
+    // it is `rate`.
+    static SampleReadLimit limit_for_upsampling (int keep_at_most);
+    static SampleReadLimit limit_for_rate (double rate, int keep_at_most);
 
     // A rate above 0 and at least one sample.
     bool is_readable() const { return sample_rate > 0.0 && ! samples.isEmpty(); }

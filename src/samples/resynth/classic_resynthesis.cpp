@@ -33,7 +33,9 @@ double fold_into_octave (double hz)
 
 std::shared_ptr<NMFSet> Decomposer::resynthesize_classic (const juce::String& path, int osc_index)
 {
-    return resynthesize_classic (AnalysisSample::for_oscillator (path, osc_index), path);
+    // The pitch grid is never below the file's rate.
+    return resynthesize_classic (AnalysisSample::for_oscillator (path, osc_index, AnalysisSample::limit_for_upsampling (max_samples)),
+                                 path);
 }
 
 std::shared_ptr<NMFSet> Decomposer::resynthesize_classic (AnalysisSample sample, const juce::String& source)

@@ -104,6 +104,9 @@ struct Decomposer
     // Polled by the stages: true means stop. Receives 0 .. just under 1.
     std::function<bool()> aborted_hook;
     std::function<void (double)> progress_hook;
+    // Grain mode: the share of the pitch-mark search done (0 .. 1). The
+    // search runs first, before the stages that report through progress_hook.
+    std::function<void (double)> search_progress_hook;
 };
 
 // Scales W's columns to sum 1 (those summing above 1e-5) and H's rows

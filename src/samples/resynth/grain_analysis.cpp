@@ -19,8 +19,8 @@ constexpr int grain_min_length = 8192;
 constexpr int grain_max_length = 882000;   // 20 s
 // A median cycle this long or longer is taken for one wavetable cycle.
 constexpr float wavetable_cycle = 2040.0f;
-// Shortest cycle the period search considers.
-constexpr int shortest_cycle = 64;
+// Shortest cycle the fundamental search considers (2205 Hz).
+constexpr int shortest_fundamental = 20;
 
 } // namespace
 
@@ -43,54 +43,104 @@ Spectrogram polar_to_complex (const NmfMatrix& magnitudes, const NmfMatrix& phas
     return result;
 }
 
+namespace {
+
+// Mean squared difference of x with itself `lag` samples later.
+double squared_difference (const float* x, int window, int lag)
+{
+    double sum = 0.0;
+    for (int k = 0; k < window; ++k)
+    {
+        const double d = (double) x[k] - (double) x[k + lag];
+        sum += d * d;
+    }
+    return sum / window;
+}
+
+struct Dip
+{
+    double lag = 0.0;
+    double value = 0.0;
+};
+
+// The least squared difference at whole lags within `reach` of `around`,
+// moved to a fraction of a sample by the parabola through it and its two
+// neighbours (near its minimum the difference of a periodic signal grows
+// with the square of the lag error).
+Dip dip_near (const float* x, int window, double around, int reach, int longest)
+{
+    const int centre = (int) std::lround (around);
+    const int first = std::max (1, centre - reach), last = std::min (longest - 1, centre + reach);
+    int best = first;
+    double best_value = squared_difference (x, window, first);
+    for (int lag = first + 1; lag <= last; ++lag)
+    {
+        const double value = squared_difference (x, window, lag);
+        if (value < best_value)
+        {
+            best = lag;
+            best_value = value;
+        }
+    }
+    if (best <= 1 || best >= longest)
+        return { (double) best, best_value };
+    const double before = squared_difference (x, window, best - 1);
+    const double after = squared_difference (x, window, best + 1);
+    const double curve = before - 2.0 * best_value + after;
+    if (! (curve > 0.0))
+        return { (double) best, best_value };
+    const double offset = juce::jlimit (-0.5, 0.5, 0.5 * (before - after) / curve);
+    return { best + offset, std::max (0.0, best_value - 0.25 * (before - after) * offset) };
+}
+
+} // namespace
+
 float fundamental_period (const juce::Array<float>& x, float median_period)
 {
-    // The search keeps the first candidate period on equal cost, longest
-    // first, so an exactly periodic signal can come out with marks a whole
-    // multiple of its period apart (period 100: marks every 1100). The
-    // shortest whole fraction of the median that repeats the signal as well
-    // as the median does is its cycle.
+    // The marks lie whole samples apart and the search keeps the first
+    // candidate period on equal cost, longest first, so the median is a
+    // whole number of samples near some multiple of the cycle (period 100:
+    // marks every 1100). The lag where the signal repeats best near the
+    // median, to a fraction of a sample, divided by the largest whole
+    // divisor whose fraction repeats the signal as well, is its cycle.
     const int n = x.size();
-    const int longest = (int) std::ceil (median_period) + 1;
-    if (median_period < 2.0f * shortest_cycle || n <= longest)
+    const int reach = 3;
+    const int longest = (int) std::ceil (median_period) + reach + 2;
+    if (! (median_period >= 2.0f) || n <= longest + 1)
         return median_period;
 
-    const int window = std::min (n - longest, 32768);
+    const int window = std::min (n - longest - 1, 32768);
     const float* data = x.getRawDataPointer();
-    const auto cost = [&] (int lag)
-    {
-        double sum = 0.0;
-        for (int k = 0; k < window; ++k)
-            sum += std::abs (data[k] - data[k + lag]);
-        return sum / window;
-    };
-    const auto cost_near = [&] (double lag)
-    {
-        const int centre = (int) std::lround (lag);
-        return std::min ({ cost (centre - 1), cost (centre), cost (std::min (centre + 1, longest)) });
-    };
-
-    double level = 0.0;
+    double power = 0.0;
     for (int k = 0; k < window; ++k)
-        level += std::abs (data[k]);
-    level /= window;
-
-    // Only a signal that the median repeats closely has a cycle to find.
-    const double reference = cost_near (median_period);
-    if (! (reference <= 0.25 * level))
+        power += (double) data[k] * data[k];
+    power /= window;
+    if (! (power > 0.0))
         return median_period;
-    for (int divisor = (int) (median_period / shortest_cycle); divisor >= 2; --divisor)
+
+    // Only a signal that the median repeats closely has a cycle to find
+    // (noise differs by twice its power at every lag).
+    const auto reference = dip_near (data, window, median_period, reach, longest);
+    if (! (reference.value <= 0.2 * power))
+        return median_period;
+    // The cycle may be shorter than the shortest mark distance: a median of
+    // 25 cycles of 50.1 samples holds no whole number of 100.2-sample ones.
+    for (int divisor = (int) (reference.lag / shortest_fundamental); divisor >= 2; --divisor)
     {
-        const double lag = (double) median_period / divisor;
-        if (cost_near (lag) <= reference * 1.1 + level * 1e-4)
+        // The dip must lie at the fraction itself: next to it may be the cycle
+        // of a neighbouring divisor.
+        const double lag = reference.lag / divisor;
+        const auto dip = dip_near (data, window, lag, 1, longest);
+        if (std::abs (dip.lag - lag) <= 0.2 && dip.value <= reference.value * 1.5 + power * 1e-3)
             return (float) lag;
     }
-    return median_period;
+    return (float) reference.lag;
 }
 
 std::shared_ptr<NMFSet> Decomposer::analyse_grains (const juce::String& path, int osc_index)
 {
-    return analyse_grains (AnalysisSample::for_oscillator (path, osc_index), path);
+    return analyse_grains (AnalysisSample::for_oscillator (path, osc_index, AnalysisSample::limit_for_rate (grain_rate, grain_max_length)),
+                           path);
 }
 
 std::shared_ptr<NMFSet> Decomposer::analyse_grains (AnalysisSample sample, const juce::String& source)
@@ -117,6 +167,21 @@ std::shared_ptr<NMFSet> Decomposer::analyse_grains (AnalysisSample sample, const
     set->base_pitch = grains->base_pitch = pitch;
     set->duration = grains->duration = length / grain_rate;
     set->name = grains->name = sample.name;
+
+    // The marks depend on the sample alone; the search is the longest stage,
+    // so it runs first, with its own progress, and stops on a cancel.
+    SearchControl search;
+    search.should_stop = [this] { return is_aborted(); };
+    search.progress = [this] (double done)
+    {
+        if (search_progress_hook)
+            search_progress_hook (done);
+    };
+    auto marks = pitch_marks (sample.samples.getRawDataPointer(), length, { 1024, 768, 512, 384, 256, 192, 128, 96, 64 },
+                              &search);
+    if (is_aborted())
+        return set;
+    search.progress (1.0);
 
     StftAnalyser stft (grain_fft_order, grain_overlap);
     const int frame = stft.get_frame_size();
@@ -167,8 +232,7 @@ std::shared_ptr<NMFSet> Decomposer::analyse_grains (AnalysisSample sample, const
 
     set->grains = grains;
     grains->duration = grains->layers.getReference (0).size() / grains->sample_rate;
-    grains->marks = pitch_marks (sample.samples.getRawDataPointer(), length,
-                                 { 1024, 768, 512, 384, 256, 192, 128, 96, 64 });
+    grains->marks = std::move (marks);
     make_layer_spectra (*set, W, set->sample_rate);
     make_signal_envelopes (*set);
 

@@ -12,9 +12,11 @@ namespace vlmk {
 // To the nearest equal-tempered semitone (A4 = 440 Hz), in single precision.
 double snap_to_semitone (double hz);
 
-// The shortest whole fraction of median_period (at least 64 samples) by
-// which x repeats as closely as by median_period itself: the signal's cycle
-// when the median is a multiple of it.
+// The cycle of x, to a fraction of a sample, when median_period (whole
+// samples) is near a whole multiple of it: the lag near the median where x
+// repeats best, divided by the largest divisor that leaves a cycle of at
+// least 20 samples repeating x as well. The median itself when x does not
+// repeat by it.
 float fundamental_period (const juce::Array<float>& x, float median_period);
 
 // Complex values m · e^(iφ), row-major as the analyser wants them.

@@ -41,7 +41,7 @@ bool Decomposer::factorise (NmfMatrix& W, NmfMatrix& H, const NmfMatrix& V) cons
     NmfMatrix R = W * H;
     NmfMatrix numerator_w (W.rows(), W.cols()), denominator_w (W.rows(), W.cols());
     NmfMatrix numerator_h (H.rows(), H.cols()), denominator_h (H.rows(), H.cols());
-    NmfMatrix gram (W.cols(), W.cols());
+    NmfMatrix gram (W.cols(), W.cols()), gram_h (H.rows(), H.rows());
     float prev = -1.0f;
 
     for (int i = 0; i < max_iterations; ++i)
@@ -53,8 +53,10 @@ bool Decomposer::factorise (NmfMatrix& W, NmfMatrix& H, const NmfMatrix& V) cons
             return false;
         }
 
+        // R · Hᵀ as W · (H · Hᵀ): a 4 × 4 product in place of one over every frame.
         numerator_w.noalias() = V * H.transpose();
-        denominator_w.noalias() = R * H.transpose();
+        gram_h.noalias() = H * H.transpose();
+        denominator_w.noalias() = W * gram_h;
         W.array() *= numerator_w.array() / (denominator_w.array() + eps);
 
         numerator_h.noalias() = W.transpose() * V;

@@ -4,6 +4,23 @@
 
 namespace vlmk {
 
+namespace {
+
+// A set delivered as finished must come back with its grain data from the
+// stored form that presets and the host keep.
+bool keeps_grains_when_stored (const NMFSet& set)
+{
+    if (set.grains == nullptr)
+        return true;
+    if (! set.grains->is_valid())
+        return false;
+    const Grain4Set stored (set.grains->to_var());
+    return stored.is_valid() && stored.marks == set.grains->marks && stored.layers.size() == set.grains->layers.size()
+           && stored.layers.getReference (0).size() == set.grains->layers.getReference (0).size();
+}
+
+} // namespace
+
 // What one run shares between its work (which fills in the set) and its
 // delivery (which hands it on, once).
 struct ResynthesisJob::Pending
@@ -49,11 +66,21 @@ void ResynthesisJob::start (const juce::String& path, int mode, int osc_index, D
             Decomposer decomposer (&instance);
             if (configure)
                 configure (decomposer);
-            decomposer.progress_hook = [&context] (double value) { context.set_progress ((float) value); };
+            // Grain mode's mark search comes first and takes about this share of the time.
+            const double search_share = mode == 2 ? 0.15 : 0.0;
+            decomposer.search_progress_hook = [&context, search_share] (double value)
+            { context.set_progress ((float) (search_share * value)); };
+            decomposer.progress_hook = [&context, search_share] (double value)
+            { context.set_progress ((float) (search_share + (1.0 - search_share) * value)); };
             decomposer.aborted_hook = [&context] { return context.should_stop(); };
             auto set = decomposer.run (path, mode, osc_index);
             if (set == nullptr || ! set->is_valid())
                 return false;
+            if (! keeps_grains_when_stored (*set))
+            {
+                decomposer.log ("Grain4Nmf: " + path + " grain data does not survive storing, import failed.");
+                return false;
+            }
             p->set = std::move (set);
             return true;
         },
