@@ -55,6 +55,8 @@ void LoopSlot::prepare (double rate)
     gate.gain.reset (ramp_steps (gate.ramp_seconds, rate));
     line.set_size ((int) (((double) max_length_ms + 10.0) * rate * 0.001 + 32.0));
     line.clear();
+    loop_pole = (float) std::exp (-2.0 * 3.14159265358979323846 * loop_highpass_hz / rate);
+    loop_in = loop_out = 0.0f;
     read_tap.set_length_ms (rate, read_length_ms);
     loop_tap.set_length_ms (rate, loop_length_ms);
 }
@@ -67,6 +69,7 @@ void LoopSlot::reset() noexcept
     gate.gain.setCurrentAndTargetValue (0.0f);
     gate.hold_total = -1;
     line.clear();
+    loop_in = loop_out = 0.0f;
 }
 
 float LoopSlot::position() const noexcept
@@ -80,6 +83,7 @@ float LoopSlot::position() const noexcept
 void LoopSlot::process (const float* in, float* out, int n, bool accumulate) noexcept
 {
     float* s = line.samples.begin();
+    float hp_in = loop_in, hp_out = loop_out;
     for (int i = 0; i < n; ++i)
     {
         const float g = gate.next_gain();
@@ -93,7 +97,9 @@ void LoopSlot::process (const float* in, float* out, int n, bool accumulate) noe
         }
         const float v = read_behind_writer (line, read_tap);
         const float u = read_behind_writer (line, loop_tap);
-        s[line.write_index] = u * feedback + in[i];
+        hp_out = u - hp_in + loop_pole * hp_out;
+        hp_in = u;
+        s[line.write_index] = loop_limit (hp_out * feedback + in[i], limit_knee);
         line.write_index = (line.write_index + 1) & line.mask;
         out[i] = accumulate ? out[i] + v * g : v * g;
         // Two back per sample against one forward for the writer: the read
@@ -101,6 +107,8 @@ void LoopSlot::process (const float* in, float* out, int n, bool accumulate) noe
         if (reverse_active && g > 0.0f)
             read_tap.shift (2.0f);
     }
+    loop_in = hp_in;
+    loop_out = hp_out;
 }
 
 MicroLooper::MicroLooper (int slot_count_, float length_spread_ms, float base_size_ms)

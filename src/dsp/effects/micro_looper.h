@@ -5,7 +5,10 @@
 // silent, start again, with durations drawn per slot. In reverse mode a slot
 // plays its material backwards during each cycle. The slots' sum is
 // high-passed at 10 Hz, level-compensated for the density and mixed with
-// the dry signal.
+// the dry signal. Inside each slot's loop a 2 Hz high-pass keeps offsets
+// from piling up and a soft limit (transparent up to 2, never above 4)
+// keeps the recirculating level finite even at a feedback of 1, which then
+// holds a loop for minutes.
 //
 //     auto looper = std::make_shared<MicroLooper> (6, 1000.0f, 1000.0f); // message thread
 //     looper->prepare (48000.0);                                         // allocates the lines
@@ -24,6 +27,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 namespace vlmk {
@@ -48,12 +52,25 @@ struct LoopGate
     float next_gain() noexcept;
 };
 
+// x up to +-knee, then bending smoothly toward +-2 knee.
+inline float loop_limit (float x, float knee) noexcept
+{
+    const float a = std::abs (x);
+    if (a <= knee)
+        return x;
+    const float bent = knee + knee * std::tanh ((a - knee) / knee);
+    return x < 0.0f ? -bent : bent;
+}
+
 struct LoopSlot
 {
     static constexpr float read_ms = 400.0f;
     static constexpr float loop_ms = 1200.0f;
     // A reverse cycle starts this many samples behind the write position.
     static constexpr float reverse_start = 400.0f;
+    // The loop's offset-removing high-pass and the level its limit starts at.
+    static constexpr double loop_highpass_hz = 2.0;
+    static constexpr float limit_knee = 2.0f;
 
     explicit LoopSlot (float max_length_ms_ = 1000.0f) : max_length_ms (max_length_ms_) {}
 
@@ -74,6 +91,8 @@ struct LoopSlot
     float read_length_ms = read_ms;
     float loop_length_ms = loop_ms;
     float feedback = 0.9f;
+    float loop_pole = 0.0f;                    // of the loop's one-pole high-pass
+    float loop_in = 0.0f, loop_out = 0.0f;     // its last input and output
     float max_length_ms;
     bool reverse_active = false;
     bool reverse_requested = false;
