@@ -4,7 +4,7 @@
 // DC blocker:
 //
 //     Oberheim1Filter      SIMPLE   four-pole cascade with per-stage taps, 2x
-//     ValimakiLadder       LADDER   improved transistor ladder, 4x
+//     ValimakiLadder       LADDER   improved transistor ladder, 4x (2x, 1x at 88.2, 176.4 kHz up)
 //     SteinerParker1Filter DIRTY    two-pole Steiner-Parker section, 2x
 //     SteinerParkerFilter24 DIRTY B two detuned sections in series, 2x each
 //     DiodeFilter          ACID     diode ladder with ramped feedback, 2x
@@ -118,6 +118,11 @@ private:
 class ValimakiLadder : public AnalogFilterBase
 {
 public:
+    // The kernel rate whose resonance every other rate reproduces (48 kHz
+    // at 4x). From 88.2 kHz up the oversampling factor drops (2x, then 1x)
+    // to stay near it.
+    static constexpr double reference_rate = 192000.0;
+
     ValimakiLadder();
     void prepare (double sample_rate);
     void set_params (float cutoff_hz, float resonance) noexcept;
@@ -127,6 +132,9 @@ public:
 
     double get_cutoff() const noexcept { return cutoff; }
     double get_feedback() const noexcept { return core.k; }
+    // The small-signal feedback at which the kernel starts to oscillate, for
+    // x = pi cutoff / kernel rate (4 as x goes to 0).
+    static double critical_feedback (double x) noexcept;
     float get_output_gain() const noexcept { return output_gain; }
 
     // The stages and what one oversampled sample needs.
@@ -213,6 +221,10 @@ private:
 class Korg1Filter : public AnalogFilterBase
 {
 public:
+    // The kernel rate (48 kHz at 2x) whose resonance every other rate
+    // reproduces.
+    static constexpr double reference_rate = 96000.0;
+
     Korg1Filter();
     void prepare (double sample_rate);
     void set_params (float cutoff_hz, float resonance) noexcept;
@@ -229,6 +241,10 @@ private:
     {
         double cutoff = 350.0, alpha = 1.0, beta = 1.0, z = 0.0;
     };
+    // Away from the reference rate: moves the loop's coefficients so that
+    // its poles sit where the reference rate has them.
+    void match_reference_loop (double t) noexcept;
+
     Section lpf1, lpf2, hpf1;
     double cutoff = 350.0;
     double saturation = 3.2;
