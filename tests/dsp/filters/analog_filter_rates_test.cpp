@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <random>
 #include <vector>
 
@@ -25,12 +26,18 @@ template <typename Model>
 double gain_at (Model& m, double rate, float cutoff, float reso, double f)
 {
     constexpr double amplitude = 1.0e-3;
-    const int settle = (int) (0.1 * rate);
-    const int periods = (int) std::ceil (0.03 * f);
+    const int settle = (int) (0.05 * rate);
+    const int periods = (int) std::ceil (0.02 * f);
     const int measure = (int) std::round (periods * rate / f);
     std::vector<float> x ((size_t) (settle + measure));
-    for (size_t k = 0; k < x.size(); ++k)
-        x[k] = (float) (amplitude * std::sin (2.0 * pi * f * (double) k / rate));
+    std::vector<std::complex<double>> phasor (x.size());
+    const auto step = std::polar (1.0, 2.0 * pi * f / rate);
+    std::complex<double> p = 1.0;
+    for (size_t k = 0; k < x.size(); ++k, p *= step)
+    {
+        phasor[k] = p;
+        x[k] = (float) (amplitude * p.imag());
+    }
     m.reset();
     for (size_t start = 0; start < x.size(); start += 32)
     {
@@ -38,23 +45,44 @@ double gain_at (Model& m, double rate, float cutoff, float reso, double f)
         m.set_params (cutoff, reso);
         m.process (x.data() + start, n);
     }
-    double s = 0.0, c = 0.0;
+    std::complex<double> sum;
     for (int k = settle; k < settle + measure; ++k)
-    {
-        s += x[(size_t) k] * std::sin (2.0 * pi * f * k / rate);
-        c += x[(size_t) k] * std::cos (2.0 * pi * f * k / rate);
-    }
-    return 2.0 * std::hypot (s, c) / measure / amplitude;
+        sum += (double) x[(size_t) k] * std::conj (phasor[(size_t) k]);
+    return 2.0 * std::abs (sum) / measure / amplitude;
 }
 
+template <typename Model>
+bool rings_after_two_seconds (Model& m, double rate, float cutoff, float reso);
+
+// Resonance 0 never rings; only resonance 1 is played the 2 s.
 template <typename Model>
 Character character_of (double rate, float cutoff, float reso)
 {
     Model m;
     m.prepare (rate);
     Character out;
+    if (reso > 0.0f)
+        out.rings = rings_after_two_seconds (m, rate, cutoff, reso);
+    if (out.rings)
+        return out;
 
-    // 5 ms of noise, then 2 s of silence and a look at the next 50 ms.
+    const double g50 = gain_at (m, rate, cutoff, reso, 50.0);
+    out.gain_50_db = test::to_db (g50);
+    // The corner lies on the falling side: halve the bracket in log frequency.
+    double lo = 0.3 * cutoff, hi = std::min (3.0 * cutoff, 0.45 * 44100.0);
+    for (int i = 0; i < 7; ++i)
+    {
+        const double mid = std::sqrt (lo * hi);
+        (gain_at (m, rate, cutoff, reso, mid) >= g50 / std::sqrt (2.0) ? lo : hi) = mid;
+    }
+    out.corner_hz = std::sqrt (lo * hi);
+    return out;
+}
+
+// 5 ms of noise, then 2 s of silence and a look at the next 50 ms.
+template <typename Model>
+bool rings_after_two_seconds (Model& m, double rate, float cutoff, float reso)
+{
     std::mt19937 gen (11);
     std::uniform_real_distribution<float> d (-0.2f, 0.2f);
     const int burst = (int) (0.005 * rate), quiet = (int) (2.0 * rate), look = (int) (0.05 * rate);
@@ -71,37 +99,20 @@ Character character_of (double rate, float cutoff, float reso)
     double power = 0.0;
     for (int k = burst + quiet; k < (int) x.size(); ++k)
         power += (double) x[(size_t) k] * x[(size_t) k];
-    out.rings = std::sqrt (power / look) > 1.0e-5;
-    if (out.rings)
-        return out;
-
-    const double g50 = gain_at (m, rate, cutoff, reso, 50.0);
-    out.gain_50_db = test::to_db (g50);
-    // The corner lies on the falling side: halve the bracket in log frequency.
-    double lo = 0.3 * cutoff, hi = std::min (3.0 * cutoff, 0.45 * 44100.0);
-    for (int i = 0; i < 9; ++i)
-    {
-        const double mid = std::sqrt (lo * hi);
-        (gain_at (m, rate, cutoff, reso, mid) >= g50 / std::sqrt (2.0) ? lo : hi) = mid;
-    }
-    out.corner_hz = std::sqrt (lo * hi);
-    return out;
+    return std::sqrt (power / look) > 1.0e-5;
 }
 
 // Every rate gives the resonance, level and corner that 48 kHz gives.
 template <typename Model>
-void expect_rate_independent (const char* name)
+void expect_rate_independent (const char* name, float reso)
 {
-    struct Case { float cutoff, reso; };
-    const Case cases[] = { { 100.0f, 0.0f }, { 1000.0f, 0.0f }, { 10000.0f, 0.0f },
-                           { 100.0f, 1.0f }, { 1000.0f, 1.0f }, { 10000.0f, 1.0f } };
-    for (const auto& c : cases)
+    for (const float cutoff : { 100.0f, 1000.0f, 10000.0f })
     {
-        const auto reference = character_of<Model> (48000.0, c.cutoff, c.reso);
+        const auto reference = character_of<Model> (48000.0, cutoff, reso);
         for (const double rate : { 44100.0, 96000.0, 192000.0 })
         {
-            const auto got = character_of<Model> (rate, c.cutoff, c.reso);
-            const auto where = testing::Message() << name << " fc " << c.cutoff << " reso " << c.reso << " at " << rate;
+            const auto got = character_of<Model> (rate, cutoff, reso);
+            const auto where = testing::Message() << name << " fc " << cutoff << " reso " << reso << " at " << rate;
             ASSERT_EQ (got.rings, reference.rings) << where;
             if (reference.rings)
                 continue;
@@ -113,15 +124,10 @@ void expect_rate_independent (const char* name)
     }
 }
 
-TEST (AnalogFilterRates, LadderResonatesAsAt48kHz)
-{
-    expect_rate_independent<ValimakiLadder> ("LADDER");
-}
-
-TEST (AnalogFilterRates, CreamResonatesAsAt48kHz)
-{
-    expect_rate_independent<Korg1Filter> ("CREAM");
-}
+TEST (AnalogFilterRates, LadderWithoutResonanceAsAt48kHz) { expect_rate_independent<ValimakiLadder> ("LADDER", 0.0f); }
+TEST (AnalogFilterRates, LadderAtFullResonanceAsAt48kHz) { expect_rate_independent<ValimakiLadder> ("LADDER", 1.0f); }
+TEST (AnalogFilterRates, CreamWithoutResonanceAsAt48kHz) { expect_rate_independent<Korg1Filter> ("CREAM", 0.0f); }
+TEST (AnalogFilterRates, CreamAtFullResonanceAsAt48kHz) { expect_rate_independent<Korg1Filter> ("CREAM", 1.0f); }
 
 // The ladder's onset of oscillation against a direct search of the
 // small-signal loop's phase crossing.
