@@ -148,6 +148,7 @@ void ValimakiLadder::prepare (double sample_rate)
     const int exponent = sample_rate > 0.0 ? (int) std::lround (std::log2 (reference_rate / sample_rate)) : 2;
     oversampler.set_factor (std::clamp (exponent, 0, 2));
     prepare_rates (sample_rate);
+    scaled_cutoff = -1.0;
     reset();
     set_params (1000.0f, 0.0f);
 }
@@ -167,8 +168,12 @@ void ValimakiLadder::set_params (float cutoff_hz, float resonance) noexcept
         // The loop's one sample of delay lasts longer at a lower rate: scale
         // the feedback to the same share of the onset of oscillation as at
         // the reference rate, and keep the pass band's level.
-        const double scale = critical_feedback (x) / critical_feedback (pi * cutoff / reference_rate);
-        const double k = core.k * scale;
+        if (cutoff != scaled_cutoff)
+        {
+            feedback_scale = critical_feedback (x) / critical_feedback (pi * cutoff / reference_rate);
+            scaled_cutoff = cutoff;
+        }
+        const double k = core.k * feedback_scale;
         core.output_gain *= (1.0 + k) / (1.0 + core.k);
         core.k = k;
     }
@@ -397,6 +402,7 @@ Korg1Filter::Korg1Filter() : AnalogFilterBase (1) {}
 void Korg1Filter::prepare (double sample_rate)
 {
     prepare_rates (sample_rate);
+    matched = {};
     reset();
     set_params ((float) cutoff, 0.0f);
 }
@@ -451,6 +457,13 @@ void Korg1Filter::match_reference_loop (double t) noexcept
     // reference rate (the same decay per second and ringing frequency):
     // solve for the loop sections' tan and the drive, then restore the
     // reference's level at DC.
+    if (cutoff == matched.cutoff && k == matched.k)
+    {
+        if (matched.found)
+            apply (matched);
+        return;
+    }
+    matched = { cutoff, k };
     const double fc = std::min (cutoff, limit_49 * reference_rate);
     const double t_ref = std::tan (pi * fc / reference_rate);
     KorgLoop ref { t_ref, (double) (float) (t_ref / (1.0 + t_ref)), k };
@@ -496,11 +509,22 @@ void Korg1Filter::match_reference_loop (double t) noexcept
         return;
 
     const auto loop = korg_loop (t1, k);
-    lpf2.alpha = hpf1.alpha = loop.g;
-    lpf2.beta = loop.beta_lp();
-    hpf1.beta = loop.beta_hp();
-    drive = c1;
-    output_gain *= ref.dc_gain (c_ref) / loop.dc_gain (c1);
+    matched.found = true;
+    matched.alpha = loop.g;
+    matched.beta_lp = loop.beta_lp();
+    matched.beta_hp = loop.beta_hp();
+    matched.drive = c1;
+    matched.output_gain = output_gain * ref.dc_gain (c_ref) / loop.dc_gain (c1);
+    apply (matched);
+}
+
+void Korg1Filter::apply (const Matched& m) noexcept
+{
+    lpf2.alpha = hpf1.alpha = m.alpha;
+    lpf2.beta = m.beta_lp;
+    hpf1.beta = m.beta_hp;
+    drive = m.drive;
+    output_gain = m.output_gain;
 }
 
 void Korg1Filter::reset() noexcept

@@ -149,6 +149,7 @@ private:
     Core core;
     double cutoff = 1000.0;
     double x = 0.0;
+    double scaled_cutoff = -1.0, feedback_scale = 1.0;   // the last feedback scale and its cutoff
     float output_gain = 1.0f;
 };
 
@@ -244,6 +245,15 @@ private:
     // Away from the reference rate: moves the loop's coefficients so that
     // its poles sit where the reference rate has them.
     void match_reference_loop (double t) noexcept;
+    // The last match, kept while cutoff and K stay.
+    struct Matched
+    {
+        double cutoff = -1.0, k = 0.0;
+        bool found = false;
+        double alpha = 0.0, beta_lp = 0.0, beta_hp = 0.0, drive = 0.0, output_gain = 0.0;
+    };
+    void apply (const Matched& m) noexcept;
+    Matched matched;
 
     Section lpf1, lpf2, hpf1;
     double cutoff = 350.0;
