@@ -5,10 +5,10 @@
 // silent, start again, with durations drawn per slot. In reverse mode a slot
 // plays its material backwards during each cycle. The slots' sum is
 // high-passed at 10 Hz, level-compensated for the density and mixed with
-// the dry signal. Inside each slot's loop a 2 Hz high-pass keeps offsets
-// from piling up and a soft limit (transparent up to 2, never above 4)
-// keeps the recirculating level finite even at a feedback of 1, which then
-// holds a loop for minutes.
+// the dry signal. What enters the loops is high-passed at 2 Hz, so that no
+// offset piles up in them, and inside each loop a soft limit (transparent
+// up to 2, never above 4) keeps the recirculating level finite even at a
+// feedback of 1, which then holds a loop for minutes.
 //
 //     auto looper = std::make_shared<MicroLooper> (6, 1000.0f, 1000.0f); // message thread
 //     looper->prepare (48000.0);                                         // allocates the lines
@@ -23,6 +23,7 @@
 #include "dsp/param_ramp.h"
 #include "dsp/primitives/biquad.h"
 #include "dsp/primitives/circular_buffer.h"
+#include "dsp/primitives/shapers.h"
 #include "dsp/stereo_buffer.h"
 
 #include <array>
@@ -52,14 +53,13 @@ struct LoopGate
     float next_gain() noexcept;
 };
 
-// x up to +-knee, then bending smoothly toward +-2 knee.
+// x up to +-knee, then bending smoothly toward +-2 knee (reached at 4.6 knee).
 inline float loop_limit (float x, float knee) noexcept
 {
     const float a = std::abs (x);
-    if (a <= knee)
+    if (a <= knee) [[likely]]
         return x;
-    const float bent = knee + knee * std::tanh ((a - knee) / knee);
-    return x < 0.0f ? -bent : bent;
+    return std::copysign (knee + knee * fast_tanh ((a - knee) / knee), x);
 }
 
 struct LoopSlot
@@ -68,8 +68,7 @@ struct LoopSlot
     static constexpr float loop_ms = 1200.0f;
     // A reverse cycle starts this many samples behind the write position.
     static constexpr float reverse_start = 400.0f;
-    // The loop's offset-removing high-pass and the level its limit starts at.
-    static constexpr double loop_highpass_hz = 2.0;
+    // The level the loop's limit starts at.
     static constexpr float limit_knee = 2.0f;
 
     explicit LoopSlot (float max_length_ms_ = 1000.0f) : max_length_ms (max_length_ms_) {}
@@ -91,8 +90,6 @@ struct LoopSlot
     float read_length_ms = read_ms;
     float loop_length_ms = loop_ms;
     float feedback = 0.9f;
-    float loop_pole = 0.0f;                    // of the loop's one-pole high-pass
-    float loop_in = 0.0f, loop_out = 0.0f;     // its last input and output
     float max_length_ms;
     bool reverse_active = false;
     bool reverse_requested = false;
@@ -108,6 +105,7 @@ public:
     static constexpr std::int64_t pause_seed = 437467289;
     static constexpr float ramp_seconds = 0.02f;
     static constexpr float highpass_hz = 10.0f;
+    static constexpr double input_highpass_hz = 2.0;   // ahead of the loops
 
     // slot_count is limited to 1..max_slots.
     MicroLooper (int slot_count, float length_spread_ms, float base_size_ms);
@@ -137,6 +135,9 @@ private:
     std::vector<LoopSlot> left_slots, right_slots;
     StereoBuffer dry { max_block };
     StereoBuffer sum { max_block };
+    StereoBuffer loop_input { max_block };
+    float input_pole = 0.0f;
+    std::array<float, 4> input_state {};   // last input and output, left then right
     Biquad left_hp, right_hp;
     std::array<std::atomic<float>, max_slots> positions;
 };
