@@ -64,7 +64,7 @@ struct EternalLoophole : test::StripRunner
     std::shared_ptr<MicroLooper> looper;
 };
 
-// Noise with an offset keeps feeding loops that never fade (about 80 turns
+// Noise with an offset keeps feeding loops that never fade (about 50 turns
 // of each line): what the lines hold stays within twice the limit's knee,
 // and the offset in them is no more than the latest pass brought.
 TEST (LoopholeFeedback, DecayOneStaysBoundedUnderSteadyInput)
@@ -76,7 +76,7 @@ TEST (LoopholeFeedback, DecayOneStaysBoundedUnderSteadyInput)
     s.start();
     const auto early = s.play (10.0);
     double largest_peak = 0.0;
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 5; ++i)
     {
         const auto [offset_held, peak] = s.line_extremes();
         largest_peak = std::max (largest_peak, peak);

@@ -163,7 +163,8 @@ void ValimakiLadder::set_params (float cutoff_hz, float resonance) noexcept
     x = pi * cutoff / rate;
     core.g = (1.0 - x) * cutoff * ladder_4pi_vt / (1.0 + x);
     core.h = 1.0 / (2.0 * rate);
-    if (rate != reference_rate && core.k > 0.0)
+    // (Only far below 44.1 kHz does a cutoff reach x = 0.5, past what the kernel follows.)
+    if (rate != reference_rate && core.k > 0.0 && x < 0.5)
     {
         // The loop's one sample of delay lasts longer at a lower rate: scale
         // the feedback to the same share of the onset of oscillation as at

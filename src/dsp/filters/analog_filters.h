@@ -21,6 +21,9 @@
 // running the two independent recursions in one loop lets the processor
 // overlap them (each is bound by the latency of its feedback path).
 //
+// The DC blocker's pole is 0.995 at 48 kHz and keeps its corner in Hz at
+// other rates; LADDER and CREAM also keep the resonance they have at 48 kHz.
+//
 // Every cutoff is clamped to [10 Hz, a limit below the oversampled Nyquist
 // frequency] (LADDER: 22000 Hz, which stays below it from 44.1 kHz up), so
 // no setting makes a model unstable.
