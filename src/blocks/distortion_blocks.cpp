@@ -74,13 +74,13 @@ void AsymDriveBlock::process (StereoBuffer& buffer, int n)
 }
 
 //==============================================================================
-SaturationBlock::Shape SaturationBlock::shape_of (int kind, bool moving) noexcept
+SaturationBlock::Shape SaturationBlock::shape_of (int kind) noexcept
 {
     switch (kind)
     {
         case warm: return { SaturationCurve::tanh_curve, 0.5f };
         case soft: return { SaturationCurve::sine_clip, 0.7f };
-        case strong: return { SaturationCurve::parabolic, moving ? 1.1f : 1.2f };
+        case strong: return { SaturationCurve::parabolic, 1.2f };
         case digital: return { SaturationCurve::cubic, 3.0f };
         default: return { SaturationCurve::tanh_curve, 0.1f };
     }
@@ -109,7 +109,7 @@ void SaturationBlock::process (StereoBuffer& buffer, int n)
     update_param_target (drive_param);
     if (! is_param_ramping (drive_param))
     {
-        const auto shape = shape_of (kind, false);
+        const auto shape = shape_of (kind);
         const float k = shape.factor * current_param_value (drive_param);
         const float norm = 1.0f / saturation_curve (shape.curve, k);
         for (int i = 0; i < n; ++i)
@@ -120,7 +120,7 @@ void SaturationBlock::process (StereoBuffer& buffer, int n)
     }
     else
     {
-        const auto shape = shape_of (kind, true);
+        const auto shape = shape_of (kind);
         for (int i = 0; i < n; ++i)
         {
             const float k = shape.factor * next_param_value (drive_param);

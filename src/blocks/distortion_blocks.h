@@ -83,8 +83,8 @@ public:
     enum Param { drive_param = 0, wet_param = 1, atten_param = 2 };
     enum Kind { subtle = 0, warm, soft, strong, digital };
     struct Shape { SaturationCurve curve; float factor; };
-    // Curve and drive factor of a Type (moving: the factor while Drive ramps).
-    static Shape shape_of (int kind, bool moving) noexcept;
+    // Curve and drive factor of a Type, the same while Drive ramps and at rest.
+    static Shape shape_of (int kind) noexcept;
     // S (k x) / S (k).
     static float normalised (SaturationCurve curve, float k, float x) noexcept
     {

@@ -227,14 +227,13 @@ TEST (Distortion, CurvesFollowTheirFormulas)
     }
     // Every saturator type leaves full scale at exactly +-1.
     for (int kind = 0; kind < 5; ++kind)
-        for (const bool moving : { false, true })
-            for (const float drive : { 0.1f, 1.902f, 10.0f, 100.0f })
-            {
-                const auto shape = SaturationBlock::shape_of (kind, moving);
-                const float k = shape.factor * drive;
-                EXPECT_NEAR (SaturationBlock::normalised (shape.curve, k, 1.0f), 1.0f, 1e-6f) << kind;
-                EXPECT_NEAR (SaturationBlock::normalised (shape.curve, k, -1.0f), -1.0f, 1e-6f) << kind;
-            }
+        for (const float drive : { 0.1f, 1.902f, 10.0f, 100.0f })
+        {
+            const auto shape = SaturationBlock::shape_of (kind);
+            const float k = shape.factor * drive;
+            EXPECT_NEAR (SaturationBlock::normalised (shape.curve, k, 1.0f), 1.0f, 1e-6f) << kind;
+            EXPECT_NEAR (SaturationBlock::normalised (shape.curve, k, -1.0f), -1.0f, 1e-6f) << kind;
+        }
 }
 
 TEST (Distortion, SaturatorWetAttenuationAndDigitalClip)

@@ -33,10 +33,13 @@ void AllocationGuard::disarm()
         ADD_FAILURE() << "waited on the audio thread: " << first_wait << " (" << wait_count << " waiting operations)";
 }
 
-void AllocationGuard::note_allocation() noexcept
+void AllocationGuard::note_allocation (std::size_t size) noexcept
 {
     if (auto* g = current_guard)
+    {
         ++g->alloc_count;
+        g->byte_count += size;
+    }
 }
 
 void AllocationGuard::note_free() noexcept
@@ -98,7 +101,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*malloc_hook) (c
 
 namespace {
 
-void on_sanitizer_malloc (const volatile void*, std::size_t) { vlmk::test::AllocationGuard::note_allocation(); }
+void on_sanitizer_malloc (const volatile void*, std::size_t size) { vlmk::test::AllocationGuard::note_allocation (size); }
 
 void on_sanitizer_free (const volatile void* p)
 {
@@ -122,19 +125,19 @@ void* __interceptor_aligned_alloc (std::size_t, std::size_t);
 
 void* aligned_alloc (std::size_t align, std::size_t size)
 {
-    vlmk::test::AllocationGuard::note_allocation();
+    vlmk::test::AllocationGuard::note_allocation (size);
     return __interceptor_aligned_alloc (align, size);
 }
 
 int posix_memalign (void** out, std::size_t align, std::size_t size)
 {
-    vlmk::test::AllocationGuard::note_allocation();
+    vlmk::test::AllocationGuard::note_allocation (size);
     return __interceptor_posix_memalign (out, align, size);
 }
 
 void* memalign (std::size_t align, std::size_t size)
 {
-    vlmk::test::AllocationGuard::note_allocation();
+    vlmk::test::AllocationGuard::note_allocation (size);
     return __interceptor_memalign (align, size);
 }
 } // extern "C"
@@ -155,19 +158,19 @@ extern "C" {
 
 void* malloc (std::size_t size)
 {
-    vlmk::test::AllocationGuard::note_allocation();
+    vlmk::test::AllocationGuard::note_allocation (size);
     return __libc_malloc (size);
 }
 
 void* calloc (std::size_t n, std::size_t size)
 {
-    vlmk::test::AllocationGuard::note_allocation();
+    vlmk::test::AllocationGuard::note_allocation (n * size);
     return __libc_calloc (n, size);
 }
 
 void* realloc (void* p, std::size_t size)
 {
-    vlmk::test::AllocationGuard::note_allocation();
+    vlmk::test::AllocationGuard::note_allocation (size);
     if (p != nullptr)
         vlmk::test::AllocationGuard::note_free();
     return __libc_realloc (p, size);
@@ -175,19 +178,19 @@ void* realloc (void* p, std::size_t size)
 
 void* memalign (std::size_t align, std::size_t size)
 {
-    vlmk::test::AllocationGuard::note_allocation();
+    vlmk::test::AllocationGuard::note_allocation (size);
     return __libc_memalign (align, size);
 }
 
 void* aligned_alloc (std::size_t align, std::size_t size)
 {
-    vlmk::test::AllocationGuard::note_allocation();
+    vlmk::test::AllocationGuard::note_allocation (size);
     return __libc_memalign (align, size);
 }
 
 int posix_memalign (void** out, std::size_t align, std::size_t size)
 {
-    vlmk::test::AllocationGuard::note_allocation();
+    vlmk::test::AllocationGuard::note_allocation (size);
     void* p = __libc_memalign (align, size);
     if (p == nullptr)
         return 12; // ENOMEM
@@ -208,7 +211,7 @@ namespace {
 
 void* counted_alloc (std::size_t size)
 {
-    vlmk::test::AllocationGuard::note_allocation();
+    vlmk::test::AllocationGuard::note_allocation (size);
     if (void* p = __libc_malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -216,7 +219,7 @@ void* counted_alloc (std::size_t size)
 
 void* counted_aligned_alloc (std::size_t size, std::size_t align)
 {
-    vlmk::test::AllocationGuard::note_allocation();
+    vlmk::test::AllocationGuard::note_allocation (size);
     if (align < sizeof (void*))
         align = sizeof (void*);
     if (void* p = __libc_memalign (align, size == 0 ? 1 : size))

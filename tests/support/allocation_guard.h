@@ -33,6 +33,8 @@ public:
 
     std::size_t allocations() const { return alloc_count; }
     std::size_t frees() const { return free_count; }
+    // Bytes asked for by the allocations counted.
+    std::size_t bytes() const { return byte_count; }
     // Waiting operations seen while armed; each one fails the test at disarm.
     std::size_t waits() const { return wait_count; }
 
@@ -41,7 +43,7 @@ public:
     void disarm();
 
     // Used by the replaced allocators, the sanitizer hooks and the wait hook.
-    static void note_allocation() noexcept;
+    static void note_allocation (std::size_t size = 0) noexcept;
     static void note_free() noexcept;
     static void note_wait (const char* what) noexcept;
 
@@ -49,6 +51,7 @@ private:
     AllocationGuard* previous = nullptr;
     std::size_t alloc_count = 0;
     std::size_t free_count = 0;
+    std::size_t byte_count = 0;
     std::size_t wait_count = 0;
     const char* first_wait = nullptr;
     std::optional<AudioThread::Scope> audio_thread;

@@ -93,7 +93,7 @@ void LoopSlot::process (const float* in, float* out, int n, bool accumulate) noe
         }
         const float v = read_behind_writer (line, read_tap);
         const float u = read_behind_writer (line, loop_tap);
-        s[line.write_index] = u * feedback + in[i];
+        s[line.write_index] = loop_limit (u * feedback + in[i], limit_knee);
         line.write_index = (line.write_index + 1) & line.mask;
         out[i] = accumulate ? out[i] + v * g : v * g;
         // Two back per sample against one forward for the writer: the read
@@ -129,6 +129,8 @@ void MicroLooper::prepare (double rate)
     level_ramp.reset (ramp_steps (ramp_seconds, rate));
     left_hp.set_butterworth_highpass (rate);
     right_hp.set_butterworth_highpass (rate);
+    input_pole = (float) std::exp (-2.0 * 3.14159265358979323846 * input_highpass_hz / rate);
+    input_state = {};
 }
 
 void MicroLooper::reset() noexcept
@@ -139,6 +141,7 @@ void MicroLooper::reset() noexcept
     wet_first = level_first = true;
     left_hp.reset();
     right_hp.reset();
+    input_state = {};
     for (auto& p : positions)
         p.store (-1.0f, std::memory_order_relaxed);
 }
@@ -211,10 +214,22 @@ void MicroLooper::process (StereoBuffer& buffer, int n) noexcept
     n = std::min (n, max_block);
     copy_channel (dry.left, buffer.left, n);
     copy_channel (dry.right, buffer.right, n);
+    // What enters the loops loses its offset: at a feedback of 1 it would
+    // otherwise add up turn after turn.
+    auto highpass = [this, n] (const float* x, float* y, float& x1, float& y1) {
+        for (int i = 0; i < n; ++i)
+        {
+            y1 = x[i] - x1 + input_pole * y1;
+            x1 = x[i];
+            y[i] = y1;
+        }
+    };
+    highpass (dry.left.data, loop_input.left.data, input_state[0], input_state[1]);
+    highpass (dry.right.data, loop_input.right.data, input_state[2], input_state[3]);
     for (int i = 0; i < slot_count; ++i)
     {
-        left_slots[(size_t) i].process (dry.left.data, sum.left.data, n, i > 0);
-        right_slots[(size_t) i].process (dry.right.data, sum.right.data, n, i > 0);
+        left_slots[(size_t) i].process (loop_input.left.data, sum.left.data, n, i > 0);
+        right_slots[(size_t) i].process (loop_input.right.data, sum.right.data, n, i > 0);
         positions[(size_t) i].store (left_slots[(size_t) i].position(), std::memory_order_relaxed);
     }
     process_stereo (left_hp, right_hp, sum.left.data, sum.right.data, n);

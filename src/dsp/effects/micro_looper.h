@@ -5,7 +5,10 @@
 // silent, start again, with durations drawn per slot. In reverse mode a slot
 // plays its material backwards during each cycle. The slots' sum is
 // high-passed at 10 Hz, level-compensated for the density and mixed with
-// the dry signal.
+// the dry signal. What enters the loops is high-passed at 2 Hz, so that no
+// offset piles up in them, and inside each loop a soft limit (transparent
+// up to 2, never above 4) keeps the recirculating level finite even at a
+// feedback of 1, which then holds a loop for minutes.
 //
 //     auto looper = std::make_shared<MicroLooper> (6, 1000.0f, 1000.0f); // message thread
 //     looper->prepare (48000.0);                                         // allocates the lines
@@ -20,10 +23,12 @@
 #include "dsp/param_ramp.h"
 #include "dsp/primitives/biquad.h"
 #include "dsp/primitives/circular_buffer.h"
+#include "dsp/primitives/shapers.h"
 #include "dsp/stereo_buffer.h"
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 namespace vlmk {
@@ -48,12 +53,23 @@ struct LoopGate
     float next_gain() noexcept;
 };
 
+// x up to +-knee, then bending smoothly toward +-2 knee (reached at 4.6 knee).
+inline float loop_limit (float x, float knee) noexcept
+{
+    const float a = std::abs (x);
+    if (a <= knee) [[likely]]
+        return x;
+    return std::copysign (knee + knee * fast_tanh ((a - knee) / knee), x);
+}
+
 struct LoopSlot
 {
     static constexpr float read_ms = 400.0f;
     static constexpr float loop_ms = 1200.0f;
     // A reverse cycle starts this many samples behind the write position.
     static constexpr float reverse_start = 400.0f;
+    // The level the loop's limit starts at.
+    static constexpr float limit_knee = 2.0f;
 
     explicit LoopSlot (float max_length_ms_ = 1000.0f) : max_length_ms (max_length_ms_) {}
 
@@ -89,6 +105,7 @@ public:
     static constexpr std::int64_t pause_seed = 437467289;
     static constexpr float ramp_seconds = 0.02f;
     static constexpr float highpass_hz = 10.0f;
+    static constexpr double input_highpass_hz = 2.0;   // ahead of the loops
 
     // slot_count is limited to 1..max_slots.
     MicroLooper (int slot_count, float length_spread_ms, float base_size_ms);
@@ -118,6 +135,9 @@ private:
     std::vector<LoopSlot> left_slots, right_slots;
     StereoBuffer dry { max_block };
     StereoBuffer sum { max_block };
+    StereoBuffer loop_input { max_block };
+    float input_pole = 0.0f;
+    std::array<float, 4> input_state {};   // last input and output, left then right
     Biquad left_hp, right_hp;
     std::array<std::atomic<float>, max_slots> positions;
 };

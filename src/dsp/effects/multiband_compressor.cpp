@@ -51,8 +51,8 @@ float BandCompressor::makeup_db() const noexcept
 void BandCompressor::process (float* left, float* right, int n) noexcept
 {
     const bool downward = amount >= 0.0f;
-    const float c1 = downward ? coefficient (sample_rate, attack_ms) : coefficient (sample_rate, 400.0f);
-    const float c2 = downward ? coefficient (sample_rate, release_ms) : coefficient (sample_rate, 450.0f);
+    const float c1 = downward ? coefficient (sample_rate, recovery_ms) : coefficient (sample_rate, 400.0f);
+    const float c2 = downward ? coefficient (sample_rate, reduction_ms) : coefficient (sample_rate, 450.0f);
     const float makeup = makeup_db();
     float env = envelope;
 
@@ -96,16 +96,20 @@ void MultiBandCompressor::prepare (double rate)
 {
     for (auto* band : { &low_band, &mid_band, &high_band })
         band->sample_rate = rate;
+    // The filters design for the rate they were prepared with, so the rate
+    // comes first; a split at or above half the rate would fold back below
+    // it, so it stays just under.
     const juce::dsp::ProcessSpec spec { rate, (juce::uint32) max_block, 1 };
+    const float highest = (float) (split_limit * rate);
     for (auto* split : { &low_split_left, &low_split_right })
     {
-        split->setCutoffFrequency (low_split_hz);
         split->prepare (spec);
+        split->setCutoffFrequency (std::min (low_split_hz, highest));
     }
     for (auto* split : { &high_split_left, &high_split_right })
     {
-        split->setCutoffFrequency (high_split_hz);
         split->prepare (spec);
+        split->setCutoffFrequency (std::min (high_split_hz, highest));
     }
 }
 

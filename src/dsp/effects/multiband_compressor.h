@@ -41,8 +41,10 @@ struct BandCompressor
     }
 
     float amount = 0.0f;
-    float attack_ms = 20.0f;
-    float release_ms = 60.0f;
+    // Downward mode: the time constant while the reduction eases (the gain
+    // rises back) and while it deepens.
+    float recovery_ms = 20.0f;
+    float reduction_ms = 60.0f;
     float threshold_db = -60.0f;
     float knee_db = 10.0f;
     float ratio = 2.0f;
@@ -56,9 +58,12 @@ class MultiBandCompressor
 {
 public:
     static constexpr int max_block = 32;
+    // No split lies above this share of the rate.
+    static constexpr double split_limit = 0.45;
 
     MultiBandCompressor();
 
+    // Designs both splits for the rate, each limited to split_limit * rate.
     void prepare (double rate);
     void reset() noexcept;
     // n <= 32, in place.

@@ -30,6 +30,8 @@ AnalogFilterBase::AnalogFilterBase (int exponent)
 void AnalogFilterBase::prepare_rates (double sample_rate)
 {
     base_rate = sample_rate;
+    // 0.995 at 48 kHz; the same corner in Hz at every rate.
+    dc.r = sample_rate > 0.0 ? (float) std::pow (0.995, 48000.0 / sample_rate) : 0.995f;
     oversampler.set_sample_rate (sample_rate);
     rate = oversampler.get_oversampled_rate();
 }
@@ -105,11 +107,48 @@ constexpr double ladder_4pi_vt = 3.9207076316800618;
 inline double ladder_t (double v) noexcept { return tanh_f (v * ladder_inv_2vt); }
 } // namespace
 
+// The feedback at which the small-signal ladder starts to oscillate, for
+// x = pi fc / rate. Each stage is a(1 + 1/z) / (1 - (1 - a)/z + a/z^2) with
+// a = x (1 - x) / (1 + x), and the loop adds one sample of delay, so the
+// loop's phase reaches -pi where 4 theta(w) = w + pi (theta the angle of the
+// stage's denominator); the feedback there is 1 / |loop gain|.
+double ValimakiLadder::critical_feedback (double x) noexcept
+{
+    const double a = x * (1.0 - x) / (1.0 + x);
+    if (! (a > 1.0e-9) || a >= 0.5)
+        return 4.0;
+    double w = 2.0 * a;
+    double n = 0.0, d = 0.0;
+    for (int i = 0; i < 12; ++i)
+    {
+        const double sw = std::sin (w), cw = std::cos (w);
+        n = (1.0 - a) * sw;
+        d = (1.0 + a) * cw - (1.0 - a);
+        const double f = 4.0 * std::atan2 (n, d) - w - pi;
+        const double slope = 4.0 * ((1.0 - a) * cw * d + n * (1.0 + a) * sw) / (n * n + d * d) - 1.0;
+        const double step = f / slope;
+        w = std::clamp (w - step, 1.0e-9, pi - 1.0e-9);
+        if (std::abs (step) < 1.0e-13 * w)
+            break;
+    }
+    n = (1.0 - a) * std::sin (w);
+    d = (1.0 + a) * std::cos (w) - (1.0 - a);
+    const double m = n * n + d * d;
+    const double edge = a * 2.0 * std::cos (0.5 * w);
+    const double edge2 = edge * edge;
+    return m * m / (edge2 * edge2);
+}
+
 ValimakiLadder::ValimakiLadder() : AnalogFilterBase (2) {}
 
 void ValimakiLadder::prepare (double sample_rate)
 {
+    // The kernel runs as near the reference rate as a factor of 1, 2 or 4
+    // gets; set_params makes up for what remains.
+    const int exponent = sample_rate > 0.0 ? (int) std::lround (std::log2 (reference_rate / sample_rate)) : 2;
+    oversampler.set_factor (std::clamp (exponent, 0, 2));
     prepare_rates (sample_rate);
+    scaled_cutoff = -1.0;
     reset();
     set_params (1000.0f, 0.0f);
 }
@@ -124,6 +163,21 @@ void ValimakiLadder::set_params (float cutoff_hz, float resonance) noexcept
     x = pi * cutoff / rate;
     core.g = (1.0 - x) * cutoff * ladder_4pi_vt / (1.0 + x);
     core.h = 1.0 / (2.0 * rate);
+    // (Only far below 44.1 kHz does a cutoff reach x = 0.5, past what the kernel follows.)
+    if (rate != reference_rate && core.k > 0.0 && x < 0.5)
+    {
+        // The loop's one sample of delay lasts longer at a lower rate: scale
+        // the feedback to the same share of the onset of oscillation as at
+        // the reference rate, and keep the pass band's level.
+        if (cutoff != scaled_cutoff)
+        {
+            feedback_scale = critical_feedback (x) / critical_feedback (pi * cutoff / reference_rate);
+            scaled_cutoff = cutoff;
+        }
+        const double k = core.k * feedback_scale;
+        core.output_gain *= (1.0 + k) / (1.0 + core.k);
+        core.k = k;
+    }
 }
 
 void ValimakiLadder::reset() noexcept
@@ -349,9 +403,33 @@ Korg1Filter::Korg1Filter() : AnalogFilterBase (1) {}
 void Korg1Filter::prepare (double sample_rate)
 {
     prepare_rates (sample_rate);
+    matched = {};
     reset();
     set_params ((float) cutoff, 0.0f);
 }
+
+namespace {
+
+// The small-signal loop of the Korg-35 kernel (LPF2 and HPF1 around the
+// drive c), with t its sections' tan (pi fc / rate) and g their coefficient:
+// the trace and determinant of its two-state update, both linear in c.
+struct KorgLoop
+{
+    double t, g, k;
+    double beta_lp() const noexcept { return (k - k * g) / (1.0 + t); }
+    double beta_hp() const noexcept { return -1.0 / (1.0 + t); }
+    double p() const noexcept { return 1.0 - 2.0 * g; }
+    double trace_slope() const noexcept { return 2.0 * g * beta_lp() + 2.0 * g * g * k * beta_hp(); }
+    double det_slope() const noexcept { return 2.0 * g * beta_lp() * p() - 2.0 * g * g * k * beta_hp(); }
+    double trace (double c) const noexcept { return 2.0 * p() + c * trace_slope(); }
+    double det (double c) const noexcept { return p() * p() + c * det_slope(); }
+    // Output over input at DC (before the output gain).
+    double dc_gain (double c) const noexcept { return c / (1.0 + c * k * g / (1.0 + t)); }
+};
+
+KorgLoop korg_loop (double t, double k) noexcept { return { t, t / (1.0 + t), k }; }
+
+} // namespace
 
 void Korg1Filter::set_params (float cutoff_hz, float resonance) noexcept
 {
@@ -369,6 +447,85 @@ void Korg1Filter::set_params (float cutoff_hz, float resonance) noexcept
     alpha0 = 1.0 / (1.0 - k * g + k * g * g);
     drive = alpha0 * saturation;
     output_gain = k * 4.0 / (8.0 * k + 0.5);
+    if (rate != reference_rate)
+        match_reference_loop (t);
+}
+
+void Korg1Filter::match_reference_loop (double t) noexcept
+{
+    // The loop's drive is not part of what the trapezoidal solve accounts
+    // for, so its poles move with the rate. Place them where they are at the
+    // reference rate (the same decay per second and ringing frequency):
+    // solve for the loop sections' tan and the drive, then restore the
+    // reference's level at DC.
+    if (cutoff == matched.cutoff && k == matched.k)
+    {
+        if (matched.found)
+            apply (matched);
+        return;
+    }
+    matched = { cutoff, k };
+    const double fc = std::min (cutoff, limit_49 * reference_rate);
+    const double t_ref = std::tan (pi * fc / reference_rate);
+    KorgLoop ref { t_ref, (double) (float) (t_ref / (1.0 + t_ref)), k };
+    const double c_ref = saturation / (1.0 - k * ref.g + k * ref.g * ref.g);
+    const double tr = ref.trace (c_ref), det = ref.det (c_ref);
+    if (! (det > 0.0))
+        return;
+    const double q = reference_rate / rate;
+    const double half = 0.5 * tr;
+    const double disc = half * half - det;
+    double target_trace;
+    if (disc < 0.0)
+    {
+        const double angle = std::atan2 (std::sqrt (-disc), half);
+        target_trace = 2.0 * std::pow (det, 0.5 * q) * std::cos (q * angle);
+    }
+    else
+    {
+        const double root = std::sqrt (disc);
+        auto power = [q] (double v) { return std::copysign (std::pow (std::abs (v), q), v); };
+        target_trace = power (half + root) + power (half - root);
+    }
+    const double target_det = std::pow (det, q);
+
+    // The drive that gives the determinant, and the trace it leaves.
+    auto solve = [&] (double t_loop, double& c) {
+        const auto loop = korg_loop (t_loop, k);
+        c = (target_det - loop.p() * loop.p()) / loop.det_slope();
+        return loop.trace (c) - target_trace;
+    };
+    double c0 = 0.0, c1 = 0.0;
+    double t0 = t, t1 = t * 1.01;
+    double f0 = solve (t0, c0), f1 = solve (t1, c1);
+    for (int i = 0; i < 16 && std::abs (f1) > 1.0e-14 && f1 != f0; ++i)
+    {
+        const double t2 = t1 - f1 * (t1 - t0) / (f1 - f0);
+        t0 = t1;
+        f0 = f1;
+        t1 = t2;
+        f1 = solve (t1, c1);
+    }
+    if (! (std::abs (f1) < 1.0e-9 && t1 > 0.0 && c1 > 0.0 && std::isfinite (c1)))
+        return;
+
+    const auto loop = korg_loop (t1, k);
+    matched.found = true;
+    matched.alpha = loop.g;
+    matched.beta_lp = loop.beta_lp();
+    matched.beta_hp = loop.beta_hp();
+    matched.drive = c1;
+    matched.output_gain = output_gain * ref.dc_gain (c_ref) / loop.dc_gain (c1);
+    apply (matched);
+}
+
+void Korg1Filter::apply (const Matched& m) noexcept
+{
+    lpf2.alpha = hpf1.alpha = m.alpha;
+    lpf2.beta = m.beta_lp;
+    hpf1.beta = m.beta_hp;
+    drive = m.drive;
+    output_gain = m.output_gain;
 }
 
 void Korg1Filter::reset() noexcept

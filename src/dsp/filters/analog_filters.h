@@ -4,7 +4,7 @@
 // DC blocker:
 //
 //     Oberheim1Filter      SIMPLE   four-pole cascade with per-stage taps, 2x
-//     ValimakiLadder       LADDER   improved transistor ladder, 4x
+//     ValimakiLadder       LADDER   improved transistor ladder, 4x (2x, 1x at 88.2, 176.4 kHz up)
 //     SteinerParker1Filter DIRTY    two-pole Steiner-Parker section, 2x
 //     SteinerParkerFilter24 DIRTY B two detuned sections in series, 2x each
 //     DiodeFilter          ACID     diode ladder with ramped feedback, 2x
@@ -20,6 +20,9 @@
 // process_pair gives each channel exactly what its own process() would;
 // running the two independent recursions in one loop lets the processor
 // overlap them (each is bound by the latency of its feedback path).
+//
+// The DC blocker's pole is 0.995 at 48 kHz and keeps its corner in Hz at
+// other rates; LADDER and CREAM also keep the resonance they have at 48 kHz.
 //
 // Every cutoff is clamped to [10 Hz, a limit below the oversampled Nyquist
 // frequency] (LADDER: 22000 Hz, which stays below it from 44.1 kHz up), so
@@ -118,6 +121,11 @@ private:
 class ValimakiLadder : public AnalogFilterBase
 {
 public:
+    // The kernel rate whose resonance every other rate reproduces (48 kHz
+    // at 4x). From 88.2 kHz up the oversampling factor drops (2x, then 1x)
+    // to stay near it.
+    static constexpr double reference_rate = 192000.0;
+
     ValimakiLadder();
     void prepare (double sample_rate);
     void set_params (float cutoff_hz, float resonance) noexcept;
@@ -127,6 +135,9 @@ public:
 
     double get_cutoff() const noexcept { return cutoff; }
     double get_feedback() const noexcept { return core.k; }
+    // The small-signal feedback at which the kernel starts to oscillate, for
+    // x = pi cutoff / kernel rate (4 as x goes to 0).
+    static double critical_feedback (double x) noexcept;
     float get_output_gain() const noexcept { return output_gain; }
 
     // The stages and what one oversampled sample needs.
@@ -141,6 +152,7 @@ private:
     Core core;
     double cutoff = 1000.0;
     double x = 0.0;
+    double scaled_cutoff = -1.0, feedback_scale = 1.0;   // the last feedback scale and its cutoff
     float output_gain = 1.0f;
 };
 
@@ -213,6 +225,10 @@ private:
 class Korg1Filter : public AnalogFilterBase
 {
 public:
+    // The kernel rate (48 kHz at 2x) whose resonance every other rate
+    // reproduces.
+    static constexpr double reference_rate = 96000.0;
+
     Korg1Filter();
     void prepare (double sample_rate);
     void set_params (float cutoff_hz, float resonance) noexcept;
@@ -229,6 +245,19 @@ private:
     {
         double cutoff = 350.0, alpha = 1.0, beta = 1.0, z = 0.0;
     };
+    // Away from the reference rate: moves the loop's coefficients so that
+    // its poles sit where the reference rate has them.
+    void match_reference_loop (double t) noexcept;
+    // The last match, kept while cutoff and K stay.
+    struct Matched
+    {
+        double cutoff = -1.0, k = 0.0;
+        bool found = false;
+        double alpha = 0.0, beta_lp = 0.0, beta_hp = 0.0, drive = 0.0, output_gain = 0.0;
+    };
+    void apply (const Matched& m) noexcept;
+    Matched matched;
+
     Section lpf1, lpf2, hpf1;
     double cutoff = 350.0;
     double saturation = 3.2;

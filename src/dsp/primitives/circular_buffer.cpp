@@ -17,8 +17,7 @@ void CircularBuffer::set_size (int n)
     // rate changes size again without allocating; samples coming back into
     // use start silent.
     const int stored = samples.size();
-    if (size > stored)
-        samples.insertMultiple (stored, 0.0f, size - stored);
+    samples.grow_to (size);
     if (size > old_size)
         juce::FloatVectorOperations::clear (samples.getRawDataPointer() + old_size, juce::jmin (size, stored) - old_size);
 }

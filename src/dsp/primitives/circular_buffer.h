@@ -18,7 +18,42 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
+#include <memory>
+
 namespace vlmk {
+
+// A run of floats held in one block of exactly the length it was grown to.
+class FloatStore
+{
+public:
+    int size() const noexcept { return length; }
+    float* begin() noexcept { return data.get(); }
+    float* end() noexcept { return data.get() + length; }
+    const float* begin() const noexcept { return data.get(); }
+    const float* end() const noexcept { return data.get() + length; }
+    float* getRawDataPointer() noexcept { return data.get(); }
+    const float* getRawDataPointer() const noexcept { return data.get(); }
+    float& getReference (int i) noexcept { return data[(size_t) i]; }
+    float operator[] (int i) const noexcept { return data[(size_t) i]; }
+    void set (int i, float v) noexcept { data[(size_t) i] = v; }
+
+    // Allocates exactly n floats when n is more than it holds: the old values
+    // stay in front, the new ones are 0.
+    void grow_to (int n)
+    {
+        if (n <= length)
+            return;
+        auto bigger = std::make_unique<float[]> ((size_t) n);
+        std::copy (begin(), end(), bigger.get());
+        data = std::move (bigger);
+        length = n;
+    }
+
+private:
+    std::unique_ptr<float[]> data;
+    int length = 0;
+};
 
 struct CircularBuffer
 {
@@ -37,7 +72,7 @@ struct CircularBuffer
     int mask = 0;
     float largest_delay = 0.0f;
     int write_index = 0;
-    juce::Array<float> samples;
+    FloatStore samples;
 };
 
 struct SlewedDelayTime

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace vlmk {
 namespace {
 
@@ -48,6 +50,29 @@ TEST (CircularBuffer, ShrinkingKeepsTheFirstSamples)
     EXPECT_EQ (ring.samples[1500], 0.0f);
     ring.clear();
     EXPECT_EQ (ring.samples[1000], 0.0f);
+}
+
+// A ring takes exactly the floats its size needs, whether new or grown.
+TEST (CircularBuffer, AllocatesExactlyItsSize)
+{
+    struct Case { int first, then; };
+    for (const auto& c : { Case { 0, 4097 }, Case { 0, 262144 }, Case { 1024, 8192 }, Case { 4, 2'097'152 } })
+    {
+        std::size_t bytes = 0;
+        std::unique_ptr<CircularBuffer> ring;
+        {
+            test::AllocationGuard guard;
+            ring = std::make_unique<CircularBuffer> (c.first);
+            guard.disarm();
+            bytes = guard.bytes() - sizeof (CircularBuffer);
+        }
+        EXPECT_EQ (bytes, sizeof (float) * (size_t) ring->size) << c.first;
+        test::AllocationGuard guard;
+        ring->set_size (c.then);
+        guard.disarm();
+        EXPECT_EQ (guard.bytes(), sizeof (float) * (size_t) ring->size) << c.then;
+        EXPECT_EQ (guard.allocations(), 1u) << c.then;
+    }
 }
 
 TEST (SlewedDelayTime, MovesAtMostTheSlewPerStep)
