@@ -60,7 +60,6 @@ void TheVoice::set_osc_chain (std::shared_ptr<BlockChain> chain) { osc->set_osc_
 void TheVoice::set_fil_chain (std::shared_ptr<BlockChain> chain)
 {
     fil_chain = std::move (chain);
-    fil_pitch = -1.0e30f;
     if (fil_chain != nullptr && osc->get_sample_rate() > 0.0)
         fil_chain->set_sample_rate (osc->get_sample_rate());
 }
@@ -159,7 +158,6 @@ void TheVoice::on_note_start() noexcept
 
     if (fil_chain != nullptr)
         fil_chain->note_started (frequency_of (p));
-    fil_pitch = p;
     for (int done = 0; done < pre_roll_samples; done += 32)
         render_chain (32);
 }
@@ -374,12 +372,10 @@ void TheVoice::render (int n) noexcept
     }
 
     const float p = update_pitch (false);
-    // The strip's blocks keep the last frequency they were given.
-    if (fil_chain != nullptr && p != fil_pitch)
-    {
-        fil_pitch = p;
+    // Every sub-block: blocks that tune to the note (set at their start)
+    // take it from here.
+    if (fil_chain != nullptr)
         fil_chain->set_frequency (frequency_of (p));
-    }
     if (mono_state.is_mono() && ! is_mono_current())
         return;
 

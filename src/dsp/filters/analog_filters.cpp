@@ -30,6 +30,7 @@ AnalogFilterBase::AnalogFilterBase (int exponent)
 void AnalogFilterBase::prepare_rates (double sample_rate)
 {
     base_rate = sample_rate;
+    dc.set_sample_rate (sample_rate);
     oversampler.set_sample_rate (sample_rate);
     rate = oversampler.get_oversampled_rate();
 }
