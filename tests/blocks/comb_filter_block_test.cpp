@@ -23,18 +23,20 @@ TEST (CombFilterBlock, ClassicRecirculatesAtTheTunedPitch)
     {
         double rate;
         float note_hz, harm, damp, fb;
+        bool frequency_per_block = true;   // false: only the note start tunes it
     };
     const Case cases[] = {
         { 48000.0, 440.0f, 20000.0f, 20.0f, 0.9f },   { 48000.0, 1700.0f, 20000.0f, 20.0f, 0.9f },
         { 44100.0, 440.0f, 20000.0f, 20.0f, 0.9f },   { 192000.0, 1700.0f, 20000.0f, 20.0f, 0.9f },
         { 96000.0, 4000.0f, 20000.0f, 20.0f, 0.9f },  { 48000.0, 110.0f, 20000.0f, 20.0f, 0.9f },
         { 48000.0, 220.0f, 20000.0f, 20.0f, 0.5f },   { 48000.0, 440.0f, 20000.0f, 20.0f, -0.9f },
-        { 48000.0, 880.0f, 3000.0f, 12000.0f, 0.8f },
+        { 48000.0, 880.0f, 3000.0f, 12000.0f, 0.8f }, { 48000.0, 440.0f, 20000.0f, 20.0f, 0.9f, false },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.note_hz) + " Hz at " + juce::String (c.rate) + ", Harm " + juce::String (c.harm)
-                      + ", Damp " + juce::String (c.damp) + ", FB " + juce::String (c.fb));
+                      + ", Damp " + juce::String (c.damp) + ", FB " + juce::String (c.fb)
+                      + (c.frequency_per_block ? "" : ", tuned at the start only"));
         test::StripRunner strip ("fil", c.rate);
         ASSERT_NE (strip.insert ("CombFil_1"), nullptr);
         strip.set ("CombFil_1", "Amt", 1.0f);
@@ -45,7 +47,8 @@ TEST (CombFilterBlock, ClassicRecirculatesAtTheTunedPitch)
         strip.input_left = [] (int k) { return k == 0 ? 1.0f : 0.0f; };
         strip.input_right = [] (int) { return 0.0f; };
         strip.samples = 0;
-        strip.set_frequency (c.note_hz);
+        if (c.frequency_per_block)
+            strip.set_frequency (c.note_hz);
         strip.start (c.note_hz);
 
         const int count = (int) (0.5 * c.rate);

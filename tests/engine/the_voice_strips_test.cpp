@@ -38,13 +38,16 @@ TEST (TheVoiceStrips, ACombInEitherStripRecirculatesAtTheNote)
     {
         const char* strip;
         int note;
+        bool inserted_while_playing;   // the block joins the strip mid-note
     };
     const Case cases[] = {
-        { "osc1", 57 }, { "osc1", 69 }, { "osc1", 81 }, { "fil", 57 }, { "fil", 69 }, { "fil", 81 },
+        { "osc1", 57, false }, { "osc1", 69, false }, { "osc1", 81, false }, { "fil", 57, false },
+        { "fil", 69, false },  { "fil", 81, false },  { "fil", 69, true },   { "osc1", 69, true },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.strip) + " note " + juce::String (c.note));
+        SCOPED_TRACE (juce::String (c.strip) + " note " + juce::String (c.note)
+                      + (c.inserted_while_playing ? " inserted while playing" : ""));
         test::SynthRig rig (1, rate);
         rig.open_envelope();
         rig.add_wave_generator (4);   // noise
@@ -52,17 +55,26 @@ TEST (TheVoiceStrips, ACombInEitherStripRecirculatesAtTheNote)
         auto chain = in_filter_strip ? rig.synth->first_voice_fil_chain() : rig.synth->first_voice_osc_chain();
         auto comb = chain->find_block ("CombFil_1");
         ASSERT_NE (comb, nullptr);
-        (in_filter_strip ? rig.fil_strip : rig.osc_strip)->add_module (comb->get_key());
+        auto& strip = in_filter_strip ? rig.fil_strip : rig.osc_strip;
         rig.set01 ("fil_on", in_filter_strip ? 1.0f : 0.0f);
         rig.set ("fil_chain_mix", 1.0f);
-        const juce::String prefix = juce::String (c.strip) + "_CombFil_1_";
-        rig.set01 (prefix + "IsOn", 1.0f);
-        rig.set (prefix + "Amt", 1.0f);
-        rig.set (prefix + "FB", 0.9f);
-        rig.set (prefix + "Harm", 20000.0f);
-        rig.set (prefix + "Damp", 20.0f);
-
-        rig.play ({ test::note_on (1, c.note) }, 16000);
+        // A block joins the strip at its defaults.
+        auto insert_comb = [&]
+        {
+            strip->add_module (comb->get_key());
+            const juce::String prefix = juce::String (c.strip) + "_CombFil_1_";
+            rig.set01 (prefix + "IsOn", 1.0f);
+            rig.set (prefix + "Amt", 1.0f);
+            rig.set (prefix + "FB", 0.9f);
+            rig.set (prefix + "Harm", 20000.0f);
+            rig.set (prefix + "Damp", 20.0f);
+        };
+        if (! c.inserted_while_playing)
+            insert_comb();
+        rig.play ({ test::note_on (1, c.note) }, 4000);
+        if (c.inserted_while_playing)
+            insert_comb();
+        rig.play ({}, 12000);
         ASSERT_GT (test::peak (rig.left, 8000, 4000), 1.0e-3f);
         // The loop of one period of the note, give or take the loop's own
         // latency, and strongly correlated (a comb left at its lowest
