@@ -34,6 +34,9 @@ void CombFilter::set_sample_rate (double rate)
     loop_dc.set_sample_rate (rate);
     physis_dc.set_sample_rate (rate);
     ring.set_size ((int) (rate / (double) lowest_frequency));
+    // The loop filters are designed again for this rate at their next setting.
+    allpass_frequency = -1.0f;
+    allpass.active = lowpass.active = false;
     const float f = last_frequency;
     last_frequency = -1.0f;
     set_frequency (f);

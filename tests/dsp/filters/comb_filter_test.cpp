@@ -81,6 +81,40 @@ TEST (CombFilter, RingSizeDampingClampAndPhysisOffset)
     EXPECT_NEAR (comb.get_delay_target(), 192.0f - CombFilter::physis_delay_offset, 1e-3f);
 }
 
+TEST (CombFilter, ANewRateDesignsTheLoopFiltersAgain)
+{
+    // A comb that ran at 48 kHz and is then set to 96 kHz, with the same
+    // settings given again as its block gives them every sub-block, answers
+    // an impulse as one made at 96 kHz.
+    auto configure = [] (CombFilter& comb)
+    {
+        comb.lowpass_on = true;
+        comb.set_allpass (1000.0f);
+        comb.set_damping (10000.0f);
+        comb.set_frequency (330.0f);
+        comb.set_feedback (0.8f, true);
+    };
+    // As the block starts a note: settings, then a clear comb at the note.
+    auto start = [&] (CombFilter& comb)
+    {
+        configure (comb);
+        comb.clear();
+        comb.forget_frequency();
+        comb.set_frequency (330.0f);
+        comb.set_feedback (0.8f, true);
+    };
+    CombFilter moved, fresh;
+    moved.set_sample_rate (48000.0);
+    start (moved);
+    impulse_response (moved, 512);
+    moved.set_sample_rate (96000.0);
+    start (moved);
+    fresh.set_sample_rate (96000.0);
+    start (fresh);
+    EXPECT_EQ (moved.get_delay_target(), fresh.get_delay_target());
+    EXPECT_EQ (impulse_response (moved, 4096), impulse_response (fresh, 4096));
+}
+
 TEST (CombFilter, EveryModeAndSettingStaysBoundedAndFinite)
 {
     for (const bool physis : { false, true })
