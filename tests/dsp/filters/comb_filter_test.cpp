@@ -81,6 +81,23 @@ TEST (CombFilter, RingSizeDampingClampAndPhysisOffset)
     EXPECT_NEAR (comb.get_delay_target(), 192.0f - CombFilter::physis_delay_offset, 1e-3f);
 }
 
+TEST (CombFilter, SwitchingTheModeAtOneTuningMovesTheDelay)
+{
+    // 1000 Hz at 48 kHz without loop filters: CLASSIC 47 (one sample goes to
+    // read before write), PHYSIS 48 less the Hilbert pair's share.
+    CombFilter comb;
+    comb.set_sample_rate (rate);
+    comb.set_frequency (1000.0f);
+    std::vector<float> block (32, 0.0f);
+    for (const bool physis : { true, false, true })
+    {
+        comb.physis = physis;
+        comb.set_frequency (1000.0f);
+        comb.process (block.data(), block.data(), 32);
+        EXPECT_NEAR (comb.get_delay_target(), physis ? 48.0f - CombFilter::physis_delay_offset : 47.0f, 1e-4f) << physis;
+    }
+}
+
 TEST (CombFilter, ANewRateDesignsTheLoopFiltersAgain)
 {
     // A comb that ran at 48 kHz and is then set to 96 kHz, with the same
