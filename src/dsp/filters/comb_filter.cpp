@@ -48,7 +48,12 @@ void CombFilter::set_sample_rate (double rate)
 void CombFilter::set_frequency (float hz) noexcept
 {
     if (sample_rate <= 0.0 || hz == last_frequency || ! (hz > 0.0f))
+    {
+        // The loop filters' settings of this block reach the delay once.
+        if (delay_stale)
+            update_delay();
         return;
+    }
     last_frequency = hz;
     update_delay();
 }
@@ -95,6 +100,7 @@ void CombFilter::update_delay() noexcept
     delay_physis = physis;
     delay_inverted = inverted;
     delay_lowpass = lowpass_on;
+    delay_stale = false;
 }
 
 void CombFilter::set_feedback (float x, bool jump) noexcept
@@ -118,7 +124,7 @@ void CombFilter::set_feedback (float x, bool jump) noexcept
     last_feedback = b;
     last_mode_physis = physis;
     if ((feedback_value < 0.0f) != delay_inverted)
-        update_delay();
+        delay_stale = true;
 }
 
 void CombFilter::set_allpass (float hz) noexcept
@@ -129,7 +135,7 @@ void CombFilter::set_allpass (float hz) noexcept
     const auto coefficients = juce::IIRCoefficients::makeAllPass (sample_rate, limited, 0.2);
     allpass.set (coefficients.coefficients);
     allpass_frequency = hz;
-    update_delay();
+    delay_stale = true;
 }
 
 void CombFilter::set_damping (float cutoff) noexcept
@@ -140,7 +146,7 @@ void CombFilter::set_damping (float cutoff) noexcept
     const auto coefficients = juce::IIRCoefficients::makeLowPass (sample_rate, (double) limited, 0.70710678118654752);
     lowpass.set (coefficients.coefficients);
     damping_cutoff = limited;
-    update_delay();
+    delay_stale = true;
 }
 
 void CombFilter::clear() noexcept
@@ -156,7 +162,7 @@ void CombFilter::clear() noexcept
 
 void CombFilter::process (const float* in, float* out, int n) noexcept
 {
-    if (physis != delay_physis || lowpass_on != delay_lowpass)
+    if (delay_stale || physis != delay_physis || lowpass_on != delay_lowpass)
         update_delay();
     float* buf = ring.samples.getRawDataPointer();
     const int mask = ring.mask;

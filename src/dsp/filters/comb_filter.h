@@ -99,6 +99,8 @@ private:
     float damping_cutoff = -1.0f;
     // What the delay target was computed for.
     bool delay_physis = false, delay_inverted = false, delay_lowpass = false;
+    // A loop filter or the feedback sign changed since.
+    bool delay_stale = false;
     LinearRamp feedback_ramp, compensation_ramp { 1.0f };
     DcBlocker loop_dc, physis_dc;
 };
