@@ -156,8 +156,9 @@ void TheVoice::on_note_start() noexcept
     if (mono_state.is_mono() && ! is_mono_current())
         return;
 
+    strip_frequency = frequency_of (p);
     if (fil_chain != nullptr)
-        fil_chain->note_started (frequency_of (p));
+        fil_chain->note_started (strip_frequency);
     for (int done = 0; done < pre_roll_samples; done += 32)
         render_chain (32);
 }
@@ -309,7 +310,12 @@ StereoBuffer& TheVoice::render_chain (int n) noexcept
     copy_channel (filter_buffer.left, buffer.left, n);
     copy_channel (filter_buffer.right, buffer.right, n);
     if (fil_chain != nullptr)
+    {
+        // Every sub-block the strip runs, its blocks take the note's frequency
+        // first (a block inserted mid-note has had no note start).
+        fil_chain->set_frequency (strip_frequency);
         fil_chain->process (filter_buffer, n, 1.0f);
+    }
 
     auto* l = buffer.left.data;
     auto* r = buffer.right.data;
@@ -371,11 +377,7 @@ void TheVoice::render (int n) noexcept
         return;
     }
 
-    const float p = update_pitch (false);
-    // Every sub-block: blocks that tune to the note (set at their start)
-    // take it from here.
-    if (fil_chain != nullptr)
-        fil_chain->set_frequency (frequency_of (p));
+    strip_frequency = frequency_of (update_pitch (false));
     if (mono_state.is_mono() && ! is_mono_current())
         return;
 
