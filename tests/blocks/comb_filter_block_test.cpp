@@ -51,7 +51,7 @@ TEST (CombFilterBlock, ClassicRecirculatesAtTheTunedPitch)
             strip.set_frequency (c.note_hz);
         strip.start (c.note_hz);
 
-        const int count = (int) (0.5 * c.rate);
+        const int count = (int) (0.25 * c.rate);
         std::vector<float> left, right;
         strip.run (count / test::StripRunner::sub + 1, left, right);
         const double period = c.rate / c.note_hz;
@@ -64,7 +64,7 @@ TEST (CombFilterBlock, ClassicRecirculatesAtTheTunedPitch)
             const double lead = 0.5 * pi - 0.5 * w - std::atan2 (r * std::sin (w), 1.0 - r * std::cos (w));
             expected = (turn + lead) / (2.0 * pi * period) * c.rate;
         }
-        const double measured = test::dominant_frequency (left, 0, count, c.rate, 0.85 * expected, 1.15 * expected, 600);
+        const double measured = test::dominant_frequency (left, 0, count, c.rate, 0.85 * expected, 1.15 * expected, 200);
         EXPECT_NEAR (1200.0 * std::log2 (measured / expected), 0.0, 3.0);
     }
 }

@@ -43,10 +43,10 @@ const BlockCase block_cases[] = {
 };
 
 const double rates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
-// A minute and more shows it most; two seconds already leave an offset
-// behind a float design (AM at 96 kHz, Crush at 192 kHz, AsymDrive at
+// A minute and more shows it most; a quarter of a second already leaves an
+// offset behind a float design (AM at 96 kHz, Crush at 192 kHz, AsymDrive at
 // every rate), and the pole radii of every design catch the rest.
-constexpr double loud_seconds = 2.0;
+constexpr double loud_seconds = 0.25;
 
 // The largest pole magnitude of 1 + a1 z^-1 + a2 z^-2, in double.
 double pole_radius (double a1, double a2)

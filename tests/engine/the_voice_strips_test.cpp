@@ -26,9 +26,13 @@ double autocorrelation (const std::vector<float>& signal, int from, int count, i
 int autocorrelation_peak (const std::vector<float>& signal, int from, int count, int lo, int hi)
 {
     int best = lo;
-    for (int lag = lo; lag <= hi; ++lag)
-        if (autocorrelation (signal, from, count, lag) > autocorrelation (signal, from, count, best))
+    double best_value = autocorrelation (signal, from, count, lo);
+    for (int lag = lo + 1; lag <= hi; ++lag)
+        if (const double value = autocorrelation (signal, from, count, lag); value > best_value)
+        {
             best = lag;
+            best_value = value;
+        }
     return best;
 }
 
