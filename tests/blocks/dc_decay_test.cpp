@@ -23,23 +23,84 @@
 namespace vlmk {
 namespace {
 
-using Values = std::vector<std::pair<const char*, float>>;
+// One part, prepared for a rate and started on a 220 Hz note, as a stereo
+// process of 32-sample blocks.
+using StereoProcess = std::function<void (float*, float*, int)>;
 
-struct BlockCase
+template <typename Engine>
+std::shared_ptr<Engine> prepared (double rate)
 {
-    const char* strip;
-    const char* iid;
-    Values values;
+    auto engine = std::make_shared<Engine>();
+    engine->prepare (rate);
+    engine->reset();
+    return engine;
+}
+
+struct RunCase
+{
+    const char* name;
+    std::function<StereoProcess (double)> make;
 };
 
-const BlockCase block_cases[] = {
-    { "osc1", "AmpMod_1", { { "Amt", 0.6f }, { "Ratio", 0.5f } } },
-    { "fil", "CrushBlock_1", { { "Wet", 1.0f }, { "Amplitude", 0.5f }, { "Phase", 0.5f } } },
-    { "osc1", "RingMod_1", { { "Amt", 0.8f }, { "Ratio", 1.0f } } },
-    { "osc1", "OrbMod_1", { { "Amt", 0.5f }, { "Ratio", 0.25f } } },
-    { "fil", "AsymDrive_1", { { "Drive", 4.0f }, { "Asym", 0.4f } } },
-    // Fast modes (Reso 0, two octaves up) so that only the DC path can linger.
-    { "fil", "ResoBlock_1", { { "Amt", 1.0f }, { "Reso", 0.0f }, { "Pitch", 24.0f } } },
+const RunCase run_cases[] = {
+    { "AM",
+      [] (double rate)
+      {
+          auto am = prepared<AmplitudeModulator> (rate);
+          return StereoProcess ([am] (float* l, float* r, int n) { am->set (0.6f, 0.5f, 0.0f, 220.0f, 0.0f); am->process (l, r, n); });
+      } },
+    { "Crush",
+      [] (double rate)
+      {
+          auto l = prepared<CrushState> (rate), r = prepared<CrushState> (rate);
+          return StereoProcess (
+              [l, r] (float* left, float* right, int n)
+              {
+                  for (auto* c : { l.get(), r.get() })
+                  {
+                      c->amplitude = c->phase = 0.5f;
+                      c->set_wet (1.0f);
+                  }
+                  l->process (left, n);
+                  r->process (right, n);
+              });
+      } },
+    { "RM",
+      [] (double rate)
+      {
+          auto rm = prepared<RingModulator> (rate);
+          return StereoProcess ([rm] (float* l, float* r, int n) { rm->set (0.8f, 1.0f, 220.0f, 0.0f); rm->process (l, r, n); });
+      } },
+    { "Orbit",
+      [] (double rate)
+      {
+          auto orbit = prepared<OrbitModulator> (rate);
+          return StereoProcess ([orbit] (float* l, float* r, int n) { orbit->set (0.5f, 0.25f, 220.0f, 0.0f, 0.0f); orbit->process (l, r, n); });
+      } },
+    { "AsymDrive",
+      [] (double rate)
+      {
+          // The drive stage lives in the block: its strip, biased by Asym.
+          auto strip = std::make_shared<test::StripRunner> ("fil", rate);
+          strip->insert ("AsymDrive_1");
+          strip->set ("AsymDrive_1", "Drive", 4.0f);
+          strip->set ("AsymDrive_1", "Asym", 0.4f);
+          strip->start (220.0f);
+          return StereoProcess ([strip] (float* l, float* r, int n) { strip->process (l, r, n); });
+      } },
+    { "modal bank",
+      [] (double rate)
+      {
+          // Fast modes (no damping, 880 Hz up) so that only the DC path can linger.
+          auto l = prepared<ModalBank> (rate), r = prepared<ModalBank> (rate);
+          return StereoProcess (
+              [l, r] (float* left, float* right, int n)
+              {
+                  l->set_params (880.0f, 0.0f, 0.0f, 1.0f);
+                  r->set_params (880.0f, 0.0f, 0.0f, 1.0f);
+                  ModalBank::process_pair (*l, *r, left, right, n);
+              });
+      } },
 };
 
 const double rates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
@@ -97,19 +158,10 @@ TEST (DcDecay, EveryHighpassDesignKeepsItsPolesInside)
         }
 }
 
-// Saw plus noise into the strip for `seconds`, then a second of silence:
-// the largest |output| over the last 0.1 s of it.
-float residue_after (const BlockCase& c, double rate, double seconds)
+// Saw plus noise (biased) into the part for `seconds`, then a second of
+// silence: the largest |output| over the last 0.1 s of it.
+float residue_after (const StereoProcess& process, double rate, double seconds)
 {
-    test::StripRunner strip (c.strip, rate);
-    auto block = strip.insert (c.iid);
-    if (block == nullptr)
-        return -1.0f;
-    for (const auto& [leaf, value] : c.values)
-        strip.set (c.iid, leaf, value);
-    strip.set_frequency (220.0f);
-    strip.start (220.0f);
-
     Lcg48 random (1234);
     const double saw_step = 97.0 / rate;
     double saw = 0.0;
@@ -125,7 +177,7 @@ float residue_after (const BlockCase& c, double rate, double seconds)
             left[i] = (float) (0.6 * saw - 0.3) + noise + 0.1f;
             right[i] = (float) (0.3 - 0.6 * saw) + noise - 0.1f;
         }
-        strip.process (left, right, 32);
+        process (left, right, 32);
     }
     const int quiet = (int) rate;
     float largest = 0.0f;
@@ -133,7 +185,7 @@ float residue_after (const BlockCase& c, double rate, double seconds)
     {
         std::fill (left, left + 32, 0.0f);
         std::fill (right, right + 32, 0.0f);
-        strip.process (left, right, 32);
+        process (left, right, 32);
         if (done >= quiet - (int) (0.1 * rate))
             for (int i = 0; i < 32; ++i)
                 largest = std::max ({ largest, std::abs (left[i]), std::abs (right[i]) });
@@ -143,13 +195,11 @@ float residue_after (const BlockCase& c, double rate, double seconds)
 
 TEST (DcDecay, LoudBiasedInputThenSilenceLeavesNothing)
 {
-    for (const auto& c : block_cases)
+    for (const auto& c : run_cases)
         for (const double rate : rates)
         {
-            SCOPED_TRACE (juce::String (c.iid) + " at " + juce::String (rate));
-            const float residue = residue_after (c, rate, loud_seconds);
-            ASSERT_GE (residue, 0.0f);
-            EXPECT_LT (residue, 1.0e-4f);
+            SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (rate));
+            EXPECT_LT (residue_after (c.make (rate), rate, loud_seconds), 1.0e-4f);
         }
 }
 
