@@ -38,6 +38,8 @@ void CombFilterBlock::set_frequency (float hz)
 
 void CombFilterBlock::start_voice (float hz)
 {
+    // Kept: process tunes the combs to the note again every sub-block.
+    note_hz = hz;
     const float t = tuned_frequency (hz, get_own_modulated_param_value (pitch_param));
     const float fb = get_own_modulated_param_value (fb_param);
     for (auto* c : { &comb_l, &comb_r })

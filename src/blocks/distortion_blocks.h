@@ -61,6 +61,7 @@ public:
     void process (StereoBuffer& buffer, int n) override;
     void start_voice (float) override { reset(); }
     void set_frequency (float) override {}
+    const Biquad& get_highpass() const noexcept { return dc_filter_left; }
 
 private:
     Biquad dc_filter_left = ten_hz_highpass(), dc_filter_right = ten_hz_highpass();
@@ -118,6 +119,7 @@ public:
     void reset() noexcept;
     void set_wet (float wet) noexcept { wet_ramp.assign (wet); }
     void process (float* data, int n) noexcept;
+    const Biquad& get_highpass() const noexcept { return biquad; }
 
     float amplitude = 0.0f, phase = 0.0f;
 

@@ -60,7 +60,6 @@ void TheVoice::set_osc_chain (std::shared_ptr<BlockChain> chain) { osc->set_osc_
 void TheVoice::set_fil_chain (std::shared_ptr<BlockChain> chain)
 {
     fil_chain = std::move (chain);
-    fil_pitch = -1.0e30f;
     if (fil_chain != nullptr && osc->get_sample_rate() > 0.0)
         fil_chain->set_sample_rate (osc->get_sample_rate());
 }
@@ -157,9 +156,9 @@ void TheVoice::on_note_start() noexcept
     if (mono_state.is_mono() && ! is_mono_current())
         return;
 
+    strip_frequency = frequency_of (p);
     if (fil_chain != nullptr)
-        fil_chain->note_started (frequency_of (p));
-    fil_pitch = p;
+        fil_chain->note_started (strip_frequency);
     for (int done = 0; done < pre_roll_samples; done += 32)
         render_chain (32);
 }
@@ -311,7 +310,12 @@ StereoBuffer& TheVoice::render_chain (int n) noexcept
     copy_channel (filter_buffer.left, buffer.left, n);
     copy_channel (filter_buffer.right, buffer.right, n);
     if (fil_chain != nullptr)
+    {
+        // Every sub-block the strip runs, its blocks take the note's frequency
+        // first (a block inserted mid-note has had no note start).
+        fil_chain->set_frequency (strip_frequency);
         fil_chain->process (filter_buffer, n, 1.0f);
+    }
 
     auto* l = buffer.left.data;
     auto* r = buffer.right.data;
@@ -373,13 +377,7 @@ void TheVoice::render (int n) noexcept
         return;
     }
 
-    const float p = update_pitch (false);
-    // The strip's blocks keep the last frequency they were given.
-    if (fil_chain != nullptr && p != fil_pitch)
-    {
-        fil_pitch = p;
-        fil_chain->set_frequency (frequency_of (p));
-    }
+    strip_frequency = frequency_of (update_pitch (false));
     if (mono_state.is_mono() && ! is_mono_current())
         return;
 

@@ -102,8 +102,8 @@ private:
     ParamRamp env_amount_ramp { 0.02f }, fil_on_ramp { 0.02f }, fil_mix_ramp { 0.02f }, fil_gain_ramp { 0.01f };
     std::atomic<int> cpu_mode { 0 };
     float base_note = -1.0f;
-    // The pitch the filter strip's blocks last received.
-    float fil_pitch = -1.0e30f;
+    // The frequency of the note's pitch now, for the filter strip's blocks.
+    float strip_frequency = 440.0f;
     // The envelope and gain of one sub-block, one value per sample.
     alignas (16) float envelope_block[32] {};
 

@@ -99,7 +99,7 @@ std::vector<double> fm_reference (const std::function<float (int)>& x, int sampl
     Biquad coefficients;
     coefficients.cutoff = 20.0f;
     coefficients.set_butterworth_highpass (rate);
-    test::HighpassRef hp (20.0, rate);
+    test::HighpassRef hp (20.0, rate, true);
     const double w = std::fmax (1.0 - a, 0.0);
     std::vector<double> y ((size_t) samples);
     for (int k = 0; k < samples; ++k)

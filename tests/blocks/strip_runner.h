@@ -1,8 +1,8 @@
 #pragma once
 // One strip as the model root builds it ("osc1" and "fil" for voice 1, "fx1"
 // for the whole model, switched on), fed with a test signal sub-block by
-// sub-block the way the synth runs it: the voice's modulation refresh, then
-// the chain.
+// sub-block the way the synth runs it: the voice's modulation refresh, the
+// note's frequency (once set_frequency gave one), then the chain.
 #include "block_rig.h"
 #include "swing_modulation.h"
 
@@ -56,7 +56,7 @@ public:
     // The parameter by its leaf, whichever id prefix the strip gave it.
     std::shared_ptr<PluginParam> param (const juce::String& iid, const char* leaf) const
     {
-        for (const char* prefix : { "", "z03_01_", "z06_02_" })
+        for (const char* prefix : { "", "z03_00_", "z03_01_", "z06_02_" })
             if (auto p = rig.param (juce::String (prefix) + id + "_" + iid + "_" + leaf))
                 return p;
         return nullptr;
@@ -66,6 +66,9 @@ public:
     // Every generic parameter of the block to a source that swings through
     // 0..1 over 40 sub-blocks.
     void modulate (const VoiceBlock& block, float depth) { route_generic_params (block, source, depth, *rig.registry); }
+    // Every later sub-block hands hz to the strip's blocks first, as a voice
+    // does with its pitch.
+    void set_frequency (float hz) { frequency = hz; }
     void start (float hz = 220.0f)
     {
         const AudioThread::Scope audio;
@@ -136,6 +139,8 @@ private:
     {
         if (voice() != nullptr)
             rig.registry->tick_voice_modulation (voice(), n);
+        if (voice() != nullptr && frequency > 0.0f)
+            chain->set_frequency (frequency);
         chain->process (buffer, n, 1.0f);
     }
 
@@ -148,6 +153,7 @@ public:
     StereoBuffer buffer { sub };
     std::shared_ptr<SwingSource> source = std::make_shared<SwingSource>();
     int samples = 0;
+    float frequency = -1.0f;
     std::size_t allocations = 0, frees = 0;
 };
 

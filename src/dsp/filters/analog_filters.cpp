@@ -30,8 +30,7 @@ AnalogFilterBase::AnalogFilterBase (int exponent)
 void AnalogFilterBase::prepare_rates (double sample_rate)
 {
     base_rate = sample_rate;
-    // 0.995 at 48 kHz; the same corner in Hz at every rate.
-    dc.r = sample_rate > 0.0 ? (float) std::pow (0.995, 48000.0 / sample_rate) : 0.995f;
+    dc.set_sample_rate (sample_rate);
     oversampler.set_sample_rate (sample_rate);
     rate = oversampler.get_oversampled_rate();
 }

@@ -1,10 +1,15 @@
 #pragma once
 // CombFilter: one channel of a feedback comb whose loop is one period of
 // the tuned frequency (read before write: the loop is the interpolated
-// delay plus one sample). The loop runs through a DC blocker, the cubic
-// soft limiter, an optional second-order allpass (inharmonicity) and an
-// optional low-pass (damping). Two modes:
-//   CLASSIC  feedback sign(b) |b|^0.2, output scaled by 1 - 0.75 b^2;
+// delay plus one sample). The loop runs through a DC blocker (its corner
+// that of r = 0.995 at 44.1 kHz at every rate), the cubic soft limiter, an
+// optional second-order allpass (inharmonicity) and an optional low-pass
+// (damping). Two modes:
+//   CLASSIC  feedback sign(b) |b|^0.2, output scaled by 1 - 0.75 b^2; the
+//            delay is one period less the loop's latency (the extra sample
+//            and the phase delay of the allpass and the low-pass at the
+//            tuned frequency, or at half of it with negative feedback), so
+//            the comb recirculates at its tuning;
 //   PHYSIS   the loop runs through a Hilbert pair: the feedback control
 //            rotates the recirculated analytic signal by (b + 1)/2 turns,
 //            scaled by the loop gain G (9.99988 samples of the delay are
@@ -62,6 +67,8 @@ public:
     void clear() noexcept;
     void forget_frequency() noexcept { last_frequency = -1.0f; }
     void process (const float* in, float* out, int n) noexcept;
+    // The CLASSIC loop's latency besides the delay line at hz, in samples.
+    double loop_latency (double hz) const noexcept;
 
     bool physis = false;
     bool lowpass_on = false;
@@ -75,6 +82,9 @@ public:
     double get_sample_rate() const noexcept { return sample_rate; }
 
 private:
+    // The delay target for the frequency, mode, feedback sign and loop filters.
+    void update_delay() noexcept;
+
     float feedback_value = 0.0f;
     float allpass_frequency = -1.0f;
     bool last_mode_physis = false;
@@ -87,6 +97,10 @@ private:
     float last_feedback = -666.0f;
     float compensation = 1.0f;
     float damping_cutoff = -1.0f;
+    // What the delay target was computed for.
+    bool delay_physis = false, delay_inverted = false, delay_lowpass = false;
+    // A loop filter or the feedback sign changed since.
+    bool delay_stale = false;
     LinearRamp feedback_ramp, compensation_ramp { 1.0f };
     DcBlocker loop_dc, physis_dc;
 };

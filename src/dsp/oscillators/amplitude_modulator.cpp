@@ -55,13 +55,14 @@ void AmplitudeModulator::prepare (double rate)
     os_left.set_sample_rate (rate);
     os_right.set_sample_rate (rate);
     oversampled_rate = os_left.get_oversampled_rate();
-    frame.prepare (oversampled_rate);
+    frame.prepare (rate, oversampled_rate);
     phasor.prepare (oversampled_rate);
     depth.size_for (oversampled_rate);
 }
 
 void AmplitudeModulator::reset() noexcept
 {
+    previous_left = previous_right = 0.0f;
     phasor.reset();
     depth.arm();
     frame.reset();

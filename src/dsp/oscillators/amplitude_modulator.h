@@ -8,7 +8,7 @@
 // Each oversampled output is m (x[n] + x[n-1]) 5/12, between a DC blocker
 // and a 10 Hz high-pass. The high-passes are designed at the oversampled
 // rate and run at the base rate, so their corner sits at 2.5 Hz: presets
-// are voiced with that, so it stays.
+// are voiced with that, so it stays. reset() clears every state.
 //
 //     AmplitudeModulator am;              // builds its two 4x oversamplers
 //     am.prepare (rate);                  // message thread

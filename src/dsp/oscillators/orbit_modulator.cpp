@@ -97,6 +97,9 @@ void OrbitModulator::prepare (double rate) noexcept
 
 void OrbitModulator::reset() noexcept
 {
+    partner.reset();
+    analyser_left.reset();
+    analyser_right.reset();
     phasor.reset();
     frame.reset();
     rotation.reset();

@@ -35,11 +35,12 @@ public:
     void set (float character, float ratio, float base_hz, float fine, float added_hz) noexcept;
     void process (float* left, float* right, int n) noexcept;
     void prepare (double rate) noexcept;
-    // The Hilbert transformers keep their state.
+    // Clears every state (phases, filters, Hilbert transformers).
     void reset() noexcept;
 
     const WarpedFrequency& get_rotation() const noexcept { return rotation; }
     const OctavePhasor& get_phasor() const noexcept { return phasor; }
+    const Biquad& get_highpass() const noexcept { return frame.hp_left; }
 
     bool circle = false;
     bool use_phasor = true;

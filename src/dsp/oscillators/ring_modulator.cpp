@@ -52,6 +52,7 @@ void RingModulator::prepare (double rate) noexcept
 
 void RingModulator::reset() noexcept
 {
+    previous_left = previous_right = 0.0f;
     depth.arm();
     frame.reset();
     oscillator.reset();

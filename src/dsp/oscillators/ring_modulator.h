@@ -49,6 +49,7 @@ public:
     void reset() noexcept;
 
     const WarpedFrequency& get_oscillator() const noexcept { return oscillator; }
+    const Biquad& get_highpass() const noexcept { return frame.hp_left; }
 
     bool bell = false;
 

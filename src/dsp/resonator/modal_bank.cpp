@@ -241,12 +241,13 @@ struct ModalBank::Runner
         }
         const float sum = horizontal_sum (acc) * gain;
 
-        float y = hb0 * sum + h1;
-        if (y >= -1e-8f && y <= 1e-8f)
-            y = 0.0f;
-        h1 = hb1 * sum - ha1 * y + h2;
-        h2 = hb2 * sum - ha2 * y;
-        return soft_clip_parabolic (y);
+        const double x = sum;
+        double y = hb0 * x + h1;
+        if (y >= -1e-8 && y <= 1e-8)
+            y = 0.0;
+        h1 = hb1 * x - ha1 * y + h2;
+        h2 = hb2 * x - ha2 * y;
+        return soft_clip_parabolic ((float) y);
     }
 
     ModalBank& bank;
@@ -257,8 +258,8 @@ struct ModalBank::Runner
     const simd::Float4* const va2;
     const simd::Float4* const vw;
     simd::Float4 local1[V > 0 ? V : 1], local2[V > 0 ? V : 1];
-    const float hb0, hb1, hb2, ha1, ha2;
-    float h1, h2;
+    const double hb0, hb1, hb2, ha1, ha2;
+    double h1, h2;
 };
 
 template <int V>

@@ -67,6 +67,7 @@ public:
     double get_sample_rate() const noexcept { return sample_rate; }
     float get_frequency_limit() const noexcept { return frequency_limit; }
     float get_output_gain_target() const noexcept { return output_gain.getTargetValue(); }
+    const Biquad& get_highpass() const noexcept { return highpass; }
 
     // Coefficients of mode k (b1 = 0 and b2 = -b0 implicitly).
     struct Coefficients { float b0, a1, a2; };

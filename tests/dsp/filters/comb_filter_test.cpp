@@ -19,13 +19,16 @@ std::vector<float> impulse_response (CombFilter& comb, int samples)
     return x;
 }
 
-// The r = 0.995 DC blocker's response to a unit impulse, at lag k.
-double dc_blocker_impulse (int k) { return k == 0 ? 1.0 : -0.005 * std::pow (0.995, k - 1); }
+// The loop's DC blocker (r = 0.995 at 44.1 kHz, the same corner at 48 kHz)
+// and its response to a unit impulse, at lag k.
+const double dc_r = 1.0 - 0.005 * 44100.0 / rate;
+double dc_blocker_impulse (int k) { return k == 0 ? 1.0 : -(1.0 - dc_r) * std::pow (dc_r, k - 1); }
 
-TEST (CombFilter, ClassicEchoesAtThePeriodPlusOneWithTheFifthRootFeedback)
+TEST (CombFilter, ClassicEchoesAtThePeriodWithTheFifthRootFeedback)
 {
-    // Tuned to 480 Hz at 48 kHz: delay 100 samples, loop 101 (read before
-    // write). Echo m sits at m * 101 with height comp * h^(m - 1),
+    // Tuned to 480 Hz at 48 kHz without allpass and low-pass: delay 99
+    // samples, loop 100 (read before write adds one, which the delay leaves
+    // out). Echo m sits at m * 100 with height comp * h^(m - 1),
     // h = sign (b) |b|^0.2, comp = 1 - 0.75 b^2 (each pass through the DC
     // blocker adds its small tail, hence the tolerance).
     for (const float fb : { 0.0f, 0.5f, -0.5f, 0.9f })
@@ -42,12 +45,12 @@ TEST (CombFilter, ClassicEchoesAtThePeriodPlusOneWithTheFifthRootFeedback)
         for (int m = 1; m <= 4; ++m)
         {
             const double expected = m == 1 ? comp : comp * std::pow (h, m - 1);
-            EXPECT_NEAR (y[(size_t) (101 * m)], expected, 0.02 * m) << "fb " << fb << " echo " << m;
+            EXPECT_NEAR (y[(size_t) (100 * m)], expected, 0.02 * m) << "fb " << fb << " echo " << m;
         }
-        for (int k = 0; k < 101; ++k)
+        for (int k = 0; k < 100; ++k)
             ASSERT_EQ (y[(size_t) k], 0.0f) << k;
         // Between the first two echoes only the DC blocker's tail.
-        EXPECT_NEAR (y[150], comp * dc_blocker_impulse (49), 1e-4) << fb;
+        EXPECT_NEAR (y[150], comp * dc_blocker_impulse (50), 1e-4) << fb;
     }
 }
 
@@ -59,15 +62,15 @@ TEST (CombFilter, FractionalDelaysInterpolateBetweenNeighbours)
     comb.set_frequency ((float) (rate / 100.25));
     comb.set_feedback (0.0f, true);
     const auto y = impulse_response (comb, 256);
-    EXPECT_NEAR (y[101], 0.75, 1e-4);
-    EXPECT_NEAR (y[102], 0.25 + 0.75 * dc_blocker_impulse (1), 1e-4);
+    EXPECT_NEAR (y[100], 0.75, 1e-4);
+    EXPECT_NEAR (y[101], 0.25 + 0.75 * dc_blocker_impulse (1), 1e-4);
 }
 
 TEST (CombFilter, RingSizeDampingClampAndPhysisOffset)
 {
     CombFilter comb;
     EXPECT_EQ (comb.get_buffer_size(), 4096);   // 44100 / 20, rounded up
-    EXPECT_NEAR (comb.get_delay_target(), 441.0f, 1e-3f);
+    EXPECT_NEAR (comb.get_delay_target(), 440.0f, 1e-3f);   // 100 Hz: one period less the extra sample
     comb.set_damping (22000.0f);
     EXPECT_NEAR (comb.get_damping_cutoff(), 21609.0f, 0.01f);   // 0.49 x 44.1 kHz
     comb.set_sample_rate (192000.0);
@@ -76,6 +79,57 @@ TEST (CombFilter, RingSizeDampingClampAndPhysisOffset)
     comb.forget_frequency();
     comb.set_frequency (1000.0f);
     EXPECT_NEAR (comb.get_delay_target(), 192.0f - CombFilter::physis_delay_offset, 1e-3f);
+}
+
+TEST (CombFilter, SwitchingTheModeAtOneTuningMovesTheDelay)
+{
+    // 1000 Hz at 48 kHz without loop filters: CLASSIC 47 (one sample goes to
+    // read before write), PHYSIS 48 less the Hilbert pair's share.
+    CombFilter comb;
+    comb.set_sample_rate (rate);
+    comb.set_frequency (1000.0f);
+    std::vector<float> block (32, 0.0f);
+    for (const bool physis : { true, false, true })
+    {
+        comb.physis = physis;
+        comb.set_frequency (1000.0f);
+        comb.process (block.data(), block.data(), 32);
+        EXPECT_NEAR (comb.get_delay_target(), physis ? 48.0f - CombFilter::physis_delay_offset : 47.0f, 1e-4f) << physis;
+    }
+}
+
+TEST (CombFilter, ANewRateDesignsTheLoopFiltersAgain)
+{
+    // A comb that ran at 48 kHz and is then set to 96 kHz, with the same
+    // settings given again as its block gives them every sub-block, answers
+    // an impulse as one made at 96 kHz.
+    auto configure = [] (CombFilter& comb)
+    {
+        comb.lowpass_on = true;
+        comb.set_allpass (1000.0f);
+        comb.set_damping (10000.0f);
+        comb.set_frequency (330.0f);
+        comb.set_feedback (0.8f, true);
+    };
+    // As the block starts a note: settings, then a clear comb at the note.
+    auto start = [&] (CombFilter& comb)
+    {
+        configure (comb);
+        comb.clear();
+        comb.forget_frequency();
+        comb.set_frequency (330.0f);
+        comb.set_feedback (0.8f, true);
+    };
+    CombFilter moved, fresh;
+    moved.set_sample_rate (48000.0);
+    start (moved);
+    impulse_response (moved, 512);
+    moved.set_sample_rate (96000.0);
+    start (moved);
+    fresh.set_sample_rate (96000.0);
+    start (fresh);
+    EXPECT_EQ (moved.get_delay_target(), fresh.get_delay_target());
+    EXPECT_EQ (impulse_response (moved, 4096), impulse_response (fresh, 4096));
 }
 
 TEST (CombFilter, EveryModeAndSettingStaysBoundedAndFinite)

@@ -49,11 +49,12 @@ inline void run_model (AnyModel& m, std::vector<float>& x, float cutoff, float r
 
 inline double to_db (double g) { return 20.0 * std::log10 (g); }
 
-// |H| of the r = 0.995 DC blocker at the base rate.
+// |H| of the DC blocker at the base rate (r = 0.995 at 44.1 kHz, the same
+// corner at every rate).
 inline double dc_blocker_gain (double f, double rate)
 {
     const auto z1 = std::polar (1.0, -2.0 * 3.141592653589793 * f / rate);
-    return std::abs ((1.0 - z1) / (1.0 - 0.995 * z1));
+    return std::abs ((1.0 - z1) / (1.0 - (1.0 - 0.005 * 44100.0 / rate) * z1));
 }
 
 // |H| of a trapezoidal one-pole low-pass with corner fc at `rate`.

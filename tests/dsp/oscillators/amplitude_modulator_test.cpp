@@ -66,7 +66,7 @@ TEST (AmplitudeModulator, RunsAtFourTimesTheRateWithTheHighpassCornerAt2Point5Hz
     EXPECT_EQ (am.get_phasor().get_pitch_ramp().get_steps_to_target(), 3839);
 
     // Designed for 10 Hz at 4R and run at R: the corner lies near 2.5 Hz at
-    // the base rate (its float coefficients give 0.675 there, not 0.707).
+    // the base rate.
     auto hp = am.get_highpass();
     EXPECT_EQ (hp.cutoff, 10.0f);
     EXPECT_EQ (hp.sample_rate, 4 * rate);

@@ -51,6 +51,8 @@ TEST (OrbitModulator, NoCharacterGivesTheAllpassShiftedInput)
         std::vector<float> expect_left = left, expect_right = right;
         {
             DcBlocker dc_l, dc_r;
+            dc_l.set_sample_rate (rate);
+            dc_r.set_sample_rate (rate);
             HilbertTransformer h_l, h_r;
             Biquad hp_l, hp_r;
             hp_l.cutoff = hp_r.cutoff = 10.0f;
@@ -121,7 +123,7 @@ struct HilbertRef
 // turns an exact cosine and sine.
 std::vector<double> reference (const std::vector<float>& x, Form form, double character, float ratio, float base)
 {
-    DcBlockerRef dc;
+    DcBlockerRef dc (rate);
     HilbertRef analyser, partner;
     HighpassRef hp (10.0, rate);
     OctavePhasor phasor (0.02f);

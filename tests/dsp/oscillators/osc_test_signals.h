@@ -55,23 +55,23 @@ inline double biquad_response (const Biquad& q, double f, double rate)
                      / (1.0 + (double) q.a1 * z1 + (double) q.a2 * z1 * z1));
 }
 
-// Double-precision references of the shared stages. Float engines with
-// corners this far below the rate carry about 1e-3 of rounding noise
-// (the recursions' noise gain), which sets the tolerances against them.
+// Double-precision references of the shared stages.
 struct DcBlockerRef
 {
-    double x1 = 0.0, y1 = 0.0;
-    double operator() (double x) { y1 = 0.995 * y1 + x - x1; x1 = x; return y1; }
+    // r = 0.995 at 44.1 kHz, the same corner at every rate.
+    explicit DcBlockerRef (double rate) : r (1.0 - 0.005 * 44100.0 / rate) {}
+    double operator() (double x) { y1 = r * y1 + x - x1; x1 = x; return y1; }
+    double r, x1 = 0.0, y1 = 0.0;
 };
 
-// The Butterworth high-pass with its coefficients rounded to float, as the
-// engines store them, run in double.
+// The Butterworth high-pass, run in double; with rounded_to_float its
+// coefficients are rounded as a float design stores them.
 struct HighpassRef
 {
-    HighpassRef (double cutoff, double rate)
+    HighpassRef (double cutoff, double rate, bool rounded_to_float = false)
     {
         const double k = std::tan (pi * cutoff / rate), norm = 1.0 / (1.0 + std::sqrt (2.0) * k + k * k);
-        auto f = [] (double v) { return (double) (float) v; };
+        auto f = [rounded_to_float] (double v) { return rounded_to_float ? (double) (float) v : v; };
         b0 = f (norm); b1 = f (-2.0 * norm); b2 = f (norm);
         a1 = f (2.0 * (k * k - 1.0) * norm); a2 = f ((1.0 - std::sqrt (2.0) * k + k * k) * norm);
     }

@@ -14,7 +14,7 @@ constexpr double rate = 48000.0;
 // exact cosine that turns before its first use, 5/12, 10 Hz high-pass.
 std::vector<double> reference (const std::vector<float>& x, double depth, double hz, bool bell)
 {
-    DcBlockerRef dc;
+    DcBlockerRef dc (rate);
     HighpassRef hp (10.0, rate);
     std::vector<double> y (x.size());
     double previous = 0.0;

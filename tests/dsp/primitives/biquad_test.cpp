@@ -42,11 +42,8 @@ double amplitude (Process&& process, double f, double rate, int settle, int meas
 TEST (Biquad, ButterworthHighpassResponse)
 {
     // The bilinear Butterworth magnitude: 1 / sqrt (1 + (k / K)^4) with
-    // k = tan (pi fc / R) and K = tan (pi f / R). The coefficients are
-    // rounded to float once, which moves a corner far below the rate a
-    // little (at 10 Hz / 192 kHz the gain at 5 Hz is 0.33 instead of 0.24):
-    // the processing is checked against the rounded coefficients' response,
-    // the design against the ideal one where rounding is negligible.
+    // k = tan (pi fc / R) and K = tan (pi f / R), in double coefficients
+    // even for a corner far below the rate (10 Hz at 192 kHz).
     struct Case { double rate; float cutoff; double f; };
     const Case cases[] = {
         { 48000.0, 10.0f, 10.0 }, { 48000.0, 10.0f, 40.0 }, { 48000.0, 10.0f, 1000.0 },
@@ -63,15 +60,12 @@ TEST (Biquad, ButterworthHighpassResponse)
         const int settle = (int) (20.0 * c.rate / c.cutoff);
         const double measured = amplitude ([&] (float* d, int n) { hp.process (d, n); }, c.f, c.rate, settle,
                                            (int) (c.rate / c.f) * 8);
-        EXPECT_NEAR (measured, biquad_response (hp, c.f, c.rate), 1e-3 + 0.015 * biquad_response (hp, c.f, c.rate)) << c.cutoff << " Hz at " << c.f;
-        if (c.cutoff / c.rate > 1e-4)
-        {
-            EXPECT_NEAR (biquad_response (hp, c.f, c.rate), expected, 2e-3 + 2e-3 * expected) << c.cutoff << " Hz at " << c.f;
-        }
+        EXPECT_NEAR (measured, expected, 1e-3 + 0.015 * expected) << c.cutoff << " Hz at " << c.f;
+        EXPECT_NEAR (biquad_response (hp, c.f, c.rate), expected, 1e-6 + 1e-6 * expected) << c.cutoff << " Hz at " << c.f;
         const double norm = 1.0 / (1.0 + std::sqrt (2.0) * k + k * k);
-        EXPECT_EQ (hp.b0, (float) norm);
-        EXPECT_EQ (hp.a1, (float) (2.0 * (k * k - 1.0) * norm));
-        EXPECT_EQ (hp.a2, (float) ((1.0 - std::sqrt (2.0) * k + k * k) * norm));
+        EXPECT_NEAR (hp.b0, norm, 1e-15);
+        EXPECT_NEAR (hp.a1, 2.0 * (k * k - 1.0) * norm, 1e-15);
+        EXPECT_NEAR (hp.a2, (1.0 - std::sqrt (2.0) * k + k * k) * norm, 1e-15);
     }
 }
 
@@ -87,7 +81,7 @@ TEST (Biquad, SilenceAfterDecayIsExactlyZero)
     {
         std::fill (block.begin(), block.end(), 0.0f);
         hp.process (block.data(), 32);
-        zero = hp.s1 == 0.0f && hp.s2 == 0.0f;
+        zero = hp.s1 == 0.0 && hp.s2 == 0.0;
     }
     ASSERT_TRUE (zero);
     std::fill (block.begin(), block.end(), 0.0f);
