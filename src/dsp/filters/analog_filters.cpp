@@ -30,7 +30,8 @@ AnalogFilterBase::AnalogFilterBase (int exponent)
 void AnalogFilterBase::prepare_rates (double sample_rate)
 {
     base_rate = sample_rate;
-    dc.set_sample_rate (sample_rate);
+    // The models are voiced at 48 kHz: the blocker keeps that corner in Hz at every rate.
+    dc.r = sample_rate > 0.0 ? (float) std::pow (0.995, 48000.0 / sample_rate) : 0.995f;
     oversampler.set_sample_rate (sample_rate);
     rate = oversampler.get_oversampled_rate();
 }
