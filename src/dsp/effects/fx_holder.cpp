@@ -169,11 +169,9 @@ void FxHolder::process (StereoBuffer& in, StereoBuffer& wet, StereoBuffer& out, 
 
     // A clear in progress keeps the engine from running for this sub-block.
     const bool clearing = eraser.busy();
-    if (clearing && eraser.step (clear_budget (n, sample_rate)))
-    {
+    const bool cleared_now = clearing && eraser.step (clear_budget (n, sample_rate));
+    if (cleared_now)
         engine_idle = true;
-        p.resume_ramp.setTargetValue (1.0f);
-    }
 
     bool engine_ran = false;
     const float target = on_target (p.on);
@@ -260,6 +258,10 @@ void FxHolder::process (StereoBuffer& in, StereoBuffer& wet, StereoBuffer& out, 
             out_r[i] = g * (m * wet_r[i] + (1.0f - m) * r);
         }
     }
+
+    // The wet part fades in from the next sub-block, when the engine runs.
+    if (cleared_now)
+        p.resume_ramp.setTargetValue (1.0f);
 
     // One non-finite sample would stay in the engine's lines for good: the
     // sub-block goes out silent and the engine starts again from clear.
