@@ -4,12 +4,14 @@
 //   BM_Switch/<block>/<rate>   on, 0.3 s; off, 0.1 s; on again, 0.5 s
 //   BM_Insert/<block>/<rate>   inserted, 0.3 s; removed, 0.05 s; inserted again, 0.5 s
 //   BM_Reset/<block>/<rate>    0.3 s; a chain reset asked for off the audio thread, 0.5 s
+//   BM_Steady/<block>/<rate>   0.3 s; 0.5 s more without an event: the block's own worst
 //
 // Only the chain's audio calls are timed, each on its own, from the first
-// event on. Counters: worst_us (the longest sub-block, median over the
-// iterations), worst_max_us (the longest of all), budget% (worst_us as a
-// share of the sub-block's duration) and peak (the output's peak: a silent
-// render fails).
+// event on, in the thread's CPU time (so that another process taking the
+// core does not count). Counters: worst_us (the longest sub-block, median
+// over the iterations), worst_max_us (the longest of all), budget%
+// (worst_us as a share of the sub-block's duration) and peak (the output's
+// peak: a silent render fails).
 #include "bench_main.h"
 #include "../tests/blocks/block_rig.h"
 
@@ -18,8 +20,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -28,6 +30,13 @@ namespace {
 using namespace vlmk;
 
 constexpr int sub = 32;
+
+double thread_micros() noexcept
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1.0e6 + (double) t.tv_nsec * 1.0e-3;
+}
 
 struct Rig
 {
@@ -58,11 +67,11 @@ struct Rig
                 buffer.left[i] = buffer.right[i] = x;
             }
             samples += sub;
-            const auto start = std::chrono::steady_clock::now();
+            const double start = thread_micros();
             chain->process (buffer, sub, 1.0f);
-            const auto end = std::chrono::steady_clock::now();
+            const double end = thread_micros();
             if (timed)
-                worst = std::max (worst, std::chrono::duration<double, std::micro> (end - start).count());
+                worst = std::max (worst, end - start);
             for (int i = 0; i < sub; ++i)
                 peak = std::max (peak, std::max (std::abs (buffer.left[i]), std::abs (buffer.right[i])));
         }
@@ -79,7 +88,7 @@ struct Rig
     float peak = 0.0f;
 };
 
-enum class Event { switch_off_on, insert, reset };
+enum class Event { switch_off_on, insert, reset, none };
 
 void run (benchmark::State& state, const char* iid, double rate, Event event)
 {
@@ -106,6 +115,8 @@ void run (benchmark::State& state, const char* iid, double rate, Event event)
                 break;
             case Event::reset:
                 rig->chain->reset();
+                break;
+            case Event::none:
                 break;
         }
         rig->play (0.5, true);
@@ -135,7 +146,8 @@ void register_all()
 {
     const std::pair<const char*, Event> events[] = { { "BM_Switch", Event::switch_off_on },
                                                      { "BM_Insert", Event::insert },
-                                                     { "BM_Reset", Event::reset } };
+                                                     { "BM_Reset", Event::reset },
+                                                     { "BM_Steady", Event::none } };
     for (const auto& [name, event] : events)
         for (const char* iid : blocks)
             for (const double rate : { 48000.0, 192000.0 })

@@ -129,9 +129,15 @@ TEST (BlockChainStress, NoteBlocksComingAndGoingLeaveNoNoteHanging)
     auto chain = test::block_defs().get_midi_def()->make_chain (&strip, nullptr, &rig);
     chain->set_sample_rate (48000.0);
     const juce::StringArray ids { "MidiChords_1", "MidiScale_1", "MidiTransposer_1" };
-    rig.param ("midi_MidiChords_1_T2")->set_value (7.0f);
-    rig.param ("midi_MidiTransposer_1_Trans")->set_value (5.0f);
-    rig.set01 ("midi_MidiScale_1_P0", 0.0f);
+    // A module enters the strip with its defaults: the blocks' settings are
+    // made once they are in. With the transposer on, every note comes out
+    // above the keys played.
+    const auto configure = [&]
+    {
+        rig.param ("midi_MidiChords_1_T2")->set_value (7.0f);
+        rig.param ("midi_MidiTransposer_1_Trans")->set_value (24.0f);
+        rig.set01 ("midi_MidiScale_1_P0", 0.0f);
+    };
 
     std::atomic<bool> stop { false };
     std::atomic<int> sub_blocks { 0 };
@@ -199,6 +205,7 @@ TEST (BlockChainStress, NoteBlocksComingAndGoingLeaveNoNoteHanging)
         {
             case 0:
                 strip.add_module (chain->find_block (id)->get_key());
+                configure();
                 break;
             case 1:
                 if (count > 0)
@@ -213,8 +220,30 @@ TEST (BlockChainStress, NoteBlocksComingAndGoingLeaveNoNoteHanging)
         if (edit % 10 == 0)
             std::this_thread::yield();
     }
-    while (sub_blocks.load() < 2000)
+    // Then every block in, on, while keys are held; every block off and out.
+    const auto wait_blocks = [&] (int count)
+    {
+        const int until = sub_blocks.load() + count;
+        while (sub_blocks.load() < until)
+            std::this_thread::yield();
+    };
+    for (const auto& id : ids)
+    {
+        auto block = chain->find_block (id);
+        block->on_param->set_value01 (1.0f);
+        if (chain->active_block_index (id) < 0)
+            strip.add_module (block->get_key());
+    }
+    configure();
+    while (chain->get_reset_countdown() > 0)
         std::this_thread::yield();
+    wait_blocks (200);
+    for (const auto& id : ids)
+        chain->find_block (id)->on_param->set_value01 (0.0f);
+    wait_blocks (50);
+    while (strip.get_tree().getNumChildren() > 0)
+        strip.remove_module_at (random.nextInt (strip.get_tree().getNumChildren()));
+    wait_blocks (2000);
     stop = true;
     audio.join();
 
