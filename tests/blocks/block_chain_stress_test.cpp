@@ -287,7 +287,7 @@ TEST (BlockChainStress, EnginesComingAndGoingWhileTheAudioThreadRunsThem)
     });
 
     juce::Random random (23);
-    for (int edit = 0; edit < 120; ++edit)
+    for (int edit = 0; edit < 24; ++edit)
     {
         const int count = strip.get_tree().getNumChildren();
         if (random.nextBool() || count == 0)

@@ -108,9 +108,16 @@ void FxHolder::prepare (double rate)
     if (rate == sample_rate)
         return;
     sample_rate = rate;
+    const bool was_clearing = eraser.busy();
     engine->prepare (rate);
-    // The lines may have moved.
+    // The lines may have moved; a clear cut short is finished here, where no
+    // audio runs.
     eraser.collect (*engine);
+    if (was_clearing)
+    {
+        engine->reset();
+        engine_idle = true;
+    }
 
     auto& p = *params;
     p.on_ramp.reset (ramp_steps (1.0f, rate));
@@ -144,7 +151,6 @@ void FxHolder::start_clear (bool dry_meanwhile) noexcept
         engine_idle = true;
         return;
     }
-    dry_while_clearing = dry_meanwhile;
     if (dry_meanwhile)
         params->resume_ramp.setCurrentAndTargetValue (0.0f);
 }

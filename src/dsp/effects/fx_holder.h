@@ -164,7 +164,8 @@ public:
     void prepare (double sample_rate);
     // n <= 32; `in` and `out` may be one buffer. When the engine is not run,
     // the first n wet samples are cleared, so stale or non-finite wet samples
-    // never reach the output.
+    // never reach the output; a non-finite output sample silences the
+    // sub-block and starts a clear.
     void process (StereoBuffer& in, StereoBuffer& wet, StereoBuffer& out, int n) noexcept;
     void process_in_place (StereoBuffer& buffer, int n) noexcept;
 
@@ -175,6 +176,7 @@ public:
     const std::shared_ptr<HolderParams>& get_params_ptr() const noexcept { return params; }
     StereoBuffer& get_wet_buffer() noexcept { return *wet_buffer; }
     double get_sample_rate() const noexcept { return sample_rate; }
+    // Whether the engine has not run since its lines were last cleared.
     bool is_engine_idle() const noexcept { return engine_idle; }
     bool is_reset_requested() const noexcept { return reset_requested.load(); }
     // Whether the engine's lines are being cleared.
@@ -193,7 +195,6 @@ private:
     std::shared_ptr<StereoBuffer> wet_buffer;
     std::atomic<bool> reset_requested { false };
     bool engine_idle = true;
-    bool dry_while_clearing = false;
     LineEraser eraser;
     std::shared_ptr<HolderParams> params;
 
