@@ -84,10 +84,15 @@ TEST (FxRecovery, OneNonFiniteInputSampleDoesNotSilenceTheEffect)
     const int total = (int) (2.0 * rate) / sub * sub;
 
     for (const char* iid : blocks)
+    {
+        // One strip per block; each case inserts the block anew.
+        FxChainRig strip (rate);
         for (const auto& c : cases)
         {
             SCOPED_TRACE (juce::String (iid) + " wet " + juce::String (c.wet) + " " + juce::String (c.bad));
-            FxChainRig strip (rate);
+            if (strip.chain->active_count() > 0)
+                strip.chain->remove_block (0);
+            strip.samples = 0;
             auto* block = strip.insert (iid);
             ASSERT_NE (block, nullptr);
             std::shared_ptr<PluginParam> wet;
@@ -143,6 +148,7 @@ TEST (FxRecovery, OneNonFiniteInputSampleDoesNotSilenceTheEffect)
                     EXPECT_GT (changed, 0.01 * input) << end;
             }
         }
+    }
 }
 
 } // namespace
