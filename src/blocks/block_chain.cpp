@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include <algorithm>
+
 namespace vlmk {
 
 //==============================================================================
@@ -35,6 +37,8 @@ std::shared_ptr<FxSequence> FxSequence::insert (int position, VoiceBlock* block)
     }
 
     block->set_in_sequence (true);
+    if (auto lifetime = block->get_dsp_lifetime())
+        copy->lifetimes.push_back (std::move (lifetime));
     return copy;
 }
 
@@ -42,7 +46,14 @@ std::shared_ptr<FxSequence> FxSequence::remove (int position) const
 {
     auto copy = derived();
     if (auto* block = copy->blocks[position])
+    {
         block->set_in_sequence (false);
+        if (const auto lifetime = block->get_dsp_lifetime())
+        {
+            auto& kept = copy->lifetimes;
+            kept.erase (std::remove (kept.begin(), kept.end(), lifetime), kept.end());
+        }
+    }
     copy->blocks.remove (position);
     return copy;
 }
@@ -184,7 +195,10 @@ void BlockChain::remove_block (int position)
     const bool was_on = block->is_on();
     block->mod_src_hook_2();
     auto next = latest->remove (position);
-    if (was_on)
+    // A switched-off MIDI block still maps the keys held through it. Read
+    // after the block is marked out of use: a mapping the audio thread adds
+    // later, from the old sequence, asks for the sweep itself.
+    if (was_on || block->holds_notes())
         reset_countdown.store (reset_blocks);
     sequence.store (next);
     block->release_dsp();

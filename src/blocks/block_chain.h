@@ -39,6 +39,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace vlmk {
 
@@ -78,6 +79,9 @@ public:
     bool can_swap (int a, int b) const noexcept;
 
     juce::Array<VoiceBlock*> blocks;
+    // The blocks' DSP lifetimes (get_dsp_lifetime): an engine stays alive
+    // while a sequence that runs its block does.
+    std::vector<std::shared_ptr<void>> lifetimes;
     int version = 0;
 
 private:

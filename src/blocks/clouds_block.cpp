@@ -27,10 +27,12 @@ void FxCloudsBlock::acquire_dsp()
     if (get_sample_rate() > 0.0)
         holder->prepare (get_sample_rate());
     fx_holder = std::move (holder);
+    audio_holder.store (fx_holder.get(), std::memory_order_release);
 }
 
 void FxCloudsBlock::release_dsp()
 {
+    audio_holder.store (nullptr, std::memory_order_release);
     // The holder owns the engine: parking it parks both.
     if (fx_holder != nullptr)
         ReleasePool::add (fx_holder);
@@ -39,8 +41,8 @@ void FxCloudsBlock::release_dsp()
 
 void FxCloudsBlock::reset()
 {
-    if (fx_holder != nullptr)
-        fx_holder->request_reset();
+    if (auto* holder = audio_holder.load (std::memory_order_acquire))
+        holder->request_reset();
 }
 
 void FxCloudsBlock::prepare (double sample_rate)
@@ -51,8 +53,8 @@ void FxCloudsBlock::prepare (double sample_rate)
 
 void FxCloudsBlock::process (StereoBuffer& buffer, int n)
 {
-    if (fx_holder != nullptr)
-        fx_holder->process_in_place (buffer, n);
+    if (auto* holder = audio_holder.load (std::memory_order_acquire))
+        holder->process_in_place (buffer, n);
 }
 
 CloudsReverb* FxCloudsBlock::get_engine() const noexcept

@@ -5,8 +5,10 @@
 //
 // The engine is large (tens of MB), so it exists only while the block is in
 // its chain's sequence: acquire_dsp (message thread) builds engine and
-// holder, release_dsp parks the holder in the release pool, so the engine
-// is never freed on, or while in use by, the audio thread. A block that was
+// holder, release_dsp parks the holder in the release pool. The audio
+// thread reaches the holder through an atomic plain pointer; the sequences
+// that hold the block keep the holder alive (get_dsp_lifetime), so it is
+// never freed on, or while in use by, the audio thread. A block that was
 // never inserted holds no engine and passes audio unchanged.
 
 #include "blocks/effect_blocks.h"
@@ -14,6 +16,7 @@
 #include "dsp/effects/clouds_reverb.h"
 #include "dsp/effects/fx_holder.h"
 
+#include <atomic>
 #include <memory>
 
 namespace vlmk {
@@ -45,6 +48,7 @@ public:
 
     void acquire_dsp() override;
     void release_dsp() override;
+    std::shared_ptr<void> get_dsp_lifetime() const override { return fx_holder; }
     void reset() override;
     void prepare (double sample_rate) override;
     void process (StereoBuffer& buffer, int n) override;
@@ -56,6 +60,7 @@ public:
 
 private:
     std::shared_ptr<FxHolder> fx_holder;
+    std::atomic<FxHolder*> audio_holder { nullptr };
 };
 
 } // namespace vlmk

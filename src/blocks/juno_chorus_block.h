@@ -7,7 +7,8 @@
 //
 // The engine's lines are sized only by prepare, which the chain runs on the
 // message thread when its rate is set; reset and note start (audio thread)
-// only clear them.
+// only clear them. A non-finite output sample zeroes the sub-block and
+// resets the engine.
 
 #include "blocks/voice_block.h"
 #include "dsp/effects/juno_chorus.h"

@@ -7,10 +7,12 @@
 // sub-block and lets it rewrite the strip's MIDI buffer. A block that is off
 // (its power switch, or the strip's switch) still runs its transformer with
 // the mapping off, so keys held across the switch end with the notes they
-// started. No audio processing.
+// started. No audio processing. A block that leaves its strip while it
+// holds notes makes the strip sweep them.
 //
 //     chain->process_midi (midi, n);   // audio thread: each block's process_midi
 
+#include "blocks/block_chain.h"
 #include "blocks/note_transformer.h"
 #include "blocks/voice_block.h"
 
@@ -44,8 +46,19 @@ public:
         read_params (transformer);
         transformer.on = chain_on && is_on();
         transformer.process (midi);
+        const bool live = transformer.get_live_count() > 0;
+        live_notes.store (live);
+        // Run once more from a sequence it has left: its notes' note-offs
+        // will not pass it again, so the strip sweeps.
+        if (live && ! in_use.load() && chain != nullptr)
+            chain->request_reset();
     }
-    void reset_midi() override { transformer.clear(); }
+    void reset_midi() override
+    {
+        transformer.clear();
+        live_notes.store (false);
+    }
+    bool holds_notes() const noexcept override { return live_notes.load(); }
 
     const Transformer& get_transformer() const noexcept { return transformer; }
 
@@ -55,6 +68,7 @@ protected:
 
 private:
     Transformer transformer;
+    std::atomic<bool> live_notes { false };
 };
 
 class MidiChordBlock : public MidiNoteBlock<MidiChordBlock, MPChord>

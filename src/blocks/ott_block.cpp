@@ -1,5 +1,7 @@
 #include "blocks/ott_block.h"
 
+#include "dsp/effects/fx_holder.h"
+
 #include <algorithm>
 
 namespace vlmk {
@@ -57,6 +59,13 @@ void MultiBandCompressorBlock::process (StereoBuffer& buffer, int n)
 
     for (int i = low; i <= high; ++i)
         skip_param_ramp (i, n);
+
+    // A non-finite sample would stay in the band filters and envelopes.
+    if (! all_finite (left, n) || ! all_finite (right, n))
+    {
+        buffer.clear (n);
+        compressor.reset();
+    }
 }
 
 } // namespace vlmk

@@ -25,40 +25,39 @@ void FxShimmerBlock::acquire_dsp()
     holder->set_silence_gate (gate_threshold);
     if (get_sample_rate() > 0.0)
         holder->prepare (get_sample_rate());
-    fx_holder = std::move (holder);
-    shimmer = std::move (engine);
+    dsp = std::make_shared<Dsp> (Dsp { std::move (holder), engine.get() });
+    audio_dsp.store (dsp.get(), std::memory_order_release);
 }
 
 void FxShimmerBlock::release_dsp()
 {
-    // The holder owns the engine too: once the holder is parked, dropping
-    // the block's own pointer frees nothing.
-    if (fx_holder != nullptr)
-        ReleasePool::add (fx_holder);
-    fx_holder.reset();
-    shimmer.reset();
+    audio_dsp.store (nullptr, std::memory_order_release);
+    if (dsp != nullptr)
+        ReleasePool::add (dsp);
+    dsp.reset();
 }
 
 void FxShimmerBlock::reset()
 {
-    if (fx_holder != nullptr)
-        fx_holder->request_reset();
+    if (auto* d = audio_dsp.load (std::memory_order_acquire))
+        d->holder->request_reset();
 }
 
 void FxShimmerBlock::prepare (double sample_rate)
 {
-    if (fx_holder != nullptr)
-        fx_holder->prepare (sample_rate);
+    if (dsp != nullptr)
+        dsp->holder->prepare (sample_rate);
 }
 
 void FxShimmerBlock::process (StereoBuffer& buffer, int n)
 {
-    if (fx_holder == nullptr || shimmer == nullptr)
+    auto* d = audio_dsp.load (std::memory_order_acquire);
+    if (d == nullptr)
         return;
-    shimmer->cutoff = Shimmer2::open_cutoff - get_own_modulated_param_value (dark_param);
+    d->engine->cutoff = Shimmer2::open_cutoff - get_own_modulated_param_value (dark_param);
     apply_gain (buffer.left, input_gain, n);
     apply_gain (buffer.right, input_gain, n);
-    fx_holder->process_in_place (buffer, n);
+    d->holder->process_in_place (buffer, n);
     apply_gain (buffer.left, output_gain, n);
     apply_gain (buffer.right, output_gain, n);
 }

@@ -10,15 +10,18 @@
 //
 // Engine and holder exist only while the block is in its chain's sequence:
 // acquire_dsp (message thread) builds them (the engine decodes its impulse
-// response there), release_dsp parks them in the release pool, so they are
-// never freed on, or while in use by, the audio thread. A block that was
-// never inserted holds no engine and passes audio unchanged.
+// response there), release_dsp parks them in the release pool. The audio
+// thread reaches both through one atomic plain pointer; the sequences that
+// hold the block keep them alive (get_dsp_lifetime), so they are never
+// freed on, or while in use by, the audio thread. A block that was never
+// inserted holds no engine and passes audio unchanged.
 
 #include "blocks/effect_blocks.h"
 #include "blocks/voice_block.h"
 #include "dsp/effects/fx_holder.h"
 #include "dsp/effects/shimmer.h"
 
+#include <atomic>
 #include <memory>
 
 namespace vlmk {
@@ -52,6 +55,7 @@ public:
 
     void acquire_dsp() override;
     void release_dsp() override;
+    std::shared_ptr<void> get_dsp_lifetime() const override { return dsp; }
     void reset() override;
     void prepare (double sample_rate) override;
     void process (StereoBuffer& buffer, int n) override;
@@ -59,12 +63,19 @@ public:
     void set_frequency (float) override {}
     void init_block() override {}
 
-    FxHolder* get_holder() const noexcept { return fx_holder.get(); }
-    Shimmer2* get_engine() const noexcept { return shimmer.get(); }
+    FxHolder* get_holder() const noexcept { return dsp != nullptr ? dsp->holder.get() : nullptr; }
+    Shimmer2* get_engine() const noexcept { return dsp != nullptr ? dsp->engine : nullptr; }
 
 private:
-    std::shared_ptr<FxHolder> fx_holder;
-    std::shared_ptr<Shimmer2> shimmer;
+    // The holder owns the engine.
+    struct Dsp
+    {
+        std::shared_ptr<FxHolder> holder;
+        Shimmer2* engine;
+    };
+
+    std::shared_ptr<Dsp> dsp;
+    std::atomic<Dsp*> audio_dsp { nullptr };
 };
 
 } // namespace vlmk

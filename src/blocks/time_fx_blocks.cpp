@@ -84,57 +84,118 @@ FxLoophole::~FxLoophole()
 
 void FxLoophole::acquire_dsp()
 {
-    if (looper != nullptr)
+    if (dsp != nullptr)
         return;
-    auto engine = std::make_shared<MicroLooper> (slots, length_spread_ms, base_size_ms);
+    auto next = std::make_shared<Dsp>();
+    next->looper = std::make_shared<MicroLooper> (slots, length_spread_ms, base_size_ms);
+    next->resume.setCurrentAndTargetValue (1.0f);
     if (get_sample_rate() > 0.0)
-        engine->prepare (get_sample_rate());
-    looper = std::move (engine);
-    audio_looper.store (looper.get(), std::memory_order_release);
+    {
+        next->looper->prepare (get_sample_rate());
+        next->resume.reset (ramp_steps (0.01f, get_sample_rate()));
+    }
+    next->eraser.collect (*next->looper);
+    dsp = std::move (next);
+    audio_dsp.store (dsp.get(), std::memory_order_release);
 }
 
 void FxLoophole::release_dsp()
 {
-    audio_looper.store (nullptr, std::memory_order_release);
+    audio_dsp.store (nullptr, std::memory_order_release);
     // The audio thread may finish one more call with it.
-    ReleasePool::add (looper);
-    looper.reset();
+    ReleasePool::add (dsp);
+    dsp.reset();
 }
 
 void FxLoophole::prepare (double sample_rate)
 {
-    if (looper != nullptr)
-        looper->prepare (sample_rate);
+    if (dsp == nullptr)
+        return;
+    dsp->looper->prepare (sample_rate);
+    dsp->resume.reset (ramp_steps (0.01f, sample_rate));
+    dsp->resume.setCurrentAndTargetValue (1.0f);
+    dsp->eraser.collect (*dsp->looper);
+    dsp->dirty = false;
+}
+
+bool FxLoophole::is_clearing() const noexcept
+{
+    return dsp != nullptr && dsp->eraser.busy();
+}
+
+void FxLoophole::start_clear (Dsp& d) noexcept
+{
+    d.looper->reset_except_lines();
+    arm_param_ramp (decay);
+    if (! d.dirty)
+        return;
+    d.eraser.start();
+    d.resume.setCurrentAndTargetValue (0.0f);
 }
 
 void FxLoophole::reset()
 {
-    if (auto* engine = audio_looper.load (std::memory_order_acquire))
-    {
-        engine->reset();
-        arm_param_ramp (decay);
-    }
+    if (auto* d = audio_dsp.load (std::memory_order_acquire))
+        start_clear (*d);
 }
 
 void FxLoophole::process (StereoBuffer& buffer, int n)
 {
-    auto* engine = audio_looper.load (std::memory_order_acquire);
-    if (engine == nullptr)
+    auto* d = audio_dsp.load (std::memory_order_acquire);
+    if (d == nullptr)
         return;
-    const float density = juce::jlimit (0.0f, 1.0f, get_own_modulated_param_value (dense));
-    const float mix = get_own_modulated_param_value (wet);
-    const bool reverse = get_specific_param (0) == 1;
-    update_param_target (decay);
-    const float d = next_param_value (decay);
-    engine->set_params (d, size_for (density), pause_for (density), mix, reverse);
-    engine->process (buffer, n);
-    skip_param_ramp (decay, n);
+    float* left = buffer.left.data;
+    float* right = buffer.right.data;
+    bool ran = false;
+    if (d->eraser.busy())
+    {
+        // The dry signal goes out unchanged meanwhile.
+        if (d->eraser.step (FxHolder::clear_budget (n, get_sample_rate())))
+        {
+            d->dirty = false;
+            d->resume.setTargetValue (1.0f);
+        }
+    }
+    else
+    {
+        const bool fading_in = d->resume.isSmoothing();
+        if (fading_in)
+        {
+            copy_channel (d->dry.left, buffer.left, n);
+            copy_channel (d->dry.right, buffer.right, n);
+        }
+        const float density = juce::jlimit (0.0f, 1.0f, get_own_modulated_param_value (dense));
+        const float mix = get_own_modulated_param_value (wet);
+        const bool reverse = get_specific_param (0) == 1;
+        update_param_target (decay);
+        const float decay_value = next_param_value (decay);
+        d->looper->set_params (decay_value, size_for (density), pause_for (density), mix, reverse);
+        d->looper->process (buffer, n);
+        d->dirty = true;
+        ran = true;
+        skip_param_ramp (decay, n);
+
+        if (fading_in)
+            for (int i = 0; i < n; ++i)
+            {
+                const float g = d->resume.getNextValue();
+                left[i] = g * left[i] + (1.0f - g) * d->dry.left.data[i];
+                right[i] = g * right[i] + (1.0f - g) * d->dry.right.data[i];
+            }
+    }
+
+    // One non-finite sample would stay in the loop lines for good.
+    if (! all_finite (left, n) || ! all_finite (right, n))
+    {
+        buffer.clear (n);
+        if (ran)
+            start_clear (*d);
+    }
 }
 
 std::vector<int> FxLoophole::get_positions (int scale) const
 {
-    const auto engine = looper;
-    return engine != nullptr ? engine->get_positions (scale) : std::vector<int>();
+    return dsp != nullptr ? dsp->looper->get_positions (scale) : std::vector<int>();
 }
 
 //==============================================================================
@@ -173,7 +234,7 @@ FxGrainsBlock::~FxGrainsBlock()
 
 void FxGrainsBlock::acquire_dsp()
 {
-    if (fx_holder != nullptr)
+    if (dsp != nullptr)
         return;
     auto engine = std::make_shared<GrainFx> (capacity, buffer_seconds);
     auto holder = std::make_shared<FxHolder> (engine);
@@ -184,46 +245,42 @@ void FxGrainsBlock::acquire_dsp()
     holder->set_silence_gate (gate_threshold);
     if (get_sample_rate() > 0.0)
         holder->prepare (get_sample_rate());
-    grain_fx = std::move (engine);
-    fx_holder = std::move (holder);
-    audio_grains.store (&grain_fx->get_impl(), std::memory_order_release);
-    audio_holder.store (fx_holder.get(), std::memory_order_release);
+    auto* grains = &engine->get_impl();
+    dsp = std::make_shared<Dsp> (Dsp { std::move (holder), std::move (engine), grains });
+    audio_dsp.store (dsp.get(), std::memory_order_release);
 }
 
 void FxGrainsBlock::release_dsp()
 {
-    audio_holder.store (nullptr, std::memory_order_release);
-    audio_grains.store (nullptr, std::memory_order_release);
+    audio_dsp.store (nullptr, std::memory_order_release);
     // The holder owns the engine too; the audio thread may finish one more
     // call with them.
-    ReleasePool::add (fx_holder);
-    fx_holder.reset();
-    grain_fx.reset();
+    ReleasePool::add (dsp);
+    dsp.reset();
 }
 
 void FxGrainsBlock::prepare (double sample_rate)
 {
-    if (fx_holder != nullptr)
-        fx_holder->prepare (sample_rate);
+    if (dsp != nullptr)
+        dsp->holder->prepare (sample_rate);
 }
 
 void FxGrainsBlock::reset()
 {
     // The holder resets the engine (which clears its recording) on the audio
     // thread at its next call.
-    if (auto* holder = audio_holder.load (std::memory_order_acquire))
-        holder->request_reset();
+    if (auto* d = audio_dsp.load (std::memory_order_acquire))
+        d->holder->request_reset();
 }
 
 void FxGrainsBlock::process (StereoBuffer& buffer, int n)
 {
-    auto* holder = audio_holder.load (std::memory_order_acquire);
-    auto* grains = audio_grains.load (std::memory_order_acquire);
-    if (holder == nullptr || grains == nullptr)
+    auto* d = audio_dsp.load (std::memory_order_acquire);
+    if (d == nullptr)
         return;
-    grains->settings = settings_for (get_own_modulated_param_value (glitter), get_own_modulated_param_value (detune),
-                                     get_own_modulated_param_value (jit), get_own_modulated_param_value (calm));
-    holder->process_in_place (buffer, n);
+    d->grains->settings = settings_for (get_own_modulated_param_value (glitter), get_own_modulated_param_value (detune),
+                                        get_own_modulated_param_value (jit), get_own_modulated_param_value (calm));
+    d->holder->process_in_place (buffer, n);
 }
 
 } // namespace vlmk

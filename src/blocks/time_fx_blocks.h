@@ -10,9 +10,15 @@
 // The delay's engine lives as long as its block. The looper's and the
 // grains' engines hold seconds of audio, so they exist only while the block
 // is in a sequence (acquire_dsp / release_dsp). The audio thread reaches
-// those through atomic plain pointers and takes no reference; an engine the
-// block lets go is parked in the release pool, so it is never freed on, or
-// while still in use by, the audio thread.
+// those through one atomic plain pointer each; the sequences that hold the
+// block keep them alive (get_dsp_lifetime) and an engine the block lets go
+// is parked in the release pool, so it is never freed on, or while still in
+// use by, the audio thread.
+//
+// The looper's reset clears its lines a share per sub-block, as the effect
+// holder does, with the dry signal out meanwhile and the looper faded in
+// over 10 ms afterwards; a non-finite output sample zeroes the sub-block
+// and resets the looper.
 
 #include "blocks/voice_block.h"
 #include "dsp/bpm_sync.h"
@@ -123,14 +129,28 @@ public:
     void set_frequency (float) override {}
     void acquire_dsp() override;
     void release_dsp() override;
+    std::shared_ptr<void> get_dsp_lifetime() const override { return dsp; }
 
     // Message thread: the matrix view's cycle positions, empty without engine.
     std::vector<int> get_positions (int scale) const;
-    std::shared_ptr<MicroLooper> get_engine() const { return looper; }
+    std::shared_ptr<MicroLooper> get_engine() const { return dsp != nullptr ? dsp->looper : nullptr; }
+    // Whether the looper's lines are being cleared.
+    bool is_clearing() const noexcept;
 
 private:
-    std::shared_ptr<MicroLooper> looper;
-    std::atomic<MicroLooper*> audio_looper { nullptr };
+    struct Dsp
+    {
+        std::shared_ptr<MicroLooper> looper;
+        LineEraser eraser;
+        LinearRamp resume;    // 0 while clearing, then up to 1 in 10 ms
+        StereoBuffer dry { MicroLooper::max_block };
+        bool dirty = false;   // processed since the last clear
+    };
+
+    void start_clear (Dsp& d) noexcept;
+
+    std::shared_ptr<Dsp> dsp;
+    std::atomic<Dsp*> audio_dsp { nullptr };
 };
 
 class FxGrainsBlock : public VoiceBlock
@@ -170,21 +190,21 @@ public:
     void set_frequency (float) override {}
     void acquire_dsp() override;
     void release_dsp() override;
+    std::shared_ptr<void> get_dsp_lifetime() const override { return dsp; }
 
-    std::shared_ptr<GrainFx> get_engine() const { return grain_fx; }
-    FxHolder* get_holder() const noexcept { return fx_holder.get(); }
+    std::shared_ptr<GrainFx> get_engine() const { return dsp != nullptr ? dsp->engine : nullptr; }
+    FxHolder* get_holder() const noexcept { return dsp != nullptr ? dsp->holder.get() : nullptr; }
 
 private:
     struct Dsp
     {
-        FxHolder* holder;
+        std::shared_ptr<FxHolder> holder;
+        std::shared_ptr<GrainFx> engine;
         GrainFxImpl* grains;
     };
 
-    std::shared_ptr<FxHolder> fx_holder;
-    std::shared_ptr<GrainFx> grain_fx;
-    std::atomic<FxHolder*> audio_holder { nullptr };
-    std::atomic<GrainFxImpl*> audio_grains { nullptr };
+    std::shared_ptr<Dsp> dsp;
+    std::atomic<Dsp*> audio_dsp { nullptr };
 };
 
 } // namespace vlmk

@@ -32,6 +32,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vlmk {
@@ -71,6 +72,9 @@ public:
     virtual void mod_before_block (Voice* /*voice*/, int /*n*/) {}
     virtual void process_midi (juce::MidiBuffer& /*midi*/, int /*n*/, bool /*chain_on*/) {}
     virtual void reset_midi() {}
+    // Any thread: whether the block holds notes that only its own note-offs
+    // would end (a MIDI block's live mappings).
+    virtual bool holds_notes() const noexcept { return false; }
     // Once, when the block joins its chain (message thread).
     virtual void init_block() {}
     // Before the block enters a sequence / after it has left one (message
@@ -78,6 +82,10 @@ public:
     // sequence after release_dsp: an engine it drops goes to the release pool.
     virtual void acquire_dsp() {}
     virtual void release_dsp() {}
+    // What the audio thread reaches through this block and acquire_dsp made
+    // (message thread): every sequence holding the block keeps it alive, so
+    // it is freed only once the audio thread has left them all.
+    virtual std::shared_ptr<void> get_dsp_lifetime() const { return {}; }
     virtual void mod_src_hook_1() {}
     virtual void mod_src_hook_2() {}
     virtual void attach_mod_src (IModSrc* /*source*/) {}

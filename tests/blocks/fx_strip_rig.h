@@ -107,7 +107,8 @@ void expect_no_engine_before_insertion (Block& block)
 }
 
 // The block at the strip's first position lets its engine go on removal; the
-// engine waits in the release pool until a sweep.
+// engine waits in the release pool until the audio thread has run a sequence
+// without the block and a sweep has found the pool its only holder.
 template <typename Block>
 void expect_engine_released_on_removal (FxStripRig& strip, Block& block)
 {
@@ -116,6 +117,9 @@ void expect_engine_released_on_removal (FxStripRig& strip, Block& block)
     strip.chain->remove_block (0);
     EXPECT_EQ (block.get_holder(), nullptr);
     EXPECT_FALSE (released.expired());
+    std::vector<float> left, right;
+    strip.run (1, left, right);
+    strip.rig.pool->sweep();
     strip.rig.pool->sweep();
     EXPECT_TRUE (released.expired());
 }

@@ -209,8 +209,11 @@ TEST (TimeFxBlocks, LooperAndGrainEnginesExistOnlyWhileTheBlockIsInTheStrip)
         {
             EXPECT_TRUE (looper->get_positions (100).empty());
         }
-        // Parked, not freed under a possible last audio call; a sweep frees it.
+        // Parked, not freed under a possible last audio call; once the audio
+        // thread has run a sequence without the block, sweeps free it.
         EXPECT_FALSE (engine.expired()) << c.iid;
+        fx.process_block ([] (int) { return 0.0f; });
+        fx.rig.pool->sweep();
         fx.rig.pool->sweep();
         EXPECT_TRUE (engine.expired()) << c.iid;
     }

@@ -192,12 +192,29 @@ void CloudsChannel::process (const double* in, int n) noexcept
 
 void CloudsChannel::clear() noexcept
 {
-    std::fill (std::begin (mix), std::end (mix), 0.0);
-    std::fill (std::begin (out), std::end (out), 0.0);
     diffuser.clear();
     input_chain.clear();
     for (auto& s : stages)
         s.clear();
+    clear_except_lines();
+}
+
+void CloudsChannel::collect_lines (std::vector<ClearSpan>& spans) const
+{
+    diffuser.collect_lines (spans);
+    input_chain.collect_lines (spans);
+    for (const auto& s : stages)
+        s.collect_lines (spans);
+}
+
+void CloudsChannel::clear_except_lines() noexcept
+{
+    std::fill (std::begin (mix), std::end (mix), 0.0);
+    std::fill (std::begin (out), std::end (out), 0.0);
+    diffuser.clear_except_lines();
+    input_chain.clear_except_lines();
+    for (auto& s : stages)
+        s.clear_except_lines();
 }
 
 std::size_t CloudsChannel::memory_bytes() const noexcept
@@ -311,6 +328,18 @@ void CloudsReverb::reset()
 {
     controller->left().clear();
     controller->right().clear();
+}
+
+void CloudsReverb::collect_lines (std::vector<ClearSpan>& spans) const
+{
+    controller->left().collect_lines (spans);
+    controller->right().collect_lines (spans);
+}
+
+void CloudsReverb::reset_except_lines()
+{
+    controller->left().clear_except_lines();
+    controller->right().clear_except_lines();
 }
 
 void CloudsReverb::prepare (double rate)

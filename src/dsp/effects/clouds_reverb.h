@@ -41,6 +41,8 @@ public:
     const double* output() const noexcept { return out; }
     const double* early_output() const noexcept { return early; }
     void clear() noexcept;
+    void collect_lines (std::vector<ClearSpan>& spans) const;
+    void clear_except_lines() noexcept;
 
     const CloudsDiffuser& get_diffuser() const noexcept { return diffuser; }
     const CloudsAllpassChain& get_input_chain() const noexcept { return input_chain; }
@@ -112,6 +114,8 @@ public:
     void process (StereoBuffer& in, StereoBuffer& out, int n) override;
     void prepare (double sample_rate) override;
     void reset() override;
+    void collect_lines (std::vector<ClearSpan>& spans) const override;
+    void reset_except_lines() override;
 
     CloudsFX::RevCtrler& get_controller() noexcept { return *controller; }
     double get_sample_rate() const noexcept { return sample_rate; }

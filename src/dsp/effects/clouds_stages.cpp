@@ -20,6 +20,21 @@ FixedDelayLine::FixedDelayLine (int n)
 
 void FixedDelayLine::clear() noexcept { std::fill (samples.begin(), samples.end(), 0.0f); }
 
+void FixedDelayLine::collect_lines (std::vector<ClearSpan>& spans) const
+{
+    spans.push_back ({ const_cast<float*> (samples.data()), samples.size() * sizeof (float) });
+}
+
+namespace {
+
+template <typename T>
+void add_span (std::vector<ClearSpan>& spans, const std::vector<T>& v)
+{
+    spans.push_back ({ const_cast<T*> (v.data()), v.size() * sizeof (T) });
+}
+
+} // namespace
+
 //==============================================================================
 CloudsAllpass::CloudsAllpass (Lcg48& rng) : samples ((std::size_t) size, 0.0), phase (clouds::start_phase (rng))
 {
@@ -111,8 +126,12 @@ void CloudsAllpass::process_modulated (const double* in, int n) noexcept
 void CloudsAllpass::clear() noexcept
 {
     std::fill (samples.begin(), samples.end(), 0.0);
-    std::fill (std::begin (out), std::end (out), 0.0);
+    clear_except_lines();
 }
+
+void CloudsAllpass::collect_lines (std::vector<ClearSpan>& spans) const { add_span (spans, samples); }
+
+void CloudsAllpass::clear_except_lines() noexcept { std::fill (std::begin (out), std::end (out), 0.0); }
 
 //==============================================================================
 CloudsAllpassChain::CloudsAllpassChain (Lcg48& rng)
@@ -195,6 +214,18 @@ void CloudsAllpassChain::clear() noexcept
         s.clear();
 }
 
+void CloudsAllpassChain::collect_lines (std::vector<ClearSpan>& spans) const
+{
+    for (const auto& s : stages)
+        s.collect_lines (spans);
+}
+
+void CloudsAllpassChain::clear_except_lines() noexcept
+{
+    for (auto& s : stages)
+        s.clear_except_lines();
+}
+
 //==============================================================================
 CloudsDiffuser::CloudsDiffuser() : buffer ((std::size_t) capacity, 0.0)
 {
@@ -270,8 +301,12 @@ void CloudsDiffuser::process (const double* in, int n) noexcept
 void CloudsDiffuser::clear() noexcept
 {
     std::fill (buffer.begin(), buffer.end(), 0.0);
-    std::fill (std::begin (out), std::end (out), 0.0);
+    clear_except_lines();
 }
+
+void CloudsDiffuser::collect_lines (std::vector<ClearSpan>& spans) const { add_span (spans, buffer); }
+
+void CloudsDiffuser::clear_except_lines() noexcept { std::fill (std::begin (out), std::end (out), 0.0); }
 
 //==============================================================================
 CloudsDelayStage::CloudsDelayStage (Lcg48& rng)
@@ -361,10 +396,23 @@ void CloudsDelayStage::process (const double* in, int n) noexcept
 void CloudsDelayStage::clear() noexcept
 {
     std::fill (buffer.begin(), buffer.end(), 0.0);
-    std::fill (std::begin (out), std::end (out), 0.0);
-    std::fill (std::begin (loop_in), std::end (loop_in), 0.0);
     chain.clear();
     return_path.clear();
+    clear_except_lines();
+}
+
+void CloudsDelayStage::collect_lines (std::vector<ClearSpan>& spans) const
+{
+    add_span (spans, buffer);
+    chain.collect_lines (spans);
+    return_path.collect_lines (spans);
+}
+
+void CloudsDelayStage::clear_except_lines() noexcept
+{
+    std::fill (std::begin (out), std::end (out), 0.0);
+    std::fill (std::begin (loop_in), std::end (loop_in), 0.0);
+    chain.clear_except_lines();
     dc_blocker.reset();
 }
 

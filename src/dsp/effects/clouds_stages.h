@@ -14,6 +14,7 @@
 // max_block samples per call (its output blocks), longer requests are cut
 // into chunks by the channel.
 
+#include "dsp/effects/fx_holder.h"
 #include "dsp/primitives/biquad.h"
 #include "dsp/primitives/lcg48.h"
 
@@ -55,6 +56,7 @@ public:
         write = (write + 1) & mask;
     }
     void clear() noexcept;
+    void collect_lines (std::vector<ClearSpan>& spans) const;
     int get_size() const noexcept { return size; }
 
 private:
@@ -79,6 +81,9 @@ public:
     void process_modulated (const double* in, int n) noexcept;
     void update_modulation() noexcept;
     void clear() noexcept;
+    // clear() in two parts: the line's span, and the rest.
+    void collect_lines (std::vector<ClearSpan>& spans) const;
+    void clear_except_lines() noexcept;
 
     const double* output() const noexcept { return out; }
     int get_capacity() const noexcept { return size; }
@@ -117,6 +122,8 @@ public:
     void process (const double* in, int n) noexcept;
     const double* output() const noexcept { return stages[(std::size_t) (active_stages - 1)].output(); }
     void clear() noexcept;
+    void collect_lines (std::vector<ClearSpan>& spans) const;
+    void clear_except_lines() noexcept;
 
     const CloudsAllpass& stage (int i) const noexcept { return stages[(std::size_t) i]; }
     // The summed lengths of the active stages.
@@ -147,6 +154,8 @@ public:
     void process (const double* in, int n) noexcept;
     const double* output() const noexcept { return out; }
     void clear() noexcept;
+    void collect_lines (std::vector<ClearSpan>& spans) const;
+    void clear_except_lines() noexcept;
 
     int tap_count() const noexcept { return (int) positions.size(); }
     const std::vector<double>& coefficients() const noexcept { return coeffs; }
@@ -185,6 +194,8 @@ public:
     void process (const double* in, int n) noexcept;
     const double* first_stage_output() const noexcept { return allpass_first ? chain.output() : out; }
     void clear() noexcept;
+    void collect_lines (std::vector<ClearSpan>& spans) const;
+    void clear_except_lines() noexcept;
 
     int get_capacity() const noexcept { return length; }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace vlmk {
 
@@ -25,6 +27,53 @@ void ConnectionGroup::run_all() const noexcept
         *c.address = c.param->get_modulated_value();
 }
 
+bool all_finite (const float* x, int n) noexcept
+{
+    // x - x is +0 for every finite x and NaN otherwise.
+    std::uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const float d = x[i] - x[i];
+        std::uint32_t b;
+        std::memcpy (&b, &d, sizeof (b));
+        bits |= b;
+    }
+    return bits == 0;
+}
+
+bool LineEraser::step (std::size_t budget) noexcept
+{
+    budget = std::max<std::size_t> (budget, 1);
+    while (index < spans.size() && budget > 0)
+    {
+        const auto& span = spans[index];
+        const std::size_t piece = std::min (budget, span.bytes - offset);
+        if (piece > 0)
+            std::memset (static_cast<char*> (span.data) + offset, 0, piece);
+        budget -= piece;
+        offset += piece;
+        if (offset >= span.bytes)
+        {
+            ++index;
+            offset = 0;
+        }
+    }
+    return ! busy();
+}
+
+void LineEraser::clear_all() noexcept
+{
+    start();
+    step (total + 1);
+}
+
+//==============================================================================
+std::size_t FxHolder::clear_budget (int n, double rate) noexcept
+{
+    const double r = rate > 0.0 ? rate : 48000.0;
+    return (std::size_t) std::max (4096.0, (double) std::max (n, 1) * clear_bytes_per_second / r);
+}
+
 FxHolder::FxHolder (std::shared_ptr<IFx> engine_)
     : engine (std::move (engine_)),
       connections (std::make_shared<ConnectionGroup>()),
@@ -32,6 +81,8 @@ FxHolder::FxHolder (std::shared_ptr<IFx> engine_)
       params (std::make_shared<HolderParams>())
 {
     jassert (engine != nullptr);
+    eraser.collect (*engine);
+    params->resume_ramp.setCurrentAndTargetValue (1.0f);
 }
 
 void FxHolder::set_tail_seconds (double seconds)
@@ -57,13 +108,24 @@ void FxHolder::prepare (double rate)
     if (rate == sample_rate)
         return;
     sample_rate = rate;
+    const bool was_clearing = eraser.busy();
     engine->prepare (rate);
+    // The lines may have moved; a clear cut short is finished here, where no
+    // audio runs.
+    eraser.collect (*engine);
+    if (was_clearing)
+    {
+        engine->reset();
+        engine_idle = true;
+    }
 
     auto& p = *params;
     p.on_ramp.reset (ramp_steps (1.0f, rate));
     p.on_ramp.setCurrentAndTargetValue (p.on);
     p.gain_ramp.reset (ramp_steps (0.01f, rate));
     p.mix_ramp.reset (ramp_steps (0.01f, rate));
+    p.resume_ramp.reset (ramp_steps (0.01f, rate));
+    p.resume_ramp.setCurrentAndTargetValue (1.0f);
     update_tail_samples();
 }
 
@@ -78,6 +140,21 @@ void gate_channel (FloatBuffer& channel, float threshold, int n) noexcept
 
 } // namespace
 
+void FxHolder::start_clear (bool dry_meanwhile) noexcept
+{
+    if (engine_idle)
+        return;
+    engine->reset_except_lines();
+    eraser.start();
+    if (! eraser.busy())
+    {
+        engine_idle = true;
+        return;
+    }
+    if (dry_meanwhile)
+        params->resume_ramp.setCurrentAndTargetValue (0.0f);
+}
+
 void FxHolder::process (StereoBuffer& in, StereoBuffer& wet, StereoBuffer& out, int n) noexcept
 {
     jassert (n <= wet.get_size());
@@ -86,8 +163,7 @@ void FxHolder::process (StereoBuffer& in, StereoBuffer& wet, StereoBuffer& out, 
 
     if (reset_requested.exchange (false))
     {
-        engine->reset();
-        engine_idle = true;
+        start_clear (true);
         p.on_ramp.setCurrentAndTargetValue (on_target (p.on));
         p.input_silent_samples = 0;
     }
@@ -96,6 +172,12 @@ void FxHolder::process (StereoBuffer& in, StereoBuffer& wet, StereoBuffer& out, 
 
     if (n <= 0)
         return;
+
+    // A clear in progress keeps the engine from running for this sub-block.
+    const bool clearing = eraser.busy();
+    const bool cleared_now = clearing && eraser.step (clear_budget (n, sample_rate));
+    if (cleared_now)
+        engine_idle = true;
 
     bool engine_ran = false;
     const float target = on_target (p.on);
@@ -115,7 +197,7 @@ void FxHolder::process (StereoBuffer& in, StereoBuffer& wet, StereoBuffer& out, 
         const bool silent_past_tail = p.skip_when_silent
                                       && p.input_silent_samples >= p.tail_samples
                                       && p.wet_silent_samples >= p.tail_samples;
-        if (! silent_past_tail)
+        if (! silent_past_tail && ! clearing)
         {
             engine->process (in, wet, n);
             engine_idle = false;
@@ -142,11 +224,8 @@ void FxHolder::process (StereoBuffer& in, StereoBuffer& wet, StereoBuffer& out, 
         // The mix multiplies the wet part by 0 here at most, which would keep
         // a stale NaN or infinity: the wet samples of a stopped engine are 0.
         wet.clear (n);
-        if (! engine_idle)
-        {
-            engine->reset();
-            engine_idle = true;
-        }
+        if (! eraser.busy())
+            start_clear (false);
     }
 
     p.mix_ramp.setTargetValue (p.mix);
@@ -161,9 +240,9 @@ void FxHolder::process (StereoBuffer& in, StereoBuffer& wet, StereoBuffer& out, 
     const float* wet_l = wet.left.data;
     const float* wet_r = wet.right.data;
 
-    if (! p.mix_ramp.isSmoothing() && ! p.gain_ramp.isSmoothing())
+    if (! p.mix_ramp.isSmoothing() && ! p.gain_ramp.isSmoothing() && ! p.resume_ramp.isSmoothing())
     {
-        const float m = p.mix_ramp.getTargetValue() * on_gain;
+        const float m = p.mix_ramp.getTargetValue() * on_gain * p.resume_ramp.getTargetValue();
         const float g = p.gain_ramp.getTargetValue();
         for (int i = 0; i < n; ++i)
         {
@@ -172,17 +251,31 @@ void FxHolder::process (StereoBuffer& in, StereoBuffer& wet, StereoBuffer& out, 
             out_l[i] = g * (m * wet_l[i] + (1.0f - m) * l);
             out_r[i] = g * (m * wet_r[i] + (1.0f - m) * r);
         }
-        return;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float m = p.mix_ramp.getNextValue() * on_gain * p.resume_ramp.getNextValue();
+            const float g = p.gain_ramp.getNextValue();
+            const float l = in_l[i];
+            const float r = in_r[i];
+            out_l[i] = g * (m * wet_l[i] + (1.0f - m) * l);
+            out_r[i] = g * (m * wet_r[i] + (1.0f - m) * r);
+        }
     }
 
-    for (int i = 0; i < n; ++i)
+    // The wet part fades in from the next sub-block, when the engine runs.
+    if (cleared_now)
+        p.resume_ramp.setTargetValue (1.0f);
+
+    // One non-finite sample would stay in the engine's lines for good: the
+    // sub-block goes out silent and the engine starts again from clear.
+    if (! all_finite (out_l, n) || ! all_finite (out_r, n))
     {
-        const float m = p.mix_ramp.getNextValue() * on_gain;
-        const float g = p.gain_ramp.getNextValue();
-        const float l = in_l[i];
-        const float r = in_r[i];
-        out_l[i] = g * (m * wet_l[i] + (1.0f - m) * l);
-        out_r[i] = g * (m * wet_r[i] + (1.0f - m) * r);
+        out.clear (n);
+        if (! eraser.busy())
+            start_clear (true);
     }
 }
 

@@ -6,6 +6,14 @@
 // engine once input and wet signal have been silent for longer than the
 // effect's tail, and performs resets that other threads request.
 //
+// A reset clears the engine's long lines a share at a time (LineEraser,
+// at most clear_bytes_per_second of audio time), so that no sub-block pays
+// for tens of megabytes at once. While a requested reset clears, the engine
+// does not run and the output is the dry input; the wet part then fades in
+// over 10 ms. An engine that has not run since its last clear is not
+// cleared again. A non-finite output sample zeroes the sub-block and resets
+// the engine.
+//
 //     auto engine = std::make_shared<Chorus>();                  // message thread
 //     auto holder = std::make_shared<FxHolder> (engine);
 //     holder->get_connections().add_connection (&holder->get_params().mix, wet_param);
@@ -24,6 +32,7 @@
 #include "dsp/stereo_buffer.h"
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -33,6 +42,16 @@ class PluginParam;
 
 // An output gain in dB as a factor: 10^(dB / 20) above -100 dB, else 0.
 float gain_from_db (float db) noexcept;
+
+// Whether none of the n samples is infinite or NaN.
+bool all_finite (const float* x, int n) noexcept;
+
+// A stretch of an engine's memory that its reset fills with zero bytes.
+struct ClearSpan
+{
+    void* data = nullptr;
+    std::size_t bytes = 0;
+};
 
 class IFx
 {
@@ -44,6 +63,47 @@ public:
     virtual void prepare (double sample_rate) = 0;
     // Clears delay lines, filter states and ramps.
     virtual void reset() = 0;
+    // reset() in two parts: the long lines, as spans that stay valid until
+    // the next prepare (message thread), and everything else. An engine
+    // without long lines keeps both defaults.
+    virtual void collect_lines (std::vector<ClearSpan>& /*spans*/) const {}
+    virtual void reset_except_lines() { reset(); }
+};
+
+// Clears a list of spans a budget of bytes at a time (audio thread); the
+// list is collected on the message thread.
+class LineEraser
+{
+public:
+    template <typename Engine>
+    void collect (const Engine& engine)
+    {
+        spans.clear();
+        engine.collect_lines (spans);
+        total = 0;
+        for (const auto& s : spans)
+            total += s.bytes;
+        index = spans.size();
+        offset = 0;
+    }
+    // The next steps clear every span from the first.
+    void start() noexcept
+    {
+        index = 0;
+        offset = 0;
+    }
+    bool busy() const noexcept { return index < spans.size(); }
+    // Clears up to `budget` bytes (at least one byte); true once all is clear.
+    bool step (std::size_t budget) noexcept;
+    // All of it at once.
+    void clear_all() noexcept;
+    std::size_t total_bytes() const noexcept { return total; }
+
+private:
+    std::vector<ClearSpan> spans;
+    std::size_t total = 0;
+    std::size_t index = 0;
+    std::size_t offset = 0;
 };
 
 // Copies parameters' plain modulated values into floats, in the order the
@@ -69,6 +129,10 @@ class FxHolder
 {
 public:
     static constexpr int max_block = 32;
+    // The clearing speed, in bytes per second of audio.
+    static constexpr double clear_bytes_per_second = 1.0e9;
+    // Bytes a sub-block of n samples may clear at the rate.
+    static std::size_t clear_budget (int n, double sample_rate) noexcept;
 
     struct HolderParams
     {
@@ -85,6 +149,7 @@ public:
         LinearRamp on_ramp;              // floor(rate) steps
         LinearRamp gain_ramp;            // 10 ms
         LinearRamp mix_ramp;             // 10 ms
+        LinearRamp resume_ramp;          // 10 ms, the wet part after a clear
     };
 
     explicit FxHolder (std::shared_ptr<IFx> engine);
@@ -99,7 +164,8 @@ public:
     void prepare (double sample_rate);
     // n <= 32; `in` and `out` may be one buffer. When the engine is not run,
     // the first n wet samples are cleared, so stale or non-finite wet samples
-    // never reach the output.
+    // never reach the output; a non-finite output sample silences the
+    // sub-block and starts a clear.
     void process (StereoBuffer& in, StereoBuffer& wet, StereoBuffer& out, int n) noexcept;
     void process_in_place (StereoBuffer& buffer, int n) noexcept;
 
@@ -110,11 +176,18 @@ public:
     const std::shared_ptr<HolderParams>& get_params_ptr() const noexcept { return params; }
     StereoBuffer& get_wet_buffer() noexcept { return *wet_buffer; }
     double get_sample_rate() const noexcept { return sample_rate; }
+    // Whether the engine has not run since its lines were last cleared.
     bool is_engine_idle() const noexcept { return engine_idle; }
     bool is_reset_requested() const noexcept { return reset_requested.load(); }
+    // Whether the engine's lines are being cleared.
+    bool is_clearing() const noexcept { return eraser.busy(); }
+    std::size_t line_bytes() const noexcept { return eraser.total_bytes(); }
 
 private:
     static float on_target (float on) noexcept { return on >= 0.5f ? 1.0f : 0.0f; }
+    // Resets what is small at once and starts clearing the lines; nothing
+    // when the engine has not run since it was last cleared.
+    void start_clear (bool dry_meanwhile) noexcept;
 
     std::shared_ptr<IFx> engine;
     std::shared_ptr<ConnectionGroup> connections;
@@ -122,6 +195,7 @@ private:
     std::shared_ptr<StereoBuffer> wet_buffer;
     std::atomic<bool> reset_requested { false };
     bool engine_idle = true;
+    LineEraser eraser;
     std::shared_ptr<HolderParams> params;
 
     JUCE_DECLARE_NON_COPYABLE (FxHolder)

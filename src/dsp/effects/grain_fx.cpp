@@ -29,9 +29,20 @@ void GrainFxImpl::prepare (double rate)
 
 void GrainFxImpl::reset() noexcept
 {
+    reset_except_lines();
+    clear();
+}
+
+void GrainFxImpl::collect_lines (std::vector<ClearSpan>& spans) const
+{
+    for (const auto* line : { &left, &right })
+        spans.push_back ({ const_cast<float*> (line->data()), sizeof (float) * line->size() });
+}
+
+void GrainFxImpl::reset_except_lines() noexcept
+{
     normalise.setCurrentAndTargetValue (0.0f);
     active = 0;
-    clear();
 }
 
 void GrainFxImpl::clear() noexcept

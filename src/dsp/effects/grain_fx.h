@@ -57,6 +57,9 @@ public:
     void prepare (double sample_rate);
     void reset() noexcept;
     void clear() noexcept;
+    // reset() in two parts: the recording's spans, and the rest.
+    void collect_lines (std::vector<ClearSpan>& spans) const;
+    void reset_except_lines() noexcept;
     void process (const float* in_left, const float* in_right, float* out_left, float* out_right, int n) noexcept;
     void start_grain() noexcept;
 
@@ -92,6 +95,8 @@ public:
     void process (StereoBuffer& in, StereoBuffer& out, int n) override;
     void prepare (double sample_rate) override { impl->prepare (sample_rate); }
     void reset() override { impl->reset(); }
+    void collect_lines (std::vector<ClearSpan>& spans) const override { impl->collect_lines (spans); }
+    void reset_except_lines() override { impl->reset_except_lines(); }
 
     GrainFxImpl& get_impl() const noexcept { return *impl; }
 

@@ -61,12 +61,17 @@ void LoopSlot::prepare (double rate)
 
 void LoopSlot::reset() noexcept
 {
+    reset_except_line();
+    line.clear();
+}
+
+void LoopSlot::reset_except_line() noexcept
+{
     gate.state = 0;
     gate.countdown = gate.to_samples (gate.pause_a_ms);
     // Silent until the next cycle starts: the line it would play is empty.
     gate.gain.setCurrentAndTargetValue (0.0f);
     gate.hold_total = -1;
-    line.clear();
 }
 
 float LoopSlot::position() const noexcept
@@ -137,7 +142,22 @@ void MicroLooper::reset() noexcept
 {
     for (auto* slots : { &left_slots, &right_slots })
         for (auto& slot : *slots)
-            slot.reset();
+            slot.line.clear();
+    reset_except_lines();
+}
+
+void MicroLooper::collect_lines (std::vector<ClearSpan>& spans) const
+{
+    for (const auto* slots : { &left_slots, &right_slots })
+        for (const auto& slot : *slots)
+            spans.push_back ({ const_cast<float*> (slot.line.samples.begin()), sizeof (float) * (std::size_t) slot.line.size });
+}
+
+void MicroLooper::reset_except_lines() noexcept
+{
+    for (auto* slots : { &left_slots, &right_slots })
+        for (auto& slot : *slots)
+            slot.reset_except_line();
     wet_first = level_first = true;
     left_hp.reset();
     right_hp.reset();

@@ -20,6 +20,7 @@
 // so equal settings always give equal durations. The cycle positions a view
 // shows are published once per call through atomics.
 
+#include "dsp/effects/fx_holder.h"
 #include "dsp/param_ramp.h"
 #include "dsp/primitives/biquad.h"
 #include "dsp/primitives/circular_buffer.h"
@@ -75,6 +76,7 @@ struct LoopSlot
 
     void prepare (double rate);
     void reset() noexcept;
+    void reset_except_line() noexcept;
     // n samples of `in` through the slot; the output goes to (or, with
     // `accumulate`, is added to) `out`.
     void process (const float* in, float* out, int n, bool accumulate) noexcept;
@@ -112,6 +114,10 @@ public:
 
     void prepare (double sample_rate);
     void reset() noexcept;
+    // reset() in two parts: the slots' lines, as spans valid until the next
+    // prepare (message thread), and everything else.
+    void collect_lines (std::vector<ClearSpan>& spans) const;
+    void reset_except_lines() noexcept;
     void set_params (float decay, float size_ms, float pause_ms, float wet, bool reverse) noexcept;
     void process (StereoBuffer& buffer, int n) noexcept;
     // Any thread: per left slot, trunc(scale x cycle position) or -1.

@@ -71,6 +71,13 @@ public:
     void process (const float* in, float* out, int n) noexcept;
     // Zeroes the line; grains, filters and indices keep their state.
     void clear() noexcept { line.clear(); }
+    // Zeroes the line and the filters' states.
+    void reset() noexcept
+    {
+        line.clear();
+        lowpass.s1 = lowpass.s2 = 0.0;
+        highpass.s1 = highpass.s2 = 0.0;
+    }
 
     float get_ratio() const noexcept { return ratio; }
     float get_semitones() const noexcept { return semitones; }

@@ -130,12 +130,16 @@ void Shimmer2::prepare (double rate)
 void Shimmer2::reset()
 {
     conv->clear();
-    shifter->clear();
+    shifter->reset();
     delay->reset();
     for (auto* section : { &lowpass, &rumble_left, &rumble_right })
         section->s1 = section->s2 = 0.0;
     return_left.clear();
     return_right.clear();
+    dc_left.reset();
+    dc_right.reset();
+    for (auto* chain : { &diffusion_left, &diffusion_right, &output_left, &output_right })
+        chain->reset();
 }
 
 void Shimmer2::process (StereoBuffer& in, StereoBuffer& out, int n)
@@ -185,18 +189,20 @@ void Shimmer2::process (StereoBuffer& in, StereoBuffer& out, int n)
     conv->process (wl, work, n);
     diffusion_left.process (wl, n);
     diffusion_right.process (wr, n);
-    // The clamp bounds the output and the loop; NaN becomes silence.
+    // The clamp bounds the output and the loop. NaN stays in the output, so
+    // that the holder sees it and resets the engine, and the loop returns
+    // silence instead.
     for (int i = 0; i < n; ++i)
     {
-        wl[i] = std::isnan (wl[i]) ? 0.0f : juce::jlimit (-1.0f, 1.0f, wl[i]);
-        wr[i] = std::isnan (wr[i]) ? 0.0f : juce::jlimit (-1.0f, 1.0f, wr[i]);
+        wl[i] = juce::jlimit (-1.0f, 1.0f, wl[i]);
+        wr[i] = juce::jlimit (-1.0f, 1.0f, wr[i]);
     }
     std::copy (wl, wl + n, out.left.data);
     std::copy (wr, wr + n, out.right.data);
     for (int j = 0; j < n; ++j)
     {
-        return_left.write_next (wl[j]);
-        return_right.write_next (wr[j]);
+        return_left.write_next (std::isnan (wl[j]) ? 0.0f : wl[j]);
+        return_right.write_next (std::isnan (wr[j]) ? 0.0f : wr[j]);
     }
     output_left.process (out.left.data, n);
     output_right.process (out.right.data, n);

@@ -25,7 +25,12 @@ public:
 
     void process (StereoBuffer& input, StereoBuffer& output, int n) noexcept override;
     void prepare (double sample_rate) override;
-    void reset() noexcept override { reverb.reset(); }
+    void reset() noexcept override
+    {
+        reverb.reset();
+        dc_left.reset();
+        dc_right.reset();
+    }
 
     float room_size = 0.5f;
     float width = 0.5f;

@@ -66,6 +66,17 @@ void StereoDelay2::reset()
 {
     left_line.clear();
     right_line.clear();
+    reset_except_lines();
+}
+
+void StereoDelay2::collect_lines (std::vector<ClearSpan>& spans) const
+{
+    for (const auto* line : { &left_line, &right_line })
+        spans.push_back ({ const_cast<float*> (line->samples.begin()), sizeof (float) * (std::size_t) line->size });
+}
+
+void StereoDelay2::reset_except_lines()
+{
     for (auto* s : { &left_lp, &left_hp, &right_lp, &right_hp })
         s->s1 = s->s2 = 0.0;
 }

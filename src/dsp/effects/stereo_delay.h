@@ -68,6 +68,8 @@ public:
     void process (StereoBuffer& in, StereoBuffer& out, int n) override;
     void prepare (double sample_rate) override;
     void reset() override;
+    void collect_lines (std::vector<ClearSpan>& spans) const override;
+    void reset_except_lines() override;
 
     // Second-order Butterworth designs, cutoff held within 1 Hz .. 0.49 x rate.
     static Section make_highpass (double cutoff, double rate) noexcept;
