@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <map>
+#include <string>
 
 using namespace vlmk;
 
@@ -42,12 +43,22 @@ juce::MemoryBlock contents (const juce::File& f)
     return data;
 }
 
-// Every file below the folder with its bytes.
-std::map<juce::String, juce::MemoryBlock> snapshot (const juce::File& folder)
+// Every file below the folder with its bytes (folders as "<folder>"). The
+// bytes are kept as strings: comparing empty MemoryBlocks passes a null
+// pointer to memcmp.
+std::map<juce::String, std::string> snapshot (const juce::File& folder)
 {
-    std::map<juce::String, juce::MemoryBlock> result;
+    std::map<juce::String, std::string> result;
     for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
-        result[f.getRelativePathFrom (folder)] = f.isDirectory() ? juce::MemoryBlock() : contents (f);
+    {
+        if (f.isDirectory())
+        {
+            result[f.getRelativePathFrom (folder)] = "<folder>";
+            continue;
+        }
+        const auto data = contents (f);
+        result[f.getRelativePathFrom (folder)] = std::string (static_cast<const char*> (data.getData()), data.getSize());
+    }
     return result;
 }
 
