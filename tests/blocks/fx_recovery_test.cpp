@@ -141,7 +141,10 @@ TEST (FxRecovery, OneNonFiniteInputSampleDoesNotSilenceTheEffect)
                     input += in_left[(size_t) k] * in_left[(size_t) k] + in_right[(size_t) k] * in_right[(size_t) k];
                 }
                 const double changed = deviation (left, in_left, end - span, end) + deviation (right, in_right, end - span, end);
-                EXPECT_GT (energy, 0.01 * input) << end;
+                // Not silent: a latched effect gives exact zeros. The grains
+                // are seeded afresh for each engine and may play sparsely in
+                // one span, so the bound is far below any level they reach.
+                EXPECT_GT (energy, 1e-4 * input) << end;
                 if (c.wet == 0.0f)
                     EXPECT_LT (changed, 1e-6 * input) << end << ": dry when Wet is 0";
                 else
