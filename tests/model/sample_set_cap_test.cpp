@@ -86,14 +86,15 @@ TEST_F (SampleSetCap, OversizedFirstSetIsRefusedBeforeBuilding)
     auto& m = model();
     auto* message = processor->get_user_message().get();
     ASSERT_NE (message, nullptr);
+    const auto stored_over = stored_grain_set (over);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         message->show_error ({});
-        const auto stored = stored_grain_set (c.first_length);
+        const auto stored = c.first_length == over ? stored_over : stored_grain_set (c.first_length);
         ASSERT_EQ (estimated_built_bytes (*NMFSet::from_var (stored)) > TheModel::max_built_sets_bytes, c.refused);
         if (c.second_length > 0)
-            m.set_nmf_sets (stored_grain_set (c.second_length), 2);
+            m.set_nmf_sets (c.second_length == over ? stored_over : stored_grain_set (c.second_length), 2);
         m.set_nmf_sets (stored, 1);
 
         // A refused set never starts the long build: the empty set is built at once.

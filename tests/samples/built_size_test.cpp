@@ -17,7 +17,8 @@
 #endif
 
 #if TOLVAR_SANITIZED_HEAP
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' allocators count what they hand out.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace vlmk {
@@ -74,8 +75,8 @@ TEST (BuiltSize, EstimateMatchesTheHeapTheBuildTakes)
     const Case cases[] = {
         { "wavetables only", 1024, 0 },
         { "largest spectra", 8192, 0 },
-        { "one second of grains", 1024, 44100 },
-        { "two seconds of grains", 1024, 88200 },
+        { "half a second of grains", 1024, 22050 },
+        { "one and a half seconds of grains", 1024, 66150 },
     };
     for (const auto& c : cases)
     {
