@@ -99,6 +99,7 @@ public:
     float get_glide_range() const noexcept { return glide_range.load (std::memory_order_relaxed); }
     // Builds the playable sample and publishes it to the voices' next notes.
     void set_osc_sample (std::shared_ptr<const NMFSet> set);
+    bool is_building_osc_sample() const noexcept { return osc_sample_builder.is_building(); }
     // The length value of the slot's sample (1 or 2); 1.0 and an error line
     // for an empty slot.
     double get_sample_length (int slot) const;

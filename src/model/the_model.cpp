@@ -9,6 +9,7 @@
 #include "core/product.h"
 #include "core/to_string.h"
 #include "core/user_folders.h"
+#include "core/user_message.h"
 #include "engine/output_stage.h"
 #include "engine/the_synth.h"
 #include "model/chain_mod_strip.h"
@@ -28,6 +29,7 @@
 #include "presets/preset_meta.h"
 #include "presets/tag_groups.h"
 #include "samples/nmf_set.h"
+#include "samples/wt4_sample.h"
 #include "state/instance_values.h"
 #include "state/setup.h"
 #include "state/state_reduction.h"
@@ -697,6 +699,22 @@ void TheModel::set_nmf_sets (const juce::var& set, int osc)
 void TheModel::reload_osc_sample_set()
 {
     osc_sample_set = NMFSet::from_var (plugin_state->get_nmf_set (1));
+    // Only the first set is built; the second stays in the state as stored.
+    if (osc_sample_set != nullptr)
+    {
+        const auto demand = estimated_built_bytes (*osc_sample_set);
+        if (demand > max_built_sets_bytes)
+        {
+            log_error ("Sample set '" + osc_sample_set->name + "' refused: it would take "
+                       + juce::String (demand / (1024 * 1024)) + " MB built, at most "
+                       + juce::String (max_built_sets_bytes / (1024 * 1024)) + " MB are allowed");
+            // The state changes its parts on the message thread.
+            if (auto* message = get_user_message();
+                message != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+                message->show_error (set_too_large_text);
+            osc_sample_set = make_nmf_set();
+        }
+    }
     synth->set_osc_sample (osc_sample_set);
     _on_osc_sample_set_changed.emit();
 }

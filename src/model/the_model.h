@@ -188,6 +188,11 @@ public:
     // silence, and after how long without a sub-block audio counts as stopped.
     static constexpr int mute_wait_ms = 250;
     static constexpr int audio_idle_ms = 250;
+    // Most heap the built sample sets of one instance may take (only the
+    // first oscillator's set is built); a set that would take more is
+    // refused before it is built.
+    static constexpr juce::int64 max_built_sets_bytes = 256 * 1024 * 1024;
+    static constexpr const char* set_too_large_text = "Can't load sample - it needs more than 256 MB of memory";
 
 private:
     void apply_strip_defaults();

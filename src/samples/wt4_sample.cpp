@@ -131,6 +131,29 @@ bool is_playable (const NMFSet& set)
     return set.spectra[0]->size >= 4 && set.sample_rate > 0.0;
 }
 
+juce::int64 estimated_built_bytes (const NMFSet& set)
+{
+    if (! is_playable (set))
+        return estimated_built_bytes (NMFSet (true));
+
+    const auto group = (juce::int64) sizeof (Wt4Group);
+    juce::int64 bytes = ((juce::int64) set.envelopes[0]->values.size() + 1) * group;
+
+    // Every stack holds a table of 2 * bins + 1 groups for bins, bins / 2, ... 4.
+    juce::int64 stack = 0;
+    for (int d = set.spectra[0]->size; d > 2; d /= 2)
+    {
+        stack += (2 * (juce::int64) set.spectra[0]->size + 1) * group;
+        if (d < 6)
+            break;
+    }
+    bytes += (juce::int64) wt4_partial_limits.size() * stack;
+
+    if (set.grains != nullptr && set.grains->is_valid())
+        bytes += grain_fixed_bytes + grain_bytes_per_sample * set.grains->layers.getReference (0).size();
+    return bytes;
+}
+
 Wt4Sample::Wt4Sample (std::shared_ptr<const NMFSet> set, const std::function<bool()>& should_stop)
 {
     if (set == nullptr || ! is_playable (*set))

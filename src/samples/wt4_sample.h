@@ -117,4 +117,13 @@ private:
 // spectra and envelopes, of equal sizes).
 bool is_playable (const NMFSet& set);
 
+// The heap bytes a Wt4Sample built from the set takes, reckoned from the
+// set's sizes alone (nothing is built): the eight stacks of tables, the
+// envelope and, with valid grain data, its levels and phase-vocoder frames.
+juce::int64 estimated_built_bytes (const NMFSet& set);
+// What the grain part takes (measured): per sample of the layer signals
+// (all four layers together), and once for its analysis frames.
+inline constexpr juce::int64 grain_bytes_per_sample = 420;
+inline constexpr juce::int64 grain_fixed_bytes = 4 * 1024 * 1024;
+
 } // namespace vlmk
