@@ -190,6 +190,14 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
         return;
     }
 
+    if (silent_note)
+    {
+        render_silent (n, f);
+        std::memset (left, 0, sizeof (float) * (size_t) n);
+        std::memset (right, 0, sizeof (float) * (size_t) n);
+        return;
+    }
+
     // The player.
     const float position = value_of (pos);
     const float level_position = value_of (pA);
@@ -204,12 +212,7 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
     else
     {
         wavetable_player->set_params (position, level_position, weight, blend);
-        // A silent note's table output is zeros, overwritten below: only
-        // the player's state moves on.
-        if (silent_note)
-            wavetable_player->skip (n, f);
-        else
-            wavetable_player->render (left, n, f);
+        wavetable_player->render (left, n, f);
     }
 
     // The stages, once per block.
@@ -248,21 +251,6 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
 
     auto& carrier = *carrier_stage;
     auto& modulator = *modulator_stage;
-    if (silent_note)
-    {
-        // A zero carrier has zero amplitude; the smoothers still move, as the
-        // next note may take them over mid-ramp.
-        for (auto* ramp : { &depth, &brass_ramp, &drive, &level, &mix, &pB_ramp })
-            if (ramp->isSmoothing())
-                for (int i = 0; i < n; ++i)
-                    ramp->getNextValue();
-        carrier.skip_ticks (n);
-        modulator.skip_ticks (n);
-        std::memset (left, 0, sizeof (float) * (size_t) n);
-        std::memset (right, 0, sizeof (float) * (size_t) n);
-        return;
-    }
-
     const float drive_p3 = 10.0f + 5.0f * v3;
     // Neither analytic signal depends on the feedback, nor does the carrier
     // feed back: only the modulator's recursion and the filters run sample by
@@ -329,6 +317,24 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
         out_hp_left = hp_l;
         out_hp_right = hp_r;
     }
+}
+
+void IrisOsc::render_silent (int n, float f) noexcept
+{
+    // A zero carrier has zero amplitude. The player, the ramps here, the
+    // modulating oscillator and the filters start afresh with every note;
+    // only the stages' shapers, warp and dispersion mix outlive it (a note
+    // start arms them, but a value that stays is not assigned again), so
+    // they alone move on, from the same values as in render.
+    const float v0 = value_of (p0), v4 = value_of (p4), v7 = value_of (p7), v8 = value_of (p8);
+    carrier_stage->update_block (v8 * v8, f, n);
+    shape.assign (v0);
+    const float bend = shape.skip (n);
+    carrier_stage->set_shape (bend * (1.0f - v4));
+    carrier_stage->set_warp (v7);
+    modulator_stage->set_shape (bend);
+    carrier_stage->skip_ticks (n);
+    modulator_stage->skip_ticks (n);
 }
 
 float IrisOsc::get_position() const noexcept
