@@ -128,6 +128,7 @@ IrisOsc::~IrisOsc() = default;
 void IrisOsc::set_sample_rate (double rate) noexcept
 {
     sample_rate = rate;
+    silent_settled = false;
     wavetable_player->set_sample_rate (rate);
     grain_player->set_sample_rate (rate);
     carrier_stage->set_sample_rate (rate);
@@ -171,6 +172,7 @@ void IrisOsc::start_note (const std::shared_ptr<const Wt4Sample>& sample, float 
     }
 
     feedback = 0.0f;
+    silent_settled = false;
     carrier_stage->reset();
     modulator_stage->reset();
     arm_ramps();
@@ -322,19 +324,36 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
 void IrisOsc::render_silent (int n, float f) noexcept
 {
     // A zero carrier has zero amplitude. The player, the ramps here, the
-    // modulating oscillator and the filters start afresh with every note;
-    // only the stages' shapers, warp and dispersion mix outlive it (a note
-    // start arms them, but a value that stays is not assigned again), so
-    // they alone move on, from the same values as in render.
+    // modulating oscillator, the filters and the stages' phases start afresh
+    // with every note; only the stages' shapers, warp and dispersion outlive
+    // it (a note start arms them, but a value that stays is not assigned
+    // again), so they alone move on, from the same values as in render.
     const float v0 = value_of (p0), v4 = value_of (p4), v7 = value_of (p7), v8 = value_of (p8);
-    carrier_stage->update_block (v8 * v8, f, n);
+    auto& carrier = *carrier_stage;
+    auto& modulator = *modulator_stage;
+
+    // A block at rest on the same dispersion as the one before leaves the
+    // stage as it is (after one such block its filters follow the value).
+    const float dispersion = v8 * v8;
+    const bool resting = dispersion == silent_dispersion && ! carrier.get_dispersion().isSmoothing();
+    if (! (resting && silent_settled))
+    {
+        carrier.update_block (dispersion, f, n);
+        silent_dispersion = dispersion;
+        silent_settled = resting;
+    }
     shape.assign (v0);
     const float bend = shape.skip (n);
-    carrier_stage->set_shape (bend * (1.0f - v4));
-    carrier_stage->set_warp (v7);
-    modulator_stage->set_shape (bend);
-    carrier_stage->skip_ticks (n);
-    modulator_stage->skip_ticks (n);
+    carrier.set_shape (bend * (1.0f - v4));
+    carrier.set_warp (v7);
+    modulator.set_shape (bend);
+    for (auto* stage : { &carrier, &modulator })
+    {
+        const auto& shaper = stage->get_shaper();
+        if (stage->get_warp().isSmoothing() || shaper.slope_low.isSmoothing() || shaper.slope_high.isSmoothing()
+            || stage->get_dispersion_mix().isSmoothing())
+            stage->skip_ticks (n);
+    }
 }
 
 float IrisOsc::get_position() const noexcept

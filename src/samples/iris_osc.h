@@ -85,6 +85,10 @@ private:
     // The note's sample reads as zeros throughout (an empty envelope and no
     // grains): the stages' output is exactly 0, so they only keep time.
     bool silent_note = false;
+    // The dispersion of a silent note's last block, and whether the carrier
+    // stage already follows it at rest.
+    float silent_dispersion = 0.0f;
+    bool silent_settled = false;
     // The sample of the current note (the grain player does not hold its source).
     std::shared_ptr<const Wt4Sample> playing;
     std::array<std::shared_ptr<PluginParam>, num_slots> params;
