@@ -250,7 +250,19 @@ void TheOsc::render (int n) noexcept
             oversamplers_l.down (out.left.data, n);
             oversamplers_r.down (out.right.data, n);
         }
-        apply_gain_and_pan (n);
+        if (os_exponent == 0 && iris.is_silent_note())
+        {
+            // Zeros stay zeros. The ramps start again with the next note;
+            // only the first value's jump is spent, as apply_gain_and_pan
+            // would spend it.
+            for (auto* ramp : { &gain_ramp, &pan_ramp })
+                if (ramp->is_armed())
+                    ramp->put_at (ramp->getCurrentValue());
+        }
+        else
+        {
+            apply_gain_and_pan (n);
+        }
     }
     else
     {

@@ -128,6 +128,7 @@ IrisOsc::~IrisOsc() = default;
 void IrisOsc::set_sample_rate (double rate) noexcept
 {
     sample_rate = rate;
+    silent_settled = false;
     wavetable_player->set_sample_rate (rate);
     grain_player->set_sample_rate (rate);
     carrier_stage->set_sample_rate (rate);
@@ -171,6 +172,7 @@ void IrisOsc::start_note (const std::shared_ptr<const Wt4Sample>& sample, float 
     }
 
     feedback = 0.0f;
+    silent_settled = false;
     carrier_stage->reset();
     modulator_stage->reset();
     arm_ramps();
@@ -190,6 +192,14 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
         return;
     }
 
+    if (silent_note)
+    {
+        render_silent (n, f);
+        std::memset (left, 0, sizeof (float) * (size_t) n);
+        std::memset (right, 0, sizeof (float) * (size_t) n);
+        return;
+    }
+
     // The player.
     const float position = value_of (pos);
     const float level_position = value_of (pA);
@@ -204,12 +214,7 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
     else
     {
         wavetable_player->set_params (position, level_position, weight, blend);
-        // A silent note's table output is zeros, overwritten below: only
-        // the player's state moves on.
-        if (silent_note)
-            wavetable_player->skip (n, f);
-        else
-            wavetable_player->render (left, n, f);
+        wavetable_player->render (left, n, f);
     }
 
     // The stages, once per block.
@@ -248,21 +253,6 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
 
     auto& carrier = *carrier_stage;
     auto& modulator = *modulator_stage;
-    if (silent_note)
-    {
-        // A zero carrier has zero amplitude; the smoothers still move, as the
-        // next note may take them over mid-ramp.
-        for (auto* ramp : { &depth, &brass_ramp, &drive, &level, &mix, &pB_ramp })
-            if (ramp->isSmoothing())
-                for (int i = 0; i < n; ++i)
-                    ramp->getNextValue();
-        carrier.skip_ticks (n);
-        modulator.skip_ticks (n);
-        std::memset (left, 0, sizeof (float) * (size_t) n);
-        std::memset (right, 0, sizeof (float) * (size_t) n);
-        return;
-    }
-
     const float drive_p3 = 10.0f + 5.0f * v3;
     // Neither analytic signal depends on the feedback, nor does the carrier
     // feed back: only the modulator's recursion and the filters run sample by
@@ -328,6 +318,41 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
         }
         out_hp_left = hp_l;
         out_hp_right = hp_r;
+    }
+}
+
+void IrisOsc::render_silent (int n, float f) noexcept
+{
+    // A zero carrier has zero amplitude. The player, the ramps here, the
+    // modulating oscillator, the filters and the stages' phases start afresh
+    // with every note; only the stages' shapers, warp and dispersion outlive
+    // it (a note start arms them, but a value that stays is not assigned
+    // again), so they alone move on, from the same values as in render.
+    const float v0 = value_of (p0), v4 = value_of (p4), v7 = value_of (p7), v8 = value_of (p8);
+    auto& carrier = *carrier_stage;
+    auto& modulator = *modulator_stage;
+
+    // A block at rest on the same dispersion as the one before leaves the
+    // stage as it is (after one such block its filters follow the value).
+    const float dispersion = v8 * v8;
+    const bool resting = dispersion == silent_dispersion && ! carrier.get_dispersion().isSmoothing();
+    if (! (resting && silent_settled))
+    {
+        carrier.update_block (dispersion, f, n);
+        silent_dispersion = dispersion;
+        silent_settled = resting;
+    }
+    shape.assign (v0);
+    const float bend = shape.skip (n);
+    carrier.set_shape (bend * (1.0f - v4));
+    carrier.set_warp (v7);
+    modulator.set_shape (bend);
+    for (auto* stage : { &carrier, &modulator })
+    {
+        const auto& shaper = stage->get_shaper();
+        if (stage->get_warp().isSmoothing() || shaper.slope_low.isSmoothing() || shaper.slope_high.isSmoothing()
+            || stage->get_dispersion_mix().isSmoothing())
+            stage->skip_ticks (n);
     }
 }
 

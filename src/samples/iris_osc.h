@@ -61,6 +61,8 @@ public:
     const std::shared_ptr<PluginParam>& get_mode_param() const noexcept { return mode; }
     Voice* get_voice() const noexcept { return voice; }
     bool is_grain_mode() const noexcept { return grain_mode; }
+    // The current note's sample reads as zeros: render gives zeros.
+    bool is_silent_note() const noexcept { return silent_note; }
     const Wt4Player& get_wavetable_player() const noexcept { return *wavetable_player; }
     const Grain4PsolaPlayer& get_grain_player() const noexcept { return *grain_player; }
     const Syntify5& get_carrier_stage() const noexcept { return *carrier_stage; }
@@ -72,6 +74,7 @@ public:
 private:
     float value_of (Slot slot) const noexcept;
     void arm_ramps() noexcept;
+    void render_silent (int n, float f) noexcept;
 
     Voice* voice;
     double sample_rate = -1.0;
@@ -82,6 +85,10 @@ private:
     // The note's sample reads as zeros throughout (an empty envelope and no
     // grains): the stages' output is exactly 0, so they only keep time.
     bool silent_note = false;
+    // The dispersion of a silent note's last block, and whether the carrier
+    // stage already follows it at rest.
+    float silent_dispersion = 0.0f;
+    bool silent_settled = false;
     // The sample of the current note (the grain player does not hold its source).
     std::shared_ptr<const Wt4Sample> playing;
     std::array<std::shared_ptr<PluginParam>, num_slots> params;

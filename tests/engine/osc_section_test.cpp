@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <limits>
 
 namespace vlmk {
@@ -187,6 +189,59 @@ TEST (OscSectionCpuMode, ModeChangeAtANoteStartSelectsAPreparedOversampler)
     // The rendered output stayed clean through every switch.
     for (float v : rig.left)
         ASSERT_TRUE (std::isfinite (v));
+}
+
+TEST (OscSectionSwitches, OscillatorWithoutSampleAddsExactlyNothing)
+{
+    // With no sample the oscillator plays silence: switching it on leaves
+    // the voices' output (the strip's generator) bit for bit as it is with
+    // the oscillator off, through note starts, overlaps and releases.
+    struct Case
+    {
+        const char* name;
+        int cpu_mode;
+        float gain_db;
+        float pan;
+    };
+    const Case cases[] {
+        { "plain rate", 0, 0.0f, 0.0f },
+        { "plain rate, gain and pan", 0, -6.0f, 0.4f },
+        { "oversampled", 2, 3.0f, -0.7f },
+    };
+    const std::vector<test::TimedEvent> notes {
+        test::note_on (1, 60), test::note_on (2, 64, 700), test::note_off (1, 60, 3000),
+        test::note_on (3, 67, 3100), test::note_off (2, 64, 5000), test::note_on (1, 72, 6100),
+        test::note_off (3, 67, 7000), test::note_off (1, 72, 8200),
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<float> outputs[2][2];
+        for (int on = 0; on < 2; ++on)
+        {
+            ToneSynth rig;
+            // Half the generator, half what reaches the strip.
+            rig.set ("osc1_WaveGenBlock_1_Mix", 0.5f);
+            rig.synth->set_cpu_mode (c.cpu_mode);
+            rig.set ("osc1_gain", c.gain_db);
+            rig.set ("osc1_pan", c.pan);
+            rig.set01 ("osc1_active", (float) on);
+            ASSERT_EQ (rig.osc().is_active(), on == 1);
+            rig.play (notes, 12000);
+            EXPECT_TRUE (rig.osc().get_iris().is_silent_note());
+            outputs[on][0] = rig.left;
+            outputs[on][1] = rig.right;
+        }
+        EXPECT_GT (test::rms (outputs[1][0], 1000, 4000), 0.01);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            ASSERT_EQ (outputs[0][ch].size(), outputs[1][ch].size());
+            for (size_t i = 0; i < outputs[0][ch].size(); ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (outputs[0][ch][i]),
+                           std::bit_cast<std::uint32_t> (outputs[1][ch][i]))
+                    << "channel " << ch << " sample " << i;
+        }
+    }
 }
 
 } // namespace
