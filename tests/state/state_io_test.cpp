@@ -1,3 +1,4 @@
+#include "assertion_counter.h"
 #include "the_state_fixture.h"
 #include "log_capture.h"
 #include "model/test_model.h"
@@ -99,26 +100,6 @@ juce::MemoryBlock xml_block (const juce::String& text)
     out.writeByte (0);
     return block;
 }
-
-// Counts the framework's assertion messages while it is the current logger.
-class AssertionCounter : public juce::Logger
-{
-public:
-    AssertionCounter() : previous (getCurrentLogger()) { setCurrentLogger (this); }
-    ~AssertionCounter() override { setCurrentLogger (previous); }
-
-    void logMessage (const juce::String& message) override
-    {
-        if (message.startsWith ("JUCE Assertion failure"))
-            ++count;
-        outputDebugString (message);
-    }
-
-    int count = 0;
-
-private:
-    juce::Logger* previous;
-};
 
 TEST (StateIoTest, HostBlobRoundTripRestoresEverythingWithDirtyClear)
 {
@@ -242,7 +223,7 @@ TEST (StateIoTest, BadXmlNeverReachesTheFrameworkAsserts)
         IoFixture f;
         f.make_state_a();
         const auto block = xml_block (c.text);
-        AssertionCounter assertions;
+        test::AssertionCounter assertions;
         EXPECT_EQ (f.state->read_state (block.getData(), static_cast<int> (block.getSize()), true, {}), c.loads) << c.name;
         EXPECT_EQ (assertions.count, 0) << c.name;
         EXPECT_EQ (f.state->get_patch_name(), juce::String (c.loads ? "X" : "Alpha")) << c.name;

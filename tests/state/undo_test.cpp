@@ -1,3 +1,4 @@
+#include "assertion_counter.h"
 #include <gtest/gtest.h>
 
 #include "log_capture.h"
@@ -152,27 +153,6 @@ TEST (StateUndo, PendingDelayOutlivingTheModeDoesNothing)
         EXPECT_FALSE (line.startsWith ("1: The State:")) << line;
 }
 
-// Counts the framework's assertion messages, from any thread, while it is
-// the current logger.
-class AssertionCounter : public juce::Logger
-{
-public:
-    AssertionCounter() : previous (getCurrentLogger()) { setCurrentLogger (this); }
-    ~AssertionCounter() override { setCurrentLogger (previous); }
-
-    void logMessage (const juce::String& message) override
-    {
-        if (message.startsWith ("JUCE Assertion failure"))
-            ++count;
-        outputDebugString (message);
-    }
-
-    std::atomic<int> count { 0 };
-
-private:
-    juce::Logger* previous;
-};
-
 // A host makes and ends its instances on a thread of its own, not the
 // plug-in's message thread.
 TEST (StateUndo, AManagerMadeAndEndedOnAHostThreadStillReportsItsActions)
@@ -186,7 +166,7 @@ TEST (StateUndo, AManagerMadeAndEndedOnAHostThreadStillReportsItsActions)
     {
         SCOPED_TRACE (c.name);
         test::LogCapture log;
-        AssertionCounter asserts;
+        test::AssertionCounter asserts;
         std::unique_ptr<VlmkUndoManager> undo;
         std::thread ([&]
         {

@@ -1,3 +1,4 @@
+#include "assertion_counter.h"
 #include "dsp/effects/multiband_compressor.h"
 
 #include <gtest/gtest.h>
@@ -9,25 +10,6 @@
 namespace {
 
 using namespace vlmk;
-
-// Counts the framework's assertion messages while it is the current logger.
-class AssertionCounter : public juce::Logger
-{
-public:
-    AssertionCounter() : previous (getCurrentLogger()) { setCurrentLogger (this); }
-    ~AssertionCounter() override { setCurrentLogger (previous); }
-
-    void logMessage (const juce::String& message) override
-    {
-        if (message.startsWith ("JUCE Assertion failure"))
-            ++count;
-    }
-
-    int count = 0;
-
-private:
-    juce::Logger* previous;
-};
 
 // Output over input level of a quiet tone with only the mid band compressed
 // (amount 1: about +27 dB at this level); the other bands and the final sine
@@ -76,7 +58,7 @@ TEST (MultiBandCompressor, SplitsStayInOrderBelowHalfTheRate)
         { 8000.0, 1200.0, 100.0 },
         { 3000.0, 700.0, 100.0 },
     };
-    AssertionCounter assertions;
+    test::AssertionCounter assertions;
     MultiBandCompressor reused;
     for (const auto& c : cases)
     {
