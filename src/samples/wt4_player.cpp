@@ -10,13 +10,6 @@ namespace vlmk {
 
 namespace {
 
-// Cubic Hermite (Catmull-Rom) weights of samples i - 1 .. i + 2 as
-// polynomials in the fraction: row r holds the coefficients of f^(3 - r).
-alignas (16) constexpr float hermite[4][4] { { -0.5f, 1.5f, -1.5f, 0.5f },
-                                             { 1.0f, -2.5f, 2.0f, -0.5f },
-                                             { -0.5f, 0.0f, 0.5f, 0.0f },
-                                             { 0.0f, 1.0f, 0.0f, 0.0f } };
-
 float clamp01 (float v) noexcept
 {
     return v < 0.0f ? 0.0f : std::min (1.0f, v);
@@ -348,8 +341,10 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
         float c[6] {};
         if constexpr (taps == 4)
         {
-            for (int q = 0; q < 4; ++q)
-                c[q + 1] = ((hermite[0][q] * f + hermite[1][q]) * f + hermite[2][q]) * f + hermite[3][q];
+            c[1] = f * (-0.5f + f * (1.0f - 0.5f * f));
+            c[2] = 1.0f + f * f * (-2.5f + 1.5f * f);
+            c[3] = f * (0.5f + f * (2.0f - 1.5f * f));
+            c[4] = 0.5f * f * f * (f - 1.0f);
         }
         else
         {
