@@ -253,8 +253,16 @@ void Wt4Player::render (float* out, int n, float frequency) noexcept
         std::memset (out, 0, sizeof (float) * (size_t) n);
         return;
     }
+    // Six taps for the band whose partials reach a quarter of the table rate.
+    const bool six = band.level == 1;
     for (int done = 0; done < n; done += 32)
-        render_chunk (out + done, std::min (32, n - done), setup.a, setup.b, setup.speed, setup.weight);
+    {
+        const int m = std::min (32, n - done);
+        if (six)
+            render_chunk<6> (out + done, m, setup.a, setup.b, setup.speed, setup.weight);
+        else
+            render_chunk<4> (out + done, m, setup.a, setup.b, setup.speed, setup.weight);
+    }
 }
 
 void Wt4Player::skip (int n, float frequency) noexcept
@@ -293,8 +301,10 @@ void Wt4Player::skip_chunk (int m, double s) noexcept
     wrap_phase();
 }
 
+template <int taps>
 void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, double s, float w) noexcept
 {
+    static_assert (taps == 4 || taps == 6);
     const Wt4Group* ga = a->groups.data();
     const Wt4Group* gb = b->groups.data();
     const float wb = 1.0f - w;
@@ -323,22 +333,62 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
         const double whole = (double) (long long) phase;
         const int i = mask & (int) whole;
         const float f = (float) (phase - whole);
+        // Weights of the samples i - 2 .. i + 3 around the phase (the outer
+        // two unused with four taps): cubic Hermite for four taps, fifth-order
+        // Lagrange for six, whose images of partials below a quarter of the
+        // table rate stay far lower.
+        const int idx[6] = { mask & (i - 2), mask & (i - 1), i, i + 1, mask & (i + 2), mask & (i + 3) };
+        float c[6] {};
+        if constexpr (taps == 4)
+        {
+            c[1] = f * (-0.5f + f * (1.0f - 0.5f * f));
+            c[2] = 1.0f + f * f * (-2.5f + 1.5f * f);
+            c[3] = f * (0.5f + f * (2.0f - 1.5f * f));
+            c[4] = 0.5f * f * f * (f - 1.0f);
+        }
+        else
+        {
+            const float dm2 = f + 2.0f, dm1 = f + 1.0f, dp1 = f - 1.0f, dp2 = f - 2.0f, dp3 = f - 3.0f;
+            const float low = dm2 * dm1, mid = f * dp1, high = dp2 * dp3;
+            c[0] = (-1.0f / 120.0f) * dm1 * mid * high;
+            c[1] = (1.0f / 24.0f) * dm2 * mid * high;
+            c[2] = (-1.0f / 12.0f) * low * dp1 * high;
+            c[3] = (1.0f / 12.0f) * low * f * high;
+            c[4] = (-1.0f / 24.0f) * low * mid * dp3;
+            c[5] = (1.0f / 120.0f) * low * mid * dp2;
+        }
+        constexpr int first = taps == 4 ? 1 : 0, last = taps == 4 ? 4 : 5;
 #if VLMK_SIMD_SSE
-        const __m128 here = _mm_add_ps (_mm_mul_ps (wg, _mm_load_ps (ga[i].layer)), _mm_mul_ps (wbg, _mm_load_ps (gb[i].layer)));
-        const __m128 there = _mm_add_ps (_mm_mul_ps (wg, _mm_load_ps (ga[i + 1].layer)),
-                                         _mm_mul_ps (wbg, _mm_load_ps (gb[i + 1].layer)));
-        const __m128 t = _mm_add_ps (_mm_mul_ps (here, _mm_set1_ps (1.0f - f)), _mm_mul_ps (there, _mm_set1_ps (f)));
+        __m128 k[6];
+        for (int q = first; q <= last; ++q)
+            k[q] = _mm_set1_ps (c[q]);
+        const auto read = [&] (const Wt4Group* t) noexcept
+        {
+            __m128 r = _mm_add_ps (_mm_mul_ps (k[2], _mm_load_ps (t[idx[2]].layer)),
+                                   _mm_mul_ps (k[3], _mm_load_ps (t[idx[3]].layer)));
+            for (int q = first; q <= last; ++q)
+                if (q != 2 && q != 3)
+                    r = _mm_add_ps (r, _mm_mul_ps (k[q], _mm_load_ps (t[idx[q]].layer)));
+            return r;
+        };
+        const __m128 t = _mm_add_ps (_mm_mul_ps (wg, read (ga)), _mm_mul_ps (wbg, read (gb)));
         float sum = 0.0f + _mm_cvtss_f32 (t);
         sum += _mm_cvtss_f32 (_mm_shuffle_ps (t, t, _MM_SHUFFLE (1, 1, 1, 1)));
         sum += _mm_cvtss_f32 (_mm_shuffle_ps (t, t, _MM_SHUFFLE (2, 2, 2, 2)));
         sum += _mm_cvtss_f32 (_mm_shuffle_ps (t, t, _MM_SHUFFLE (3, 3, 3, 3)));
 #else
         float sum = 0.0f;
-        for (int k = 0; k < 4; ++k)
+        for (int l = 0; l < 4; ++l)
         {
-            const float here = w * g[(size_t) k] * ga[i].layer[k] + wb * g[(size_t) k] * gb[i].layer[k];
-            const float there = w * g[(size_t) k] * ga[i + 1].layer[k] + wb * g[(size_t) k] * gb[i + 1].layer[k];
-            sum += here * (1.0f - f) + there * f;
+            const auto read = [&] (const Wt4Group* t) noexcept
+            {
+                float r = c[2] * t[idx[2]].layer[l] + c[3] * t[idx[3]].layer[l];
+                for (int k = first; k <= last; ++k)
+                    if (k != 2 && k != 3)
+                        r += c[k] * t[idx[k]].layer[l];
+                return r;
+            };
+            sum += w * g[(size_t) l] * read (ga) + wb * g[(size_t) l] * read (gb);
         }
 #endif
         out[j] = sum;

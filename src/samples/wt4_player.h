@@ -123,6 +123,8 @@ private:
         float weight = 1.0f;
     };
     BlockSetup begin_block (int n, float frequency) noexcept;
+    // taps: 4 or 6 table samples per output sample.
+    template <int taps>
     void render_chunk (float* out, int m, const Wt4* a, const Wt4* b, double speed, float weight) noexcept;
     // What render_chunk does besides the output.
     void skip_chunk (int m, double speed) noexcept;

@@ -41,17 +41,27 @@ TEST (Wt4PlayerBands, AliasesStaySixtyDecibelsUnderTheHarmonicsBelow16kHz)
     constexpr int order = 15, size = 1 << order;
 
     // Playback speeds across the bands, the ones just under a band's upper
-    // edge included. (Below speed 2 the linear interpolation's own images
-    // of the table come within 50 to 60 dB; they are not partials beyond the
-    // band.)
-    for (double speed : { 1.99, 2.5, 3.9, 5.3, 7.9, 11.0, 15.8 })
+    // edge included; a note that starts at another speed keeps its band down
+    // to the band's lower edge.
+    struct Case
     {
-        SCOPED_TRACE (speed);
-        const float hz = (float) (speed * sample->base_pitch * rate / source_rate);
+        double speed, start_speed;
+    };
+    const Case cases[] = { { 0.3, 0.3 },   { 0.5, 0.5 },   { 0.7, 0.7 },   { 0.9, 0.9 },  { 1.0, 1.0 },
+                           { 1.1, 1.1 },   { 1.3, 1.3 },   { 1.5, 1.5 },   { 1.7, 1.7 },  { 1.99, 1.99 },
+                           { 2.5, 2.5 },   { 3.9, 3.9 },   { 5.3, 5.3 },   { 7.9, 7.9 },  { 11.0, 11.0 },
+                           { 15.8, 15.8 }, { 0.8, 1.9 },   { 1.55, 3.0 },  { 3.1, 6.0 } };
+    const auto hz_at = [&] (double speed) { return (float) (speed * sample->base_pitch * rate / source_rate); };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "speed " << c.speed << " from " << c.start_speed);
+        const double speed = c.speed;
+        const float hz = hz_at (speed);
         Wt4Player player;
         player.set_sample_rate (rate);
-        player.start (sample, 0.0f, hz);
+        player.start (sample, 0.0f, hz_at (c.start_speed));
         ASSERT_NEAR (player.speed_for (hz), speed, 1e-4);
+        const int level = player.get_band().level;
 
         std::vector<float> out ((size_t) (size + 4096));
         for (int done = 0; done < (int) out.size(); done += 32)
@@ -59,6 +69,7 @@ TEST (Wt4PlayerBands, AliasesStaySixtyDecibelsUnderTheHarmonicsBelow16kHz)
             player.set_params (0.3f, 0.0f, 0.5f, 1.0f);
             player.render (out.data() + done, 32, hz);
         }
+        EXPECT_EQ (player.get_band().level, level);
 
         // Blackman-Harris window over the last `size` samples.
         std::vector<float> spectrum ((size_t) (2 * size), 0.0f);

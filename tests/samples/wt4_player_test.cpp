@@ -261,9 +261,11 @@ TEST (Wt4Player, SkippingMovesOnAsRenderingDoes)
 
 TEST (Wt4Player, OutputIsTheGainWeightedMixOfTheTwoTables)
 {
-    // Once the gains settle, each sample is, layer by layer in order, the
-    // gain times the crossfade of table A's and table B's linear
-    // interpolation at the phase, which moves by the speed.
+    // Once the gains settle, each sample is the sum over the layers of the
+    // gain times the crossfade of table A's and table B's interpolation at
+    // the phase, which moves by the speed: the cubic Hermite (Catmull-Rom)
+    // kernel over four samples, and for the second band (partials up to a
+    // quarter of the table rate) the fifth-order Lagrange weights over six.
     auto set = std::make_shared<NMFSet> (true);
     set->base_pitch = 110.0;
     for (size_t k = 0; k < 4; ++k)
@@ -271,10 +273,12 @@ TEST (Wt4Player, OutputIsTheGainWeightedMixOfTheTwoTables)
         set->spectra[k] = std::make_shared<WtSpec> (1024);
         set->spectra[k]->add_partial (3 + (int) k, 1.0f, 0.3f * (float) k);
         set->spectra[k]->add_partial (17 + 5 * (int) k, 0.5f, 0.0f);
+        // The strongest (kept by every level) where the interpolators differ.
+        set->spectra[k]->add_partial (150 + 7 * (int) k, 1.2f, 0.1f);
         set->envelopes[k]->values.insertMultiple (0, 0.25f + 0.2f * (float) k, 64);
     }
     const auto sample = std::make_shared<const Wt4Sample> (set);
-    for (const float hz : { 97.0f, 440.0f, 1500.0f })
+    for (const float hz : { 97.0f, 180.0f, 440.0f, 1500.0f })
     {
         Wt4Player player;
         player.set_sample_rate (rate);
@@ -301,19 +305,35 @@ TEST (Wt4Player, OutputIsTheGainWeightedMixOfTheTwoTables)
                 phase += s;
                 const double whole = std::floor (phase);
                 const int i = (length - 1) & (int) whole;
-                const float f = (float) (phase - whole);
-                float expected = 0.0f;
-                for (int k = 0; k < 4; ++k)
+                const double f = (double) (float) (phase - whole);
+                const bool six = player.get_band().level == 1;
+                double expected = 0.0, magnitude = 0.0;
+                for (int n = six ? -2 : -1; n <= (six ? 3 : 2); ++n)
                 {
-                    const float gk = g[(size_t) k];
-                    const float here = w * gk * a->groups[(size_t) i].layer[k] + (1.0f - w) * gk * b->groups[(size_t) i].layer[k];
-                    const float there = w * gk * a->groups[(size_t) i + 1].layer[k]
-                                        + (1.0f - w) * gk * b->groups[(size_t) i + 1].layer[k];
-                    expected += here * (1.0f - f) + there * f;
+                    double weight = 1.0;
+                    if (six)
+                    {
+                        for (int m = -2; m <= 3; ++m)
+                            if (m != n)
+                                weight *= (f - m) / (double) (n - m);
+                    }
+                    else
+                    {
+                        const double t = std::abs (f - n);
+                        weight = t <= 1.0 ? (1.5 * t - 2.5) * t * t + 1.0 : ((-0.5 * t + 2.5) * t - 4.0) * t + 2.0;
+                    }
+                    const int at = (length - 1) & (i + n + length);
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        const double term = weight * g[(size_t) k]
+                                            * (w * a->groups[(size_t) at].layer[k] + (1.0 - w) * b->groups[(size_t) at].layer[k]);
+                        expected += term;
+                        magnitude += std::abs (term);
+                    }
                 }
                 if (settled)
                 {
-                    ASSERT_EQ (out[(size_t) j], expected) << hz << " block " << block << " sample " << j;
+                    ASSERT_NEAR (out[(size_t) j], expected, 1.0e-6 * magnitude) << hz << " block " << block << " sample " << j;
                     ++compared;
                 }
             }
