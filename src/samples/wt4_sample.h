@@ -7,7 +7,7 @@
 // stack of band-limited four-layer cycles Wt4), and, for a set from grain
 // analysis, the grain source. Four-layer data is interleaved one group of
 // four floats per sample, 16-byte aligned, with a guard group at the end so
-// that linear interpolation never tests for the wrap.
+// that a read of the following sample never tests for the wrap.
 //
 //     auto sample = std::make_shared<const Wt4Sample> (nmf_set);   // any thread but audio
 //     auto gains = sample->envelope->read (0.3f);                 // audio thread
