@@ -59,8 +59,7 @@ void PartitionedConvolution::Stage::build (const float* taps, int count, int blo
 
 void PartitionedConvolution::Stage::reset() noexcept
 {
-    std::fill (line_re.begin(), line_re.end(), 0.0f);
-    std::fill (line_im.begin(), line_im.end(), 0.0f);
+    valid = 1;
     std::fill (acc_re.begin(), acc_re.end(), 0.0f);
     std::fill (acc_im.begin(), acc_im.end(), 0.0f);
     std::fill (previous.begin(), previous.end(), 0.0f);
@@ -87,7 +86,7 @@ void PartitionedConvolution::Stage::transform_current (juce::dsp::FFT& fft) noex
 
 void PartitionedConvolution::Stage::accumulate (int from, int to) noexcept
 {
-    to = std::min (to, partitions);
+    to = std::min (to, valid);
     if (from >= to)
         return;
     // A run of bins at a time, summed over every partition in registers:
@@ -164,6 +163,7 @@ void PartitionedConvolution::Stage::advance() noexcept
 {
     std::swap (previous, current);
     newest = partitions > 0 ? (newest + 1) % partitions : 0;
+    valid = std::min (valid + 1, partitions);
     std::fill (acc_re.begin(), acc_re.end(), 0.0f);
     std::fill (acc_im.begin(), acc_im.end(), 0.0f);
 }
@@ -188,7 +188,8 @@ void PartitionedConvolution::Spread::build (const float* taps, int count)
 void PartitionedConvolution::Spread::reset() noexcept
 {
     stage.reset();
-    std::fill (input.begin(), input.end(), std::complex<float>());
+    // The slot of the first block is written before it is read.
+    stage.valid = 0;
     std::fill (out.begin(), out.end(), 0.0f);
     std::fill (next.begin(), next.end(), 0.0f);
     done = total_units();

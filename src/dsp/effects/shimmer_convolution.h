@@ -64,6 +64,9 @@ private:
         std::vector<float> h_re, h_im;        // partitions x bins
         std::vector<float> line_re, line_im;  // partitions x bins, a ring
         int newest = 0;
+        // Partitions 0..valid-1 read slots written since the reset: the
+        // others are skipped, so a reset needs not clear the ring.
+        int valid = 1;
         std::vector<float> acc_re, acc_im;
         std::vector<float> previous, current;
         std::vector<std::complex<float>> time, freq;
