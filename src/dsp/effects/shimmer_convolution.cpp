@@ -202,10 +202,13 @@ void PartitionedConvolution::Spread::transform_column (const std::complex<float>
         a[n2] = in[columns * n2 + n1];
     row_fft->perform (a, b, inverse);
     std::complex<float>* m = mid.data() + n1 * rows;
+    // Written out: the library's complex product checks for NaN and calls out.
+    const float sign = inverse ? -1.0f : 1.0f;
     for (int k2 = 0; k2 < rows; ++k2)
     {
         const auto w = twiddle[(size_t) (n1 * k2)];
-        m[k2] = b[k2] * (inverse ? std::conj (w) : w);
+        const float wr = w.real(), wi = sign * w.imag();
+        m[k2] = { b[k2].real() * wr - b[k2].imag() * wi, b[k2].real() * wi + b[k2].imag() * wr };
     }
 }
 
@@ -236,7 +239,7 @@ void PartitionedConvolution::Spread::transform_row (int k2, bool inverse) noexce
 
 void PartitionedConvolution::Spread::run_units (int to) noexcept
 {
-    const int p = stage.partitions;
+    const int p = product_units();
     to = std::min (to, total_units());
     for (; done < to; ++done)
     {
@@ -246,7 +249,7 @@ void PartitionedConvolution::Spread::run_units (int to) noexcept
         else if (u < columns + rows)
             transform_row (u - columns, false);
         else if (u < columns + rows + p)
-            stage.accumulate (u - columns - rows, u - columns - rows + 1);
+            stage.accumulate (group * (u - columns - rows), group * (u - columns - rows + 1));
         else if (u < 2 * columns + rows + p)
         {
             const int n1 = u - columns - rows - p;
