@@ -239,7 +239,7 @@ void PartitionedConvolution::Spread::transform_row (int k2, bool inverse) noexce
 
 void PartitionedConvolution::Spread::run_units (int to) noexcept
 {
-    const int p = product_units();
+    const int p = stage.partitions;
     to = std::min (to, total_units());
     for (; done < to; ++done)
     {
@@ -249,7 +249,7 @@ void PartitionedConvolution::Spread::run_units (int to) noexcept
         else if (u < columns + rows)
             transform_row (u - columns, false);
         else if (u < columns + rows + p)
-            stage.accumulate (group * (u - columns - rows), group * (u - columns - rows + 1));
+            stage.accumulate (u - columns - rows, u - columns - rows + 1);
         else if (u < 2 * columns + rows + p)
         {
             const int n1 = u - columns - rows - p;

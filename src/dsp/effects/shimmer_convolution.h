@@ -82,18 +82,15 @@ private:
 
     // The 4096-tap stage. A transform of n = 64 x 128 points runs as 64
     // transforms of 128 points, twiddles, then 128 transforms of 64 points;
-    // each of those and the products of each group of partitions is one
-    // unit of work.
+    // each of those and each partition's product is one unit of work.
     struct Spread
     {
         static constexpr int columns = 64, rows = 128;
         static constexpr int size = columns * rows;
-        static constexpr int group = 4;
 
         void build (const float* taps, int count);
         void reset() noexcept;
-        int product_units() const noexcept { return (stage.partitions + group - 1) / group; }
-        int total_units() const noexcept { return 2 * (columns + rows) + product_units(); }
+        int total_units() const noexcept { return 2 * (columns + rows) + stage.partitions; }
         void run_units (int to) noexcept;
         // Block boundary: finish the pending work, publish its output and take
         // the block just completed.
