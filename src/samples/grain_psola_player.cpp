@@ -57,6 +57,7 @@ void Grain4PsolaPlayer::set_sample_rate (double rate)
     warmup = (int) (50.0 * rate / 1000.0);
     fade_in.reset (ramp_steps (0.5f, rate));
     pv_player.set_sample_rate (rate);
+    dc_blocker.set_sample_rate (rate);
 }
 
 void Grain4PsolaPlayer::reserve_rate (double highest_rate)

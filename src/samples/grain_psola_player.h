@@ -123,6 +123,7 @@ public:
     int get_table_length() const noexcept { return table_length; }
     // Spawns dropped because the grain list was full.
     juce::uint64 get_dropped_grains() const noexcept { return dropped_grains.load (std::memory_order_relaxed); }
+    const DcBlocker& get_dc_blocker() const noexcept { return dc_blocker; }
 
     // 1, or the power of two that lifts the median period to min_grain_period;
     // 1 for a period that is not positive or not finite.

@@ -320,6 +320,7 @@ CloudsDelayStage::CloudsDelayStage (Lcg48& rng)
 void CloudsDelayStage::resize_for_rate (int rate)
 {
     chain.resize_for_rate (rate);
+    dc_blocker.set_sample_rate (rate);
     const int wanted = 2 * std::max (clouds::construction_rate, rate);
     if (wanted == length)
         return;

@@ -198,6 +198,7 @@ public:
     void clear_except_lines() noexcept;
 
     int get_capacity() const noexcept { return length; }
+    const DcBlocker& get_dc_blocker() const noexcept { return dc_blocker; }
 
     CloudsAllpassChain chain;
     int delay = 10000;

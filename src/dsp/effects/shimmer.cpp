@@ -117,6 +117,8 @@ void Shimmer2::prepare (double rate)
     shifter->set_mix (1.0f);
     for (auto* chain : { &diffusion_left, &diffusion_right, &output_left, &output_right })
         chain->prepare (rate);
+    dc_left.set_sample_rate (rate);
+    dc_right.set_sample_rate (rate);
     output_left.set_params (0.31f, 0.05f, -0.26f);
     output_right.set_params (0.31f, 0.05f, -0.26f);
     const auto rumble = StereoDelay2::make_highpass (rumble_hz, rate);

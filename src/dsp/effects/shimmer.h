@@ -108,6 +108,7 @@ public:
     float get_lowpass_cutoff() const noexcept { return lowpass_cutoff; }
     const StereoDelay2::Section& get_lowpass() const noexcept { return lowpass; }
     const StereoDelay2::Section& get_rumble() const noexcept { return rumble_left; }
+    const DcBlocker& get_dc_blocker() const noexcept { return dc_left; }
 
 private:
     double sample_rate = -1.0;

@@ -1,6 +1,7 @@
 #include "dsp/effects/shimmer_convolution.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vlmk {
 
@@ -16,8 +17,10 @@ int order_of (int size)
 
 PartitionedConvolution::PartitionedConvolution() : head_fft (std::make_unique<juce::dsp::FFT> (order_of (2 * head_block)))
 {
-    for (int t = 0; t < 2; ++t)
-        tails[t].fft = std::make_unique<juce::dsp::FFT> (order_of (2 * tail_blocks[t]));
+    tails[0].fft = std::make_unique<juce::dsp::FFT> (order_of (2 * tail_blocks[0]));
+    large.fft = std::make_unique<juce::dsp::FFT> (order_of (Spread::size));
+    large.row_fft = std::make_unique<juce::dsp::FFT> (order_of (Spread::rows));
+    large.column_fft = std::make_unique<juce::dsp::FFT> (order_of (Spread::columns));
     load (nullptr, 0);
 }
 
@@ -56,8 +59,7 @@ void PartitionedConvolution::Stage::build (const float* taps, int count, int blo
 
 void PartitionedConvolution::Stage::reset() noexcept
 {
-    std::fill (line_re.begin(), line_re.end(), 0.0f);
-    std::fill (line_im.begin(), line_im.end(), 0.0f);
+    valid = 1;
     std::fill (acc_re.begin(), acc_re.end(), 0.0f);
     std::fill (acc_im.begin(), acc_im.end(), 0.0f);
     std::fill (previous.begin(), previous.end(), 0.0f);
@@ -84,7 +86,7 @@ void PartitionedConvolution::Stage::transform_current (juce::dsp::FFT& fft) noex
 
 void PartitionedConvolution::Stage::accumulate (int from, int to) noexcept
 {
-    to = std::min (to, partitions);
+    to = std::min (to, valid);
     if (from >= to)
         return;
     // A run of bins at a time, summed over every partition in registers:
@@ -161,25 +163,135 @@ void PartitionedConvolution::Stage::advance() noexcept
 {
     std::swap (previous, current);
     newest = partitions > 0 ? (newest + 1) % partitions : 0;
+    valid = std::min (valid + 1, partitions);
     std::fill (acc_re.begin(), acc_re.end(), 0.0f);
     std::fill (acc_im.begin(), acc_im.end(), 0.0f);
+}
+
+//==============================================================================
+void PartitionedConvolution::Spread::build (const float* taps, int count)
+{
+    stage.build (taps, count, largest_block, *fft);
+    twiddle.resize ((size_t) size);
+    for (int m = 0; m < size; ++m)
+    {
+        const double angle = -2.0 * juce::MathConstants<double>::pi * (double) m / (double) size;
+        twiddle[(size_t) m] = { (float) std::cos (angle), (float) std::sin (angle) };
+    }
+    input.assign ((size_t) size, {});
+    spectrum.assign ((size_t) size, {});
+    mid.assign ((size_t) size, {});
+    out.assign ((size_t) largest_block, 0.0f);
+    next.assign ((size_t) largest_block, 0.0f);
+}
+
+void PartitionedConvolution::Spread::reset() noexcept
+{
+    stage.reset();
+    // The slot of the first block is written before it is read.
+    stage.valid = 0;
+    std::fill (out.begin(), out.end(), 0.0f);
+    std::fill (next.begin(), next.end(), 0.0f);
+    done = total_units();
+}
+
+// Index n = columns x n2 + n1 in, k = k2 + rows x k1 out.
+void PartitionedConvolution::Spread::transform_column (const std::complex<float>* in, int n1, bool inverse) noexcept
+{
+    for (int n2 = 0; n2 < rows; ++n2)
+        a[n2] = in[columns * n2 + n1];
+    row_fft->perform (a, b, inverse);
+    std::complex<float>* m = mid.data() + n1 * rows;
+    // Written out: the library's complex product checks for NaN and calls out.
+    const float sign = inverse ? -1.0f : 1.0f;
+    for (int k2 = 0; k2 < rows; ++k2)
+    {
+        const auto w = twiddle[(size_t) (n1 * k2)];
+        const float wr = w.real(), wi = sign * w.imag();
+        m[k2] = { b[k2].real() * wr - b[k2].imag() * wi, b[k2].real() * wi + b[k2].imag() * wr };
+    }
+}
+
+void PartitionedConvolution::Spread::transform_row (int k2, bool inverse) noexcept
+{
+    for (int n1 = 0; n1 < columns; ++n1)
+        c[n1] = mid[(size_t) (n1 * rows + k2)];
+    column_fft->perform (c, d, inverse);
+    if (inverse)
+    {
+        // Only the second half is output.
+        for (int k1 = columns / 2; k1 < columns; ++k1)
+            next[(size_t) (k2 + rows * k1 - largest_block)] = d[k1].real();
+        return;
+    }
+    float* re = stage.line_re.data() + stage.newest * stage.bins;
+    float* im = stage.line_im.data() + stage.newest * stage.bins;
+    for (int k1 = 0; k1 < columns; ++k1)
+    {
+        const int k = k2 + rows * k1;
+        if (k < stage.bins)
+        {
+            re[k] = d[k1].real();
+            im[k] = d[k1].imag();
+        }
+    }
+}
+
+void PartitionedConvolution::Spread::run_units (int to) noexcept
+{
+    const int p = stage.partitions;
+    to = std::min (to, total_units());
+    for (; done < to; ++done)
+    {
+        const int u = done;
+        if (u < columns)
+            transform_column (input.data(), u, false);
+        else if (u < columns + rows)
+            transform_row (u - columns, false);
+        else if (u < columns + rows + p)
+            stage.accumulate (u - columns - rows, u - columns - rows + 1);
+        else if (u < 2 * columns + rows + p)
+        {
+            const int n1 = u - columns - rows - p;
+            if (n1 == 0)
+                for (int bin = 0; bin < stage.bins; ++bin)
+                {
+                    const std::complex<float> v { stage.acc_re[(size_t) bin], stage.acc_im[(size_t) bin] };
+                    spectrum[(size_t) bin] = v;
+                    if (bin > 0 && bin < largest_block)
+                        spectrum[(size_t) (size - bin)] = std::conj (v);
+                }
+            transform_column (spectrum.data(), n1, true);
+        }
+        else
+            transform_row (u - 2 * columns - rows - p, true);
+    }
+}
+
+void PartitionedConvolution::Spread::next_block() noexcept
+{
+    run_units (total_units());
+    std::swap (out, next);
+    for (int i = 0; i < largest_block; ++i)
+    {
+        input[(size_t) i] = stage.previous[(size_t) i];
+        input[(size_t) (largest_block + i)] = stage.current[(size_t) i];
+    }
+    stage.advance();
+    done = 0;
 }
 
 void PartitionedConvolution::load (const float* response, int count)
 {
     length = response != nullptr ? std::max (count, 0) : 0;
-    // Stage s covers taps [start, end): the head up to the first tail block,
-    // each tail from its own block size to the next one's (the last to the end).
+    // Each stage covers taps [start, end).
     const auto taps = [&] (int start, int end) { return std::max (0, std::min (length, end) - start); };
     head.build (response, taps (0, tail_blocks[0]), head_block, *head_fft);
-    for (int t = 0; t < 2; ++t)
-    {
-        const int start = tail_blocks[t];
-        const int end = t + 1 < 2 ? tail_blocks[t + 1] : length;
-        const int n = taps (start, end);
-        tails[t].stage.build (n > 0 ? response + start : nullptr, n, tail_blocks[t], *tails[t].fft);
-        tails[t].out.assign ((size_t) tail_blocks[t], 0.0f);
-    }
+    const int n = taps (tail_blocks[0], largest_start);
+    tails[0].stage.build (n > 0 ? response + tail_blocks[0] : nullptr, n, tail_blocks[0], *tails[0].fft);
+    tails[0].out.assign ((size_t) tail_blocks[0], 0.0f);
+    const int rest = taps (largest_start, length);
+    large.build (rest > 0 ? response + largest_start : nullptr, rest);
     reset();
 }
 
@@ -192,6 +304,7 @@ void PartitionedConvolution::reset() noexcept
         std::fill (t.out.begin(), t.out.end(), 0.0f);
         t.done = 1;
     }
+    large.reset();
     position = 0;
 }
 
@@ -219,6 +332,8 @@ void PartitionedConvolution::process_chunk (float* data, int m) noexcept
     for (auto& t : tails)
         if (t.stage.partitions > 0)
             std::copy (data, data + m, t.stage.current.begin() + position % t.stage.block);
+    if (large.stage.partitions > 0)
+        std::copy (data, data + m, large.stage.current.begin() + position % largest_block);
     // The current partial block with zeros after it: its spectrum is exact
     // for every output sample up to the last one written.
     std::fill (head.current.begin() + p + m, head.current.end(), 0.0f);
@@ -235,6 +350,12 @@ void PartitionedConvolution::process_chunk (float* data, int m) noexcept
             for (int i = 0; i < m; ++i)
                 data[i] += out[i];
         }
+    if (large.stage.partitions > 0)
+    {
+        const float* out = large.out.data() + position % largest_block;
+        for (int i = 0; i < m; ++i)
+            data[i] += out[i];
+    }
 
     position = (position + m) % largest_block;
     if (p + m == head_block)
@@ -265,6 +386,14 @@ void PartitionedConvolution::process_chunk (float* data, int m) noexcept
             stage.accumulate (t.done, due);
             t.done = std::max (t.done, due);
         }
+    }
+    if (large.stage.partitions > 0)
+    {
+        const int q = position % largest_block;
+        if (q == 0)
+            large.next_block();
+        else
+            large.run_units ((int) ((long long) large.total_units() * q / largest_block));
     }
 }
 

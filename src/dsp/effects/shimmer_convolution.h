@@ -1,11 +1,14 @@
 #pragma once
 // PartitionedConvolution: a long mono FIR without latency, in three
 // uniformly partitioned stages: taps 0..511 as 32-tap partitions (a
-// 64-point transform every block), taps 512..4095 as 512-tap partitions and
-// the rest as 4096-tap partitions. A later stage of partition size B starts
-// at tap B, so its output for the next B samples is due only when the
-// current B input samples are in; the older partitions' share of it is
-// spread over the sub-blocks, so no block carries a whole stage's work.
+// 64-point transform every block), taps 512..8191 as 512-tap partitions and
+// the rest as 4096-tap partitions. The 512-tap stage starts at tap 512, so
+// its output for the next 512 samples is due only when the current 512
+// input samples are in; the older partitions' share of it is spread over
+// the sub-blocks. The 4096-tap stage starts at tap 8192: its output for a
+// block is due one whole block after that block's input is in, so all of its
+// work (transforms included, each split into 64- and 128-point ones) is
+// spread evenly over the following block.
 //
 //     PartitionedConvolution conv;
 //     conv.load (ir, length);        // message thread: allocates
@@ -28,6 +31,7 @@ public:
     static constexpr int head_block = 32;
     static constexpr int tail_blocks[] { 512, 4096 };
     static constexpr int largest_block = 4096;
+    static constexpr int largest_start = 2 * largest_block;
 
     PartitionedConvolution();
     ~PartitionedConvolution();
@@ -60,6 +64,9 @@ private:
         std::vector<float> h_re, h_im;        // partitions x bins
         std::vector<float> line_re, line_im;  // partitions x bins, a ring
         int newest = 0;
+        // Partitions 0..valid-1 read slots written since the reset: the
+        // others are skipped, so a reset needs not clear the ring.
+        int valid = 1;
         std::vector<float> acc_re, acc_im;
         std::vector<float> previous, current;
         std::vector<std::complex<float>> time, freq;
@@ -73,11 +80,42 @@ private:
         int done = 1;             // older partitions accumulated so far
     };
 
+    // The 4096-tap stage. A transform of n = 64 x 128 points runs as 64
+    // transforms of 128 points, twiddles, then 128 transforms of 64 points;
+    // each of those and each partition's product is one unit of work.
+    struct Spread
+    {
+        static constexpr int columns = 64, rows = 128;
+        static constexpr int size = columns * rows;
+
+        void build (const float* taps, int count);
+        void reset() noexcept;
+        int total_units() const noexcept { return 2 * (columns + rows) + stage.partitions; }
+        void run_units (int to) noexcept;
+        // Block boundary: finish the pending work, publish its output and take
+        // the block just completed.
+        void next_block() noexcept;
+
+        // Split transform of `in` into `mid` then `out`, by steps.
+        void transform_column (const std::complex<float>* in, int n1, bool inverse) noexcept;
+        void transform_row (int k2, bool inverse) noexcept;
+
+        Stage stage;
+        std::unique_ptr<juce::dsp::FFT> fft, row_fft, column_fft;
+        std::vector<std::complex<float>> twiddle;   // exp (-2 pi i m / size)
+        std::vector<std::complex<float>> input, spectrum, mid;
+        std::complex<float> a[rows], b[rows], c[columns], d[columns];
+        std::vector<float> out;   // this stage's output for the current block
+        std::vector<float> next;  // ... for the next one, being computed
+        int done = 0;
+    };
+
     void process_chunk (float* data, int m) noexcept;
 
     std::unique_ptr<juce::dsp::FFT> head_fft;
     Stage head;
-    Tail tails[2];
+    Tail tails[1];
+    Spread large;
     int position = 0;        // within the largest block
     int length = 0;
 };

@@ -6,6 +6,8 @@ void SimpleReverb::prepare (double rate)
 {
     sample_rate = rate;
     reverb.setSampleRate (rate);
+    dc_left.set_sample_rate (rate);
+    dc_right.set_sample_rate (rate);
 }
 
 void SimpleReverb::process (StereoBuffer& input, StereoBuffer& output, int n) noexcept

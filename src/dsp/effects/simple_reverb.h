@@ -37,6 +37,8 @@ public:
     float damping = 0.5f;
     float output_gain = 1.0f;
 
+    const DcBlocker& get_dc_blocker() const noexcept { return dc_left; }
+
 private:
     double sample_rate = -1.0;
     juce::Reverb reverb;

@@ -56,17 +56,23 @@ TEST (PartitionedConvolution, MatchesDirectConvolutionForAnyCallLength)
 
 TEST (PartitionedConvolution, ResetClearsAndAnEmptyResponseIsSilent)
 {
-    std::vector<float> response (2000, 0.01f);
-    PartitionedConvolution conv;
-    conv.load (response.data(), 2000);
-    std::vector<float> data (1000, 1.0f);
-    conv.process (data.data(), 1000);
-    conv.reset();
-    std::vector<float> silence (3000, 0.0f);
-    for (int done = 0; done < 3000; done += 32)
-        conv.process (silence.data() + done, std::min (32, 3000 - done));
-    for (float v : silence)
-        ASSERT_EQ (v, 0.0f);
+    // The longer responses reach every stage, played long enough to fill them.
+    for (int length : { 2000, 30000 })
+    {
+        std::vector<float> response ((size_t) length, 0.01f);
+        PartitionedConvolution conv;
+        conv.load (response.data(), length);
+        std::vector<float> data ((size_t) length, 1.0f);
+        for (int done = 0; done < length; done += 32)
+            conv.process (data.data() + done, std::min (32, length - done));
+        conv.reset();
+        const int after = length + 3000;
+        std::vector<float> silence ((size_t) after, 0.0f);
+        for (int done = 0; done < after; done += 32)
+            conv.process (silence.data() + done, std::min (32, after - done));
+        for (float v : silence)
+            ASSERT_EQ (v, 0.0f) << length;
+    }
 
     PartitionedConvolution empty;
     empty.load (nullptr, 0);

@@ -44,7 +44,8 @@ std::vector<float> noise_burst (int n, int seed)
 }
 
 // The output is the framework reverb at wet 0.66 and dry 0, fed through a
-// one-pole DC blocker and scaled by the output gain.
+// one-pole DC blocker (the pole of 0.995 at 44.1 kHz, kept in seconds) and
+// scaled by the output gain.
 TEST (SimpleReverb, IsTheDcBlockedFreeverbWetSignalTimesTheOutputGain)
 {
     const auto l = noise_burst (24000, 1), r = noise_burst (24000, 2);
@@ -63,13 +64,14 @@ TEST (SimpleReverb, IsTheDcBlockedFreeverbWetSignalTimesTheOutputGain)
     p.freezeMode = 0.0f;
     reference.setParameters (p);
     std::vector<float> ref_l = l, ref_r = r;
+    const float pole = (float) (1.0 - 0.005 * 44100.0 / rate);
     float xl = 0, yl = 0, xr = 0, yr = 0;
     for (std::size_t k = 0; k < l.size(); ++k)
     {
-        yl = 0.995f * yl + l[k] - xl;
+        yl = pole * yl + l[k] - xl;
         xl = l[k];
         ref_l[k] = yl;
-        yr = 0.995f * yr + r[k] - xr;
+        yr = pole * yr + r[k] - xr;
         xr = r[k];
         ref_r[k] = yr;
     }
