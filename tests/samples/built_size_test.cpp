@@ -78,6 +78,14 @@ TEST (BuiltSize, EstimateMatchesTheHeapTheBuildTakes)
         { "half a second of grains", 1024, 22050 },
         { "one and a half seconds of grains", 1024, 66150 },
     };
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's allocator counts its own rounding; the release and AddressSanitizer builds check this";
+#endif
+    // What a first build allocates once per process (tables, plans) is not
+    // part of any one sample.
+    {
+        const auto warm_up = std::make_shared<const Wt4Sample> (sized_set (1024, 22050));
+    }
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
