@@ -92,6 +92,19 @@ public:
     std::shared_ptr<PluginParam> param (const juce::String& id) const { return registry->get_param (id); }
     void set01 (const juce::String& id, float value01) const { param (id)->set_value01 (value01); }
 
+    // Appends a block to the chain with its parameters at their defaults,
+    // switched on.
+    VoiceBlock* insert_at_defaults (BlockChain& chain, const juce::String& iid) const
+    {
+        chain.insert_block (iid, chain.active_count());
+        auto* block = chain.find_block (iid).get();
+        for (const auto& leaf : block->get_param_ids())
+            if (auto p = param (leaf))
+                p->reset_to_default();
+        block->on_param->set_value01 (1.0f);
+        return block;
+    }
+
     juce::SharedResourcePointer<ReleasePool> pool;
     BareProcessor processor;
     VlmkUndoManager undo { 0 };

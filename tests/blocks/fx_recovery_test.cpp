@@ -1,5 +1,6 @@
 // Effect blocks of the effects strip after one non-finite input sample: the
-// output is finite again within 0.1 s and the effect sounds again. Played through the strip's chain the way the synth drives it.
+// output is finite again within 0.1 s and the effect sounds again. Played
+// through the strip's chain the way the synth drives it.
 #include "block_rig.h"
 
 #include "core/audio_thread.h"
@@ -26,13 +27,7 @@ public:
 
     VoiceBlock* insert (const juce::String& iid)
     {
-        chain->insert_block (iid, chain->active_count());
-        auto* block = chain->find_block (iid).get();
-        for (const auto& leaf : block->get_param_ids())
-            if (auto p = rig.param (leaf))
-                p->reset_to_default();
-        block->on_param->set_value01 (1.0f);
-        return block;
+        return rig.insert_at_defaults (*chain, iid);
     }
 
     // One sub-block of `input` (left, right) through the chain.

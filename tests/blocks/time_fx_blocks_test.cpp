@@ -36,12 +36,7 @@ public:
 
     VoiceBlock* insert (const juce::String& iid)
     {
-        chain->insert_block (iid, chain->active_count());
-        auto* block = chain->find_block (iid).get();
-        for (const auto& leaf : block->get_param_ids())
-            if (auto p = rig.param (leaf))
-                p->reset_to_default();
-        block->on_param->set_value01 (1.0f);
+        auto* block = rig.insert_at_defaults (*chain, iid);
         // Past the power fade.
         for (int b = 0; b < (int) (rate * 0.05) / sub; ++b)
             process_block ([] (int) { return 0.0f; });
