@@ -30,6 +30,18 @@ std::shared_ptr<PluginParam> find (ParamRegistry* registry, const juce::String& 
     return registry != nullptr ? registry->get_param (id) : nullptr;
 }
 
+// std::round for finite values without the library call (the build has no
+// SSE4.1 rounding instruction): halves away from zero; a value of 2^23 or
+// more is whole already. Only the sign of a zero result may differ.
+inline float round_to_whole (float x) noexcept
+{
+    if (! (std::abs (x) < 8388608.0f))
+        return x;
+    const float whole = (float) (int) x;
+    const float rest = x - whole;
+    return rest >= 0.5f ? whole + 1.0f : (rest <= -0.5f ? whole - 1.0f : whole);
+}
+
 } // namespace
 
 TheOsc::TheOsc (const juce::String& prefix_, Voice* voice_, ParamRegistry* registry)
@@ -141,14 +153,14 @@ void TheOsc::set_pitch (float x) noexcept
     bool quantise = false;
     if (transpose_active())
     {
-        semis = value_of (trans) + 12.0f * std::round (value_of (trans_oct));
+        semis = value_of (trans) + 12.0f * round_to_whole (value_of (trans_oct));
         cents = value_of (tune);
         quantise = value_of (is_trans_q) > 0.5f;
         if (is_fixed != nullptr && is_fixed->get_value01() > 0.5f)
-            base = std::round (value_of (fixed_pitch)) + 60.0f;
+            base = round_to_whole (value_of (fixed_pitch)) + 60.0f;
     }
-    const float o = std::round (value_of (oct));
-    semis = quantise ? std::round (semis + 12.0f * o) : semis + 12.0f * o;
+    const float o = round_to_whole (value_of (oct));
+    semis = quantise ? round_to_whole (semis + 12.0f * o) : semis + 12.0f * o;
     pitch = cents * 0.01f + base + semis;
 
     const float tune_hz = master_tune.load (std::memory_order_relaxed);
@@ -169,8 +181,8 @@ void TheOsc::set_pitch (float x) noexcept
     }
     frequency = fold_frequency (f, sample_rate);
 
-    const float octaves = std::round (value_of (iris_oct)) + std::round (value_of (iris_fine)) / 1200.0f
-                          + std::round (value_of (iris_coarse)) / 12.0f;
+    const float octaves = round_to_whole (value_of (iris_oct)) + round_to_whole (value_of (iris_fine)) / 1200.0f
+                          + round_to_whole (value_of (iris_coarse)) / 12.0f;
     if (octaves != cached_octaves)
     {
         cached_octaves = octaves;

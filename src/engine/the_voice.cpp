@@ -73,6 +73,17 @@ float TheVoice::frequency_of (float p) const noexcept
     return std::exp2 ((p - 69.0f) / 12.0f) * the_synth.get_master_tune();
 }
 
+void TheVoice::follow_strip_pitch (float p) noexcept
+{
+    // A held pitch keeps its frequency: the power is formed only on a change.
+    const float tune = the_synth.get_master_tune();
+    if (p == strip_pitch && tune == strip_tune)
+        return;
+    strip_pitch = p;
+    strip_tune = tune;
+    strip_frequency = std::exp2 ((p - 69.0f) / 12.0f) * tune;
+}
+
 float TheVoice::get_play_position() const noexcept
 {
     if (! is_sounding())
@@ -156,7 +167,7 @@ void TheVoice::on_note_start() noexcept
     if (mono_state.is_mono() && ! is_mono_current())
         return;
 
-    strip_frequency = frequency_of (p);
+    follow_strip_pitch (p);
     if (fil_chain != nullptr)
         fil_chain->note_started (strip_frequency);
     for (int done = 0; done < pre_roll_samples; done += 32)
@@ -377,7 +388,7 @@ void TheVoice::render (int n) noexcept
         return;
     }
 
-    strip_frequency = frequency_of (update_pitch (false));
+    follow_strip_pitch (update_pitch (false));
     if (mono_state.is_mono() && ! is_mono_current())
         return;
 

@@ -87,6 +87,8 @@ private:
     // the result is in the section's buffer.
     StereoBuffer& render_chain (int n) noexcept;
     void update_bus_gains() noexcept;
+    // strip_frequency for pitch p and the master tuning now.
+    void follow_strip_pitch (float p) noexcept;
     // bus += gain x envelope x signal over n samples.
     void add_voice_signal (float* bus, const float* signal, ParamRamp& gain, int n) noexcept;
     bool is_mono_current() const noexcept;
@@ -104,6 +106,8 @@ private:
     float base_note = -1.0f;
     // The frequency of the note's pitch now, for the filter strip's blocks.
     float strip_frequency = 440.0f;
+    // The pitch and tuning strip_frequency was last formed from.
+    float strip_pitch = -1.0e9f, strip_tune = -1.0f;
     // The envelope and gain of one sub-block, one value per sample.
     alignas (16) float envelope_block[32] {};
 

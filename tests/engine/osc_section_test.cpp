@@ -48,6 +48,10 @@ TEST (OscSectionPitch, TranspositionSettings)
         { "block cents", true, { { "osc1_TransposeBlock_Tune", 50.0f } }, 69, 69.5f },
         { "block octave and section octave", true, { { "osc1_TransposeBlock_Oct", 1.0f }, { "osc1_oct", -2.0f } }, 69, 57.0f },
         { "quantised semitones", true, { { "osc1_TransposeBlock_Trans", 2.4f }, { "osc1_TransposeBlock_is_trans_q", on } }, 60, 62.0f },
+        // Halves round away from zero, both ways.
+        { "quantised half semitone up", true, { { "osc1_TransposeBlock_Trans", 2.5f }, { "osc1_TransposeBlock_is_trans_q", on } }, 60, 63.0f },
+        { "quantised half semitone down", true, { { "osc1_TransposeBlock_Trans", -2.5f }, { "osc1_TransposeBlock_is_trans_q", on } }, 60, 57.0f },
+        { "quantised just below a half", true, { { "osc1_TransposeBlock_Trans", -2.49f }, { "osc1_TransposeBlock_is_trans_q", on }, { "osc1_oct", -1.0f } }, 60, 46.0f },
         { "unquantised semitones", true, { { "osc1_TransposeBlock_Trans", 2.4f }, { "osc1_TransposeBlock_is_trans_q", 0.0f } }, 60, 62.4f },
         { "fixed pitch: every note at 60", true, { { "osc1_TransposeBlock_is_fixed", on } }, 45, 60.0f },
         { "fixed pitch plus offset and transposition", true,
