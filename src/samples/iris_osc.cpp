@@ -260,7 +260,7 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
     constexpr int stretch = Syntify5::max_block;
     float m_re[stretch], m_im[stretch], c_re[stretch], c_im[stretch];
     float w[stretch], brass_now[stretch], t[stretch], o[stretch], m[stretch], spread[stretch];
-    float mod_phase[stretch], mod_amp[stretch], amplitude[stretch], shaped[stretch], add[stretch];
+    float mod_phase[stretch], mod_amp[stretch], amplitude[stretch], shaped[stretch], shaped_c[stretch];
     const float half_p3 = 0.5f * v3;
     for (int start = 0; start < n; start += stretch)
     {
@@ -281,35 +281,33 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
         angles_in_turns (m_re, m_im, mod_phase, len);
         angles_in_turns (c_re, c_im, c_re, len);
 
-        // The recursion runs on local copies of the filters: in memory, each
-        // step would wait for the previous one's stores.
+        // The carrier's phase before the add does not depend on the
+        // recursion, and its dispersion (a recursion of its own, after the
+        // add) fills the modulator's wait on each step: both run in one loop.
+        // The filters and smoothers step on local copies, in registers.
+        carrier.shape_block (c_re, shaped_c, len);
         float fb = feedback;
         IirSection lp = mod_lp, hp = mod_hp;
-        const auto step = [&] (int i, float u)
+        auto dispersion = carrier.begin_dispersion();
+        // The modulator disperses only when set to: then its tick forms
+        // the phase, which takes the feedback before the dispersion.
+        const bool modulator_disperses = modulator.is_dispersing();
+        if (! modulator_disperses)
+            modulator.shape_block (mod_phase, shaped, len);
+        for (int i = 0; i < len; ++i)
         {
+            const float u = modulator_disperses ? modulator.tick (mod_phase[i], fb) : shaped[i] + fb;
             const float wm = mod_amp[i] * parabolic_cosine (std::abs (u));
             const float lowpassed = lp.process (wm);
             const float bright = hp.process (5.0f * fast_tanh (drive_p3 * wm));
             fb = half_p3 * bright + brass_now[i] * lowpassed;
-            add[i] = w[i] * wm;
-        };
-        if (! modulator.is_dispersing())
-        {
-            modulator.shape_block (mod_phase, shaped, len);
-            for (int i = 0; i < len; ++i)
-                step (i, shaped[i] + fb);
+            shaped_c[i] = dispersion.next (shaped_c[i] + w[i] * wm);
         }
-        else
-        {
-            for (int i = 0; i < len; ++i)
-                step (i, modulator.tick (mod_phase[i], fb));
-        }
+        carrier.end_dispersion (dispersion);
         mod_lp = lp;
         mod_hp = hp;
         feedback = fb;
-
-        carrier.tick_block (c_re, add, shaped, len);
-        render_pair (shaped, m, o, t, amplitude, spread, c_re, c_im, len);
+        render_pair (shaped_c, m, o, t, amplitude, spread, c_re, c_im, len);
         IirSection hp_l = out_hp_left, hp_r = out_hp_right;
         for (int i = 0; i < len; ++i)
         {

@@ -248,24 +248,30 @@ void Syntify5::shape_block (const float* p, float* out, int n) noexcept
     }
 }
 
+Syntify5::Dispersion Syntify5::begin_dispersion() const noexcept
+{
+    Dispersion d;
+    d.sections = allpass;
+    d.mix = dispersion_mix;
+    d.pitch_factor = pitch_factor;
+    d.dispersion_on = dispersion.getCurrentValue() > 0.0f;
+    d.active = true;
+    return d;
+}
+
+void Syntify5::end_dispersion (const Dispersion& d) noexcept
+{
+    static_cast<LinearRamp&> (dispersion_mix) = d.mix;
+    allpass = d.sections;
+}
+
 void Syntify5::disperse_block (float* b, int n) noexcept
 {
-    // Local copies step in registers (b could alias the members).
-    const bool dispersion_on = dispersion.getCurrentValue() > 0.0f;
-    LinearRamp mix = dispersion_mix;
-    auto sections = allpass;
-    for (int i = 0; i < n; ++i)
-    {
-        if (! (dispersion_on || mix.getCurrentValue() > 0.0f))
-            break;
-        float y = b[i] * 0.125f;
-        for (auto& section : sections)
-            y = section.process (y);
-        const float h = mix.getNextValue() * pitch_factor;
-        b[i] = (1.0f - h) * b[i] + 8.0f * y * h;
-    }
-    static_cast<LinearRamp&> (dispersion_mix) = mix;
-    allpass = sections;
+    // A local copy steps in registers (b could alias the members).
+    auto d = begin_dispersion();
+    for (int i = 0; i < n && d.active; ++i)
+        b[i] = d.next (b[i]);
+    end_dispersion (d);
 }
 
 void Syntify5::tick_block (const float* p, const float* add, float* out, int n) noexcept

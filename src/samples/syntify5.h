@@ -103,6 +103,39 @@ public:
     // The part of n ticks before the add: while the stage does not disperse,
     // tick (p, add) is shape_block's value + add.
     void shape_block (const float* phase_in, float* out, int n) noexcept;
+    // tick_block's dispersion one sample at a time, on local copies of the
+    // sections and the mix (so that a caller's loop keeps them in registers):
+    //     auto d = stage.begin_dispersion();
+    //     out = d.next (shaped + add);          // per sample
+    //     stage.end_dispersion (d);
+    struct Dispersion
+    {
+        std::array<IirSection, 3> sections;
+        LinearRamp mix;
+        float pitch_factor = 1.0f;
+        bool dispersion_on = false;
+        bool active = false;
+
+        float next (float b) noexcept
+        {
+            // Once the mix stops, it is no longer stepped: the rest passes.
+            if (! active)
+                return b;
+            if (! (dispersion_on || mix.getCurrentValue() > 0.0f))
+            {
+                active = false;
+                return b;
+            }
+            float y = b * 0.125f;
+            for (auto& section : sections)
+                y = section.process (y);
+            const float h = mix.getNextValue() * pitch_factor;
+            return (1.0f - h) * b + 8.0f * y * h;
+        }
+    };
+    Dispersion begin_dispersion() const noexcept;
+    void end_dispersion (const Dispersion& d) noexcept;
+
     bool is_dispersing() const noexcept
     {
         return dispersion.getCurrentValue() > 0.0f || dispersion_mix.getCurrentValue() > 0.0f;
