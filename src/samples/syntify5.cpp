@@ -218,6 +218,8 @@ void Syntify5::shape_block (const float* p, float* out, int n) noexcept
     render_ramp (shaper.slope_low, low, n);
     render_ramp (shaper.slope_high, high, n);
     const float knee = shaper.knee;
+    // A warp at rest on 0 bends nothing (the modulator's never warps).
+    const bool warping = warp.isSmoothing() || warp.getTargetValue() != 0.0f;
     int i = 0;
 #if VLMK_SIMD_SSE
     using namespace shapers4;
@@ -226,10 +228,13 @@ void Syntify5::shape_block (const float* p, float* out, int n) noexcept
     {
         __m128 a = _mm_add_ps (_mm_loadu_ps (p + i), _mm_loadu_ps (phase + i));
         a = _mm_sub_ps (a, floor_of_small (a));
-        const __m128 e4 = _mm_loadu_ps (e + i);
-        const __m128 bend = _mm_mul_ps (_mm_mul_ps (half, _mm_sub_ps (one, parabolic_cosine (_mm_mul_ps (e4, a)))),
-                                        _mm_sub_ps (one, a));
-        a = select (_mm_cmpneq_ps (e4, _mm_setzero_ps()), _mm_add_ps (a, bend), a);
+        if (warping)
+        {
+            const __m128 e4 = _mm_loadu_ps (e + i);
+            const __m128 bend = _mm_mul_ps (_mm_mul_ps (half, _mm_sub_ps (one, parabolic_cosine (_mm_mul_ps (e4, a)))),
+                                            _mm_sub_ps (one, a));
+            a = select (_mm_cmpneq_ps (e4, _mm_setzero_ps()), _mm_add_ps (a, bend), a);
+        }
         const __m128 x = _mm_sub_ps (a, floor_of_small (a));
         const __m128 h = _mm_loadu_ps (high + i);
         const __m128 below = _mm_mul_ps (_mm_loadu_ps (low + i), x);
