@@ -68,6 +68,20 @@ void angles_in_turns (const float* re, const float* im, float* out, int n) noexc
 }
 
 
+// k times section.process (x). The product forms beside the output's
+// small-value test rather than after it, which shortens the recursion that
+// waits on it; a zeroed output gives a zero product either way.
+inline float process_scaled (IirSection& section, float x, float k) noexcept
+{
+    const float raw = section.b0 * x + section.s1;
+    const bool keep = std::abs (raw) > 1.0e-8f;
+    const float y = keep ? raw : 0.0f;
+    section.s1 = section.b1 * x - section.a1 * y + section.s2;
+    section.s2 = section.b2 * x - section.a2 * y;
+    const float product = k * raw;
+    return keep ? product : 0.0f;
+}
+
 // The carrier's cosine and sine parts, saturated, scaled and spread.
 void render_pair (const float* shaped, const float* mix, const float* level, const float* drive,
                   const float* amplitude, const float* spread, float* sum, float* difference, int n) noexcept
@@ -298,9 +312,8 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
         {
             const float u = modulator_disperses ? modulator.tick (mod_phase[i], fb) : shaped[i] + fb;
             const float wm = mod_amp[i] * parabolic_cosine (std::abs (u));
-            const float lowpassed = lp.process (wm);
-            const float bright = hp.process (5.0f * fast_tanh (drive_p3 * wm));
-            fb = half_p3 * bright + brass_now[i] * lowpassed;
+            fb = process_scaled (hp, 5.0f * fast_tanh (drive_p3 * wm), half_p3)
+                 + process_scaled (lp, wm, brass_now[i]);
             shaped_c[i] = dispersion.next (shaped_c[i] + w[i] * wm);
         }
         carrier.end_dispersion (dispersion);
