@@ -314,6 +314,7 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
     // The four layers side by side, each lane the scalar form's operations;
     // the layers are summed in the scalar order.
     const __m128 w4 = _mm_set1_ps (w), wb4 = _mm_set1_ps (wb);
+    const bool read_a = w != 0.0f, read_b = wb != 0.0f;
     __m128 wg = _mm_setzero_ps(), wbg = _mm_setzero_ps();
 #endif
     for (int j = 0; j < m; ++j)
@@ -371,7 +372,11 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
                     r = _mm_add_ps (r, _mm_mul_ps (k[q], _mm_load_ps (t[idx[q]].layer)));
             return r;
         };
-        const __m128 t = _mm_add_ps (_mm_mul_ps (wg, read (ga)), _mm_mul_ps (wbg, read (gb)));
+        // A table of weight 0 adds only zeros (its samples are finite): a
+        // crossfade at rest on one table reads that one alone.
+        const __m128 t = ! read_b ? _mm_mul_ps (wg, read (ga))
+                         : ! read_a ? _mm_mul_ps (wbg, read (gb))
+                                    : _mm_add_ps (_mm_mul_ps (wg, read (ga)), _mm_mul_ps (wbg, read (gb)));
         float sum = 0.0f + _mm_cvtss_f32 (t);
         sum += _mm_cvtss_f32 (_mm_shuffle_ps (t, t, _MM_SHUFFLE (1, 1, 1, 1)));
         sum += _mm_cvtss_f32 (_mm_shuffle_ps (t, t, _MM_SHUFFLE (2, 2, 2, 2)));
