@@ -278,11 +278,22 @@ TEST (Wt4Player, OutputIsTheGainWeightedMixOfTheTwoTables)
         set->envelopes[k]->values.insertMultiple (0, 0.25f + 0.2f * (float) k, 64);
     }
     const auto sample = std::make_shared<const Wt4Sample> (set);
-    for (const float hz : { 97.0f, 180.0f, 440.0f, 1500.0f })
+    // The crossfade between two tables, and at rest on either one alone
+    // (weight 1 on table A at level 0; weight 0 once the level glides onto
+    // table B's own position).
+    struct Case
     {
+        float hz, start_level, level, final_weight;
+    };
+    const Case cases[] = { { 97.0f, 0.3f, 0.3f, -1.0f },  { 180.0f, 0.3f, 0.3f, -1.0f },      { 440.0f, 0.3f, 0.3f, -1.0f },
+                           { 1500.0f, 0.3f, 0.3f, -1.0f }, { 180.0f, 0.0f, 0.0f, 1.0f },      { 440.0f, 0.3f, 3.0f / 7.0f, 0.0f },
+                           { 1500.0f, 0.0f, 0.0f, 1.0f },  { 97.0f, 0.3f, 3.0f / 7.0f, 0.0f } };
+    for (const auto& c : cases)
+    {
+        const float hz = c.hz;
         Wt4Player player;
         player.set_sample_rate (rate);
-        player.start (sample, 0.3f, hz);
+        player.start (sample, c.start_level, hz);
         const auto& fade = player.get_crossfade();
         ASSERT_NE (fade.index_a, fade.index_b);
         const int length = sample->levels->mips[0]->table_length;
@@ -292,7 +303,7 @@ TEST (Wt4Player, OutputIsTheGainWeightedMixOfTheTwoTables)
         int compared = 0;
         for (int block = 0; block < 40; ++block)
         {
-            player.set_params (0.3f, 0.3f, 0.4f, 1.0f);
+            player.set_params (0.3f, c.level, 0.4f, 1.0f);
             const bool settled = player.get_gains().is_settled() && ! fade.position.isSmoothing();
             const auto g = player.get_gains().layer_gain.current;
             const float w = fade.weight_a (fade.position.getCurrentValue());
@@ -341,6 +352,10 @@ TEST (Wt4Player, OutputIsTheGainWeightedMixOfTheTwoTables)
                 phase = (phase - std::floor (phase)) + (double) ((length - 1) & (int) std::floor (phase));
         }
         EXPECT_GT (compared, 32 * 20) << hz;
+        if (c.final_weight >= 0.0f)
+        {
+            EXPECT_EQ (fade.weight_a (fade.position.getCurrentValue()), c.final_weight) << hz;
+        }
     }
 }
 
