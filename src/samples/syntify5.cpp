@@ -143,8 +143,13 @@ void Syntify5::update_block (float d, float frequency, int block_length) noexcep
     dispersion.assign (std::isfinite (d) ? d : 0.0f);
     const float v = dispersion.getNextValue();
 
-    const float octaves = std::log2 (frequency / 20.0f) - 4.0f;
-    pitch_factor = std::isnan (octaves) ? 1.0f : juce::jlimit (0.2f, 1.0f, 1.0f - 0.3f * octaves);
+    // A held note keeps its factor: the logarithm forms only on a change.
+    if (! (frequency == pitch_frequency))
+    {
+        pitch_frequency = frequency;
+        const float octaves = std::log2 (frequency / 20.0f) - 4.0f;
+        pitch_factor = std::isnan (octaves) ? 1.0f : juce::jlimit (0.2f, 1.0f, 1.0f - 0.3f * octaves);
+    }
 
     if ((v != last_dispersion || rate_changed) && rate > 0.0)
     {

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace vlmk {
 
@@ -159,6 +160,8 @@ private:
     ParamRamp warp { 0.02f };
     float warp_amount = 0.0f;
     float pitch_factor = 1.0f;
+    // The frequency pitch_factor was formed from (NaN: none yet).
+    float pitch_frequency = std::numeric_limits<float>::quiet_NaN();
     float last_dispersion = 0.0f;
     std::array<IirSection, 3> allpass;
     ParamRamp dispersion { 0.02f };
