@@ -82,6 +82,19 @@ inline float process_scaled (IirSection& section, float x, float k) noexcept
     return keep ? product : 0.0f;
 }
 
+// section.process (x), the feedback products formed beside the output's
+// small-value test (the recursion waits on them, not on the test); a zeroed
+// output feeds back zeros either way, at most of the other sign.
+inline float process_short (IirSection& section, float x) noexcept
+{
+    const float raw = section.b0 * x + section.s1;
+    const bool keep = std::abs (raw) > 1.0e-8f;
+    const float back1 = section.a1 * raw, back2 = section.a2 * raw;
+    section.s1 = section.b1 * x - (keep ? back1 : 0.0f) + section.s2;
+    section.s2 = section.b2 * x - (keep ? back2 : 0.0f);
+    return keep ? raw : 0.0f;
+}
+
 // The carrier's cosine and sine parts, saturated, scaled and spread.
 void render_pair (const float* shaped, const float* mix, const float* level, const float* drive,
                   const float* amplitude, const float* spread, float* sum, float* difference, int n) noexcept
@@ -324,8 +337,8 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
         IirSection hp_l = out_hp_left, hp_r = out_hp_right;
         for (int i = 0; i < len; ++i)
         {
-            l[i] = hp_l.process (c_re[i]);
-            r[i] = hp_r.process (c_im[i]);
+            l[i] = process_short (hp_l, c_re[i]);
+            r[i] = process_short (hp_r, c_im[i]);
         }
         out_hp_left = hp_l;
         out_hp_right = hp_r;
