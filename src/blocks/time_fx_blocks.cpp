@@ -42,7 +42,10 @@ void FxDelayBlock::acquire_dsp()
     holder->set_tail_seconds (tail_seconds);
     holder->set_silence_gate (gate_threshold);
     if (get_sample_rate() > 0.0)
+    {
         holder->prepare (get_sample_rate());
+        bpm_sync->set_sample_rate (get_sample_rate());
+    }
     dsp = std::make_shared<Dsp> (Dsp { std::move (delay), std::move (holder) });
     audio_dsp.store (dsp.get(), std::memory_order_release);
 }
