@@ -168,6 +168,7 @@ TEST (AllPresets, InstancesShareOneIndexBuiltOffTheMessageThread)
         Lists collection_listener;
         group->collection_changed.connect (&collection_listener, [&] (juce::String n) { changed_collections.add (n); });
         auto faved = group->get_collection ("FAVED");
+        index->get_observer()->scan();   // the collection file is known: a change is a change
         faved->file.replaceWithText ("USER:A.tolvar");
         faved->file.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (3));
         ASSERT_TRUE (test::pump_messages ([&] { return ! changed_collections.isEmpty(); }, 10000));
