@@ -5,6 +5,11 @@
 //   BM_Instances    counters: the 1st, 2nd and 16th instance's creation time
 //                   (ms, construction + prepare) and the resident memory each
 //                   one added (MB), and the time to destroy all 16
+//   BM_InstancesWithLibrary   the same with 5,000 presets in the user presets
+//                   folder, as a musician's library holds
+//
+// The allocator keeps what one benchmark's instances freed for the next:
+// run one at a time (--benchmark_filter) for its memory figures.
 #include "bench_main.h"
 
 #include "core/user_folders.h"
@@ -62,7 +67,7 @@ struct Fixture
 
 Fixture* fixture = nullptr;
 
-void BM_Instances (benchmark::State& state)
+void run_instances (benchmark::State& state)
 {
     std::vector<double> create_ms, added_mb;
     double destroy_ms = 0.0;
@@ -95,7 +100,28 @@ void BM_Instances (benchmark::State& state)
     state.counters["ms_destroy_all"] = destroy_ms;
 }
 
+void BM_Instances (benchmark::State& state)
+{
+    run_instances (state);
+}
+
+void BM_InstancesWithLibrary (benchmark::State& state)
+{
+    constexpr int library_size = 5000;
+    const auto library = get_user_presets_folder().getChildFile ("LIBRARY");
+    const auto source = get_init_preset_file();
+    for (int i = 0; i < library_size; ++i)
+    {
+        const auto folder = library.getChildFile ("SUB " + juce::String (i % 25));
+        folder.createDirectory();
+        source.copyFileTo (folder.getChildFile ("Preset " + juce::String (i) + ".tolvar"));
+    }
+    run_instances (state);
+    library.deleteRecursively();
+}
+
 BENCHMARK (BM_Instances)->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (BM_InstancesWithLibrary)->Unit (benchmark::kMillisecond)->Iterations (1);
 
 } // namespace
 

@@ -2,10 +2,19 @@
 // the three roots and reads each file's metadata. Files carry the quick
 // metadata at the root (as saved presets do) or only the metadata part (as
 // old files may), and a block of sample data behind it.
+//
+//   BM_IndexFromColdStart         a new index of its own, built on the spot
+//   BM_ObserverPass/unchanged     one folder-observer pass over the library
+//                                 as it stands between changes (folder
+//                                 times settled): times of the files only
+//   BM_ObserverPass/walking       the same pass while the folders' times are
+//                                 not settled: a full walk of every root
 #include "bench_main.h"
 
 #include "platform/data_roots.h"
 #include "presets/all_presets.h"
+#include "presets/folder_observer.h"
+#include "presets/preset_roots.h"
 
 using namespace vlmk;
 
@@ -82,9 +91,41 @@ void BM_IndexFromColdStart (benchmark::State& state)
                                                                      | benchmark::Counter::kInvert);
 }
 
+// Every folder below the roots, the roots included, to the given time.
+void set_folder_times (juce::Time time)
+{
+    for (const auto& root : get_preset_roots())
+    {
+        walk_folder (root.folder, true, [time] (const juce::File& entry)
+        {
+            if (entry.isDirectory())
+                entry.setLastModificationTime (time);
+            return true;
+        });
+        root.folder.setLastModificationTime (time);
+    }
+}
+
+void BM_ObserverPass (benchmark::State& state)
+{
+    const bool settled = state.range (0) == 0;
+    const auto now = juce::Time::getCurrentTime();
+    // Long ago, or ahead of the clock (never settled).
+    set_folder_times (settled ? now - juce::RelativeTime::hours (1) : now + juce::RelativeTime::hours (1));
+    FolderObserver observer (nullptr, 3600 * 1000);   // passes only when asked
+    for (const auto& root : get_preset_roots())
+        observer.add_folder (root.folder);
+    const int walks_before = observer.get_walk_count();
+    for (auto _ : state)
+        observer.scan();
+    state.counters["walks_per_pass"] = (double) (observer.get_walk_count() - walks_before) / (double) state.iterations();
+    state.SetLabel (settled ? "unchanged" : "walking");
+}
+
 } // namespace
 
 BENCHMARK (BM_IndexFromColdStart)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_ObserverPass)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (10);
 
 int main (int argc, char** argv)
 {

@@ -12,17 +12,25 @@ namespace vlmk {
 FxDelayBlock::~FxDelayBlock()
 {
     disconnect_all();
-    // The holder owns the engine too, so parking it parks both.
-    ReleasePool::add (fx_holder);
+    release_dsp();
 }
 
 void FxDelayBlock::init_block()
 {
-    if (fx_holder != nullptr)
+    if (bpm_sync != nullptr)
         return;
     bpm_sync = std::make_shared<BpmSync> (get_param_ptr (bpm), get_param_ptr (rate), get_specific_param_ptr (sync),
                                           host != nullptr ? host->get_playhead() : nullptr);
-    delay = std::make_shared<StereoDelay2> (max_delay_ms);
+    if (get_sample_rate() > 0.0)
+        bpm_sync->set_sample_rate (get_sample_rate());
+}
+
+void FxDelayBlock::acquire_dsp()
+{
+    init_block();
+    if (dsp != nullptr)
+        return;
+    auto delay = std::make_shared<StereoDelay2> (max_delay_ms);
     auto holder = std::make_shared<FxHolder> (delay);
     auto& connections = holder->get_connections();
     connections.add_connection (&holder->get_params().mix, get_param_ptr (wet));
@@ -34,22 +42,35 @@ void FxDelayBlock::init_block()
     holder->set_tail_seconds (tail_seconds);
     holder->set_silence_gate (gate_threshold);
     if (get_sample_rate() > 0.0)
+    {
         holder->prepare (get_sample_rate());
-    fx_holder = std::move (holder);
+        bpm_sync->set_sample_rate (get_sample_rate());
+    }
+    dsp = std::make_shared<Dsp> (Dsp { std::move (delay), std::move (holder) });
+    audio_dsp.store (dsp.get(), std::memory_order_release);
+}
+
+void FxDelayBlock::release_dsp()
+{
+    audio_dsp.store (nullptr, std::memory_order_release);
+    // The holder owns the engine too; the audio thread may finish one more
+    // call with them.
+    ReleasePool::add (dsp);
+    dsp.reset();
 }
 
 void FxDelayBlock::prepare (double sample_rate)
 {
-    // A block that never joined a chain still renders.
     init_block();
-    fx_holder->prepare (sample_rate);
     bpm_sync->set_sample_rate (sample_rate);
+    if (dsp != nullptr)
+        dsp->holder->prepare (sample_rate);
 }
 
 void FxDelayBlock::reset()
 {
-    if (fx_holder != nullptr)
-        fx_holder->request_reset();
+    if (auto* d = audio_dsp.load (std::memory_order_acquire))
+        d->holder->request_reset();
 }
 
 double FxDelayBlock::get_delay_ms() const
@@ -60,12 +81,13 @@ double FxDelayBlock::get_delay_ms() const
 
 void FxDelayBlock::process (StereoBuffer& buffer, int n)
 {
-    if (fx_holder == nullptr)
+    auto* d = audio_dsp.load (std::memory_order_acquire);
+    if (d == nullptr)
         return;
     const float lows = get_own_modulated_param_value (low);
-    delay->highpass_hz = (1000.0f - lows) + 20.0f;
-    delay->delay_ms = (float) get_delay_ms();
-    fx_holder->process_in_place (buffer, n);
+    d->delay->highpass_hz = (1000.0f - lows) + 20.0f;
+    d->delay->delay_ms = (float) get_delay_ms();
+    d->holder->process_in_place (buffer, n);
 }
 
 void FxDelayBlock::reset_param_choice()

@@ -7,13 +7,13 @@
 // - FxGrainsBlock ("GrainFx"): a GrainFx in an FxHolder; Glitter, Detune,
 //   Jit and Calm become the grain settings before every sub-block.
 //
-// The delay's engine lives as long as its block. The looper's and the
-// grains' engines hold seconds of audio, so they exist only while the block
-// is in a sequence (acquire_dsp / release_dsp). The audio thread reaches
-// those through one atomic plain pointer each; the sequences that hold the
-// block keep them alive (get_dsp_lifetime) and an engine the block lets go
-// is parked in the release pool, so it is never freed on, or while still in
-// use by, the audio thread.
+// The engines hold seconds of audio, so they exist only while the block is
+// in a sequence (acquire_dsp / release_dsp), sized for the rate. The audio
+// thread reaches them through one atomic plain pointer each; the sequences
+// that hold the block keep them alive (get_dsp_lifetime) and an engine the
+// block lets go is parked in the release pool, so it is never freed on, or
+// while still in use by, the audio thread. The delay's tempo sync lives as
+// long as its block.
 //
 // The looper's reset clears its lines a share per sub-block, as the effect
 // holder does, with the dry signal out meanwhile and the looper faded in
@@ -75,21 +75,31 @@ public:
     void set_frequency (float) override {}
     void init_block() override;
     void reset_param_choice() override;
+    void acquire_dsp() override;
+    void release_dsp() override;
+    std::shared_ptr<void> get_dsp_lifetime() const override { return dsp; }
 
     // The delay time in ms the tempo and Rate give, held within 5..5000.
     double get_delay_ms() const;
     juce::String get_rate_text() const { return bpm_sync != nullptr ? bpm_sync->get_rate_text() : juce::String(); }
 
-    StereoDelay2* get_engine() const noexcept { return delay.get(); }
-    FxHolder* get_holder() const noexcept { return fx_holder.get(); }
+    // Message thread; null while the block is in no sequence.
+    StereoDelay2* get_engine() const noexcept { return dsp != nullptr ? dsp->delay.get() : nullptr; }
+    FxHolder* get_holder() const noexcept { return dsp != nullptr ? dsp->holder.get() : nullptr; }
 
     float shown_bpm = -1.0f;
     float shown_rate = -1.0f;
 
 private:
-    std::shared_ptr<StereoDelay2> delay;
-    std::shared_ptr<FxHolder> fx_holder;
+    struct Dsp
+    {
+        std::shared_ptr<StereoDelay2> delay;
+        std::shared_ptr<FxHolder> holder;
+    };
+
     std::shared_ptr<BpmSync> bpm_sync;
+    std::shared_ptr<Dsp> dsp;
+    std::atomic<Dsp*> audio_dsp { nullptr };
 };
 
 class FxLoophole : public VoiceBlock

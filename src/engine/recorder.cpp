@@ -74,8 +74,8 @@ bool RecordBuffer::append (const StereoBuffer& view, int n) noexcept
     const int start = write_index.load (std::memory_order_relaxed);
     const bool full = start < capacity && start + n >= capacity;
     const int count = std::clamp (capacity - start, 0, std::max (0, n));
-    float* left = storage != nullptr ? storage->samples.left.data + start : nullptr;
-    float* right = storage != nullptr ? storage->samples.right.data + start : nullptr;
+    float* left = storage != nullptr ? storage->left.data() + start : nullptr;
+    float* right = storage != nullptr ? storage->right.data() + start : nullptr;
     for (int i = 0; i < count; ++i)
     {
         store_sample (left[i], view.left.data[i]);
@@ -103,8 +103,8 @@ bool RecordBuffer::copy_samples (juce::AudioBuffer<float>& out) const
     out.setSize (2, std::max (0, count));
     if (storage == nullptr || count <= 0)
         return storage != nullptr;
-    float* left = storage->samples.left.data;
-    float* right = storage->samples.right.data;
+    float* left = storage->left.data();
+    float* right = storage->right.data();
     float* out_left = out.getWritePointer (0);
     float* out_right = out.getWritePointer (1);
     for (int i = 0; i < count; ++i)
@@ -119,6 +119,19 @@ bool RecordBuffer::copy_samples (juce::AudioBuffer<float>& out) const
     return false;
 }
 
+bool RecordBuffer::can_reuse (int capacity, double rate) const noexcept
+{
+    return storage != nullptr && storage.use_count() == 1 && get_capacity() == std::max (0, capacity)
+           && sample_rate == rate;
+}
+
+void RecordBuffer::discard() noexcept
+{
+    write_index.store (0, std::memory_order_relaxed);
+    if (storage != nullptr)
+        storage->phrase.store (storage->phrase.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
 //==============================================================================
 Recorder::Recorder (float seconds_) : seconds (seconds_)
 {
@@ -131,7 +144,12 @@ void Recorder::prepare (double rate)
 {
     const int capacity = (int) ((double) seconds * rate);
     for (auto& buffer : buffers)
-        buffer = RecordBuffer (capacity, rate);
+    {
+        if (buffer.can_reuse (capacity, rate))
+            buffer.discard();
+        else
+            buffer = RecordBuffer (capacity, rate);
+    }
     active.store (0, std::memory_order_relaxed);
     state.store (off, std::memory_order_relaxed);
     start_offset = -1;

@@ -27,6 +27,7 @@
 #include "core/async_relay.h"
 #include "core/linkable.h"
 #include "dsp/stereo_buffer.h"
+#include "platform/zeroed_pages.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -38,11 +39,14 @@
 namespace vlmk {
 
 // The samples of one recording buffer and the count of phrases started in it.
+// The channels read as zeros and take memory only as far as they are written.
 struct RecordStorage
 {
-    explicit RecordStorage (int capacity) : samples (capacity) {}
+    explicit RecordStorage (int capacity) : left ((std::size_t) capacity), right ((std::size_t) capacity) {}
 
-    StereoBuffer samples;
+    int get_capacity() const noexcept { return (int) left.size(); }
+
+    ZeroedPages left, right;
     std::atomic<std::uint32_t> phrase { 0 };
 };
 
@@ -67,7 +71,7 @@ public:
     // Audio thread: starts a new phrase at index 0.
     void restart() noexcept;
 
-    int get_capacity() const noexcept { return storage != nullptr ? storage->samples.get_size() : 0; }
+    int get_capacity() const noexcept { return storage != nullptr ? storage->get_capacity() : 0; }
     int get_write_index() const noexcept { return write_index.load (std::memory_order_acquire); }
     double get_sample_rate() const noexcept { return sample_rate; }
     bool has_samples() const noexcept { return storage != nullptr; }
@@ -76,6 +80,12 @@ public:
     // False, with `out` empty, when the shared buffer was restarted since the
     // copy was taken, so the samples may belong to a later phrase.
     bool copy_samples (juce::AudioBuffer<float>& out) const;
+
+    // Message thread while audio is stopped: whether prepare can keep this
+    // buffer for the rate (same size and rate, no copy shares it), and
+    // forgetting what it recorded.
+    bool can_reuse (int capacity, double rate) const noexcept;
+    void discard() noexcept;
 
 private:
     std::shared_ptr<RecordStorage> storage;
@@ -92,7 +102,8 @@ public:
 
     // Message thread while audio is stopped: makes two new buffers of
     // trunc(seconds x rate) samples (those of earlier copies live on with the
-    // copies) and discards the recording.
+    // copies) and discards the recording. At the rate of the buffers it has,
+    // buffers no copy shares are kept and only emptied.
     void prepare (double rate);
 
     // Audio thread.

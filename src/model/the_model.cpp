@@ -79,7 +79,8 @@ TheModel::TheModel (juce::AudioProcessor& owner, const ProcessorServices& servic
       author_file (open_author_settings (get_author_prop_file())),
       cockpit_param_ids (cockpit_templates()),
       last_saved_file (std::make_unique<juce::PropertiesFile> (get_last_saved_prop_file(), make_model_prop_file_options())),
-      collection_group (std::make_shared<PresetCollectionGroup> (&stop_requested))
+      preset_index (AllPresets::get_shared()),
+      collection_group (std::make_shared<PresetCollectionGroup> (preset_index->get_observer()))
 {
     jassert (chain_defs != nullptr);
     // Swapped with the sub-block's buffer, which the MIDI strip writes into.
@@ -219,7 +220,7 @@ void TheModel::make_browser()
 {
     const int favourites_index = collection_group->find_collection ("FAVED");
     browser = std::make_shared<PresetBrowser> (collection_group->get_collection_at (favourites_index),
-                                               collection_group, &stop_requested);
+                                               collection_group, preset_index);
 
     browser->add_filter (make_pack_filter ("PACK"));
     browser->add_filter (make_subdir_filter ("SUBDIR"));

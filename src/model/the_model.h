@@ -49,6 +49,7 @@
 namespace vlmk {
 
 struct NMFSet;
+class AllPresets;
 class PresetBrowser;
 class PresetCollectionGroup;
 class Setup;
@@ -261,6 +262,8 @@ public:
     std::unique_ptr<juce::PropertiesFile> last_saved_file;
     juce::int64 last_save_time = 0;
     std::atomic<bool> stop_requested { false };
+    // Shared with every instance in the process, as is its folder observer.
+    std::shared_ptr<AllPresets> preset_index;
     std::shared_ptr<PresetCollectionGroup> collection_group;
     std::shared_ptr<PresetBrowser> browser;
 

@@ -38,18 +38,84 @@ void FolderObserver::add_folder (const juce::File& folder)
         pending_folders.add (folder);
         return;
     }
-    walk (folder, pass_count, nullptr);
+    const auto now = juce::Time::currentTimeMillis();
+    walk (folder, pass_count, now, nullptr);
+    record_observed_folder (folder, now);
     folders.add (folder);
 }
 
-bool FolderObserver::walk (const juce::File& folder, juce::uint32 pass, juce::Array<Event>* events)
+namespace {
+
+bool is_below (const juce::String& folder_prefix, const juce::File& file)
+{
+    const auto& path = file.getFullPathName();
+    return juce::File::areFileNamesCaseSensitive() ? path.startsWith (folder_prefix)
+                                                   : path.startsWithIgnoreCase (folder_prefix);
+}
+
+juce::String prefix_of (const juce::File& folder)
+{
+    return folder.getFullPathName() + juce::File::getSeparatorString();
+}
+
+} // namespace
+
+void FolderObserver::record_observed_folder (const juce::File& folder, juce::int64 walked_at)
+{
+    observed_times[folder] = { folder.getLastModificationTime().toMilliseconds(), 0, pass_count, true, walked_at };
+}
+
+bool FolderObserver::is_settled (const juce::File& folder) const
+{
+    auto vouches = [] (const juce::File& file, const Record& record)
+    {
+        return record.walked_at - record.time > settle_ms
+               && file.getLastModificationTime().toMilliseconds() == record.time;
+    };
+    const auto own = observed_times.find (folder);
+    if (own == observed_times.end() || ! vouches (folder, own->second))
+        return false;
+    const auto prefix = prefix_of (folder);
+    for (const auto& [file, record] : times)
+        if (record.folder && is_below (prefix, file) && ! vouches (file, record))
+            return false;
+    return true;
+}
+
+bool FolderObserver::check_files (const juce::File& folder, juce::uint32 pass, juce::Array<Event>& events)
+{
+    const auto prefix = prefix_of (folder);
+    for (auto& [file, record] : times)
+    {
+        if (record.folder || ! is_below (prefix, file))
+            continue;
+        if (should_stop())
+            return false;
+        const auto time = file.getLastModificationTime().toMilliseconds();
+        if (time == 0)
+            return false;   // gone, or unreadable
+        const auto size = file.getSize();
+        if (record.time != time || record.size != size)
+        {
+            events.add ({ Kind::changed, file });
+            record.time = time;
+            record.size = size;
+        }
+        record.pass = pass;
+    }
+    return true;
+}
+
+bool FolderObserver::walk (const juce::File& folder, juce::uint32 pass, juce::int64 walked_at, juce::Array<Event>* events)
 {
     bool completed = true;
     walk_folder (folder, true, [&] (const juce::File& file)
     {
         const auto time = file.getLastModificationTime().toMilliseconds();
-        const auto size = file.isDirectory() ? 0 : file.getSize();
-        auto [it, inserted] = times.try_emplace (file, Record { time, size, pass });
+        const bool is_folder = file.isDirectory();
+        const auto size = is_folder ? 0 : file.getSize();
+        const Record seen { time, size, pass, is_folder, walked_at };
+        auto [it, inserted] = times.try_emplace (file, seen);
         auto& record = it->second;
         if (events != nullptr)
         {
@@ -58,7 +124,7 @@ bool FolderObserver::walk (const juce::File& folder, juce::uint32 pass, juce::Ar
             else if (record.time != time || record.size != size)
                 events->add ({ Kind::changed, file });
         }
-        record = { time, size, pass };
+        record = seen;
         return true;
     },
     [&]
@@ -95,20 +161,30 @@ void FolderObserver::scan()
                 break;
             const auto folder = folders[index++];
             const auto pass = ++pass_count;
-            if (! walk (folder, pass, &events))
-                break;   // stopped: what was not walked is not gone
-
-            for (auto it = times.begin(); it != times.end();)
+            // Nothing added, removed or renamed: the recorded files are all.
+            const bool settled = is_settled (folder) && check_files (folder, pass, events);
+            if (! settled)
             {
-                const auto& file = it->first;
-                if (it->second.pass != pass && file.isAChildOf (folder) && ! file.exists())
+                if (should_stop())
+                    break;
+                const auto now = juce::Time::currentTimeMillis();
+                ++walk_count;
+                if (! walk (folder, pass, now, &events))
+                    break;   // stopped: what was not walked is not gone
+                record_observed_folder (folder, now);
+
+                for (auto it = times.begin(); it != times.end();)
                 {
-                    events.add ({ Kind::removed, file });
-                    it = times.erase (it);
-                }
-                else
-                {
-                    ++it;
+                    const auto& file = it->first;
+                    if (it->second.pass != pass && file.isAChildOf (folder) && ! file.exists())
+                    {
+                        events.add ({ Kind::removed, file });
+                        it = times.erase (it);
+                    }
+                    else
+                    {
+                        ++it;
+                    }
                 }
             }
             if (! events.isEmpty())

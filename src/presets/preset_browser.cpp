@@ -7,9 +7,16 @@ namespace vlmk {
 
 PresetBrowser::PresetBrowser (std::shared_ptr<PresetCollection> favs, std::shared_ptr<PresetCollectionGroup> group,
                               const std::atomic<bool>* stop, int poll_interval_ms)
-    : sort_order (std::move (favs)), collection_filter (std::move (group)), index (stop, poll_interval_ms)
+    : PresetBrowser (std::move (favs), std::move (group), std::make_shared<AllPresets> (stop, poll_interval_ms))
 {
-    index._on_changed.connect (this, [this] { update_list(); });
+}
+
+PresetBrowser::PresetBrowser (std::shared_ptr<PresetCollection> favs, std::shared_ptr<PresetCollectionGroup> group,
+                              std::shared_ptr<AllPresets> shared_index)
+    : sort_order (std::move (favs)), collection_filter (std::move (group)), index (std::move (shared_index))
+{
+    jassert (index != nullptr);
+    index->_on_changed.connect (this, [this] { update_list(); });
     update_list();
     for (int i = 0; i < num_columns; ++i)
         columns.insert (0, -1);
@@ -22,7 +29,7 @@ PresetBrowser::~PresetBrowser()
 
 void PresetBrowser::update_list()
 {
-    const juce::Array<PresetInfo>* current = &index.get_presets();
+    const juce::Array<PresetInfo>* current = &index->get_presets();
     for (int entry : columns)
     {
         if (entry < 0 || entry >= filters.size())

@@ -34,9 +34,14 @@ class PresetBrowser : public Receiver
 public:
     static constexpr int num_columns = 4;
 
+    // With an index of its own, complete when this returns.
     PresetBrowser (std::shared_ptr<PresetCollection> favourites, std::shared_ptr<PresetCollectionGroup> collections,
                    const std::atomic<bool>* stop_flag,
                    int poll_interval_ms = FolderObserver::default_poll_interval_ms);
+    // On a shared index (AllPresets::get_shared): the list follows it, with
+    // one list_changed when its build is in.
+    PresetBrowser (std::shared_ptr<PresetCollection> favourites, std::shared_ptr<PresetCollectionGroup> collections,
+                   std::shared_ptr<AllPresets> shared_index);
     ~PresetBrowser() override;
 
     void update_list();
@@ -70,7 +75,7 @@ public:
     const juce::Array<std::shared_ptr<PresetFilter>>& get_filters() const noexcept { return filters; }
     std::shared_ptr<PresetFilter> find_filter_by_name (const juce::String& name) const;
     std::shared_ptr<PresetCollection> get_favourites() const { return sort_order.favourites; }
-    AllPresets& get_index() noexcept { return index; }
+    AllPresets& get_index() noexcept { return *index; }
 
     PresetSearch search;
     PresetSortOrder sort_order;
@@ -81,7 +86,7 @@ private:
     // The column's filter, or null for an empty column or one past the end.
     PresetFilter* filter_of_column (int column) const;
 
-    AllPresets index;
+    std::shared_ptr<AllPresets> index;
     juce::Array<std::shared_ptr<PresetFilter>> filters;
     juce::Array<int> columns;
 };

@@ -133,10 +133,17 @@ void PresetCollection::set_all (const juce::StringArray& paths, bool member)
 
 //==============================================================================
 PresetCollectionGroup::PresetCollectionGroup (const std::atomic<bool>* stop, int poll_interval_ms)
-    : observer (stop, poll_interval_ms)
+    : observer (std::make_shared<FolderObserver> (stop, poll_interval_ms))
 {
-    observer.add_folder (get_collections_folder());
-    observer._on_changed.connect (this, [this] (juce::File f) { on_file_changed (f); });
+    observer->add_folder (get_collections_folder());
+    observer->_on_changed.connect (this, [this] (juce::File f) { on_file_changed (f); });
+}
+
+PresetCollectionGroup::PresetCollectionGroup (std::shared_ptr<FolderObserver> shared_observer)
+    : observer (std::move (shared_observer))
+{
+    jassert (observer != nullptr);
+    observer->_on_changed.connect (this, [this] (juce::File f) { on_file_changed (f); });
 }
 
 void PresetCollectionGroup::on_file_changed (const juce::File& changed)

@@ -58,6 +58,9 @@ public:
     // The stop flag ends the observer's polling.
     explicit PresetCollectionGroup (const std::atomic<bool>* stop_flag,
                                     int poll_interval_ms = FolderObserver::default_poll_interval_ms);
+    // Follows the collections folder through an observer that already
+    // watches it (the shared preset index's).
+    explicit PresetCollectionGroup (std::shared_ptr<FolderObserver> shared_observer);
     ~PresetCollectionGroup() override;
 
     // Creates the collection (and its file, when missing) unless one of that
@@ -78,7 +81,7 @@ public:
 private:
     void on_file_changed (const juce::File& file);
 
-    FolderObserver observer;
+    std::shared_ptr<FolderObserver> observer;
 };
 
 } // namespace vlmk

@@ -5,6 +5,10 @@
 #include "core/user_folders.h"
 #include "platform/data_roots.h"
 
+#include <juce_events/juce_events.h>
+
+#include <mutex>
+
 namespace vlmk {
 
 namespace {
@@ -65,25 +69,71 @@ void walk_folder (const juce::File& folder, bool with_folders, const std::functi
     walk_level (folder, with_folders, visit, keep_going, stopped, 0);
 }
 
+namespace {
+
+juce::Array<PresetRoot> make_preset_roots()
+{
+    juce::Array<PresetRoot> roots;
+    roots.add ({ "USER", get_user_presets_folder() });
+    roots.add ({ "FACTORY", get_factory_folder() });
+    roots.add ({ get_packs_root_name(), get_packs_folder() });
+    return roots;
+}
+
+// The roots other threads read: the message thread's latest list, guarded.
+struct SharedRoots
+{
+    std::mutex lock;
+    juce::Array<PresetRoot> roots;
+    juce::File user_base, shared_base;
+};
+
+SharedRoots& shared_roots()
+{
+    static SharedRoots shared;
+    return shared;
+}
+
+} // namespace
+
 const juce::Array<PresetRoot>& get_preset_roots()
 {
+    const auto user_base = DataRoots::user_base();
+    const auto shared_base = DataRoots::shared_base();
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // A background job (the preset index's build) gets a copy of its own.
+        thread_local juce::Array<PresetRoot> copy;
+        auto& shared = shared_roots();
+        const std::lock_guard<std::mutex> guard (shared.lock);
+        if (shared.roots.isEmpty() || shared.user_base != user_base || shared.shared_base != shared_base)
+        {
+            shared.roots = make_preset_roots();
+            shared.user_base = user_base;
+            shared.shared_base = shared_base;
+        }
+        copy = shared.roots;
+        return copy;
+    }
+
     static juce::Array<PresetRoot> roots;
     static juce::int64 built_at = 0;
     static juce::File built_for_user, built_for_shared;
     const auto now = now_ms();
     // Data roots moved (tests do that) make the cached folders wrong at once.
-    const auto user_base = DataRoots::user_base();
-    const auto shared_base = DataRoots::shared_base();
     if (! roots.isEmpty() && (now - built_at > 1000 || user_base != built_for_user || shared_base != built_for_shared))
         roots.clear();
     if (roots.isEmpty())
     {
-        roots.add ({ "USER", get_user_presets_folder() });
-        roots.add ({ "FACTORY", get_factory_folder() });
-        roots.add ({ get_packs_root_name(), get_packs_folder() });
+        roots = make_preset_roots();
         built_at = now;
         built_for_user = user_base;
         built_for_shared = shared_base;
+        auto& shared = shared_roots();
+        const std::lock_guard<std::mutex> guard (shared.lock);
+        shared.roots = roots;
+        shared.user_base = user_base;
+        shared.shared_base = shared_base;
     }
     return roots;
 }

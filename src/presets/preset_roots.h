@@ -31,7 +31,8 @@ struct PresetLocation
 };
 
 // Cached; rebuilt by the first call more than 1000 ms after the last build
-// or after the data roots moved.
+// or after the data roots moved. Off the message thread: a copy for the
+// calling thread, valid until its next call.
 const juce::Array<PresetRoot>& get_preset_roots();
 
 bool is_preset_file (const juce::File& file);

@@ -1,4 +1,5 @@
 #include "block_rig.h"
+#include "fx_strip_rig.h"
 
 #include "allocation_guard.h"
 #include "blocks/time_fx_blocks.h"
@@ -172,6 +173,34 @@ TEST (FxDelayBlock, DelayTimeIsThePeriodOfTheSyncedRate)
     EXPECT_EQ (fx.param ("z09_fx1_DelayFx_1_PiPoSym")->get_value(), 1.0f);
     EXPECT_EQ (block->shown_bpm, -1.0f);
     EXPECT_EQ (block->shown_rate, -1.0f);
+}
+
+// The delay lines (5 s at the rate) exist only while the block is in the
+// strip, sized for the rate it joins at.
+TEST (FxDelayBlock, EngineLivesOnlyWhileInserted)
+{
+    for (double rate : { 44100.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        test::FxStripRig strip ("fx1", rate);
+        auto block = std::dynamic_pointer_cast<FxDelayBlock> (strip.chain->find_block ("DelayFx_1"));
+        ASSERT_NE (block, nullptr);
+        test::expect_no_engine_before_insertion (*block);
+        EXPECT_EQ (block->get_engine(), nullptr);
+        EXPECT_NEAR (block->get_delay_ms(), 500.0, 1e-3);   // the tempo sync needs no engine
+
+        strip.insert ("DelayFx_1");
+        ASSERT_NE (block->get_engine(), nullptr);
+        EXPECT_EQ (block->get_holder()->get_sample_rate(), rate);
+        std::vector<float> left, right;
+        strip.run (20, left, right);
+        float peak = 0.0f;
+        for (float v : left)
+            peak = std::max (peak, std::abs (v));
+        EXPECT_GT (peak, 0.01f);
+        test::expect_engine_released_on_removal (strip, *block);
+        EXPECT_EQ (block->get_engine(), nullptr);
+    }
 }
 
 TEST (TimeFxBlocks, LooperAndGrainEnginesExistOnlyWhileTheBlockIsInTheStrip)

@@ -383,6 +383,54 @@ TEST (Recorder, PrepareDiscardsTheRecording)
     EXPECT_EQ (kept.get_sample_rate(), 48000.0);
 }
 
+TEST (Recorder, PrepareAtTheSameRateKeepsTheBuffersUnlessACopyHoldsThem)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        bool hold_copy;
+        bool allocates;
+    };
+    const Case cases[] = {
+        { "same rate", 48000.0, false, false },
+        { "same rate, a copy held", 48000.0, true, true },
+        { "another rate", 44100.0, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Feeder feeder;
+        feeder.phrase (4, 0.5f);
+        const auto kept = c.hold_copy ? feeder.recorder.get_last_recording() : RecordBuffer();
+
+        test::AllocationGuard guard;
+        feeder.recorder.prepare (c.rate);
+        guard.disarm();
+        EXPECT_EQ (guard.allocations() > 0, c.allocates);
+        EXPECT_FALSE (feeder.recorder.can_drag());
+        EXPECT_EQ (feeder.recorder.get_recording_position(), 0);
+        EXPECT_EQ (feeder.recorder.get_capacity(), (int) (30.0 * c.rate));
+        if (c.hold_copy)
+        {
+            juce::AudioBuffer<float> audio;
+            ASSERT_TRUE (kept.copy_samples (audio));
+            EXPECT_EQ (audio.getNumSamples(), 5 * block);
+            EXPECT_EQ (audio.getSample (1, 0), 0.5f);
+        }
+
+        // The next phrase records from its first sample, nothing of the old one.
+        feeder.phrase (2, 0.25f);
+        const auto copy = feeder.recorder.get_last_recording();
+        juce::AudioBuffer<float> audio;
+        ASSERT_TRUE (copy.copy_samples (audio));
+        ASSERT_EQ (audio.getNumSamples(), 3 * block);
+        EXPECT_EQ (audio.getSample (0, 0), 0.25f);
+        EXPECT_EQ (audio.getSample (1, 3 * block - 1), 0.25f);
+        EXPECT_EQ (copy.get_sample_rate(), c.rate);
+    }
+}
+
 TEST (Recorder, ScanAndCaptureAllocateNothing)
 {
     // 0.1 s of buffer, so that it fills (and the end is relayed) on the way.

@@ -9,6 +9,8 @@
 #include "core/linkable.h"
 #include "core/user_folders.h"
 #include "presets/all_presets.h"
+#include "presets/preset_browser.h"
+#include "presets/preset_collection.h"
 #include "presets/preset_pack.h"
 
 using namespace vlmk;
@@ -118,4 +120,79 @@ TEST (AllPresets, AnInstalledPackIsListedUnderItsName)
     keys.sort (false);
     // Nothing of the staging folder is ever listed.
     EXPECT_EQ (keys, (juce::StringArray { "PACKS:NIGHT:Leads:SAW.tolvar", "PACKS:NIGHT:PAD.tolvar" }));
+}
+
+TEST (AllPresets, InstancesShareOneIndexBuiltOffTheMessageThread)
+{
+    test::TempDataRoots data;
+    const auto user = get_user_presets_folder();
+    test::write_preset (user.getChildFile ("A.tolvar"));
+    test::write_preset (get_factory_folder().getChildFile ("Bass/B.tolvar"));
+    test::write_preset (get_packs_folder().getChildFile ("P/C.tolvar"));
+
+    std::weak_ptr<AllPresets> gone;
+    {
+        auto index = AllPresets::get_shared (fast_poll_ms);
+        EXPECT_EQ (AllPresets::get_shared(), index);
+        auto group = std::make_shared<PresetCollectionGroup> (index->get_observer());
+        group->add_collection ("FAVED");
+
+        // A browser made before the list is in shows it once it is.
+        struct Lists : Receiver
+        {
+            ~Lists() override { disconnect_all(); }
+            int changes = 0;
+        } lists;
+        PresetBrowser early (group->get_collection ("FAVED"), group, index);
+        early.list_changed.connect (&lists, [&lists] { ++lists.changes; });
+        Counter counter (*index);
+        ASSERT_TRUE (test::pump_messages ([&] { return index->is_ready(); }, 10000));
+        EXPECT_EQ (counter.changes, 1);
+        EXPECT_EQ (lists.changes, 1);
+        auto listed = names (*index);
+        listed.sort (false);
+        EXPECT_EQ (listed, (juce::StringArray { "A", "B", "C" }));
+        EXPECT_EQ (early.get_list().size(), 3);
+
+        // One made later has it at once.
+        PresetBrowser late (group->get_collection ("FAVED"), group, AllPresets::get_shared());
+        EXPECT_EQ (late.get_list().size(), 3);
+
+        // The one observer follows the presets and the collections.
+        test::write_preset (user.getChildFile ("New.tolvar"));
+        ASSERT_TRUE (test::pump_messages ([&] { return counter.changes >= 2; }, 10000));
+        EXPECT_TRUE (names (*index).contains ("NEW"));
+        EXPECT_EQ (late.get_list().size(), 4);
+
+        juce::StringArray changed_collections;
+        Lists collection_listener;
+        group->collection_changed.connect (&collection_listener, [&] (juce::String n) { changed_collections.add (n); });
+        auto faved = group->get_collection ("FAVED");
+        index->get_observer()->scan();   // the collection file is known: a change is a change
+        faved->file.replaceWithText ("USER:A.tolvar");
+        faved->file.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (3));
+        ASSERT_TRUE (test::pump_messages ([&] { return ! changed_collections.isEmpty(); }, 10000));
+        EXPECT_EQ (changed_collections, (juce::StringArray { "FAVED" }));
+        EXPECT_TRUE (faved->has_key ("USER:A.tolvar"));
+        gone = index;
+    }
+    // It goes with its last holder; the next one builds anew.
+    EXPECT_TRUE (gone.expired());
+    auto next = AllPresets::get_shared (fast_poll_ms);
+    ASSERT_TRUE (test::pump_messages ([&] { return next->is_ready(); }, 10000));
+    EXPECT_EQ (next->get_presets().size(), 4);
+}
+
+TEST (AllPresets, ASharedIndexDroppedWhileBuildingDeliversNothing)
+{
+    test::TempDataRoots data;
+    for (int i = 0; i < 300; ++i)
+        test::write_preset (get_user_presets_folder().getChildFile ("P" + juce::String (i) + ".tolvar"));
+    for (int round = 0; round < 3; ++round)
+        AllPresets::get_shared (fast_poll_ms);
+    // Whatever the dropped builds posted finds no index.
+    test::pump_for (100);
+    auto index = AllPresets::get_shared (fast_poll_ms);
+    ASSERT_TRUE (test::pump_messages ([&] { return index->is_ready(); }, 20000));
+    EXPECT_EQ (index->get_presets().size(), 300);
 }

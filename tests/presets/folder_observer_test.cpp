@@ -188,3 +188,67 @@ TEST (FolderObserver, StopFlagAndDestructionEndAWalkBetweenFiles)
         test::pump_for (5);
     }
 }
+
+TEST (FolderObserver, AnUnchangedLibraryCostsNoWalk)
+{
+    test::TempDataRoots data;
+    const auto dir = data.root().getChildFile ("library");
+    const auto staging = data.root().getChildFile ("staging");
+    staging.createDirectory();
+    const auto sub = dir.getChildFile ("sub");
+    sub.createDirectory();
+    dir.getChildFile ("a.txt").replaceWithText ("x");
+    sub.getChildFile ("b.txt").replaceWithText ("x");
+    const auto old = juce::Time::currentTimeMillis() - 3600 * 1000;
+    for (const auto& f : { dir.getChildFile ("a.txt"), sub.getChildFile ("b.txt"), sub, dir })
+        set_time (f, old);
+
+    std::atomic<bool> stop { false };
+    FolderObserver observer (&stop, 3600 * 1000);   // passes only when asked
+    Recorder r (observer);
+    // One pass, then what it reported.
+    auto pass = [&] (juce::StringArray expected)
+    {
+        observer.scan();
+        return r.take (std::move (expected));
+    };
+    observer.add_folder (dir);
+    for (int i = 0; i < 3; ++i)
+        observer.scan();
+    EXPECT_EQ (pass ({}), juce::StringArray());
+    EXPECT_EQ (observer.get_walk_count(), 0);
+
+    // A file changed in place is found by its time and size alone.
+    set_time (sub.getChildFile ("b.txt"), old + 5000);
+    EXPECT_EQ (pass ({ "changed b.txt", "folder library" }), sorted ({ "changed b.txt", "folder library" }));
+    sub.getChildFile ("b.txt").replaceWithText ("longer");
+    set_time (sub.getChildFile ("b.txt"), old + 5000);
+    set_time (sub, old);
+    EXPECT_EQ (pass ({ "changed b.txt", "folder library" }), sorted ({ "changed b.txt", "folder library" }));
+    EXPECT_EQ (observer.get_walk_count(), 0);
+
+    // A new file changes its folder's time: that folder is walked.
+    put (staging, sub.getChildFile ("c.txt"), "x");
+    EXPECT_EQ (pass ({ "added c.txt", "changed sub", "folder library" }),
+               sorted ({ "added c.txt", "changed sub", "folder library" }));
+    EXPECT_GT (observer.get_walk_count(), 0);
+
+    // A folder time the last walk saw too soon after it (here: ahead of the
+    // clock) is no proof: every pass walks until one has seen it settled.
+    set_time (sub, juce::Time::currentTimeMillis() + 600 * 1000);
+    observer.scan();
+    const int walks = observer.get_walk_count();
+    observer.scan();
+    EXPECT_EQ (observer.get_walk_count(), walks + 1);
+    set_time (sub, old);
+    observer.scan();
+    const int settled = observer.get_walk_count();
+    observer.scan();
+    EXPECT_EQ (observer.get_walk_count(), settled);
+    pass ({});
+
+    // A removal changes the folder's time as well.
+    dir.getChildFile ("a.txt").deleteFile();
+    EXPECT_EQ (pass ({ "removed a.txt", "folder library" }), sorted ({ "folder library", "removed a.txt" }));
+    EXPECT_GT (observer.get_walk_count(), settled);
+}
