@@ -39,7 +39,7 @@
 namespace vlmk {
 
 // The samples of one recording buffer and the count of phrases started in it.
-// The channels read as zeros and take memory only as far as they are written.
+// The channels read as zeros; their pages are resident from the start.
 struct RecordStorage
 {
     explicit RecordStorage (int capacity) : left ((std::size_t) capacity), right ((std::size_t) capacity) {}

@@ -20,7 +20,13 @@ void* map_pages (std::size_t bytes)
    #if JUCE_WINDOWS
     return VirtualAlloc (nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
    #else
-    void* pages = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Populated at once: the audio thread that writes the block later must
+    // not take the page faults (each one waits for the process's memory map).
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+   #ifdef MAP_POPULATE
+    flags |= MAP_POPULATE;
+   #endif
+    void* pages = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
     return pages == MAP_FAILED ? nullptr : pages;
    #endif
 }

@@ -1,8 +1,8 @@
 #pragma once
-// ZeroedPages: a large block of floats that reads as zeros and takes memory
-// from the system only for the pages written to. For long buffers of which
-// a run may use little (a recording buffer): the zeros cost no time and no
-// resident memory when the block is made.
+// ZeroedPages: a large block of floats that reads as zeros, taken from the
+// system as zeroed pages (no fill by the program) and made resident when the
+// block is made, so that writing it later (on the audio thread) takes no
+// page fault.
 //
 //     ZeroedPages samples (1440000);   // message thread
 //     samples.data()[i] = x;           // any thread; touches one page
