@@ -62,13 +62,24 @@ TEST (UiKit, DuplicatesRenamesAndDoubleKeeps)
         EXPECT_EQ (kit.find ("x"), nullptr);
         EXPECT_EQ (deaths, 2);
 
+        // From code with keep on a taken id: the first stays, the second is
+        // neither registered nor renamed, and the kit still owns it.
+        auto* holder = new Counted (deaths);
+        auto* late = new Counted (deaths);
+        late->setName ("late");
+        kit.add ("h", holder, true);
+        kit.add ("h", late, true);
+        EXPECT_EQ (kit.find ("h"), holder);
+        EXPECT_EQ (late->getName(), "late");
+        EXPECT_EQ (as_layoutable (late)->id, "");
+
         // Registering one component twice with keep gives it one owner.
         auto* twice = new Counted (deaths);
         kit.add ("t1", twice, true);
         kit.add ("t2", twice, true);
         EXPECT_EQ (kit.find ("t2"), twice);
     }
-    EXPECT_EQ (deaths, 3) << "deleted once when the kit goes";
+    EXPECT_EQ (deaths, 5) << "each deleted once when the kit goes";
 }
 
 TEST (UiKit, LookupsLogTheirFailures)
