@@ -1,5 +1,8 @@
 #include "ui/framework/ui_kit.h"
 
+#include "ui/framework/basic_widgets.h"
+#include "ui/framework/selection_group.h"
+
 namespace vlmk {
 
 UiKit::UiKit (const juce::String& kit_name) : name (kit_name) {}
@@ -111,6 +114,10 @@ juce::Component* UiKit::find (const juce::String& id) const
 {
     return components.contains (id) ? components[id].getComponent() : nullptr;
 }
+
+TextLabel* UiKit::get_text_label (const juce::String& id) const { return get<TextLabel> (id); }
+
+Selectable* UiKit::get_selectable (const juce::String& id) const { return get<Selectable> (id); }
 
 juce::Component* UiKit::get_component (const juce::String& id) const
 {

@@ -25,6 +25,9 @@
 
 namespace vlmk {
 
+class Selectable;
+class TextLabel;
+
 class UiKit : public virtual Receiver
 {
 public:
@@ -53,6 +56,8 @@ public:
     // Null plus "uikit <id> failed" when unknown.
     juce::Component* get_component (const juce::String& id) const;
     Layoutable* get_layoutable (const juce::String& id) const { return get<Layoutable> (id); }
+    TextLabel* get_text_label (const juce::String& id) const;
+    Selectable* get_selectable (const juce::String& id) const;
 
     // Null plus "uikit <id> failed" when unknown or of another type.
     template <typename Type>

@@ -1,6 +1,8 @@
 #include "ui/framework/ui_kit.h"
 
+#include "ui/framework/basic_widgets.h"
 #include "ui/framework/layout_containers.h"
+#include "ui/framework/selection_group.h"
 #include "ui_rig.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +99,15 @@ TEST (UiKit, LookupsLogTheirFailures)
     EXPECT_EQ (kit.get_layoutable ("row"), &row);
     EXPECT_EQ (logs.count ("uikit missing failed"), 1);
     EXPECT_EQ (logs.count ("uikit row failed"), 1);
+    EXPECT_EQ (kit.get_text_label ("row"), nullptr);
+    EXPECT_EQ (kit.get_selectable ("row"), nullptr);
+    EXPECT_EQ (logs.count ("uikit row failed"), 3) << "the typed getters log too";
+    TextLabel label (nullptr, "l");
+    SelectableLayout<V_Layout> selectable (nullptr);
+    kit.add ("label", &label, false);
+    kit.add ("sel", &selectable, false);
+    EXPECT_EQ (kit.get_text_label ("label"), &label);
+    EXPECT_EQ (kit.get_selectable ("sel"), &selectable);
 
     {
         V_Layout short_lived (nullptr);
