@@ -66,7 +66,9 @@ void paint_block (Layoutable& l, juce::Graphics& g, juce::Rectangle<float> r)
                                                : l.frame_clr.get().withAlpha (alpha_byte (l.header_alpha));
     if (l.with_header > 0.5f)
     {
-        const float y0 = (1.0f - finite_or_zero (l.header_h)) * h;
+        // A band taller than the block or below it gives nothing new, and
+        // far-off coordinates would overflow the rasteriser.
+        const float y0 = (1.0f - juce::jlimit (0.0f, 1.0f, finite_or_zero (l.header_h))) * h;
         const float band = std::max (0.0f, h - y0);
         juce::Path path;
         path.addRoundedRectangle (0.0f, y0, w, band, corner);
