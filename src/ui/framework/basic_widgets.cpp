@@ -196,6 +196,17 @@ void TextLabel::textEditorTextChanged (juce::TextEditor& editor)
     _on_text_changing.emit (t);
 }
 
+void TextLabel::inputAttemptWhenModal()
+{
+    // The framework label commits and closes; done once this event is over,
+    // so that the click that did it reaches nothing else.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<TextLabel> (this)]
+                                     {
+                                         if (safe != nullptr)
+                                             safe->juce::Label::inputAttemptWhenModal();
+                                     });
+}
+
 void TextLabel::textWasEdited()
 {
     auto t = getText();

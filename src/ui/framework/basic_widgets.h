@@ -86,6 +86,7 @@ public:
 protected:
     juce::TextEditor* createEditorComponent() override;
     void textWasEdited() override;
+    void inputAttemptWhenModal() override;
     void textEditorTextChanged (juce::TextEditor& editor) override;
 
 private:

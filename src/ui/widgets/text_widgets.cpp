@@ -79,7 +79,16 @@ void TextEdit::focusGained (FocusChangeType cause)
     update_colours();
 }
 
-void TextEdit::inputAttemptWhenModal() { exitModalState (0); }
+void TextEdit::inputAttemptWhenModal()
+{
+    // Left once this event is over: the framework delivers a click that ends
+    // the modal state at once, and this one must reach nothing else.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<TextEdit> (this)]
+                                     {
+                                         if (safe != nullptr)
+                                             safe->exitModalState (0);
+                                     });
+}
 
 void TextEdit::focusLost (FocusChangeType cause)
 {

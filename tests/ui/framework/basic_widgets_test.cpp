@@ -244,6 +244,14 @@ TEST (TextLabel, EditingCommitsOnReturnOrOutsideClickAndDiscardsOnEscape)
         test::DesktopWindow window;
         TextLabel label (&editor, "OLD");
         juce::Component other;
+        int other_presses = 0;
+        struct PressCounter : juce::MouseListener
+        {
+            explicit PressCounter (int& n) : presses (n) {}
+            void mouseDown (const juce::MouseEvent&) override { ++presses; }
+            int& presses;
+        } counter (other_presses);
+        other.addMouseListener (&counter, false);
         other.setWantsKeyboardFocus (true);
         window.addAndMakeVisible (label);
         window.addAndMakeVisible (other);
@@ -290,7 +298,9 @@ TEST (TextLabel, EditingCommitsOnReturnOrOutsideClickAndDiscardsOnEscape)
         EXPECT_EQ (label.getText(), c.expected) << c.what;
         EXPECT_EQ (edited, c.edited) << c.what;
         EXPECT_EQ (last_changing, c.last_changing) << c.what;
+        EXPECT_EQ (other_presses, 0) << "the closing click goes nowhere else: " << c.what;
         listener.disconnect_all();
+        other.removeMouseListener (&counter);
     }
 }
 

@@ -59,7 +59,7 @@ TEST (TextEdit, MultiLineNotesWithAPlaceholder)
 
 // Focus makes it modal and lights its text; Escape (when asked) gives the
 // focus away and finishes the edit; the first outside click ends the modal
-// state.
+// state and goes nowhere else.
 TEST (TextEdit, FocusModalStateAndEscape)
 {
     if (! test::DesktopWindow::available())
@@ -78,6 +78,14 @@ TEST (TextEdit, FocusModalStateAndEscape)
         TextEdit notes (&editor);
         juce::Component other;   // takes the focus on a click, as the editor does
         other.setWantsKeyboardFocus (true);
+        int other_presses = 0;
+        struct PressCounter : juce::MouseListener
+        {
+            explicit PressCounter (int& n) : presses (n) {}
+            void mouseDown (const juce::MouseEvent&) override { ++presses; }
+            int& presses;
+        } counter (other_presses);
+        other.addMouseListener (&counter, false);
         window.addAndMakeVisible (notes);
         window.addAndMakeVisible (other);
         notes.setBounds (0, 0, 200, 100);
@@ -105,8 +113,13 @@ TEST (TextEdit, FocusModalStateAndEscape)
         }
 
         window.click_at ({ 100, 175 });
+        test::pump_messages ([&] { return ! notes.isCurrentlyModal(); }, 1000);
         EXPECT_FALSE (notes.isCurrentlyModal()) << c.escape_unfocus;
+        EXPECT_EQ (other_presses, 0) << c.escape_unfocus;
+        window.click_at ({ 100, 175 });
+        EXPECT_EQ (other_presses, 1) << "the next click arrives";
         listener.disconnect_all();
+        other.removeMouseListener (&counter);
     }
 }
 
