@@ -49,6 +49,7 @@ public:
     // Joins a component that is a Selectable: the group hears presses on it
     // and its children, and its selection value becomes the group's.
     void add_member (juce::Component* component);
+    void add (juce::Component* component) { add_member (component); }
     void mouseDown (const juce::MouseEvent& event) override;
 
     Selectable* get_selected() const { return _the_selected.property->value; }
