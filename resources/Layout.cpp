@@ -37,7 +37,7 @@ SET MW2             W=0.035
 SET MH              H=0.1
 
 # ---------------------------------------------------------- looks
-SET FRAMED          frame_type="panel" frame_clr="shade3" frame_back_clr="back_2" frame_thick=1.5 round_corners=1.0
+SET FRAMED          frame_type="block" frame_clr="shade3" frame_back_clr="back_2" frame_thick=1.5 round_corners=1.0
 SET HEADED          with_header=1 header_h=0.09 header_alpha=0.35 frame_clr2="shade3"
 SET CAPTION         text_h=0.6 text_clr="block_name" JUST_LEFT
 SET QUIET_TEXT      text_h=0.5 text_clr="shade5"

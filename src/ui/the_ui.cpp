@@ -5,6 +5,7 @@
 #include "ui/framework/basic_widgets.h"
 #include "ui/framework/binary_resources.h"
 #include "ui/framework/file_drop_layout.h"
+#include "ui/widgets/text_widgets.h"
 
 namespace vlmk {
 
@@ -30,14 +31,12 @@ TheUi::TheUi (juce::AudioProcessor& processor_, const EditorServices& services_)
 {
     log ("TheUi ctor");
     register_basic_widget_kinds();
+    register_text_widget_kinds();
     create_named_components();
     register_component_factories();
     layout_reader->read (*main_kit);
     if (auto* version = dynamic_cast<TextLabel*> (main_kit->find ("version")))
-    {
-        version->text = juce::String ("V ") + product_version;
-        version->params_updated();
-    }
+        version->set_text (juce::String ("V ") + product_version);
     set_plugin_dim();
     install_background_painter();
     ready = true;
@@ -82,6 +81,11 @@ void TheUi::create_named_components()
     add_to_main_kit ("freeze_prev", image_pair_button ("prev_png"), true);
     add_to_main_kit ("freeze_next", image_pair_button ("next_png"), true);
     add_to_main_kit ("fork1", image_pair_button ("fork_png"), true);
+
+    // Text widgets.
+    add_to_main_kit ("tooltips", new ToolTipWidget (this, &get_settings()), true);
+    add_to_main_kit ("user_message", new UserMessageWidget (this), true);
+    add_to_main_kit ("preset_notes", new TextEdit (this), true);
 }
 
 void TheUi::register_component_factories()

@@ -1,55 +1,219 @@
 #include "ui/framework/basic_widgets.h"
 
+#include <cmath>
+
+#include "ui/framework/layout_containers.h"
+
 #include "ui/framework/layout_reader.h"
 
 namespace vlmk {
 
-namespace {
-
 juce::Justification justification_of (float h_just, float v_just)
 {
-    const int h = h_just <= -1.0f ? juce::Justification::left
-                : h_just >= 1.0f  ? juce::Justification::right
+    const int h = h_just == -1.0f ? juce::Justification::left
+                : h_just == 1.0f  ? juce::Justification::right
                                   : juce::Justification::horizontallyCentred;
-    const int v = v_just <= -1.0f ? juce::Justification::top
-                : v_just >= 1.0f  ? juce::Justification::bottom
+    const int v = v_just == -1.0f ? juce::Justification::top
+                : v_just == 1.0f  ? juce::Justification::bottom
                                   : juce::Justification::verticallyCentred;
     return juce::Justification (h | v);
 }
 
-} // namespace
+//==============================================================================
+UpperCaseFilter::UpperCaseFilter (int max_length_, const juce::String& allowed)
+    : juce::TextEditor::LengthAndCharacterRestriction (max_length_, allowed),
+      max_length (max_length_), allowed_characters (allowed)
+{
+}
 
+juce::String UpperCaseFilter::filterNewText (juce::TextEditor& editor, const juce::String& input)
+{
+    auto t = input;
+    if (allowed_characters.isNotEmpty())
+        t = t.retainCharacters (allowed_characters);
+    if (max_length > 0)
+    {
+        const int room = max_length - (editor.getTotalNumChars() - editor.getHighlightedRegion().getLength());
+        t = room > 0 ? t.substring (0, room) : juce::String();
+    }
+    return t.toUpperCase();
+}
+
+//==============================================================================
 TextLabel::TextLabel (PluginUi* editor, const juce::String& initial_text)
     : Layoutable (editor, this), text (initial_text)
 {
+    add_float_param ("text_h", &text_h);
     add_string_param ("text", &text);
     add_string_param ("text_clr", &text_clr.name);
-    add_float_param ("text_h", &text_h);
     add_float_param ("h_just", &h_just);
     add_float_param ("v_just", &v_just);
-    setText (text, juce::dontSendNotification);
+    add_string_param ("text_edit_clr", &text_edit_clr.name);
+    add_string_param ("edit_frame_clr", &edit_frame_clr.name);
+    add_float_param ("edit_multiline", &edit_multiline);
+    add_float_param ("max_len", &max_len);
+    add_string_param ("edit_back_clr", &edit_back_clr.name);
+    add_float_param ("only_uppercase", &only_uppercase);
+    add_float_param ("select_all_on_edit", &select_all_on_edit);
+    apply_text();
+}
+
+juce::Font TextLabel::sized_font() const
+{
+    const float height = text_h * static_cast<float> (getHeight());
+    return font.withHeight (std::isfinite (height) ? juce::jlimit (2.0f, 10000.0f, height) : 2.0f);
+}
+
+void TextLabel::set_text (const juce::String& new_text)
+{
+    const auto t = upper() ? new_text.toUpperCase() : new_text;
+    if (t == text)
+        return;
+    text = t;
+    apply_text();
+    resized();
+}
+
+void TextLabel::apply_text()
+{
+    const auto justification = justification_of (h_just, v_just);
+    if (justification != getJustificationType())
+    {
+        setJustificationType (justification);
+        repaint();
+    }
+    if (getText() != text)
+    {
+        if (upper())
+            text = text.toUpperCase();
+        setText (text, juce::sendNotification);
+    }
+    if (select_all_on_edit > 0.5f)
+        onEditorShow = [] {};
+    else
+        onEditorShow = [this]
+        {
+            if (auto* editor = getCurrentTextEditor())
+            {
+                editor->setHighlightedRegion ({});
+                editor->setCaretPosition (editor->getTotalNumChars());
+            }
+        };
 }
 
 void TextLabel::params_updated()
 {
-    setText (text, juce::dontSendNotification);
-    setJustificationType (justification_of (h_just, v_just));
+    apply_text();
     repaint();
 }
 
 void TextLabel::resized()
 {
-    juce::Label::resized();
-    setFont (juce::Font (std::max (2.0f, text_h * static_cast<float> (getHeight()))));
+    apply_text();
+    if (auto* editor = getCurrentTextEditor())
+        editor->setBounds (getLocalBounds());
 }
 
 void TextLabel::paint (juce::Graphics& g)
 {
-    if (isBeingEdited())
+    auto colour = isEnabled() ? text_clr.get() : disabled_text_clr.get();
+    if (is_grayed_out())
+        colour = grayed_out_clr.get();
+    g.setColour (colour);
+    const auto f = sized_font();
+    g.setFont (f);
+
+    const auto shown = getText();
+    const int w = getWidth(), h = getHeight();
+    const auto justification = getJustificationType();
+    if (shown.isNotEmpty() && w > 0 && h > 0)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (f, shown, 0.0f, 0.0f, static_cast<float> (w), static_cast<float> (h), justification, 2, 0.0f);
+        juce::Rectangle<float> bounds;
+        bool first = true;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        {
+            const auto& glyph = glyphs.getGlyph (i);
+            if (glyph.isWhitespace())
+                continue;
+            bounds = first ? glyph.getBounds() : bounds.getUnion (glyph.getBounds());
+            first = false;
+        }
+        text_bounds = bounds;
+        g.drawFittedText (shown, 0, 0, w, h, justification, 2, 0.0f);
+    }
+    else
+        text_bounds = getLocalBounds().toFloat();
+
+    paint_widget_background (*this, g, *this);
+}
+
+void TextLabel::mouseDown (const juce::MouseEvent& e)
+{
+    if (! text_bounds.contains (e.position))
         return;
-    g.setColour (is_high_contrast() ? get_named_colour_high_contrast (text_clr.name) : text_clr.get());
-    g.setFont (getFont());
-    g.drawFittedText (getText(), getLocalBounds(), getJustificationType(), 1, 0.0f);
+    if (_on_text_mouse_down.emit())
+        return;
+    if (e.mods.isRightButtonDown())
+        _on_text_right_mouse_down.emit();
+}
+
+void TextLabel::mouseUp (const juce::MouseEvent& e)
+{
+    if (text_bounds.contains (e.position) && _on_text_mouse_up.emit())
+        return;
+    juce::Label::mouseUp (e);
+}
+
+juce::TextEditor* TextLabel::createEditorComponent()
+{
+    auto* editor = new juce::TextEditor (getName());
+    editor->setFont (sized_font());
+    editor->setColour (juce::TextEditor::textColourId, text_clr.get());
+    editor->setColour (juce::TextEditor::backgroundColourId, edit_back_clr.get());
+    editor->setColour (juce::TextEditor::focusedOutlineColourId, edit_frame_clr.get());
+    editor->setColour (juce::TextEditor::highlightColourId, juce::Colour (0x33FFFFFF));
+    editor->setMultiLine (edit_multiline != 0.0f, true);
+
+    // A length from untrusted keys: non-finite or negative means no limit.
+    const int length = std::isfinite (max_len) && max_len > 0.0f ? static_cast<int> (std::min (max_len, 1.0e6f)) : 0;
+    if (upper())
+        editor->setInputFilter (new UpperCaseFilter (length, allowed_chars), true);
+    else
+        editor->setInputRestrictions (length, allowed_chars);
+    editor->setSelectAllWhenFocused (false);
+    return editor;
+}
+
+void TextLabel::textEditorTextChanged (juce::TextEditor& editor)
+{
+    // Replaces the framework label's handling: losing the focus alone
+    // neither commits nor closes the edit.
+    auto t = editor.getText();
+    if (upper())
+        t = t.toUpperCase();
+    _on_text_changing.emit (t);
+}
+
+void TextLabel::inputAttemptWhenModal()
+{
+    // The framework label commits and closes; done once this event is over,
+    // so that the click that did it reaches nothing else.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<TextLabel> (this)]
+                                     {
+                                         if (safe != nullptr)
+                                             safe->juce::Label::inputAttemptWhenModal();
+                                     });
+}
+
+void TextLabel::textWasEdited()
+{
+    auto t = getText();
+    if (upper())
+        t = t.toUpperCase();
+    set_text (t);
+    _on_text_edited.emit (t);
 }
 
 //==============================================================================
@@ -84,6 +248,12 @@ void ImageActionButton::apply_images()
 void register_basic_widget_kinds()
 {
     set_builtin_widget_maker ("Label", [] (PluginUi* editor) { return new TextLabel (editor, {}); });
+    set_builtin_widget_maker ("TextEditor", [] (PluginUi* editor)
+                              {
+                                  auto* label = new TextLabel (editor, {});
+                                  label->setEditable (true, false, false);
+                                  return label;
+                              });
 }
 
 } // namespace vlmk

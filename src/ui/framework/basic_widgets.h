@@ -1,13 +1,23 @@
 #pragma once
-// The two plain widgets the editor frame needs from the start: a text label
+// The plain widgets the editor frame needs from the start: the text label
 // and an image button. The value and display widgets add the rest of the
 // script's kinds.
 //
-// TextLabel (layout kind "Label"): keys "text", "text_clr", "text_h"
-// (font height as a fraction of the label height), "h_just", "v_just"
-// (-1 left/top, 0 centred, 1 right/bottom).
+// TextLabel (layout kinds "Label" and, editable on a single click,
+// "TextEditor"): a label that keeps its text in `text`, upper-cases it when
+// `only_uppercase` is set, paints through named colours and its Layoutable
+// frame look, and reports presses on its painted text. Its editor restricts
+// what is typed (`allowed_chars`, `max_len`); Return or a click outside
+// commits, Escape discards. Set the text only through set_text:
+//
+//     label.only_uppercase = 1.0f;
+//     label.set_text ("init");             // shows and stores "INIT"
+//     label._on_text_edited.connect (this, [this] (juce::String t) { rename (t); });
+//
 // ImageActionButton: an embedded image drawn at a per-state opacity; keys
 // "opacity_normal", "opacity_over", "opacity_down".
+//
+// Message thread only.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,21 +25,75 @@
 
 namespace vlmk {
 
+// -1 left/top, 1 right/bottom, anything else centred; the two or'ed.
+juce::Justification justification_of (float h_just, float v_just);
+
+// Keeps only allowed characters (all when none are given), cuts to the room
+// left below the maximum length (none when 0 or less), then upper-cases:
+// the characters are checked before upper-casing.
+class UpperCaseFilter : public juce::TextEditor::LengthAndCharacterRestriction
+{
+public:
+    UpperCaseFilter (int max_length, const juce::String& allowed_characters);
+    juce::String filterNewText (juce::TextEditor& editor, const juce::String& input) override;
+
+private:
+    int max_length;
+    juce::String allowed_characters;
+};
+
 class TextLabel : public juce::Label,
                   public Layoutable
 {
 public:
     TextLabel (PluginUi* editor, const juce::String& initial_text);
 
+    // Upper-cased when only_uppercase is set; nothing when unchanged.
+    void set_text (const juce::String& new_text);
+    void apply_text();
+
     void params_updated() override;
     void resized() override;
     void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
 
-    juce::String text;
     NamedColour text_clr { "text_normal" };
-    float text_h = 0.7f;
+    NamedColour disabled_text_clr { "text_disabled" };
+    NamedColour text_edit_clr { "shade9" };
+    NamedColour edit_back_clr { "panel_back_clr" };
+    NamedColour edit_frame_clr { "shade9" };
+    float text_h = 0.8f;
+    juce::Font font;
+    juce::String text;
     float h_just = 0.0f;
     float v_just = 0.0f;
+    float select_all_on_edit = 0.0f;
+    juce::String allowed_chars;
+    float max_len = 0.0f;
+    float edit_multiline = 1.0f;
+    float only_uppercase = 0.0f;
+
+    Signal<juce::String> _on_text_edited;
+    Signal<juce::String> _on_text_changing;
+    Signal<> _on_text_mouse_down;
+    Signal<> _on_text_right_mouse_down;
+    Signal<> _on_text_mouse_up;
+
+    // Where the text was painted last; empty before the first paint.
+    juce::Rectangle<float> text_bounds;
+
+protected:
+    juce::TextEditor* createEditorComponent() override;
+    void textWasEdited() override;
+    void inputAttemptWhenModal() override;
+    void textEditorTextChanged (juce::TextEditor& editor) override;
+
+private:
+    bool upper() const { return only_uppercase > 0.5f; }
+    juce::Font sized_font() const;
+
+    NamedColour grayed_out_clr { "grayed_out_label" };
 };
 
 class ImageActionButton : public juce::ImageButton,
@@ -52,7 +116,7 @@ private:
     juce::Image image, image_on;
 };
 
-// Installs "Label" as a built-in kind of the layout reader.
+// Installs "Label" and "TextEditor" as built-in kinds of the layout reader.
 void register_basic_widget_kinds();
 
 } // namespace vlmk

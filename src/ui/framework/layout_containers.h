@@ -1,17 +1,21 @@
 #pragma once
-// The layout containers the layout script builds trees from.
+// The layout containers the layout script builds trees from, and the frame
+// look that containers and most widgets paint.
 //
-// H_Layout and V_Layout share their width or height among their children by
-// the children's W or H weights (a child with W=2 gets twice the room of one
-// with W=1) and place each child inside its cell minus its margins.
-// Layered_Layout stacks its children over the whole area; FixedPosLayout
-// puts each at its X and Y fractions with its W and H fractions as size.
-// All paint their background ("back_clr") and the frame that their
-// Layoutable fields describe.
+// H_Layout shares its width among its children by their W weights: each
+// child in turn gets its weight's share of what is left, the last child
+// every remaining pixel (1, 1, 1 in 100 px gives 33, 33, 34). V_Layout does
+// the same along y with H, gives every child but the last at least 1 px and
+// stops once the remaining weight is exactly 0. Layered_Layout stacks its
+// children over the whole area; FixedPosLayout puts each at its X and Y
+// fractions with its W and H fractions as size (X = -1 centres it);
+// ArcLayout places its children along a circular arc. A child always gets
+// its cell minus its margins (set_bounds_with_margins).
+//
+// Every container fills its area with back_clr, then paints its frame look
+// with paint_widget_background.
 //
 // Message thread only.
-
-#include <atomic>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -27,59 +31,82 @@ struct DebugOutlines
     static inline bool inner = false;
 };
 
-// Background, frame and header of a layout from its Layoutable fields.
-void paint_layout_frame (juce::Graphics& g, Layoutable& layout, NamedColour& back_clr);
+// The frame look of the layoutable (its frame_type: "oval" and any word
+// ending in it, "foval", "inner", "flat", "round", "fill", "block") over
+// the full local bounds of the component.
+void paint_widget_background (Layoutable& layoutable, juce::Graphics& g, juce::Component& component);
 
-// A container that paints its background ("back_clr") and frame; the
-// layouts below differ only in how they place their children.
-class FramedLayout : public juce::Component,
-                     public Layoutable
+// At each corner one horizontal and one vertical line running inward,
+// fraction x the shorter side long, max(1, shorter side / 15) thick.
+void draw_corner_marks (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, float fraction);
+
+// A dark 2-unit outline, lit by 1-unit lines along the bottom and right.
+void draw_two_tone_frame (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour light, juce::Colour dark);
+
+class H_Layout : public juce::Component,
+                 public Layoutable
 {
 public:
+    explicit H_Layout (PluginUi* editor, const LayoutGeometry& geometry = {});
     void paint (juce::Graphics& g) override;
+    void resized() override;
 
     NamedColour back_clr { "invisible" };
-
-protected:
-    FramedLayout (PluginUi* editor, const LayoutGeometry& geometry);
 };
 
-class BoxLayout : public FramedLayout
+class V_Layout : public juce::Component,
+                 public Layoutable
 {
 public:
+    explicit V_Layout (PluginUi* editor, const LayoutGeometry& geometry = {});
+    void paint (juce::Graphics& g) override;
     void resized() override;
 
-protected:
-    BoxLayout (PluginUi* editor, const LayoutGeometry& geometry, bool horizontal);
-
-private:
-    bool horizontal;
+    NamedColour back_clr { "invisible" };
 };
 
-class H_Layout : public BoxLayout
+class Layered_Layout : public juce::Component,
+                       public Layoutable
 {
 public:
-    explicit H_Layout (PluginUi* editor, const LayoutGeometry& geometry = {}) : BoxLayout (editor, geometry, true) {}
-};
-
-class V_Layout : public BoxLayout
-{
-public:
-    explicit V_Layout (PluginUi* editor, const LayoutGeometry& geometry = {}) : BoxLayout (editor, geometry, false) {}
-};
-
-class Layered_Layout : public FramedLayout
-{
-public:
-    explicit Layered_Layout (PluginUi* editor, const LayoutGeometry& geometry = {}) : FramedLayout (editor, geometry) {}
+    explicit Layered_Layout (PluginUi* editor, const LayoutGeometry& geometry = {});
+    void paint (juce::Graphics& g) override;
     void resized() override;
+
+    NamedColour back_clr { "invisible" };
 };
 
-class FixedPosLayout : public FramedLayout
+class FixedPosLayout : public juce::Component,
+                       public Layoutable
 {
 public:
-    explicit FixedPosLayout (PluginUi* editor, const LayoutGeometry& geometry = {}) : FramedLayout (editor, geometry) {}
+    explicit FixedPosLayout (PluginUi* editor, const LayoutGeometry& geometry = {});
+    void paint (juce::Graphics& g) override;
     void resized() override;
+
+    NamedColour back_clr { "invisible" };
+};
+
+// Children by W weight along an arc: the centre lies cx widths right of and
+// cy heights below the middle, the radius is h x cy x rad, angles phi1 to
+// phi2 in turns (0 up, clockwise); each child is scaled by scale and centred
+// on the arc at the middle of its weight span.
+class ArcLayout : public juce::Component,
+                  public Layoutable
+{
+public:
+    explicit ArcLayout (PluginUi* editor);
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void place_children();
+
+    NamedColour back_clr { "invisible" };
+    float cx = 0.0f;
+    float cy = 2.0f;
+    float phi1 = -0.2f;
+    float phi2 = 0.2f;
+    float rad = 1.0f;
+    float scale = 0.9f;
 };
 
 } // namespace vlmk

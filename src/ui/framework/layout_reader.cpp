@@ -1,5 +1,8 @@
 #include "ui/framework/layout_reader.h"
 
+#include <cmath>
+#include <limits>
+
 #include "ui/framework/binary_resources.h"
 #include "ui/framework/file_drop_layout.h"
 #include "ui/framework/layout_containers.h"
@@ -23,6 +26,20 @@ bool is_identifier (const juce::String& text)
 }
 
 int depth_entries (const LayoutLine& line) { return line.tokens[0].length(); }
+
+// A number token as the script reads it (leading number, "0.5f" is 0.5,
+// text without one is 0); false when it is not finite as a float.
+bool parse_finite_number (const juce::String& text, float& result)
+{
+    const auto lower = text.toLowerCase();
+    if (lower.contains ("nan") || lower.contains ("inf"))
+        return false;
+    const double value = text.getDoubleValue();
+    if (! std::isfinite (value) || std::abs (value) > static_cast<double> (std::numeric_limits<float>::max()))
+        return false;
+    result = static_cast<float> (value);
+    return true;
+}
 
 } // namespace
 
@@ -120,6 +137,7 @@ void LayoutReader::build (UiKit& kit)
     }
 
     parent_stack.clear();
+    built_ids.clear();
     for (int i = start; i < lines.size(); ++i)
     {
         const auto& line = lines.getReference (i);
@@ -138,7 +156,7 @@ void LayoutReader::build (UiKit& kit)
         else if (line.tokens[0] == "_" && header == "FLAG_INNER_RECT")
             DebugOutlines::inner = true;
         else if (line.tokens[0] == "_" && header == "ASPECT_RATIO")
-            kit.aspect_ratio = static_cast<float> (line.tokens[2].getDoubleValue());
+            read_aspect_ratio (kit, line);
         else if (! handle_layout (kit, line) && ! handle_named_layout (kit, line) && ! handle_widget (kit, line))
             handle_kit_component (kit, line);
     }
@@ -157,8 +175,28 @@ void LayoutReader::place (UiKit& kit, const juce::String& id)
         return;
     auto* parent = kit.get_layoutable (parent_stack[parent_stack.size() - 1]);
     auto* child = kit.find (id);
-    if (parent != nullptr && child != nullptr)
-        parent->add_child (child, true);
+    if (parent != nullptr && child != nullptr && ! parent->add_child (child, true))
+        report ("can't place '" + id + "' inside itself");
+}
+
+void LayoutReader::read_aspect_ratio (UiKit& kit, const LayoutLine& line)
+{
+    float ratio = 0.0f;
+    if (line.tokens.size() != 3 || ! parse_finite_number (line.tokens[2], ratio) || ratio < 0.1f || ratio > 10.0f)
+        report ("ASPECT_RATIO needs a number from 0.1 to 10");
+    else
+        kit.aspect_ratio = ratio;
+}
+
+bool LayoutReader::claim_id (const juce::String& id)
+{
+    if (built_ids.contains (id))
+    {
+        report ("id '" + id + "' is taken");
+        return false;
+    }
+    built_ids.add (id);
+    return true;
 }
 
 juce::Component* LayoutReader::make_layout (const juce::String& kind)
@@ -171,9 +209,10 @@ juce::Component* LayoutReader::make_layout (const juce::String& kind)
     if (kind == "HFDL") return new FileDropLayout<H_Layout> (editor);
     if (kind == "LL") return new Layered_Layout (editor);
     if (kind == "FPL") return new FixedPosLayout (editor);
-    // Tabbed and arc layouts arrive with the layout widgets; until then they
-    // are vertical layouts, so that their children still show.
-    if (kind == "TL" || kind == "ArcLayout") return new V_Layout (editor);
+    if (kind == "ArcLayout") return new ArcLayout (editor);
+    // Tabbed layouts arrive with the layout widgets; until then they are
+    // vertical layouts, so that their children still show.
+    if (kind == "TL") return new V_Layout (editor);
     return nullptr;
 }
 
@@ -194,12 +233,13 @@ bool LayoutReader::handle_layout (UiKit& kit, const LayoutLine& line)
     if (! layout_kinds().contains (kind))
         return false;
 
-    auto* layout = make_layout (kind);
     const bool named = line.tokens.size() > 3 && line.tokens[2] == "=";
     const auto id = named ? line.tokens[3] : kind + "_" + juce::String (current_line_number) + "_";
-
     cut_stack (line);
-    kit.add_from_layout (id, layout, false);
+    if (! claim_id (id))
+        return true;
+
+    kit.add_from_layout (id, make_layout (kind), false);
     auto* target = kit.get_layoutable (id);
     if (target == nullptr)
         return true;
@@ -233,9 +273,14 @@ bool LayoutReader::handle_widget (UiKit& kit, const LayoutLine& line)
 
     const bool named = line.tokens.size() > 3 && line.tokens[2] == "=";
     const auto id = named ? line.tokens[3] : kind + "_" + juce::String (current_line_number) + "_";
+    cut_stack (line);
+    if (! claim_id (id))
+    {
+        delete widget;
+        return true;
+    }
     kit.add_from_layout (id, widget, named);
     auto* target = kit.get_layoutable (id);
-    cut_stack (line);
     if (target == nullptr)
         return true;
     apply_params (*target, line.tokens, named ? 4 : 2);
@@ -248,8 +293,8 @@ bool LayoutReader::handle_kit_component (UiKit& kit, const LayoutLine& line)
     const auto& id = line.tokens[1];
     if (! is_identifier (id))
         return false;
-    auto* target = kit.get_layoutable (id);
     cut_stack (line);
+    auto* target = kit.get_layoutable (id);
     if (target == nullptr)
         return true;
     apply_params (*target, line.tokens, 2);
@@ -275,7 +320,13 @@ void LayoutReader::apply_params (Layoutable& target, const juce::StringArray& to
                 report ("invalid parameter: '" + key + "'");
         }
         else if (auto* number = target.find_float_param (key))
-            *number = static_cast<float> (value.getDoubleValue());
+        {
+            float parsed = 0.0f;
+            if (parse_finite_number (value, parsed))
+                *number = parsed;
+            else
+                report ("invalid number for '" + key + "'");
+        }
         else
             report ("invalid parameter: '" + key + "'");
     }

@@ -69,6 +69,10 @@ private:
     void report (const juce::String& message);
     void cut_stack (const LayoutLine& line);
     void place (UiKit& kit, const juce::String& id);
+    void read_aspect_ratio (UiKit& kit, const LayoutLine& line);
+    // False, with a parse error, for an id that a line of this build made
+    // a component for already.
+    bool claim_id (const juce::String& id);
     void apply_params (Layoutable& target, const juce::StringArray& tokens, int from);
 
     bool handle_layout (UiKit& kit, const LayoutLine& line);
@@ -85,6 +89,7 @@ private:
     juce::StringArray factory_names;
     juce::Array<LayoutLine> lines;
     juce::StringArray parent_stack;
+    juce::StringArray built_ids;
     int current_line_number = 0;
     juce::String current_line_text;
 };

@@ -14,16 +14,60 @@ int leading_white_space (const juce::String& text)
     return n;
 }
 
+void report_error (const LayoutErrorReport& report, int number, const juce::String& text, const juce::String& message)
+{
+    if (report)
+        report (number, text.substring (0, 200), message);
+}
+
+// Replaces every occurrence unless the result would pass the line cap; the
+// size is worked out before anything is built.
+bool replace_capped (juce::String& text, const juce::String& from, const juce::String& to)
+{
+    if (from.isEmpty())
+        return true;
+    juce::int64 length = text.length();
+    for (int at = text.indexOf (from); at >= 0; at = text.indexOf (at + from.length(), from))
+    {
+        length += to.length() - from.length();
+        if (length > max_layout_line_length)
+            return false;
+    }
+    text = text.replace (from, to);
+    return true;
+}
+
 struct Macro
 {
     juce::String name;
     juce::String text;
 };
 
-juce::String apply_macro (const juce::String& text, const Macro& macro)
+bool apply_macro (juce::String& text, const Macro& macro)
 {
-    return macro_occurs_as_word (text, macro.name) ? text.replace (macro.name, macro.text) : text;
+    return ! macro_occurs_as_word (text, macro.name) || replace_capped (text, macro.name, macro.text);
 }
+
+// Counts the records the function pass makes, bodies included.
+struct RecordBudget
+{
+    const LayoutErrorReport& report;
+    int used = 0;
+    bool exhausted = false;
+
+    bool take (int n, const juce::String& line)
+    {
+        if (! exhausted && used + n <= max_layout_records)
+        {
+            used += n;
+            return true;
+        }
+        if (! exhausted)
+            report_error (report, used + 1, line, "too many lines");
+        exhausted = true;
+        return false;
+    }
+};
 
 struct Function
 {
@@ -62,7 +106,8 @@ juce::StringArray split_arguments (const juce::String& text)
 
 // The body with the arguments in place, or false when the line calls no
 // function of the list.
-bool expand_call (const juce::String& line, const juce::Array<Function>& functions, juce::StringArray& out)
+bool expand_call (const juce::String& line, const juce::Array<Function>& functions, juce::StringArray& out,
+                  RecordBudget& budget)
 {
     const auto content = line.substring (leading_white_space (line));
     for (const auto& function : functions)
@@ -78,11 +123,17 @@ bool expand_call (const juce::String& line, const juce::Array<Function>& functio
         const auto inside = close > 0 ? rest.substring (1, close) : rest.substring (1);
         const auto arguments = split_arguments (inside);
         const auto indent = juce::String::repeatedString (" ", leading_white_space (line));
+        if (! budget.take (function.body.size(), line))
+            return true;
         for (auto body_line : function.body)
         {
-            for (int i = 0; i < function.parameters.size(); ++i)
-                body_line = body_line.replace (function.parameters[i], i < arguments.size() ? arguments[i] : juce::String());
-            out.add (indent + body_line);
+            bool fits = true;
+            for (int i = 0; i < function.parameters.size() && fits; ++i)
+                fits = replace_capped (body_line, function.parameters[i], i < arguments.size() ? arguments[i] : juce::String());
+            if (fits)
+                out.add (indent + body_line);
+            else
+                report_error (budget.report, out.size() + 1, line, "line too long");
         }
         return true;
     }
@@ -131,37 +182,47 @@ bool macro_occurs_as_word (const juce::String& text, const juce::String& name)
     return trimmed.endsWith (" " + name) || trimmed == name || trimmed.startsWith (name + " ");
 }
 
-juce::StringArray read_layout_lines (const juce::String& script)
+juce::StringArray read_layout_lines (const juce::String& script, const LayoutErrorReport& report)
 {
     // Physical lines: CR LF, LF and a lone CR each end one.
     juce::StringArray physical;
-    juce::String current;
-    for (auto p = script.getCharPointer(); ! p.isEmpty(); ++p)
+    auto start = script.getCharPointer();
+    for (auto p = start;; ++p)
     {
         const auto c = *p;
-        if (c == '\r' || c == '\n')
+        if (c == 0 || c == '\r' || c == '\n')
         {
-            physical.add (current);
-            current.clear();
+            if (c != 0 || p != start)
+                physical.add (juce::String (start, p));
+            if (c == 0)
+                break;
             if (c == '\r' && *(p + 1) == '\n')
                 ++p;
-            continue;
+            start = p + 1;
         }
-        current += juce::String::charToString (c);
     }
-    if (current.isNotEmpty())
-        physical.add (current);
 
     juce::StringArray logical;
     for (int i = 0; i < physical.size(); ++i)
     {
-        auto gathered = physical[i];
+        const int first = i;
+        juce::StringArray parts { physical[i] };
+        juce::int64 length = physical[i].length();
         auto last_read = physical[i];
         while (last_read.contains ("&&") && i + 1 < physical.size())
         {
             last_read = physical[++i];
-            gathered = (gathered + last_read).removeCharacters ("&");
+            length += last_read.length();
+            if (length <= max_layout_line_length)
+                parts.add (last_read);
         }
+        if (length > max_layout_line_length)
+        {
+            report_error (report, first + 1, physical[first], "line too long");
+            continue;
+        }
+        // Joined once: every "&" of the joined text goes.
+        const auto gathered = parts.size() > 1 ? parts.joinIntoString ({}).removeCharacters ("&") : parts[0];
         const auto line = strip_line_comments (gathered);
         if (line.trim().isNotEmpty())
             logical.add (line);
@@ -169,7 +230,7 @@ juce::StringArray read_layout_lines (const juce::String& script)
     return logical;
 }
 
-juce::StringArray expand_layout_macros (const juce::StringArray& lines)
+juce::StringArray expand_layout_macros (const juce::StringArray& lines, const LayoutErrorReport& report)
 {
     juce::Array<Macro> macros;
     juce::StringArray remaining;
@@ -187,8 +248,14 @@ juce::StringArray expand_layout_macros (const juce::StringArray& lines)
             continue;
         Macro macro { pieces[0], {} };
         macro.text = rest.substring (rest.indexOf (macro.name) + macro.name.length()).trim();
-        for (const auto& above : macros)
-            macro.text = apply_macro (macro.text, above);
+        bool fits = true;
+        for (int m = 0; m < macros.size() && fits; ++m)
+            fits = apply_macro (macro.text, macros.getReference (m));
+        if (! fits)
+        {
+            report_error (report, remaining.size() + 1, line, "macro too long");
+            continue;
+        }
 
         bool replaced = false;
         for (auto& existing : macros)
@@ -201,14 +268,23 @@ juce::StringArray expand_layout_macros (const juce::StringArray& lines)
             macros.add (macro);
     }
 
-    for (auto& line : remaining)
-        for (const auto& macro : macros)
-            line = apply_macro (line, macro);
-    return remaining;
+    juce::StringArray result;
+    for (auto line : remaining)
+    {
+        bool fits = true;
+        for (int m = 0; m < macros.size() && fits; ++m)
+            fits = apply_macro (line, macros.getReference (m));
+        if (fits)
+            result.add (line);
+        else
+            report_error (report, result.size() + 1, line, "line too long");
+    }
+    return result;
 }
 
-juce::StringArray expand_layout_functions (const juce::StringArray& lines)
+juce::StringArray expand_layout_functions (const juce::StringArray& lines, const LayoutErrorReport& report)
 {
+    RecordBudget budget { report };
     juce::Array<Function> functions;
     juce::StringArray outside;
 
@@ -237,9 +313,9 @@ juce::StringArray expand_layout_functions (const juce::StringArray& lines)
         for (++i; i < lines.size() && ! starts_after_white_space (lines[i], "END"); ++i)
         {
             juce::StringArray expanded;
-            if (expand_call (lines[i], functions, expanded))
+            if (expand_call (lines[i], functions, expanded, budget))
                 function.body.addArray (expanded);
-            else
+            else if (budget.take (1, lines[i]))
                 function.body.add (lines[i]);
         }
         functions.add (function);
@@ -247,7 +323,7 @@ juce::StringArray expand_layout_functions (const juce::StringArray& lines)
 
     juce::StringArray result;
     for (const auto& line : outside)
-        if (! expand_call (line, functions, result))
+        if (! expand_call (line, functions, result, budget) && budget.take (1, line))
             result.add (line);
     return result;
 }
@@ -289,7 +365,8 @@ juce::Array<LayoutLine> tokenise_layout_lines (const juce::StringArray& lines, c
 
 juce::Array<LayoutLine> parse_layout_script (const juce::String& script, const LayoutErrorReport& report)
 {
-    return tokenise_layout_lines (expand_layout_functions (expand_layout_macros (read_layout_lines (script))), report);
+    return tokenise_layout_lines (
+        expand_layout_functions (expand_layout_macros (read_layout_lines (script, report), report), report), report);
 }
 
 } // namespace vlmk

@@ -12,6 +12,10 @@
 //     "key=value" as three tokens "key", "=", "value".
 //
 // The reader (layout_reader.h) builds definitions from the records.
+//
+// A line longer than max_layout_line_length after joining or macros, and
+// every record past max_layout_records, is dropped with an error, so that a
+// script of nested macros or functions cannot grow without bound.
 
 #include <functional>
 
@@ -26,15 +30,18 @@ struct LayoutLine
     int line_number = 0;   // 1-based position in the record list
 };
 
+inline constexpr int max_layout_line_length = 16384;
+inline constexpr int max_layout_records = 50000;
+
 // Called with the record number, its text and the message.
 using LayoutErrorReport = std::function<void (int, const juce::String&, const juce::String&)>;
 
 juce::Array<LayoutLine> parse_layout_script (const juce::String& script, const LayoutErrorReport& report = {});
 
 // The separate passes, for the reader's tests and tools.
-juce::StringArray read_layout_lines (const juce::String& script);
-juce::StringArray expand_layout_macros (const juce::StringArray& lines);
-juce::StringArray expand_layout_functions (const juce::StringArray& lines);
+juce::StringArray read_layout_lines (const juce::String& script, const LayoutErrorReport& report = {});
+juce::StringArray expand_layout_macros (const juce::StringArray& lines, const LayoutErrorReport& report = {});
+juce::StringArray expand_layout_functions (const juce::StringArray& lines, const LayoutErrorReport& report = {});
 juce::Array<LayoutLine> tokenise_layout_lines (const juce::StringArray& lines, const LayoutErrorReport& report = {});
 
 // Whether a macro name stands in a text as a word (blank on both sides,

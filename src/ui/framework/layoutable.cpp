@@ -96,11 +96,14 @@ juce::String Layoutable::get_debug_name() const
     return juce::String (typeid (Layoutable*).name()) + " $" + id;
 }
 
-void Layoutable::add_child (juce::Component* child, bool add_as_child)
+bool Layoutable::add_child (juce::Component* child, bool add_as_child)
 {
     auto* child_part = as_layoutable (child);
     if (child == nullptr || child_part == nullptr || component == nullptr)
-        return;
+        return false;
+    // A component inside itself would make every walk of the tree endless.
+    if (child == component || child->isParentOf (component))
+        return false;
 
     const bool was_visible = child->isVisible();
     if (auto* old_parent = child->getParentComponent())
@@ -115,6 +118,7 @@ void Layoutable::add_child (juce::Component* child, bool add_as_child)
     }
     child_part->parent_id = id;
     child_part->placed = true;
+    return true;
 }
 
 void Layoutable::relayout()
@@ -194,10 +198,18 @@ void set_bounds_with_margins (juce::Component* component, juce::Rectangle<int> c
     }
     const float w = static_cast<float> (cell.getWidth());
     const float h = static_cast<float> (cell.getHeight());
-    const int left = static_cast<int> ((part->S + part->L + part->A) * w);
-    const int right = static_cast<int> ((part->S + part->R + part->A) * w);
-    const int top = static_cast<int> ((part->V + part->T + part->A) * h);
-    const int bottom = static_cast<int> ((part->V + part->B + part->A) * h);
+    // Margins from untrusted keys: non-finite counts as 0, and the pixel
+    // value is clamped before it becomes an int.
+    const auto margin = [] (float a, float b, float c, float extent)
+    {
+        const float v = (a + b + c) * extent;
+        constexpr float limit = 1 << 24;
+        return std::isfinite (v) ? static_cast<int> (juce::jlimit (-limit, limit, v)) : 0;
+    };
+    const int left = margin (part->S, part->L, part->A, w);
+    const int right = margin (part->S, part->R, part->A, w);
+    const int top = margin (part->V, part->T, part->A, h);
+    const int bottom = margin (part->V, part->B, part->A, h);
     const int width = std::max (0, std::max (0, cell.getWidth() - left) - right);
     const int height = std::max (0, std::max (0, cell.getHeight() - top) - bottom);
     component->setBounds (cell.getX() + left, cell.getY() + top, width, height);

@@ -71,7 +71,8 @@ public:
     virtual void update_accessibility();
     virtual juce::String get_debug_name() const;
     // Places another Layoutable's component in this one (see the .cpp).
-    virtual void add_child (juce::Component* child, bool add_as_child);
+    // Refuses (false) this component itself and any of its ancestors.
+    virtual bool add_child (juce::Component* child, bool add_as_child);
     // resized() here, then relayout() of every Layoutable child.
     virtual void relayout();
     // Sliders and some buttons answer false: a drag on them operates them.

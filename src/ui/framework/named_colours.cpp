@@ -11,6 +11,8 @@ struct Registry
     juce::HashMap<juce::String, juce::uint32> colours { 101 };
     juce::uint32 generation = 0;
     bool high_contrast = false;
+    int unknown_lookups = 0;
+    juce::StringArray unknown_names;
 };
 
 Registry& registry()
@@ -20,6 +22,14 @@ Registry& registry()
 }
 
 void changed() { ++registry().generation; }
+
+juce::Colour unknown (const juce::String& name)
+{
+    auto& r = registry();
+    ++r.unknown_lookups;
+    r.unknown_names.addIfNotAlreadyThere (name);
+    return juce::Colour (default_named_colour_argb);
+}
 
 bool is_hex_digits (const juce::String& text)
 {
@@ -49,6 +59,16 @@ void apply_line (juce::String line)
 
 } // namespace
 
+int unknown_named_colour_lookups() { return registry().unknown_lookups; }
+
+juce::StringArray unknown_named_colour_names() { return registry().unknown_names; }
+
+void reset_unknown_named_colour_lookups()
+{
+    registry().unknown_lookups = 0;
+    registry().unknown_names.clear();
+}
+
 bool named_colours_high_contrast() { return registry().high_contrast; }
 
 void set_named_colours_high_contrast (bool on) { registry().high_contrast = on; }
@@ -60,7 +80,7 @@ juce::Colour get_named_colour (const juce::String& name)
         return juce::Colour (0x00000000u);
     if (colours.contains (name))
         return juce::Colour (colours[name]);
-    return juce::Colour (default_named_colour_argb);
+    return unknown (name);
 }
 
 juce::Colour get_named_colour_high_contrast (const juce::String& name)
@@ -69,7 +89,7 @@ juce::Colour get_named_colour_high_contrast (const juce::String& name)
     if (colours.size() == 0)
         return juce::Colour (0x00000000u);
     if (! colours.contains (name))
-        return juce::Colour (default_named_colour_argb);
+        return unknown (name);
     const auto variant = "hcm_" + name;
     return juce::Colour (colours.contains (variant) ? colours[variant] : colours[name]);
 }

@@ -43,6 +43,12 @@ juce::Colour get_named_colour_high_contrast (const juce::String& name);
 // The value for the current mode: one of the two lookups above.
 juce::Colour get_named_colour_for_mode (const juce::String& name);
 
+// Lookups of a name the filled registry does not hold (each gave the
+// default red), and the distinct names, since the last reset.
+int unknown_named_colour_lookups();
+juce::StringArray unknown_named_colour_names();
+void reset_unknown_named_colour_lookups();
+
 void set_named_colour (const juce::String& name, juce::Colour colour);
 bool has_named_colour (const juce::String& name);
 // The value, 0 when absent.

@@ -279,7 +279,7 @@ std::shared_ptr<SelectionGroup> PluginUi::get_selection_group (const juce::Strin
 
 void PluginUi::add_to_selection_group (const juce::String& name, juce::Component* component)
 {
-    get_selection_group (name)->add (component);
+    get_selection_group (name)->add_member (component);
 }
 
 void PluginUi::show_info (const juce::String& text)
@@ -302,8 +302,8 @@ void set_layout_tooltips_recursive (juce::Component* root, const juce::String& t
     if (root == nullptr)
         return;
     if (include_root)
-        if (auto* box = dynamic_cast<BoxLayout*> (root))
-            box->set_tooltip (text);
+        if (dynamic_cast<H_Layout*> (root) != nullptr || dynamic_cast<V_Layout*> (root) != nullptr)
+            as_layoutable (root)->set_tooltip (text);
     for (auto* child : root->getChildren())
         set_layout_tooltips_recursive (child, text, true);
 }

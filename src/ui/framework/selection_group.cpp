@@ -40,7 +40,7 @@ std::shared_ptr<SelectionGroup> make_selection_group (const juce::String& name)
     return std::make_shared<SelectionGroup> (name);
 }
 
-void SelectionGroup::add (juce::Component* component)
+void SelectionGroup::add_member (juce::Component* component)
 {
     auto* item = dynamic_cast<Selectable*> (component);
     if (component == nullptr || item == nullptr)
@@ -77,27 +77,6 @@ void SelectionGroup::mouseDown (const juce::MouseEvent& event)
     for (auto* c = event.originalComponent; c != nullptr && hit == nullptr; c = c->getParentComponent())
         hit = dynamic_cast<Selectable*> (c);
     set_selected_value (_the_selected, hit);
-}
-
-//==============================================================================
-void paint_selection_corners (juce::Graphics& g, Layoutable& layout, NamedColour& colour)
-{
-    auto* c = layout.get_component();
-    const float w = static_cast<float> (c->getWidth());
-    const float h = static_cast<float> (c->getHeight());
-    const float shorter = std::min (w, h);
-    const float arm = 0.2f * shorter;
-    const float thick = std::max (1.0f, shorter / 15.0f);
-
-    g.setColour (layout.is_high_contrast() ? get_named_colour_high_contrast (colour.name) : colour.get());
-    const juce::Line<float> lines[] = {
-        { 0, 0, arm, 0 },         { 0, 0, 0, arm },
-        { w, 0, w - arm, 0 },     { w, 0, w, arm },
-        { 0, h, arm, h },         { 0, h, 0, h - arm },
-        { w, h, w - arm, h },     { w, h, w, h - arm },
-    };
-    for (const auto& line : lines)
-        g.drawLine (line, thick);
 }
 
 } // namespace vlmk

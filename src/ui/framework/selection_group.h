@@ -4,8 +4,8 @@
 // items). A press anywhere inside a member selects it; each member hears when
 // it gains or loses the selection.
 //
-//     auto group = make_selection_group ("slider");
-//     group->add (&slider);      // slider derives from Selectable
+//     auto group = editor.get_selection_group ("slider");
+//     group->add_member (&slider);      // slider derives from Selectable
 //     slider.select();
 //
 // Both sides unhook the group's mouse listener when either dies. Message
@@ -46,8 +46,10 @@ public:
     explicit SelectionGroup (const juce::String& group_name);
     ~SelectionGroup() override;
 
-    // Joins a component that is a Selectable.
-    void add (juce::Component* component);
+    // Joins a component that is a Selectable: the group hears presses on it
+    // and its children, and its selection value becomes the group's.
+    void add_member (juce::Component* component);
+    void add (juce::Component* component) { add_member (component); }
     void mouseDown (const juce::MouseEvent& event) override;
 
     Selectable* get_selected() const { return _the_selected.property->value; }
@@ -62,7 +64,7 @@ std::shared_ptr<SelectionGroup> make_selection_group (const juce::String& name);
 using SelectionGroupMap = juce::HashMap<juce::String, std::shared_ptr<SelectionGroup>>;
 
 // A layout container that is also selectable and marks its corners while
-// selected.
+// it is its group's selected member; its back_clr is never filled.
 template <typename LayoutType>
 class SelectableLayout : public LayoutType,
                          public Selectable
@@ -77,16 +79,12 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        if (is_selected)
-            paint_selection_corners (g, *this, sel_indicator);
-        LayoutType::paint (g);
+        if (selection.property->value == static_cast<Selectable*> (this))
+            draw_corner_marks (g, this->getLocalBounds().toFloat(), sel_indicator.get(), 0.2f);
+        paint_widget_background (*this, g, *this);
     }
 
     NamedColour sel_indicator { "sel_indicator_default" };
 };
-
-// Eight lines, two at each corner: arms of 0.2 of the shorter side, lines
-// max(1, shorter side / 15) thick.
-void paint_selection_corners (juce::Graphics& g, Layoutable& layout, NamedColour& colour);
 
 } // namespace vlmk

@@ -1,5 +1,8 @@
 #include "ui/framework/ui_kit.h"
 
+#include "ui/framework/basic_widgets.h"
+#include "ui/framework/selection_group.h"
+
 namespace vlmk {
 
 UiKit::UiKit (const juce::String& kit_name) : name (kit_name) {}
@@ -34,27 +37,28 @@ void UiKit::keep_shared (std::shared_ptr<juce::Component> component)
         kept_components.add (std::move (component));
 }
 
-void UiKit::register_component (const juce::String& id, juce::Component* component)
+bool UiKit::register_component (const juce::String& id, juce::Component* component)
 {
-    if (! components.contains (id) || components[id] == nullptr)
-        components.set (id, component);
-    else if (components[id].getComponent() != component)
+    if (components.contains (id) && components[id] != nullptr && components[id].getComponent() != component)
+    {
         log_static ("UiKit " + name + ": id '" + id + "' is taken; the first component stays");
-
-    if (auto* registered = components[id].getComponent())
-        if (auto* part = as_layoutable (registered))
-            part->id = id;
+        return false;
+    }
+    components.set (id, component);
+    if (auto* part = as_layoutable (component))
+        part->id = id;
     if (component != nullptr)
         component->setName (id);
+    return true;
 }
 
 void UiKit::add (const juce::String& id, juce::Component* component, bool keep)
 {
     jassert (as_layoutable (component) != nullptr);
     code_ids.addIfNotAlreadyThere (id);
-    const bool was_free = ! components.contains (id) || components[id] == nullptr;
     register_component (id, component);
-    if (keep && was_free && ! is_owned (component))
+    // Kept even when the id was taken: the caller handed it over.
+    if (keep && component != nullptr && ! is_owned (component))
         kept_components.add (std::shared_ptr<juce::Component> (component));
 }
 
@@ -110,6 +114,10 @@ juce::Component* UiKit::find (const juce::String& id) const
 {
     return components.contains (id) ? components[id].getComponent() : nullptr;
 }
+
+TextLabel* UiKit::get_text_label (const juce::String& id) const { return get<TextLabel> (id); }
+
+Selectable* UiKit::get_selectable (const juce::String& id) const { return get<Selectable> (id); }
 
 juce::Component* UiKit::get_component (const juce::String& id) const
 {

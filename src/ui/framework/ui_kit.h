@@ -25,6 +25,9 @@
 
 namespace vlmk {
 
+class Selectable;
+class TextLabel;
+
 class UiKit : public virtual Receiver
 {
 public:
@@ -35,7 +38,9 @@ public:
     UiKit& operator= (const UiKit&) = delete;
 
     // From code: the id wins over the layout. With keep the kit shares
-    // ownership for its whole life; without, the caller keeps it.
+    // ownership for its whole life; without, the caller keeps it. A taken
+    // id keeps its first component; the new one is then neither registered
+    // nor renamed (but kept when asked).
     void add (const juce::String& id, juce::Component* component, bool keep);
     void add (const juce::String& id, std::shared_ptr<juce::Component> component);
     // From the layout reader: the kit owns the component in every case.
@@ -51,6 +56,8 @@ public:
     // Null plus "uikit <id> failed" when unknown.
     juce::Component* get_component (const juce::String& id) const;
     Layoutable* get_layoutable (const juce::String& id) const { return get<Layoutable> (id); }
+    TextLabel* get_text_label (const juce::String& id) const;
+    Selectable* get_selectable (const juce::String& id) const;
 
     // Null plus "uikit <id> failed" when unknown or of another type.
     template <typename Type>
@@ -74,7 +81,8 @@ public:
     Signal<> _on_after_build;
 
 private:
-    void register_component (const juce::String& id, juce::Component* component);
+    // False (logged) when another live component holds the id.
+    bool register_component (const juce::String& id, juce::Component* component);
     void keep_shared (std::shared_ptr<juce::Component> component);
     bool is_owned (juce::Component* component) const;
     static void log_failure (const juce::String& id);

@@ -104,17 +104,27 @@ TEST (LayoutReader, ParametersAndTheirErrors)
 
 TEST (LayoutReader, HeaderKeysAndDebugOutlines)
 {
+    // Anything but a finite number from 0.1 to 10 is an error; 1.0 stays.
     struct Case
     {
         const char* line;
         float aspect;
+        bool error;
     };
-    const Case cases[] = { { "ASPECT_RATIO 1.25", 1.25f }, { "aspect_ratio 0.5", 0.5f }, { "ASPECT_RATIO = 1.25", 0.0f } };
+    const Case cases[] = {
+        { "ASPECT_RATIO 1.25", 1.25f, false }, { "aspect_ratio 0.5", 0.5f, false },
+        { "ASPECT_RATIO 0.1", 0.1f, false },   { "ASPECT_RATIO 10", 10.0f, false },
+        { "ASPECT_RATIO = 1.25", 1.0f, true }, { "ASPECT_RATIO", 1.0f, true },
+        { "ASPECT_RATIO 0", 1.0f, true },      { "ASPECT_RATIO -1", 1.0f, true },
+        { "ASPECT_RATIO nan", 1.0f, true },    { "ASPECT_RATIO 1e39", 1.0f, true },
+        { "ASPECT_RATIO 100000", 1.0f, true }, { "ASPECT_RATIO 0.09", 1.0f, true },
+    };
     for (const auto& c : cases)
     {
         ReaderRig r (juce::String ("NL=root\r\n") + c.line + "\r\n");
         r.read();
         EXPECT_EQ (r.kit.aspect_ratio, c.aspect) << c.line;
+        EXPECT_EQ (r.rig.logs.count ("ERROR: while parsing dynamic layout <line 2 >"), c.error ? 1 : 0) << c.line;
     }
 
     DebugOutlines::outer = DebugOutlines::inner = true;
@@ -130,6 +140,63 @@ TEST (LayoutReader, HeaderKeysAndDebugOutlines)
     EXPECT_TRUE (DebugOutlines::outer);
     EXPECT_FALSE (DebugOutlines::inner);
     DebugOutlines::outer = DebugOutlines::inner = false;
+}
+
+// A line placing a component in itself or in one of its ancestors, and a
+// second component of a taken id, are parse errors; the tree stays a tree.
+TEST (LayoutReader, SelfAncestorAndDuplicatePlacementsAreRefused)
+{
+    struct Case
+    {
+        const char* script;
+        const char* message;
+        int root_children;
+    };
+    const Case cases[] = {
+        { "NL=root\r\n    VL=a\r\n        a\r\n", "can't place 'a' inside itself", 1 },
+        { "NL=root\r\n    VL=a\r\n        VL=b\r\n            a\r\n", "can't place 'a' inside itself", 1 },
+        { "NL=root\r\n    VL=a\r\n        VL=a\r\n", "id 'a' is taken", 1 },
+        { "NL=root\r\n    root\r\n", "can't place 'root' inside itself", 0 },
+        { "NL=root\r\n    VL=a\r\n        NL=root\r\n", "can't place 'root' inside itself", 1 },
+        { "NL=root\r\n    Label=a\r\n    Label=a\r\n", "id 'a' is taken", 1 },
+    };
+    for (const auto& c : cases)
+    {
+        ReaderRig r (c.script);
+        r.read();
+        EXPECT_EQ (r.rig.logs.count ("ERROR: while parsing dynamic layout <line "), 1) << c.script;
+        EXPECT_EQ (r.rig.logs.count (c.message), 1) << c.script;
+        EXPECT_EQ (r.root->getParentComponent(), nullptr) << c.script;
+        for (auto* component : r.kit.get_components())
+        {
+            int depth = 0;
+            for (auto* p = component->getParentComponent(); p != nullptr && depth < 100; p = p->getParentComponent())
+                ++depth;
+            EXPECT_LT (depth, 100) << c.script;
+        }
+        r.root->setBounds (0, 0, 100, 100);
+        r.root->relayout();
+        EXPECT_EQ (r.root->getNumChildComponents(), c.root_children) << c.script;
+    }
+}
+
+// Numbers that are not finite as floats are refused with an error; the key
+// keeps its value.
+TEST (LayoutReader, NonFiniteNumbersAreRefused)
+{
+    const char* values[] = { "nan", "NaN", "inf", "-inf", "1e39", "-1e39" };
+    for (const auto* value : values)
+    {
+        ReaderRig r (juce::String ("NL=root\r\n    Label=a W=2 A=") + value + " frame_thick=" + value + "\r\n");
+        r.read();
+        auto* a = r.part ("a");
+        ASSERT_NE (a, nullptr);
+        EXPECT_EQ (a->W, 2.0f) << value;
+        EXPECT_EQ (a->A, 0.0f) << value;
+        EXPECT_EQ (a->frame_thick, 1.0f) << value;
+        EXPECT_EQ (r.rig.logs.count ("invalid number for 'A'"), 1) << value;
+        EXPECT_EQ (r.rig.logs.count ("invalid number for 'frame_thick'"), 1) << value;
+    }
 }
 
 TEST (LayoutReader, MissingDefinitionsAndIdsAreReported)
@@ -229,6 +296,7 @@ TEST (LayoutReader, EmbeddedScriptBuildsCleanly)
     EXPECT_FALSE (log.contains ("ERROR: while parsing")) << log;
     EXPECT_FALSE (log.contains ("Did not found definition of '")) << log;
     EXPECT_FALSE (log.contains ("uikit ")) << log;
+    EXPECT_FALSE (log.contains ("is taken")) << log;
     EXPECT_TRUE (log.contains ("Read dynamic layout from binary description."));
 }
 

@@ -121,5 +121,78 @@ TEST (LayoutScript, RecordsCountAfterExpansionAndIndentationIsReported)
     EXPECT_EQ (std::get<2> (reports[0]), "invalid indentation");
 }
 
+// Scripts that would grow without bound: each is cut with an error, and no
+// record is longer than the line cap or beyond the record cap.
+TEST (LayoutScript, GrowthIsCappedWithAnError)
+{
+    const auto name = [] (int k) { return juce::String ("m") + juce::String::charToString ('a' + k); };
+
+    juce::String nested_sets = "SET ma x\n";
+    for (int k = 1; k < 24; ++k)
+        nested_sets << "SET " << name (k) << " " << name (k - 1) << " " << name (k - 1) << "\n";
+    nested_sets << "VL=v text=" << name (23) << "\n";
+
+    juce::String nested_defs = "DEF fa()\nVL\nEND\n";
+    for (int k = 1; k < 20; ++k)
+    {
+        const auto f = juce::String ("f") + juce::String::charToString ('a' + k);
+        const auto g = juce::String ("f") + juce::String::charToString ('a' + k - 1);
+        nested_defs << "DEF " << f << "()\n" << g << "()\n" << g << "()\nEND\n";
+    }
+    nested_defs << "ft()\n";
+
+    juce::String joined;
+    for (int k = 0; k < 8000; ++k)
+        joined << "VL=a W=1 &&\n";
+    joined << "VL=end\nVL=last\n";
+
+    // Macro uses in one line that would pass the cap only once expanded.
+    juce::String wide = "SET mq " + juce::String::repeatedString ("q", 1000) + "\nVL";
+    for (int k = 0; k < 40; ++k)
+        wide << " text=mq";
+    wide << "\nVL=after\n";
+
+    struct Growth
+    {
+        const char* what;
+        juce::String script;
+        const char* message;
+        const char* survivor;   // a record that must still be there
+    };
+    const Growth cases[] = {
+        { "24 nested SETs", nested_sets, "macro too long", "VL=v" },
+        { "20 nested DEFs", nested_defs, "too many lines", nullptr },
+        { "8000 joined lines", joined, "line too long", "VL=last" },
+        { "a line of many macro uses", wide, "line too long", "VL=after" },
+    };
+    for (const auto& c : cases)
+    {
+        juce::StringArray messages;
+        const auto records = parse_layout_script (c.script, [&messages] (int, const juce::String&, const juce::String& m)
+                                                  { messages.add (m); });
+        EXPECT_TRUE (messages.contains (c.message)) << c.what << ": " << messages.joinIntoString (", ");
+        EXPECT_LE (records.size(), max_layout_records) << c.what;
+        bool survivor_found = c.survivor == nullptr;
+        for (const auto& record : records)
+        {
+            EXPECT_LE (record.text.length(), max_layout_line_length) << c.what;
+            survivor_found = survivor_found || record.text.startsWith (c.survivor);
+        }
+        EXPECT_TRUE (survivor_found) << c.what;
+    }
+}
+
+TEST (LayoutScript, LongJoinsStayWhole)
+{
+    // 4000 joined pieces: one line, every "&" gone, nothing lost.
+    juce::String script;
+    for (int k = 0; k < 4000; ++k)
+        script << "a&&\n";
+    script << "b\n";
+    const auto lines = read_layout_lines (script);
+    ASSERT_EQ (lines.size(), 1);
+    EXPECT_EQ (lines[0], juce::String::repeatedString ("a", 4000) + "b");
+}
+
 } // namespace
 } // namespace vlmk

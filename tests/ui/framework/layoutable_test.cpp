@@ -106,6 +106,38 @@ TEST (Layoutable, TablesNameAndAddChild)
     EXPECT_FALSE (child.isVisible()) << "a moved component keeps its visibility";
     parent.add_child (&child, false);
     EXPECT_EQ (child.getParentComponent(), nullptr) << "only detached";
+
+    // Never into itself or below itself.
+    V_Layout outer (nullptr), inner (nullptr);
+    EXPECT_TRUE (outer.add_child (&inner, true));
+    EXPECT_FALSE (outer.add_child (&outer, true));
+    EXPECT_FALSE (inner.add_child (&outer, true));
+    EXPECT_EQ (outer.getParentComponent(), nullptr);
+    EXPECT_EQ (inner.getParentComponent(), &outer);
+}
+
+TEST (Layoutable, MarginsFromAnyFloatStayDefined)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float a;
+        juce::Rectangle<int> expected;
+    };
+    const Case cases[] = {
+        { 1e30f, { 10 + (1 << 24), 20 + (1 << 24), 0, 0 } },
+        { -1e30f, { 10 - (1 << 24), 20 - (1 << 24), 100 + 2 * (1 << 24), 50 + 2 * (1 << 24) } },
+        { nan, { 10, 20, 100, 50 } },
+        { inf, { 10, 20, 100, 50 } },
+    };
+    for (const auto& c : cases)
+    {
+        Widget widget;
+        widget.A = c.a;
+        set_bounds_with_margins (&widget, { 10, 20, 100, 50 });
+        EXPECT_EQ (widget.getBounds(), c.expected) << c.a;
+    }
 }
 
 TEST (Layoutable, GrayOutAndAccessibility)

@@ -117,6 +117,24 @@ TEST (PluginUi, ResizingStoresTheScaleAndSetsThePopupFont)
     }
 }
 
+// Two instances share the settings file: a resize in one writes the scale
+// on top of what the other wrote meanwhile.
+TEST (PluginUi, StoringTheScaleKeepsOtherInstancesKeys)
+{
+    test::EditorRig rig;
+    test::TestEditor editor (rig, { 0, 0, 3000, 3000 });
+    editor.main_kit->add ("ogl_master", new OGL_Layout (&editor), true);
+    editor.sizing_done = true;
+
+    juce::PropertiesFile other (make_settings_file_options());
+    write_setting (other, settings_key::HighContrastMode, true);
+    editor.setSize (1000, 1000);
+
+    juce::PropertiesFile reread (make_settings_file_options());
+    EXPECT_TRUE (reread.getBoolValue (settings_key::HighContrastMode, false));
+    EXPECT_DOUBLE_EQ (reread.getDoubleValue (settings_key::DEFAULT_UI_SCALE), 1000 / 800.0);
+}
+
 TEST (PluginUi, SharedLookAndFeelOutlivesEveryEditor)
 {
     test::EditorRig rig;

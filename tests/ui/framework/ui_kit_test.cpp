@@ -1,6 +1,8 @@
 #include "ui/framework/ui_kit.h"
 
+#include "ui/framework/basic_widgets.h"
 #include "ui/framework/layout_containers.h"
+#include "ui/framework/selection_group.h"
 #include "ui_rig.h"
 
 #include <gtest/gtest.h>
@@ -62,13 +64,24 @@ TEST (UiKit, DuplicatesRenamesAndDoubleKeeps)
         EXPECT_EQ (kit.find ("x"), nullptr);
         EXPECT_EQ (deaths, 2);
 
+        // From code with keep on a taken id: the first stays, the second is
+        // neither registered nor renamed, and the kit still owns it.
+        auto* holder = new Counted (deaths);
+        auto* late = new Counted (deaths);
+        late->setName ("late");
+        kit.add ("h", holder, true);
+        kit.add ("h", late, true);
+        EXPECT_EQ (kit.find ("h"), holder);
+        EXPECT_EQ (late->getName(), "late");
+        EXPECT_EQ (as_layoutable (late)->id, "");
+
         // Registering one component twice with keep gives it one owner.
         auto* twice = new Counted (deaths);
         kit.add ("t1", twice, true);
         kit.add ("t2", twice, true);
         EXPECT_EQ (kit.find ("t2"), twice);
     }
-    EXPECT_EQ (deaths, 3) << "deleted once when the kit goes";
+    EXPECT_EQ (deaths, 5) << "each deleted once when the kit goes";
 }
 
 TEST (UiKit, LookupsLogTheirFailures)
@@ -86,6 +99,15 @@ TEST (UiKit, LookupsLogTheirFailures)
     EXPECT_EQ (kit.get_layoutable ("row"), &row);
     EXPECT_EQ (logs.count ("uikit missing failed"), 1);
     EXPECT_EQ (logs.count ("uikit row failed"), 1);
+    EXPECT_EQ (kit.get_text_label ("row"), nullptr);
+    EXPECT_EQ (kit.get_selectable ("row"), nullptr);
+    EXPECT_EQ (logs.count ("uikit row failed"), 3) << "the typed getters log too";
+    TextLabel label (nullptr, "l");
+    SelectableLayout<V_Layout> selectable (nullptr);
+    kit.add ("label", &label, false);
+    kit.add ("sel", &selectable, false);
+    EXPECT_EQ (kit.get_text_label ("label"), &label);
+    EXPECT_EQ (kit.get_selectable ("sel"), &selectable);
 
     {
         V_Layout short_lived (nullptr);

@@ -5,9 +5,14 @@
 #include <atomic>
 #include <memory>
 
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "bare_processor.h"
+#include "pump_messages.h"
 #include "core/logging.h"
 #include "params/settings_store.h"
 #include "temp_data_roots.h"
@@ -95,6 +100,61 @@ inline juce::Image render (juce::Component& c)
     juce::Graphics g (image);
     c.paintEntireComponent (g, true);
     return image;
+}
+
+// A top-level window on the display (xvfb-run), for focus, modal state and
+// presses through the window's peer. Tests skip when there is no display.
+class DesktopWindow : public juce::Component
+{
+public:
+    static bool available() { return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty(); }
+
+    explicit DesktopWindow (int w = 400, int h = 300)
+    {
+       #if JUCE_LINUX
+        // Plain Xvfb lacks some window-manager atoms: the X server's errors
+        // about them are harmless.
+        if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+        {
+            using Handler = int (*) (void*, void*);
+            using SetHandler = Handler (*) (Handler);
+            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+                set ([] (void*, void*) { return 0; });
+            dlclose (x11);
+        }
+       #endif
+        setBounds (0, 0, w, h);
+        addToDesktop (0);
+        setVisible (true);
+        pump_messages ([this] { return isShowing(); }, 3000);
+    }
+    ~DesktopWindow() override { removeFromDesktop(); }
+
+    // A left press and release at a point of the window, as the system
+    // delivers them.
+    void click_at (juce::Point<int> at)
+    {
+        auto* peer = getPeer();
+        if (peer == nullptr)
+            return;
+        const auto time = static_cast<juce::int64> (juce::Time::getMillisecondCounter());
+        const auto source = juce::MouseInputSource::InputSourceType::mouse;
+        const auto send = [&] (juce::ModifierKeys mods, juce::int64 t)
+        { peer->handleMouseEvent (source, at.toFloat(), mods, juce::MouseInputSource::defaultPressure, 0.0f, t); };
+        // The pointer arrives first, as it does under a hand.
+        send (juce::ModifierKeys::noModifiers, time);
+        send (juce::ModifierKeys::leftButtonModifier, time + 10);
+        send (juce::ModifierKeys::noModifiers, time + 20);
+    }
+};
+
+// A press or release event on a component at a local position.
+inline juce::MouseEvent mouse_event (juce::Component& c, juce::Point<float> at,
+                                     juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
+             now, at, now, 1, false };
 }
 
 } // namespace vlmk::test
