@@ -5,6 +5,16 @@
 #include "ui/framework/basic_widgets.h"
 #include "ui/framework/binary_resources.h"
 #include "ui/framework/file_drop_layout.h"
+#include "model/model.h"
+#include "params/param_registry.h"
+
+// The labeled slider makes the "Slider" kinds.
+#if __has_include("ui/widgets/labeled_slider.h")
+#include "ui/widgets/labeled_slider.h"
+#define VLMK_HAS_LABELED_SLIDER 1
+#else
+#define VLMK_HAS_LABELED_SLIDER 0
+#endif
 
 namespace vlmk {
 
@@ -30,9 +40,14 @@ TheUi::TheUi (juce::AudioProcessor& processor_, const EditorServices& services_)
 {
     log ("TheUi ctor");
     register_basic_widget_kinds();
+#if VLMK_HAS_LABELED_SLIDER
+    set_builtin_widget_maker ("Slider", [] (PluginUi* editor) { return new LabeledSlider (editor, true); });
+    set_builtin_widget_maker ("NonSelectableSlider", [] (PluginUi* editor) { return new LabeledSlider (editor, false); });
+#endif
     create_named_components();
     register_component_factories();
     layout_reader->read (*main_kit);
+    rebind();
     if (auto* version = dynamic_cast<TextLabel*> (main_kit->find ("version")))
     {
         version->text = juce::String ("V ") + product_version;
@@ -110,7 +125,14 @@ void TheUi::install_background_painter()
 
 bool TheUi::read_bool_setting (const juce::String& key) const { return get_settings().getBoolValue (key, false); }
 
-void TheUi::rebind() {}
+void TheUi::rebind()
+{
+    auto* model = services.model;
+    if (model == nullptr)
+        return;
+    if (const auto registry = model->get_param_registry())
+        main_kit->sync_widgets_to_params ({}, *registry, model->get_undo_manager());
+}
 
 void TheUi::apply_focus_rule()
 {
