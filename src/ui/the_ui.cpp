@@ -6,6 +6,9 @@
 #include "ui/framework/binary_resources.h"
 #include "ui/framework/file_drop_layout.h"
 #include "ui/widgets/text_widgets.h"
+#include "model/model.h"
+#include "params/param_registry.h"
+#include "ui/widgets/labeled_slider.h"
 
 namespace vlmk {
 
@@ -32,9 +35,12 @@ TheUi::TheUi (juce::AudioProcessor& processor_, const EditorServices& services_)
     log ("TheUi ctor");
     register_basic_widget_kinds();
     register_text_widget_kinds();
+    set_builtin_widget_maker ("Slider", [] (PluginUi* editor) { return new LabeledSlider (editor, true); });
+    set_builtin_widget_maker ("NonSelectableSlider", [] (PluginUi* editor) { return new LabeledSlider (editor, false); });
     create_named_components();
     register_component_factories();
     layout_reader->read (*main_kit);
+    rebind();
     if (auto* version = dynamic_cast<TextLabel*> (main_kit->find ("version")))
         version->set_text (juce::String ("V ") + product_version);
     set_plugin_dim();
@@ -114,7 +120,14 @@ void TheUi::install_background_painter()
 
 bool TheUi::read_bool_setting (const juce::String& key) const { return get_settings().getBoolValue (key, false); }
 
-void TheUi::rebind() {}
+void TheUi::rebind()
+{
+    auto* model = services.model;
+    if (model == nullptr)
+        return;
+    if (const auto registry = model->get_param_registry())
+        main_kit->sync_widgets_to_params ({}, *registry, model->get_undo_manager());
+}
 
 void TheUi::apply_focus_rule()
 {
