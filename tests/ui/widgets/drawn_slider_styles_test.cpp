@@ -223,6 +223,8 @@ struct RenderCase
 const std::vector<RenderCase>& render_cases()
 {
     const auto on = true, off = false;
+    // Lightness x 0.7, 3 % of the way to the bar colour.
+    const auto moon_dark = juce::Colour (bar_argb).withMultipliedLightness (0.7f).interpolatedWith (juce::Colour (bar_argb), 0.03f).getARGB();
     static const std::vector<RenderCase> cases = {
         // bar, 200 x 20: fill to m from the left, grab (4 px) at v.
         { "bar fills to m, grab at v", "bar", 200, 20, Binding::unipolar, 0.3f, 0.8f, on, off, {},
@@ -304,9 +306,9 @@ const std::vector<RenderCase>& render_cases()
 
         // moon: unlit disc "shade3"; lit left half at 0, all at 0.5, right at 1.
         { "moon at 0", "moon", 100, 100, Binding::unipolar, 0.0f, 0.0f, on, off, {},
-          { { 75, 50, shade3_argb }, { 25, 50, shade3_argb, 10, true } } },
-        { "moon at 0.5", "moon", 100, 100, Binding::unipolar, 0.5f, 0.5f, on, off, {},
-          { { 75, 50, shade3_argb, 10, true }, { 25, 50, shade3_argb, 10, true } } },
+          { { 75, 50, shade3_argb }, { 25, 50, shade3_argb, 10, true }, { 25, 12, shade3_argb, 10, true } } },
+        { "moon at 0.5: from the darkened colour on the left", "moon", 100, 100, Binding::unipolar, 0.5f, 0.5f, on, off, {},
+          { { 75, 50, shade3_argb, 10, true }, { 25, 50, shade3_argb, 10, true }, { 5, 50, moon_dark, 6 } } },
         { "moon at 1", "moon", 100, 100, Binding::unipolar, 1.0f, 1.0f, on, off, {},
           { { 25, 50, shade3_argb }, { 75, 50, shade3_argb, 10, true }, { 92, 50, bar_argb, 24 } } },
         { "moon selected", "moon", 100, 100, Binding::unipolar, 1.0f, 1.0f, on, on, {},
@@ -321,6 +323,8 @@ const std::vector<RenderCase>& render_cases()
             { 10, 50, clear_argb } } },
         { "gain at 0 still draws a thin wedge", "gain", 100, 100, Binding::unipolar, 0.0f, 0.0f, on, off, {},
           { { 50, 86, bar_argb }, { 50, 60, clear_argb } } },
+        { "gain fill at 0 as at 0.03", "gain", 100, 100, Binding::unipolar, 0.0f, 0.0f, on, off, { { "line_thick", 0.0f } },
+          { { 50, 86, green_argb, 40 }, { 50, 60, clear_argb } } },
 
         // pan: rings of radius 33.25 about x 26.7 and 73.3.
         { "pan centre", "pan", 100, 100, Binding::bipolar, 0.5f, 0.5f, on, off, {},
@@ -338,7 +342,7 @@ const std::vector<RenderCase>& render_cases()
 
         // tilt: half disc turned to 0.1 pi at 1 and 0.9 pi at 0.
         { "tilt at 1", "tilt", 100, 100, Binding::unipolar, 1.0f, 1.0f, on, off, {},
-          { { 75, 50, bar_argb }, { 25, 50, clear_argb }, { 93, 50, grab_argb } } },
+          { { 75, 50, bar_argb }, { 25, 50, clear_argb }, { 93, 50, grab_argb }, { 62, 22, bar_argb }, { 55, 20, clear_argb } } },
         { "tilt at 0", "tilt", 100, 100, Binding::unipolar, 0.0f, 0.0f, on, off, {},
           { { 25, 50, bar_argb }, { 75, 50, clear_argb }, { 93, 50, clear_argb }, { 6, 50, grab_argb } } },
         { "tilt fill by m, outline by v", "tilt", 100, 100, Binding::unipolar, 0.0f, 1.0f, off, on, {},
@@ -348,7 +352,7 @@ const std::vector<RenderCase>& render_cases()
         { "irispos m 0 fills the circle, pointer up", "irispos", 100, 100, Binding::unipolar, 0.0f, 0.0f, on, off, {},
           { { 70, 50, (ring_argb & 0x00ffffff) | 0x80000000, 3 }, { 50, 20, ring_argb }, { 55, 50, black_argb } } },
         { "irispos m 0.5 is empty, pointer up at v 0", "irispos", 100, 100, Binding::unipolar, 0.0f, 0.5f, on, off, {},
-          { { 70, 50, clear_argb }, { 30, 50, clear_argb }, { 50, 20, ring_argb }, { 50, 75, clear_argb } } },
+          { { 70, 50, clear_argb }, { 30, 50, clear_argb }, { 50, 20, ring_argb }, { 50, 75, clear_argb }, { 93, 50, ring_argb, 80 } } },
         { "irispos pointer down at v 0.25", "irispos", 100, 100, Binding::unipolar, 0.25f, 0.5f, on, off, {},
           { { 50, 75, ring_argb }, { 50, 20, clear_argb } } },
         { "irispos pointer up again at v 0.5", "irispos", 100, 100, Binding::unipolar, 0.5f, 0.5f, on, off, {},
@@ -367,10 +371,12 @@ const std::vector<RenderCase>& render_cases()
         // moire_lines at 0.5: no rotation, vertical lines 10.9 apart from 6.3.
         { "moire_lines at 0.5", "moire_lines", 100, 100, Binding::unipolar, 0.5f, 0.5f, on, off, {},
           { { 39, 50, clear_argb, 0, true }, { 44, 50, clear_argb } } },
+        { "moire_lines at 1: turned by 2.57", "moire_lines", 100, 100, Binding::unipolar, 1.0f, 1.0f, on, off, {},
+          { { 33, 24, clear_argb, 100, true }, { 66, 24, clear_argb } } },
 
         // clr_dot: F = 91.2; ring black while the dot covers it.
         { "clr_dot dot by m over ring by v", "clr_dot", 100, 100, Binding::unipolar, 0.3f, 0.8f, on, off, {},
-          { { 50, 31, black_argb }, { 50, 20, bar_argb }, { 50, 8, clear_argb } } },
+          { { 50, 31, black_argb }, { 50, 20, bar_argb }, { 50, 8, clear_argb }, { 50, 11, clear_argb, 20 } } },
         { "clr_dot ring outside the dot in the dot colour", "clr_dot", 100, 100, Binding::unipolar, 0.8f, 0.3f, on, off, {},
           { { 50, 12, bar_argb }, { 50, 40, bar_argb }, { 50, 20, clear_argb } } },
         { "clr_dot opacity", "clr_dot", 100, 100, Binding::unipolar, 0.3f, 0.3f, on, off, { { "alpha0", 0.5f }, { "alpha1", 0.5f } },
@@ -411,60 +417,77 @@ TEST_F (StyleRender, FiguresAtTheirFormulasPixels)
 }
 
 //==============================================================================
-// The curves: points computed here with the library cosine (fast_cos is
-// within 0.002 of it), lines made thick enough to cover their pixel.
-TEST_F (StyleRender, CurvesPassThroughTheirPoints)
+// The curves against the same curves built here in double precision with
+// the library cosine (fast_cos is within 0.002 of it) and stroked alike.
+TEST_F (StyleRender, CurvesFollowTheirFormulas)
 {
     constexpr double two_pi = 6.283185307179586;
     const double cx = 50.0, cy = 50.0, w = 95.0;
-
-    struct Case
-    {
-        const char* style;
-        float m;
-        std::vector<juce::Point<double>> points;
+    const auto polar = [&] (double turns, double r) {
+        return juce::Point<float> (static_cast<float> (cx - std::cos (two_pi * turns) * r),
+                                   static_cast<float> (cy + std::sin (two_pi * turns) * r));
     };
-    std::vector<Case> cases;
-
-    for (const float m : { 0.0f, 1.0f })
-    {
-        // rose: radius from u before the step, angle from u after it.
-        const double k = 1.0 + m, step = 0.1;
-        Case rose { "rose", m, {} };
-        for (int i : { 3, 17, 60 })
+    // rose: radius from u before the step, angle from u after it.
+    const auto rose = [&] (float m) {
+        juce::Path p;
+        const double k = 1.0 + m, step = 10.0 / 100.0;
+        double u = 0.2;
+        for (int i = 0; i <= 100; ++i)
         {
-            const double u = 0.2 + i * step;
             const double r = std::cos (two_pi * k * u) * w * 0.46;
-            const double a = u + step;
-            rose.points.push_back ({ cx - std::cos (two_pi * a) * r, cy + std::sin (two_pi * a) * r });
+            u += step;
+            if (i == 0)
+                p.startNewSubPath (polar (u, r));
+            else
+                p.lineTo (polar (u, r));
         }
-        cases.push_back (rose);
-
-        // spiral: 30 + trunc (70 m) segments, phase from m on in steps of 0.08.
-        Case spiral { "spiral", m, {} };
+        return p;
+    };
+    // spiral: from the centre, 30 + trunc (70 m) + 1 points, 8 turns per 100.
+    const auto spiral = [&] (float m) {
+        juce::Path p;
+        p.startNewSubPath (static_cast<float> (cx), static_cast<float> (cy));
         const int count = static_cast<int> (70.0f * m) + 30;
-        for (int i : { 10, count / 2, count - 1 })
+        double phase = m;
+        for (int i = 0; i <= count; ++i)
         {
-            const double rho = i / 100.0 * w * 0.5;
-            const double phase = m + (i + 1) * 0.08;
-            spiral.points.push_back ({ cx - std::cos (two_pi * phase) * rho, cy + std::sin (two_pi * phase) * rho });
+            phase += 0.08;
+            p.lineTo (polar (phase, i / 100.0 * w * 0.5));
         }
-        cases.push_back (spiral);
-    }
+        return p;
+    };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.style) + " at " + juce::String (c.m));
-        auto slider = make_slider (c.style, 100, 100);
-        *slider->find_float_param ("line_thick") = 0.06f;
-        bind (*slider, Binding::unipolar, c.m, c.m);
-        const auto image = test::render (*slider);
-        for (const auto& p : c.points)
+    for (const float m : { 0.0f, 0.3f, 0.75f, 1.0f })
+        for (const bool is_rose : { true, false })
         {
-            const auto pixel = image.getPixelAt (static_cast<int> (std::floor (p.x)), static_cast<int> (std::floor (p.y)));
-            EXPECT_LE (distance (pixel, bar_argb), 2) << p.x << "," << p.y << " " << pixel.toDisplayString (true);
+            SCOPED_TRACE (juce::String (is_rose ? "rose" : "spiral") + " at " + juce::String (m));
+            auto slider = make_slider (is_rose ? "rose" : "spiral", 100, 100);
+            bind (*slider, Binding::unipolar, m, m);
+            auto image = test::render (*slider);
+            if (! is_rose)  // leave the spiral's ring out
+                image = image.getClippedImage ({ 19, 19, 62, 62 }).createCopy();
+
+            juce::Image expected (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
+            {
+                juce::Graphics g (expected);
+                if (! is_rose)
+                    g.setOrigin (-19, -19);
+                g.setColour (juce::Colour (bar_argb));
+                g.strokePath (is_rose ? rose (m) : spiral (m), juce::PathStrokeType (0.02f * static_cast<float> (w)));
+            }
+            int painted = 0, missing = 0, extra = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const int got = image.getPixelAt (x, y).getAlpha(), want = expected.getPixelAt (x, y).getAlpha();
+                    painted += want > 128 ? 1 : 0;
+                    missing += want > 200 && got < 30 ? 1 : 0;
+                    extra += got > 200 && want < 30 ? 1 : 0;
+                }
+            EXPECT_GT (painted, 100);
+            EXPECT_LE (missing, painted / 100);
+            EXPECT_LE (extra, painted / 100);
         }
-    }
 }
 
 // Counts that would divide by zero or never end.
