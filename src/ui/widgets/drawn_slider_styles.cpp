@@ -60,18 +60,13 @@ juce::Colour with_alpha_times (juce::Colour colour, float factor)
     return colour.withAlpha (static_cast<juce::uint8> (std::min (255, juce::roundToInt (a))));
 }
 
-const juce::PathStrokeType stroke_of (float thickness)
+juce::PathStrokeType stroke_of (float thickness)
 {
     return juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 }
 
-// A count key as the figures use it: not finite gives nothing, above the
-// cap the cap.
-bool usable_count (float count)
-{
-    return std::isfinite (count);
-}
-
+// A count key as the figures use it (callers drop counts that are not
+// finite): at most the cap.
 float capped_count (float count)
 {
     return std::min (count, max_drawn_points);
@@ -413,7 +408,7 @@ void RoseStyle::paint_bound (juce::Graphics& g, float, float m, SliderWidget& sl
     const float w = bounds.getWidth();
     const float cx = bounds.getCentreX(), cy = bounds.getCentreY();
     fill_back_ellipse (g, bounds, back);
-    if (! usable_count (n_points) || n_points <= 0.0f)
+    if (! std::isfinite (n_points) || n_points <= 0.0f)
         return;
 
     const float points = capped_count (n_points);
@@ -484,7 +479,7 @@ void SpiralStyle::paint_bound (juce::Graphics& g, float, float m, SliderWidget& 
     const auto colour = slider.bar_clr.get();
     g.setColour (colour);
 
-    if (usable_count (n_points) && n_points != 0.0f)
+    if (std::isfinite (n_points) && n_points != 0.0f)
     {
         const float points = capped_count (n_points);
         const float count = std::trunc ((points - 30.0f) * m) + 30.0f;
@@ -517,7 +512,7 @@ void MoireLinesStyle::paint_bound (juce::Graphics& g, float, float m, SliderWidg
 {
     const float w = bounds.getWidth();
     fill_back_ellipse (g, bounds, back);
-    if (! usable_count (n_lines) || n_lines == 0.0f)
+    if (! std::isfinite (n_lines) || n_lines == 0.0f)
         return;
 
     const float lines = capped_count (n_lines);

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace vlmk {
@@ -379,6 +378,10 @@ const std::vector<RenderCase>& render_cases()
           { { 50, 31, black_argb }, { 50, 20, bar_argb }, { 50, 8, clear_argb }, { 50, 11, clear_argb, 20 } } },
         { "clr_dot ring outside the dot in the dot colour", "clr_dot", 100, 100, Binding::unipolar, 0.8f, 0.3f, on, off, {},
           { { 50, 12, bar_argb }, { 50, 40, bar_argb }, { 50, 20, clear_argb } } },
+        { "clr_dot in a wide slider: the square in the middle", "clr_dot", 200, 100, Binding::unipolar, 1.0f, 1.0f, on, off, {},
+          { { 100, 10, bar_argb }, { 40, 50, clear_argb }, { 160, 50, clear_argb } } },
+        { "gain in a wide slider: 0.95 of width and height", "gain", 200, 100, Binding::unipolar, 1.0f, 1.0f, on, off, {},
+          { { 15, 13, bar_argb }, { 185, 13, bar_argb }, { 100, 80, green_argb } } },
         { "clr_dot opacity", "clr_dot", 100, 100, Binding::unipolar, 0.3f, 0.3f, on, off, { { "alpha0", 0.5f }, { "alpha1", 0.5f } },
           { { 50, 40, (bar_argb & 0x00ffffff) | 0x80000000, 3 } } },
     };
