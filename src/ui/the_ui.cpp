@@ -2,11 +2,11 @@
 
 #include "core/product.h"
 #include "params/settings_store.h"
+#include "ui/widgets/attenuverter.h"
+#include "ui/widgets/choice_widget.h"
 #include "ui/framework/basic_widgets.h"
 #include "ui/framework/binary_resources.h"
 #include "ui/framework/file_drop_layout.h"
-#include "ui/widgets/attenuverter.h"
-#include "ui/widgets/choice_widget.h"
 
 namespace vlmk {
 
@@ -32,10 +32,10 @@ TheUi::TheUi (juce::AudioProcessor& processor_, const EditorServices& services_)
 {
     log ("TheUi ctor");
     register_basic_widget_kinds();
-    set_builtin_widget_maker ("ATVSlider", [] (PluginUi* editor) { return new ATVSlider (editor); });
-    set_builtin_widget_maker ("Choice", [] (PluginUi* editor) { return new ChoiceWidget (editor); });
     create_named_components();
     register_component_factories();
+    set_builtin_widget_maker ("ATVSlider", [] (PluginUi* editor) { return new ATVSlider (editor); });
+    set_builtin_widget_maker ("Choice", [] (PluginUi* editor) { return new ChoiceWidget (editor); });
     layout_reader->read (*main_kit);
     if (auto* version = dynamic_cast<TextLabel*> (main_kit->find ("version")))
     {

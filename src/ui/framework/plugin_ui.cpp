@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/user_message.h"
+#include "model/model.h"
 #include "params/settings_store.h"
 #include "ui/framework/binary_resources.h"
 #include "ui/framework/layout_containers.h"
@@ -320,6 +321,28 @@ void set_string_param_recursive (juce::Component* root, const juce::String& plac
     if (recursive)
         for (auto* child : root->getChildren())
             set_string_param_recursive (child, placeholder, replacement, true);
+}
+
+juce::Component* PluginUi::find_widget_for_param (const std::shared_ptr<PluginParam>& param) const
+{
+    if (param == nullptr)
+        return nullptr;
+    if (main_kit != nullptr)
+        if (auto* widget = main_kit->find_synced_widget (param))
+            return widget;
+    if (layout_reader != nullptr)
+        for (auto* kit : layout_reader->get_kits())
+            if (kit != main_kit.get())
+                if (auto* widget = kit->find_synced_widget (param))
+                    return widget;
+    return nullptr;
+}
+
+juce::Component* PluginUi::find_widget_for_param_id (const juce::String& param_id) const
+{
+    if (services.model == nullptr)
+        return nullptr;
+    return find_widget_for_param (services.model->get_param (param_id));
 }
 
 } // namespace vlmk

@@ -31,6 +31,7 @@
 namespace vlmk {
 
 class Model;
+class PluginParam;
 class UserMessage;
 
 struct EditorServices
@@ -77,6 +78,14 @@ public:
     // The usable area of the display the editor is on; 1920 x 1080 when
     // there is no display (headless).
     virtual juce::Rectangle<int> display_user_area() const;
+
+    // The widget bound to the parameter: the main kit first, then every kit
+    // the layout reader built; null for a null parameter or none bound.
+    juce::Component* find_widget_for_param (const std::shared_ptr<PluginParam>& param) const;
+    // The same for the model's parameter of that id (null without a model).
+    juce::Component* find_widget_for_param_id (const juce::String& param_id) const;
+    // Every press on a labeled slider; the product does nothing here.
+    virtual void on_widget_mouse_down (juce::Component*, const juce::MouseEvent&) {}
 
     std::shared_ptr<SelectionGroup> get_selection_group (const juce::String& name);
     void add_to_selection_group (const juce::String& name, juce::Component* component);

@@ -1,5 +1,10 @@
 #include "ui/framework/ui_kit.h"
 
+#include "core/converters.h"
+#include "core/ids.h"
+#include "params/param_registry.h"
+#include "ui/widgets/syncers.h"
+
 namespace vlmk {
 
 UiKit::UiKit (const juce::String& kit_name) : name (kit_name) {}
@@ -134,6 +139,43 @@ juce::StringArray UiKit::get_ids() const
     for (juce::HashMap<juce::String, juce::Component::SafePointer<juce::Component>>::Iterator i (components); i.next();)
         result.add (i.getKey());
     return result;
+}
+
+juce::Component* UiKit::find_synced_widget (const std::shared_ptr<PluginParam>& param) const
+{
+    if (param == nullptr)
+        return nullptr;
+    for (auto* component : get_components())
+        if (auto* syncable = as_syncable (component))
+            if (syncable->get_synced_param() == param)
+                return component;
+    return nullptr;
+}
+
+void UiKit::sync_widgets_to_params (const juce::ValueTree& node, const ParamRegistry& registry,
+                                    VlmkUndoManager* undo_manager)
+{
+    const int index = node.isValid() ? checked_int (node[MOD_SRC_INDEX], 0) : 0;
+    for (auto* component : get_components())
+    {
+        auto* syncable = as_syncable (component);
+        if (syncable == nullptr || syncable->sync_to.isEmpty())
+            continue;
+        const auto& id = syncable->sync_to;
+        std::shared_ptr<PluginParam> param;
+        if (! id.contains ("$"))
+        {
+            param = registry.get_or_create_param (node, id);
+        }
+        else
+        {
+            param = registry.get_or_create_param (node, id.replace ("$", juce::String (index).paddedLeft ('0', 2)));
+            if (param == nullptr)
+                param = registry.get_or_create_param (node, id.replace ("$", juce::String (index)));
+        }
+        if (param != nullptr)
+            syncable->bind (param, undo_manager);
+    }
 }
 
 } // namespace vlmk

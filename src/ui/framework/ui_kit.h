@@ -25,6 +25,10 @@
 
 namespace vlmk {
 
+class ParamRegistry;
+class PluginParam;
+class VlmkUndoManager;
+
 class UiKit : public virtual Receiver
 {
 public:
@@ -65,6 +69,15 @@ public:
     // The ids and components in the map (for walks over the kit).
     juce::Array<juce::Component*> get_components() const;
     juce::StringArray get_ids() const;
+
+    // Binding to parameters. The first component of the kit whose Syncable
+    // part is bound to this very parameter; null for none or a null one.
+    juce::Component* find_synced_widget (const std::shared_ptr<PluginParam>& param) const;
+    // Binds every Syncable with a sync_to to the registry's parameter of that
+    // id; a "$" stands for the node's MOD_SRC_INDEX, first with two digits,
+    // then as it is. Ids without a parameter stay unbound, silently.
+    void sync_widgets_to_params (const juce::ValueTree& node, const ParamRegistry& registry,
+                                 VlmkUndoManager* undo_manager);
 
     const juce::String& get_name() const noexcept { return name; }
     float aspect_ratio = 1.0f;

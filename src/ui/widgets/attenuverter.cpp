@@ -8,29 +8,11 @@
 #include "modulation/modulation_registry.h"
 #include "params/float_value.h"
 #include "params/mod_sys.h"
-#include "params/plugin_param.h"
 #include "state/undo.h"
 #include "ui/framework/plugin_ui.h"
 #include "ui/widgets/labeled_slider.h"
 
 namespace vlmk {
-
-namespace {
-
-// Whether a widget of the editor's main kit is bound to the parameter.
-bool has_widget_for (PluginUi* editor, const juce::String& param_id)
-{
-    if (editor == nullptr || editor->main_kit == nullptr)
-        return false;
-    for (auto* component : editor->main_kit->get_components())
-        if (auto* syncable = as_syncable (component))
-            if (auto param = syncable->get_synced_param())
-                if (param->get_float_value().registry_key == param_id)
-                    return true;
-    return false;
-}
-
-} // namespace
 
 ATVSlider::ATVSlider (PluginUi* editor)
     : SliderWidget (editor, nullptr), _is_enabled ("ATVSlider::_is_enabled", isEnabled())
@@ -129,7 +111,7 @@ void ATVSlider::paint (juce::Graphics& g)
     const bool usable = is_usable();
     auto symbol = usable ? zero_clr.get() : disabled_clr.get();
     bool no_target = false;
-    if (check_target && ! has_widget_for (get_owner(), target_param_id))
+    if (check_target && (get_owner() == nullptr || get_owner()->find_widget_for_param_id (target_param_id) == nullptr))
     {
         symbol = disabled_clr.get();
         no_target = true;

@@ -35,6 +35,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void sync (std::shared_ptr<PluginParam> param, VlmkUndoManager* undo_manager) override;
+    std::shared_ptr<PluginParam> get_synced_param() const override { return param; }
 
     // One edit of the value (its own undo transaction), then _on_choice.
     void set_choice (int index);

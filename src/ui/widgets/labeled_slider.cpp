@@ -124,8 +124,10 @@ juce::String LabeledSlider::get_label_text() const { return label->text; }
 
 void LabeledSlider::set_label_text (const juce::String& text) { set_text_of (*label, text); }
 
-void LabeledSlider::mouseDown (const juce::MouseEvent&)
+void LabeledSlider::mouseDown (const juce::MouseEvent& event)
 {
+    if (auto* editor = get_owner())
+        editor->on_widget_mouse_down (this, event);
 }
 
 void LabeledSlider::resized()

@@ -43,6 +43,7 @@ public:
     void params_updated() override;
     void selection_changed (bool now_selected) override;
     void sync (std::shared_ptr<PluginParam> param, VlmkUndoManager* undo_manager) override;
+    std::shared_ptr<PluginParam> get_synced_param() const override { return param; }
 
     const juce::String& get_param_id() const noexcept { return param_id; }
     juce::String get_label_text() const;

@@ -85,6 +85,15 @@ SyncRateTable make_sync_rates()
     return table;
 }
 
+juce::StringArray sync_rate_choice_names()
+{
+    const auto table = make_sync_rates();
+    juce::StringArray names;
+    for (int position : table.map)
+        names.add (table.names[position]);
+    return names;
+}
+
 juce::String format_rate_number (float x, int decimals)
 {
     x = finite_or_zero (x);

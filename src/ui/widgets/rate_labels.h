@@ -54,6 +54,8 @@ struct SyncRates
 using SyncRateTable = SyncRates;
 
 SyncRateTable make_sync_rates();
+// The names by choice index of a synced-rate parameter: "1 bar" .. "1/32t".
+juce::StringArray sync_rate_choice_names();
 
 // x with that many decimals (negative: up to six significant digits); with
 // 0, rounded to the nearest integer, halves away from zero. A number that
@@ -70,7 +72,8 @@ struct RateLabel
     std::shared_ptr<PluginParam> rate_param;
     std::shared_ptr<PluginParam> sync_param;
     int decimals = 0;
-    juce::StringArray names;
+    // Indexed by the rate's choice: the order of the rate parameter's choices.
+    juce::StringArray names = sync_rate_choice_names();
 };
 
 using SliderTextFormatter = std::function<juce::String (float)>;

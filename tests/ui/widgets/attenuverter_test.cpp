@@ -94,9 +94,19 @@ TEST_F (AttenuverterTest, ADragCreatesTheRoutingThenChangesItsDepthInOneMoreStep
     first.select();
     ASSERT_TRUE (knob.is_usable());
 
+    // The new depth's gesture: begun inside the drag that made it, ended
+    // once, at the release.
+    juce::Array<bool> gestures;
+    Receiver watcher;
+    rig.routes()._on_modulation_added.connect (&watcher, [&] (juce::String s, juce::String d)
+    {
+        rig.routes().get_modulation (s, d)->depth->_on_gesture_changed.connect (&watcher, [&] (bool on) { gestures.add (on); });
+    });
+
     rig.press (centre);
     rig.drag_to (centre.translated (0.0f, -20.0f));
     ASSERT_TRUE (rig.routes().has_modulation (source, "osc1_chain_mix"));
+    EXPECT_EQ (gestures, juce::Array<bool> ({ true }));
     const float created = depth_of ("osc1_chain_mix")->get_value();
     EXPECT_GT (created, 0.0f);
     EXPECT_EQ (rig.routes().get_num_modulations(), 1);
@@ -104,6 +114,7 @@ TEST_F (AttenuverterTest, ADragCreatesTheRoutingThenChangesItsDepthInOneMoreStep
     rig.drag_to (centre.translated (0.0f, -70.0f));
     rig.release (centre.translated (0.0f, -70.0f));
 
+    EXPECT_EQ (gestures, juce::Array<bool> ({ true, false }));
     const auto depth = depth_of ("osc1_chain_mix");
     const float dragged = depth->get_value();
     EXPECT_GT (dragged, created);
@@ -268,6 +279,28 @@ TEST_F (AttenuverterTest, PaintsThePieOfTheDepth)
     EXPECT_FALSE (knob.is_usable());
     const auto image = test::render (knob);
     EXPECT_EQ (image.getPixelAt (50, 50), disabled);
+}
+
+// A matrix knob whose destination has no widget on screen is drawn all in
+// the disabled colour.
+TEST_F (AttenuverterTest, MatrixKnobWithoutTargetIsDisabledColoured)
+{
+    rig.routes().add_modulation (source, "osc1_chain_mix", 1.0f, false);
+    ATVSlider matrix_knob (rig.editor.get());
+    matrix_knob.setBounds (0, 0, 100, 100);
+    matrix_knob.check_target = true;
+    matrix_knob.target_param_id = "osc1_chain_mix";
+    matrix_knob.sync_to_value (depth_of ("osc1_chain_mix"), &rig.undo());
+    const auto disabled = get_named_colour ("atv_disabled_clr");
+
+    auto image = test::render (matrix_knob);
+    EXPECT_EQ (image.getPixelAt (75, 30), disabled) << "the pie";
+    EXPECT_EQ (image.getPixelAt (47, 50), disabled) << "the dot";
+
+    rig.editor->main_kit->add ("osc1_wet", &first, false);
+    image = test::render (matrix_knob);
+    EXPECT_EQ (image.getPixelAt (75, 30), get_named_colour ("atv_pie_clr"));
+    EXPECT_EQ (image.getPixelAt (47, 50), get_named_colour ("atv_zero_clr"));
 }
 
 } // namespace

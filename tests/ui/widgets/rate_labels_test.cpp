@@ -104,7 +104,7 @@ TEST_F (LabelTest, RateLabelSyncedOrFree)
     RateLabel label;
     label.rate_param = rig.param ("osc1_chain_mix");
     label.sync_param = rig.param ("osc1_active");
-    label.names = names_in_choice_order (table);
+    EXPECT_EQ (label.names, names_in_choice_order (table)) << "names by choice index";
     label.decimals = 2;
     ASSERT_NE (label.rate_param, nullptr);
     ASSERT_NE (label.sync_param, nullptr);
