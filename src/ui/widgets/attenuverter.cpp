@@ -86,7 +86,12 @@ void ATVSlider::return_to_zero()
     on_double_click.emit();
 }
 
-void ATVSlider::mouseDoubleClick (const juce::MouseEvent&) { return_to_zero(); }
+void ATVSlider::mouseDoubleClick (const juce::MouseEvent&)
+{
+    // An unusable knob (no slider selected) has no routing to reset.
+    if (isEnabled())
+        return_to_zero();
+}
 
 void ATVSlider::mouseDown (const juce::MouseEvent& event)
 {

@@ -19,6 +19,7 @@ LabeledSlider::LabeledSlider (PluginUi* editor, bool selectable)
       slider (std::make_shared<SliderWidget> (editor, nullptr)),
       label (std::make_shared<TextLabel> (editor, juce::String()))
 {
+    label->text_h = 0.8f;
     text_clr.resolve();
     sel_indicator.name = "slider_sel_indicator";
     sel_indicator.resolve();

@@ -32,6 +32,7 @@ struct AttenuverterTest : ::testing::Test
         // What the modulation tab does on a double-click.
         knob.on_double_click.connect (&tab, [this]
         {
+            zero_before_removal = knob_value() == 0.0f;
             if (auto* selected = dynamic_cast<LabeledSlider*> (rig.editor->get_selection_group ("slider")->get_selected()))
                 rig.routes().remove_modulation (source, selected->param_id);
         });
@@ -53,6 +54,7 @@ struct AttenuverterTest : ::testing::Test
     LabeledSlider second { rig.editor.get(), true };
     ATVSlider knob { rig.editor.get() };
     Receiver tab;
+    bool zero_before_removal = false;
     const juce::Point<float> centre { 50.0f, 50.0f };
 };
 
@@ -188,6 +190,7 @@ TEST_F (AttenuverterTest, DoubleAndAltClickOnASourceKnobLeaveOnlyTheRemoval)
             rig.double_click (centre);
         test::pump_for (100);
 
+        EXPECT_TRUE (zero_before_removal) << "the knob is at 0 when the tab hears it";
         EXPECT_FALSE (rig.routes().has_modulation (source, "osc1_chain_mix"));
         EXPECT_EQ (knob_value(), 0.0f);
         EXPECT_EQ (rig.undo().getUndoDescription(), "Remove Modulation for osc1_chain_mix");

@@ -20,6 +20,8 @@ struct LabeledSliderTest : ::testing::Test
 TEST_F (LabeledSliderTest, SliderAndLabelShareTheHeight)
 {
     LabeledSlider s (rig.editor.get(), true);
+    EXPECT_EQ (s.find_float_param ("text_h"), &s.label->text_h);
+    EXPECT_EQ (s.label->text_h, 0.8f);
     struct Case
     {
         float label_h, hide_label;
