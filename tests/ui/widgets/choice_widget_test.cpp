@@ -138,12 +138,13 @@ TEST_F (ChoiceTest, RightPressOnlyOpensTheMenu)
     three->set_value (1.0f);
     const auto steps_before = rig.undo().getUndoDescriptions().size();
 
+    // The menu opens during the press (asked before the release: a window of
+    // another test on the shared display may take the focus, which closes it).
     rig.right_press (middle);
-    rig.release (middle);
-    test::pump_for (50);
     EXPECT_EQ (index(), 1);
     EXPECT_EQ (rig.undo().getUndoDescriptions().size(), steps_before);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was open";
+    rig.release (middle);
     test::pump_for (50);
     EXPECT_EQ (index(), 1) << "dismissed: nothing chosen";
 
