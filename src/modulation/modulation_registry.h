@@ -141,6 +141,8 @@ public:
     bool sanitize (juce::ValueTree loaded) override;
 
     const juce::ValueTree& get_tree() const noexcept { return mods; }
+    // The service hub (the source provider among its parts).
+    const std::shared_ptr<IModSys>& get_hub() const noexcept { return hub; }
 
     Signal<juce::String, juce::String> _on_modulation_added { "ModulationRegistry::_on_modulation_added" };
     Signal<juce::String, juce::String> _on_modulation_removed { "ModulationRegistry::_on_modulation_removed" };

@@ -2,6 +2,8 @@
 
 #include "core/product.h"
 #include "params/settings_store.h"
+#include "ui/widgets/attenuverter.h"
+#include "ui/widgets/choice_widget.h"
 #include "ui/framework/basic_widgets.h"
 #include "ui/framework/binary_resources.h"
 #include "ui/framework/file_drop_layout.h"
@@ -39,6 +41,8 @@ TheUi::TheUi (juce::AudioProcessor& processor_, const EditorServices& services_)
     set_builtin_widget_maker ("NonSelectableSlider", [] (PluginUi* editor) { return new LabeledSlider (editor, false); });
     create_named_components();
     register_component_factories();
+    set_builtin_widget_maker ("ATVSlider", [] (PluginUi* editor) { return new ATVSlider (editor); });
+    set_builtin_widget_maker ("Choice", [] (PluginUi* editor) { return new ChoiceWidget (editor); });
     layout_reader->read (*main_kit);
     rebind();
     if (auto* version = dynamic_cast<TextLabel*> (main_kit->find ("version")))

@@ -63,6 +63,12 @@ void Layoutable::add_float_param (const juce::String& key, float* address) { flo
 
 void Layoutable::add_string_param (const juce::String& key, juce::String* address) { string_params.set (key, address); }
 
+void Layoutable::remove_param (const juce::String& key)
+{
+    float_params.remove (key);
+    string_params.remove (key);
+}
+
 float* Layoutable::find_float_param (const juce::String& key) const
 {
     return float_params.contains (key) ? float_params[key] : nullptr;

@@ -61,6 +61,9 @@ public:
     float* find_float_param (const juce::String& key) const;
     juce::String* find_string_param (const juce::String& key) const;
     const juce::HashMap<juce::String, juce::String*>& get_string_params() const { return string_params; }
+    const juce::HashMap<juce::String, float*>& get_float_params() const { return float_params; }
+    // Forgets the key in both tables.
+    void remove_param (const juce::String& key);
 
     // Back to W = H = 1 and every margin and position 0.
     void reset_geometry();
