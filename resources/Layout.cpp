@@ -43,6 +43,15 @@ SET CAPTION         text_h=0.6 text_clr="block_name" JUST_LEFT
 SET QUIET_TEXT      text_h=0.5 text_clr="shade5"
 SET ACTION_BTN      opacity_normal=0.6 opacity_over=0.8 opacity_down=1.0
 
+# ---------------------------------------------------------- value widgets
+SET DIAL            style="elegant_dial" label_h=0.28 text_h=0.75 bar_clr="acc_2" grab_clr="shade7" slider_back_clr="shade3" knob_size=0.62 knob_alpha=0.5 thick=0.12
+SET BLOCK_DIAL      style="elegant_dial" label_h=0.3 text_h=0.7 bar_clr="block_acc" grab_clr="shade7" slider_back_clr="shade3" knob_size=0.6 knob_alpha=0.4 thick=0.1
+SET CLR_DOT         style="clr_dot" label_h=0.28 text_h=0.75 ring_thick=0.05 min_r=0.2 alpha0=0.35 alpha1=1
+SET BAR_SLIDER      style="bar" label_h=0.45 text_h=0.8 bar_clr="bar_slider_val" slider_back_clr="bar_slider_back" grab_clr="bar_slider_grab" JUST_LEFT
+SET MOD_SLIDER      style="bar" hide_label = 1.0 bar_clr="mod_src_value" slider_back_clr="bar_slider_back"
+SET MACRO_SLIDER    style="bar" hide_label = 1.0 bar_clr="acc_1" slider_back_clr="bar_slider_back" grab_size=0.04
+SET BLOCK_CHOICE    text_h=0.7 dot_area_h=0.25 dot_size=0.5 text_clr="text_normal" text_off_clr="text_off"
+
 # ---------------------------------------------------------- functions
 # A framed column with a caption row; $ID names the column, the caption
 # label is $ID_caption; $BODY is the body's height in caption rows.
@@ -51,6 +60,34 @@ VL=$ID $SIZE FRAMED HEADED S=0.01 V=0.004 header_h=0.04
     HL=$ID_head H=1
         Label=$ID_caption W=6 L=0.04 text="$TITLE" CAPTION
     SPACER H=$BODY
+END
+
+# The oscillator's figures: three for the stereo image and level, seven
+# shapes, seven coloured dots for the partial groups.
+SET o_space         S=0.1 V=0.04
+DEF fun_osc1_dials( $OSC_ID )
+HL=$OSC_ID_shapes H=4
+    Slider=$OSC_ID_pos sync_to="$OSC_ID_pos" style="irispos" bar_clr="pos_bar" o_space
+    Slider=$OSC_ID_p4 sync_to="$OSC_ID_p4" style="spiral" bar_clr="fm_amt_clr" o_space
+    Slider=$OSC_ID_p5 sync_to="$OSC_ID_p5" style="star" bar_clr="fm_ratio_clr" o_space
+    Slider=$OSC_ID_p6 sync_to="$OSC_ID_p6" style="moire_lines" bar_clr="inharm_clr" o_space
+    Slider=$OSC_ID_p2 sync_to="$OSC_ID_p2" style="rose" bar_clr="anim_clr" o_space
+    Slider=$OSC_ID_wtf sync_to="$OSC_ID_wtf" style="tilt" bar_clr="tilt_clr" o_space
+    Slider=$OSC_ID_smooth sync_to="$OSC_ID_smooth" style="smooth" bar_clr="smooth_clr" o_space
+HL=$OSC_ID_dots H=3
+    Slider=$OSC_ID_p0 sync_to="$OSC_ID_p0" CLR_DOT bar_clr="saw_clr" o_space
+    Slider=$OSC_ID_p8 sync_to="$OSC_ID_p8" CLR_DOT bar_clr="string_clr" o_space
+    Slider=$OSC_ID_brass sync_to="$OSC_ID_brass" CLR_DOT bar_clr="brass_clr" o_space
+    Slider=$OSC_ID_p1 sync_to="$OSC_ID_p1" CLR_DOT bar_clr="sq_clr" o_space
+    Slider=$OSC_ID_p7 sync_to="$OSC_ID_p7" CLR_DOT bar_clr="sync_clr" o_space
+    Slider=$OSC_ID_p3 sync_to="$OSC_ID_p3" CLR_DOT bar_clr="dirt_clr" o_space
+    Slider=$OSC_ID_pA sync_to="$OSC_ID_pA" CLR_DOT bar_clr="pure_clr" o_space
+HL=$OSC_ID_image H=3
+    Slider=$OSC_ID_pB sync_to="$OSC_ID_pB" style="spread" bar_clr="spread_clr" o_space
+    Slider=$OSC_ID_pan sync_to="$OSC_ID_pan" style="pan" bar_clr="pan_clr" o_space
+    Slider=$OSC_ID_gain sync_to="$OSC_ID_gain" style="gain" bar_clr="gain_clr" o_space
+    Slider=$OSC_ID_oct sync_to="$OSC_ID_oct" style="tuning" bar_clr="text_normal" o_space
+    Choice=$OSC_ID_i2_mode sync_to="z08_iris1_i2_mode" BLOCK_CHOICE o_space
 END
 
 # ================================================================ main window
@@ -64,17 +101,22 @@ ASPECT_RATIO 1.0
                 SPACER W=0.4
                 patch_prev W=0.35 V=0.18 ACTION_BTN
                 NL=patch_layout W=4.5 FRAMED text="DROP TO LOAD PRESET" text_h=0.5
-                    Label=patch_name text="INIT" text_h=0.55 text_clr="preset_clr" JUST_CENTRED
+                    TextEditor=patch_name text_h=0.55 text_clr="preset_clr" max_len=36 JUST_CENTRED
+                TextEditor=author W=1.6 text_h=0.45 QUIET_TEXT max_len=36 JUST_LEFT
                 patch_next W=0.35 V=0.18 ACTION_BTN
                 SPACER W=0.4
                 vlmk_logo W=1.3 S=0.05 V=0.12 ACTION_BTN
             HL=main_row H=8.5
-                fun_panel( left_col, W=2.3, SETUP, 24 )
+                VL=left_col W=2.3 FRAMED HEADED S=0.01 V=0.004 header_h=0.04
+                    HL=left_col_head H=1
+                        Label=left_col_caption W=6 L=0.04 text="SETUP" CAPTION
+                    SPACER H=17
+                    preset_notes H=6 A=0.02
                 VL=middle_col W=8
-                    NL=osc_mid_layout H=3 FRAMED HEADED header_h=0.1 S=0.004 V=0.006 text="RE-SYNTHESIZE V1" text_h=0.2
+                    NL=osc_mid_layout H=3 FRAMED HEADED header_h=0.1 S=0.004 V=0.006
                         HL=osc_head H=1
                             Label=osc_caption W=6 L=0.02 text="OSC 1" CAPTION
-                        SPACER H=9
+                        fun_osc1_dials( osc1 )
                     fun_panel( main_tabs, H=5, SECTIONS, 14 )
                 VL=right_col W=2.3
                     HL=preset_tools H=0.5 S=0.04
@@ -83,10 +125,12 @@ ASPECT_RATIO 1.0
                     fun_panel( preset_column, H=9, PRESETS, 24 )
             HL=keyboard_row H=1.2 FRAMED S=0.004 V=0.05
                 Label=keyboard_caption W=2 L=0.05 text="KEYS" CAPTION text_h=0.3
-                SPACER W=10
+                Slider=leg_time W=0.8 sync_to="legato_time" DIAL
+                SPACER W=8.4
+                Slider=master_gain W=0.8 sync_to="master_gain" DIAL
             HL=bottom_row H=0.45
-                Label=tooltip_text W=6 L=0.01 QUIET_TEXT JUST_LEFT
-                Label=user_message_text W=4 R=0.01 QUIET_TEXT JUST_RIGHT
+                tooltips W=6 L=0.01
+                user_message W=4 R=0.01
 
 #####################################################################
 #  Kinds
