@@ -76,7 +76,7 @@ void CloudsAllpass::process (const double* in, int n) noexcept
     update_counter += n;
 }
 
-void CloudsAllpass::update_modulation() noexcept
+inline void CloudsAllpass::next_modulation (int& new_offset, double& new_fraction) noexcept
 {
     phase += update_interval * rate;
     if (phase > 1.0)
@@ -86,41 +86,97 @@ void CloudsAllpass::update_modulation() noexcept
     double m = depth * lfo_sine (phase) + delay;
     if (m <= 0.0)
         m = 1.0;
-    offset = std::min ((int) m, size - 1);
-    fraction = m - (int) m;
+    new_offset = std::min ((int) m, size - 1);
+    new_fraction = m - (int) m;
+}
+
+void CloudsAllpass::update_modulation() noexcept
+{
+    next_modulation (offset, fraction);
     update_counter = 0;
 }
 
 void CloudsAllpass::process_modulated (const double* in, int n) noexcept
 {
-    int w = write_index;
-    double* buf = samples.data();
-    // Runs between modulation updates share one read offset.
-    for (int i = 0; i < n;)
+    // The read positions of every run between updates first: their table
+    // reads do not wait on the samples.
+    constexpr int max_runs = clouds::max_block / update_interval + 1;
+    int run_length[max_runs];
+    int run_offset[max_runs];
+    double run_fraction[max_runs];
+    int runs = 0;
+    for (int i = 0, counter = update_counter; i < n; ++runs)
     {
-        if (update_counter >= update_interval)
-            update_modulation();
-        const int run = std::min (n - i, update_interval - update_counter);
-        const double f = fraction;
-        const double f1 = 1.0 - fraction;
-        int r1 = w - offset;
+        if (counter >= update_interval)
+        {
+            next_modulation (offset, fraction);
+            counter = 0;
+        }
+        const int run = std::min (n - i, update_interval - counter);
+        run_length[runs] = run;
+        run_offset[runs] = offset;
+        run_fraction[runs] = fraction;
+        counter += run;
+        i += run;
+        update_counter = counter;
+    }
+
+    int w = write_index;
+    double* const buf = samples.data();
+    const double gain = g;
+    for (int j = 0, i = 0; j < runs; ++j)
+    {
+        const int run = run_length[j];
+        const double f = run_fraction[j];
+        const double f1 = 1.0 - f;
+        int r1 = w - run_offset[j];
         if (r1 < 0)
             r1 += size;
+        if (r1 >= 1 && r1 + run <= w && w + run <= size)
+        {
+            // No wrap, and every read is older than the run's writes.
+            double d[update_interval];
+            for (int k = 0; k < run; ++k)
+                d[k] = f1 * buf[r1 + k] + f * buf[r1 + k - 1];
+            double* const out_run = out + i;
+            double* const write_run = buf + w;
+            const double* const in_run = in + i;
+            for (int k = 0; k < run; ++k)
+            {
+                const double v = d[k] * gain + in_run[k];
+                write_run[k] = v;
+                out_run[k] = d[k] - v * gain;
+            }
+            w += run;
+            if (w == size)
+                w = 0;
+            i += run;
+            continue;
+        }
         for (int k = 0; k < run; ++k, ++i)
         {
             const int r2 = r1 == 0 ? size - 1 : r1 - 1;
             const double d = f1 * buf[r1] + f * buf[r2];
-            const double v = d * g + in[i];
+            const double v = d * gain + in[i];
             buf[w] = v;
-            out[i] = d - v * g;
+            out[i] = d - v * gain;
             if (++w == size)
                 w = 0;
             if (++r1 == size)
                 r1 = 0;
         }
-        update_counter += run;
     }
     write_index = w;
+}
+
+void CloudsAllpass::prefetch_next (int n) const noexcept
+{
+    const double* buf = samples.data();
+    clouds::prefetch_ring (buf, size, write_index, n);
+    if (modulated)
+        clouds::prefetch_ring (buf, size, write_index - offset - 1, n + 1);
+    else
+        clouds::prefetch_ring (buf, size, write_index - delay, n);
 }
 
 void CloudsAllpass::clear() noexcept
@@ -198,6 +254,12 @@ void CloudsAllpassChain::process (const double* in, int n) noexcept
             s.process (src, n);
         src = s.output();
     }
+}
+
+void CloudsAllpassChain::prefetch_next (int n) const noexcept
+{
+    for (int k = 0; k < active_stages; ++k)
+        stages[(std::size_t) k].prefetch_next (n);
 }
 
 int CloudsAllpassChain::total_length() const noexcept
@@ -298,6 +360,13 @@ void CloudsDiffuser::process (const double* in, int n) noexcept
     write_index = w;
 }
 
+void CloudsDiffuser::prefetch_next (int n) const noexcept
+{
+    const double* buf = buffer.data();
+    for (int p : positions)
+        clouds::prefetch_ring (buf, capacity, write_index - n + 1 + p, n);
+}
+
 void CloudsDiffuser::clear() noexcept
 {
     std::fill (buffer.begin(), buffer.end(), 0.0);
@@ -330,15 +399,20 @@ void CloudsDelayStage::resize_for_rate (int rate)
     update_modulation();
 }
 
-void CloudsDelayStage::update_modulation() noexcept
+inline void CloudsDelayStage::next_modulation (int& whole, double& new_fraction) noexcept
 {
     phase += update_interval * rate;
     if (phase > 1.0)
         phase = std::fmod (phase, 1.0);
     const double m = lfo_sine (phase) * depth + delay;
-    const int whole = (int) m;
-    fraction = m - whole;
-    read1 = wrap_index (write_index - whole, length);
+    whole = (int) m;
+    new_fraction = m - whole;
+}
+
+void CloudsDelayStage::update_modulation() noexcept
+{
+    next_modulation (whole_delay, fraction);
+    read1 = wrap_index (write_index - whole_delay, length);
     read2 = wrap_index (read1 - 1, length);
     update_counter = 0;
 }
@@ -350,21 +424,77 @@ double CloudsDelayStage::loop_length (double delay_samples) const noexcept
 
 void CloudsDelayStage::run_delay (const double* in, int n) noexcept
 {
-    double* buf = buffer.data();
-    for (int i = 0; i < n; ++i)
+    // The delays of every run between updates first: their table reads do
+    // not wait on the samples.
+    constexpr int max_runs = clouds::max_block / update_interval + 1;
+    int run_length[max_runs];
+    int run_whole[max_runs];
+    double run_fraction[max_runs];
+    int runs = 0;
+    for (int i = 0, counter = update_counter; i < n; ++runs)
     {
-        if (update_counter == update_interval)
-            update_modulation();
-        buf[write_index] = in[i];
-        out[i] = buf[read2] * fraction + buf[read1] * (1.0 - fraction);
-        if (++write_index == length)
-            write_index = 0;
-        if (++read1 == length)
-            read1 = 0;
-        if (++read2 == length)
-            read2 = 0;
-        ++update_counter;
+        if (counter == update_interval)
+        {
+            next_modulation (whole_delay, fraction);
+            counter = 0;
+        }
+        // A counter past the interval (never the case from an update) keeps
+        // its delay for good, as a per-sample check would.
+        const int run = counter < update_interval ? std::min (n - i, update_interval - counter) : n - i;
+        run_length[runs] = run;
+        run_whole[runs] = whole_delay;
+        run_fraction[runs] = fraction;
+        counter += run;
+        i += run;
+        update_counter = counter;
     }
+
+    double* const buf = buffer.data();
+    int w = write_index;
+    for (int j = 0, i = 0; j < runs; ++j)
+    {
+        const int run = run_length[j];
+        const double f = run_fraction[j];
+        const double f1 = 1.0 - f;
+        int r1 = wrap_index (w - run_whole[j], length);
+        if (r1 >= 1 && r1 + run <= w && w + run <= length)
+        {
+            // No wrap, and every read is older than the run's writes.
+            for (int k = 0; k < run; ++k)
+                buf[w + k] = in[i + k];
+            for (int k = 0; k < run; ++k)
+                out[i + k] = buf[r1 + k - 1] * f + buf[r1 + k] * f1;
+            w += run;
+            if (w == length)
+                w = 0;
+            i += run;
+            continue;
+        }
+        int r2 = wrap_index (r1 - 1, length);
+        for (int k = 0; k < run; ++k, ++i)
+        {
+            buf[w] = in[i];
+            out[i] = buf[r2] * f + buf[r1] * f1;
+            if (++w == length)
+                w = 0;
+            if (++r1 == length)
+                r1 = 0;
+            if (++r2 == length)
+                r2 = 0;
+        }
+    }
+    write_index = w;
+    read1 = wrap_index (w - whole_delay, length);
+    read2 = wrap_index (read1 - 1, length);
+}
+
+void CloudsDelayStage::prefetch_next (int n) const noexcept
+{
+    const double* buf = buffer.data();
+    clouds::prefetch_ring (buf, length, write_index, n);
+    clouds::prefetch_ring (buf, length, read2, n + 1);
+    chain.prefetch_next (n);
+    return_path.prefetch_next (n);
 }
 
 void CloudsDelayStage::process (const double* in, int n) noexcept
@@ -392,6 +522,7 @@ void CloudsDelayStage::process (const double* in, int n) noexcept
     dc_blocker.process (returned, n);
     for (int i = 0; i < n; ++i)
         return_path.write_next (returned[i]);
+    prefetch_next (n);
 }
 
 void CloudsDelayStage::clear() noexcept

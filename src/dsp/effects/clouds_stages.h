@@ -21,6 +21,10 @@
 #include <cstdint>
 #include <vector>
 
+#if ! (defined(__GNUC__) || defined(__clang__))
+ #include <xmmintrin.h>
+#endif
+
 namespace vlmk {
 
 namespace clouds {
@@ -32,6 +36,24 @@ inline int wrap_index (int i, int size) noexcept
 {
     const int r = i % size;
     return r < 0 ? r + size : r;
+}
+
+// Asks for the cache line holding p ahead of its use; changes no result.
+inline void prefetch (const void* p) noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch (p);
+#else
+    _mm_prefetch (static_cast<const char*> (p), _MM_HINT_T0);
+#endif
+}
+
+// Prefetches count doubles of a ring of `size` from index `from` on.
+inline void prefetch_ring (const double* ring, int size, int from, int count) noexcept
+{
+    constexpr int per_line = 64 / (int) sizeof (double);
+    for (int k = 0; k <= count; k += per_line)
+        prefetch (ring + wrap_index (from + k, size));
 }
 
 // A start phase in [0.01, 0.99].
@@ -54,6 +76,13 @@ public:
     {
         samples[(std::size_t) write] = v;
         write = (write + 1) & mask;
+    }
+    // Prefetches the next n values to be read.
+    void prefetch_next (int n) const noexcept
+    {
+        constexpr int per_line = 64 / (int) sizeof (float);
+        for (int k = 0; k <= n; k += per_line)
+            clouds::prefetch (samples.data() + ((read + k) & mask));
     }
     void clear() noexcept;
     void collect_lines (std::vector<ClearSpan>& spans) const;
@@ -80,6 +109,8 @@ public:
     void process (const double* in, int n) noexcept;
     void process_modulated (const double* in, int n) noexcept;
     void update_modulation() noexcept;
+    // Prefetches what the next n samples read and write.
+    void prefetch_next (int n) const noexcept;
     void clear() noexcept;
     // clear() in two parts: the line's span, and the rest.
     void collect_lines (std::vector<ClearSpan>& spans) const;
@@ -95,6 +126,9 @@ public:
     bool modulated = false;
 
 private:
+    // Advances the phase by one update and gives the read offset it sets.
+    void next_modulation (int& new_offset, double& new_fraction) noexcept;
+
     int size = 19200;
     std::vector<double> samples;
     double out[clouds::max_block] = {};
@@ -120,6 +154,7 @@ public:
     void set_feedback (double g) noexcept;
     void set_modulated (bool on) noexcept;
     void process (const double* in, int n) noexcept;
+    void prefetch_next (int n) const noexcept;
     const double* output() const noexcept { return stages[(std::size_t) (active_stages - 1)].output(); }
     void clear() noexcept;
     void collect_lines (std::vector<ClearSpan>& spans) const;
@@ -152,6 +187,7 @@ public:
     void reseed();
     void rebuild();
     void process (const double* in, int n) noexcept;
+    void prefetch_next (int n) const noexcept;
     const double* output() const noexcept { return out; }
     void clear() noexcept;
     void collect_lines (std::vector<ClearSpan>& spans) const;
@@ -189,6 +225,7 @@ public:
     void resize_for_rate (int rate);
 
     void update_modulation() noexcept;
+    void prefetch_next (int n) const noexcept;
     // Samples per trip round the feedback loop for a delay of `delay_samples`.
     double loop_length (double delay_samples) const noexcept;
     void process (const double* in, int n) noexcept;
@@ -210,6 +247,8 @@ public:
 
 private:
     void run_delay (const double* in, int n) noexcept;
+    // Advances the phase by one update and gives the delay it sets.
+    void next_modulation (int& whole, double& new_fraction) noexcept;
 
     int length = 2 * clouds::construction_rate;
     std::vector<double> buffer;
@@ -218,6 +257,7 @@ private:
     int write_index = 0;
     int read1 = 0;
     int read2 = 0;
+    int whole_delay = 0;   // write index - read1, modulo the length
     int update_counter = 0;
     double phase;
     double fraction = 0.0;
