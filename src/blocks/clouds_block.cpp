@@ -26,6 +26,8 @@ void FxCloudsBlock::acquire_dsp()
     holder->set_silence_gate (gate_threshold);
     if (get_sample_rate() > 0.0)
         holder->prepare (get_sample_rate());
+    // The first sub-block then finds its memory cached instead of waiting for it.
+    engine->warm_up();
     fx_holder = std::move (holder);
     audio_holder.store (fx_holder.get(), std::memory_order_release);
 }
@@ -48,7 +50,10 @@ void FxCloudsBlock::reset()
 void FxCloudsBlock::prepare (double sample_rate)
 {
     if (fx_holder != nullptr)
+    {
         fx_holder->prepare (sample_rate);
+        fx_holder->get_engine().warm_up();
+    }
 }
 
 void FxCloudsBlock::process (StereoBuffer& buffer, int n)

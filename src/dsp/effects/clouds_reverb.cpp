@@ -192,6 +192,28 @@ void CloudsChannel::process (const double* in, int n) noexcept
     input_chain.prefetch_next (n);
 }
 
+void CloudsChannel::warm_up (int n) const noexcept
+{
+    // The engine's own state too: after a clear none of it is cached.
+    clouds::prefetch_bytes (this, sizeof (*this), true);
+    clouds::prefetch_bytes (&diffuser, sizeof (diffuser), true);
+    clouds::prefetch_bytes (diffuser.coefficients().data(), sizeof (double) * diffuser.coefficients().size(), true);
+    clouds::prefetch_bytes (diffuser.tap_positions().data(), sizeof (int) * diffuser.tap_positions().size(), true);
+    for (int k = 0; k < active_stages; ++k)
+    {
+        const auto& s = stages[(std::size_t) k];
+        clouds::prefetch_bytes (&s, sizeof (s), true);
+        for (int i = 0; i < s.chain.active_stages; ++i)
+            clouds::prefetch_bytes (&s.chain.stage (i), sizeof (CloudsAllpass), true);
+    }
+    for (int i = 0; i < input_chain.active_stages; ++i)
+        clouds::prefetch_bytes (&input_chain.stage (i), sizeof (CloudsAllpass), true);
+    diffuser.prefetch_next (n, true);
+    input_chain.prefetch_next (n, true);
+    for (int k = 0; k < active_stages; ++k)
+        stages[(std::size_t) k].prefetch_next (n, true);
+}
+
 void CloudsChannel::clear() noexcept
 {
     diffuser.clear();
@@ -342,6 +364,12 @@ void CloudsReverb::reset_except_lines()
 {
     controller->left().clear_except_lines();
     controller->right().clear_except_lines();
+}
+
+void CloudsReverb::warm_up() noexcept
+{
+    controller->left().warm_up (FxHolder::max_block);
+    controller->right().warm_up (FxHolder::max_block);
 }
 
 void CloudsReverb::prepare (double rate)

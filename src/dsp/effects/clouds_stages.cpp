@@ -169,14 +169,14 @@ void CloudsAllpass::process_modulated (const double* in, int n) noexcept
     write_index = w;
 }
 
-void CloudsAllpass::prefetch_next (int n) const noexcept
+void CloudsAllpass::prefetch_next (int n, bool load) const noexcept
 {
     const double* buf = samples.data();
-    clouds::prefetch_ring (buf, size, write_index, n);
+    clouds::prefetch_ring (buf, size, write_index, n, load);
     if (modulated)
-        clouds::prefetch_ring (buf, size, write_index - offset - 1, n + 1);
+        clouds::prefetch_ring (buf, size, write_index - offset - 1, n + 1, load);
     else
-        clouds::prefetch_ring (buf, size, write_index - delay, n);
+        clouds::prefetch_ring (buf, size, write_index - delay, n, load);
 }
 
 void CloudsAllpass::clear() noexcept
@@ -256,10 +256,10 @@ void CloudsAllpassChain::process (const double* in, int n) noexcept
     }
 }
 
-void CloudsAllpassChain::prefetch_next (int n) const noexcept
+void CloudsAllpassChain::prefetch_next (int n, bool load) const noexcept
 {
     for (int k = 0; k < active_stages; ++k)
-        stages[(std::size_t) k].prefetch_next (n);
+        stages[(std::size_t) k].prefetch_next (n, load);
 }
 
 int CloudsAllpassChain::total_length() const noexcept
@@ -360,11 +360,11 @@ void CloudsDiffuser::process (const double* in, int n) noexcept
     write_index = w;
 }
 
-void CloudsDiffuser::prefetch_next (int n) const noexcept
+void CloudsDiffuser::prefetch_next (int n, bool load) const noexcept
 {
     const double* buf = buffer.data();
     for (int p : positions)
-        clouds::prefetch_ring (buf, capacity, write_index - n + 1 + p, n);
+        clouds::prefetch_ring (buf, capacity, write_index - n + 1 + p, n, load);
 }
 
 void CloudsDiffuser::clear() noexcept
@@ -488,13 +488,13 @@ void CloudsDelayStage::run_delay (const double* in, int n) noexcept
     read2 = wrap_index (read1 - 1, length);
 }
 
-void CloudsDelayStage::prefetch_next (int n) const noexcept
+void CloudsDelayStage::prefetch_next (int n, bool load) const noexcept
 {
     const double* buf = buffer.data();
-    clouds::prefetch_ring (buf, length, write_index, n);
-    clouds::prefetch_ring (buf, length, read2, n + 1);
-    chain.prefetch_next (n);
-    return_path.prefetch_next (n);
+    clouds::prefetch_ring (buf, length, write_index, n, load);
+    clouds::prefetch_ring (buf, length, read2, n + 1, load);
+    chain.prefetch_next (n, load);
+    return_path.prefetch_next (n, load);
 }
 
 void CloudsDelayStage::process (const double* in, int n) noexcept

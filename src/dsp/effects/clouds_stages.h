@@ -38,9 +38,15 @@ inline int wrap_index (int i, int size) noexcept
     return r < 0 ? r + size : r;
 }
 
-// Asks for the cache line holding p ahead of its use; changes no result.
-inline void prefetch (const void* p) noexcept
+// Asks for the cache line holding p ahead of its use, or with `load`
+// loads it at once (a warm-up); changes no result.
+inline void prefetch (const void* p, bool load = false) noexcept
 {
+    if (load)
+    {
+        (void) *static_cast<const volatile char*> (p);
+        return;
+    }
 #if defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch (p);
 #else
@@ -48,12 +54,19 @@ inline void prefetch (const void* p) noexcept
 #endif
 }
 
+// Prefetches the bytes of an object or an array.
+inline void prefetch_bytes (const void* p, std::size_t bytes, bool load = false) noexcept
+{
+    for (std::size_t k = 0; k < bytes; k += 64)
+        prefetch (static_cast<const char*> (p) + k, load);
+}
+
 // Prefetches count doubles of a ring of `size` from index `from` on.
-inline void prefetch_ring (const double* ring, int size, int from, int count) noexcept
+inline void prefetch_ring (const double* ring, int size, int from, int count, bool load = false) noexcept
 {
     constexpr int per_line = 64 / (int) sizeof (double);
     for (int k = 0; k <= count; k += per_line)
-        prefetch (ring + wrap_index (from + k, size));
+        prefetch (ring + wrap_index (from + k, size), load);
 }
 
 // A start phase in [0.01, 0.99].
@@ -77,12 +90,12 @@ public:
         samples[(std::size_t) write] = v;
         write = (write + 1) & mask;
     }
-    // Prefetches the next n values to be read.
-    void prefetch_next (int n) const noexcept
+    // Prefetches the next n values to be read (with `load`, loads them).
+    void prefetch_next (int n, bool load = false) const noexcept
     {
         constexpr int per_line = 64 / (int) sizeof (float);
         for (int k = 0; k <= n; k += per_line)
-            clouds::prefetch (samples.data() + ((read + k) & mask));
+            clouds::prefetch (samples.data() + ((read + k) & mask), load);
     }
     void clear() noexcept;
     void collect_lines (std::vector<ClearSpan>& spans) const;
@@ -109,8 +122,9 @@ public:
     void process (const double* in, int n) noexcept;
     void process_modulated (const double* in, int n) noexcept;
     void update_modulation() noexcept;
-    // Prefetches what the next n samples read and write.
-    void prefetch_next (int n) const noexcept;
+    // Prefetches what the next n samples read and write (with `load`,
+    // loads it).
+    void prefetch_next (int n, bool load = false) const noexcept;
     void clear() noexcept;
     // clear() in two parts: the line's span, and the rest.
     void collect_lines (std::vector<ClearSpan>& spans) const;
@@ -154,7 +168,7 @@ public:
     void set_feedback (double g) noexcept;
     void set_modulated (bool on) noexcept;
     void process (const double* in, int n) noexcept;
-    void prefetch_next (int n) const noexcept;
+    void prefetch_next (int n, bool load = false) const noexcept;
     const double* output() const noexcept { return stages[(std::size_t) (active_stages - 1)].output(); }
     void clear() noexcept;
     void collect_lines (std::vector<ClearSpan>& spans) const;
@@ -187,7 +201,7 @@ public:
     void reseed();
     void rebuild();
     void process (const double* in, int n) noexcept;
-    void prefetch_next (int n) const noexcept;
+    void prefetch_next (int n, bool load = false) const noexcept;
     const double* output() const noexcept { return out; }
     void clear() noexcept;
     void collect_lines (std::vector<ClearSpan>& spans) const;
@@ -225,7 +239,7 @@ public:
     void resize_for_rate (int rate);
 
     void update_modulation() noexcept;
-    void prefetch_next (int n) const noexcept;
+    void prefetch_next (int n, bool load = false) const noexcept;
     // Samples per trip round the feedback loop for a delay of `delay_samples`.
     double loop_length (double delay_samples) const noexcept;
     void process (const double* in, int n) noexcept;
