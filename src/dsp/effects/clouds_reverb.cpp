@@ -172,12 +172,16 @@ void CloudsChannel::process (const double* in, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         mix[i] = in[i] * in[i] < 1e-9 ? 0.0 : in[i];
+    input_chain.plan (n);
+    for (int k = 0; k < active_stages; ++k)
+        stages[(std::size_t) k].plan (n);
     diffuser.process (mix, n);
-    input_chain.process (diffuser.output(), n);
+    input_chain.run (diffuser.output(), n);
     early = input_chain.output();
 
     for (int k = 0; k < active_stages; ++k)
-        stages[(std::size_t) k].process (early, n);
+        stages[(std::size_t) k].run_loop (early, n);
+    CloudsDelayStage::finish_loops (stages.data(), active_stages, n);
     std::copy (stages[0].first_stage_output(), stages[0].first_stage_output() + n, mix);
     for (int k = 1; k < active_stages; ++k)
     {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace vlmk {
 
@@ -98,13 +99,13 @@ void CloudsAllpass::update_modulation() noexcept
 
 void CloudsAllpass::process_modulated (const double* in, int n) noexcept
 {
-    // The read positions of every run between updates first: their table
-    // reads do not wait on the samples.
-    constexpr int max_runs = clouds::max_block / update_interval + 1;
-    int run_length[max_runs];
-    int run_offset[max_runs];
-    double run_fraction[max_runs];
-    int runs = 0;
+    plan_modulated (n);
+    run_modulated (in, n);
+}
+
+void CloudsAllpass::plan_modulated (int n) noexcept
+{
+    runs = 0;
     for (int i = 0, counter = update_counter; i < n; ++runs)
     {
         if (counter >= update_interval)
@@ -120,7 +121,46 @@ void CloudsAllpass::process_modulated (const double* in, int n) noexcept
         i += run;
         update_counter = counter;
     }
+}
 
+namespace {
+
+// A run of the modulated allpass that does not wrap and reads only samples
+// written before it; Length > 0 fixes the length at compile time.
+template <int Length>
+inline void allpass_run (const double* read, double* write, const double* in, double* out, double f, double f1,
+                         double gain, int run) noexcept
+{
+    const int count = Length > 0 ? Length : run;
+    double d[clouds::max_block];
+    for (int k = 0; k < count; ++k)
+        d[k] = f1 * read[k] + f * read[k - 1];
+    for (int k = 0; k < count; ++k)
+    {
+        const double v = d[k] * gain + in[k];
+        write[k] = v;
+        out[k] = d[k] - v * gain;
+    }
+}
+
+// The same for the stage's delay: the sample is written before it is read.
+template <int Length>
+inline void delay_run (const double* read, double* write, const double* in, double* out, double f, double f1,
+                       int run) noexcept
+{
+    const int count = Length > 0 ? Length : run;
+    for (int k = 0; k < count; ++k)
+        write[k] = in[k];
+    for (int k = 0; k < count; ++k)
+        out[k] = read[k - 1] * f + read[k] * f1;
+}
+
+} // namespace
+
+void CloudsAllpass::run_modulated (const double* in, int n) noexcept
+{
+    jassert (n == std::accumulate (run_length, run_length + runs, 0));
+    juce::ignoreUnused (n);
     int w = write_index;
     double* const buf = samples.data();
     const double gain = g;
@@ -135,18 +175,10 @@ void CloudsAllpass::process_modulated (const double* in, int n) noexcept
         if (r1 >= 1 && r1 + run <= w && w + run <= size)
         {
             // No wrap, and every read is older than the run's writes.
-            double d[update_interval];
-            for (int k = 0; k < run; ++k)
-                d[k] = f1 * buf[r1 + k] + f * buf[r1 + k - 1];
-            double* const out_run = out + i;
-            double* const write_run = buf + w;
-            const double* const in_run = in + i;
-            for (int k = 0; k < run; ++k)
-            {
-                const double v = d[k] * gain + in_run[k];
-                write_run[k] = v;
-                out_run[k] = d[k] - v * gain;
-            }
+            if (run == update_interval)
+                allpass_run<update_interval> (buf + r1, buf + w, in + i, out + i, f, f1, gain, run);
+            else
+                allpass_run<0> (buf + r1, buf + w, in + i, out + i, f, f1, gain, run);
             w += run;
             if (w == size)
                 w = 0;
@@ -172,6 +204,14 @@ void CloudsAllpass::process_modulated (const double* in, int n) noexcept
 void CloudsAllpass::prefetch_next (int n, bool load) const noexcept
 {
     const double* buf = samples.data();
+    if (modulated)
+    {
+        // The sine table's entries of the next updates.
+        const double next = phase + update_interval * rate;
+        const double last = phase + n * rate;
+        for (double p : { next, last })
+            clouds::prefetch (&lfo_sine_table[(int) ((p > 1.0 ? p - 1.0 : p) * 32767.99999) & (lfo_sine_points - 1)], load);
+    }
     clouds::prefetch_ring (buf, size, write_index, n, load);
     if (modulated)
         clouds::prefetch_ring (buf, size, write_index - offset - 1, n + 1, load);
@@ -244,12 +284,27 @@ void CloudsAllpassChain::set_modulated (bool on) noexcept
 
 void CloudsAllpassChain::process (const double* in, int n) noexcept
 {
+    plan (n);
+    run (in, n);
+}
+
+void CloudsAllpassChain::plan (int n) noexcept
+{
+    // Every stage's read positions first: they do not depend on the
+    // samples, so their table reads overlap instead of waiting in turn.
+    for (int k = 0; k < active_stages; ++k)
+        if (auto& s = stages[(std::size_t) k]; s.modulated)
+            s.plan_modulated (n);
+}
+
+void CloudsAllpassChain::run (const double* in, int n) noexcept
+{
     const double* src = in;
     for (int k = 0; k < active_stages; ++k)
     {
         auto& s = stages[(std::size_t) k];
         if (s.modulated)
-            s.process_modulated (src, n);
+            s.run_modulated (src, n);
         else
             s.process (src, n);
         src = s.output();
@@ -422,15 +477,12 @@ double CloudsDelayStage::loop_length (double delay_samples) const noexcept
     return delay_samples + return_path.get_size() + chain.total_length();
 }
 
-void CloudsDelayStage::run_delay (const double* in, int n) noexcept
+void CloudsDelayStage::plan (int n) noexcept
 {
+    chain.plan (n);
     // The delays of every run between updates first: their table reads do
     // not wait on the samples.
-    constexpr int max_runs = clouds::max_block / update_interval + 1;
-    int run_length[max_runs];
-    int run_whole[max_runs];
-    double run_fraction[max_runs];
-    int runs = 0;
+    runs = 0;
     for (int i = 0, counter = update_counter; i < n; ++runs)
     {
         if (counter == update_interval)
@@ -448,7 +500,12 @@ void CloudsDelayStage::run_delay (const double* in, int n) noexcept
         i += run;
         update_counter = counter;
     }
+}
 
+void CloudsDelayStage::run_delay (const double* in, int n) noexcept
+{
+    jassert (n == std::accumulate (run_length, run_length + runs, 0));
+    juce::ignoreUnused (n);
     double* const buf = buffer.data();
     int w = write_index;
     for (int j = 0, i = 0; j < runs; ++j)
@@ -460,10 +517,10 @@ void CloudsDelayStage::run_delay (const double* in, int n) noexcept
         if (r1 >= 1 && r1 + run <= w && w + run <= length)
         {
             // No wrap, and every read is older than the run's writes.
-            for (int k = 0; k < run; ++k)
-                buf[w + k] = in[i + k];
-            for (int k = 0; k < run; ++k)
-                out[i + k] = buf[r1 + k - 1] * f + buf[r1 + k] * f1;
+            if (run == update_interval)
+                delay_run<update_interval> (buf + r1, buf + w, in + i, out + i, f, f1, run);
+            else
+                delay_run<0> (buf + r1, buf + w, in + i, out + i, f, f1, run);
             w += run;
             if (w == length)
                 w = 0;
@@ -491,6 +548,10 @@ void CloudsDelayStage::run_delay (const double* in, int n) noexcept
 void CloudsDelayStage::prefetch_next (int n, bool load) const noexcept
 {
     const double* buf = buffer.data();
+    const double next = phase + update_interval * rate;
+    const double last = phase + n * rate;
+    for (double p : { next, last })
+        clouds::prefetch (&lfo_sine_table[(int) ((p > 1.0 ? p - 1.0 : p) * 32767.99999) & (lfo_sine_points - 1)], load);
     clouds::prefetch_ring (buf, length, write_index, n, load);
     clouds::prefetch_ring (buf, length, read2, n + 1, load);
     chain.prefetch_next (n, load);
@@ -499,30 +560,76 @@ void CloudsDelayStage::prefetch_next (int n, bool load) const noexcept
 
 void CloudsDelayStage::process (const double* in, int n) noexcept
 {
+    plan (n);
+    run_loop (in, n);
+    finish_loops (this, 1, n);
+}
+
+void CloudsDelayStage::run_loop (const double* in, int n) noexcept
+{
     for (int i = 0; i < n; ++i)
         loop_in[i] = in[i] - return_path.read_next() * feedback;
 
     const double* loop_source;
     if (allpass_first)
     {
-        chain.process (loop_in, n);
+        chain.run (loop_in, n);
         run_delay (chain.output(), n);
         loop_source = out;
     }
     else
     {
         run_delay (loop_in, n);
-        chain.process (out, n);
+        chain.run (out, n);
         loop_source = chain.output();
     }
 
-    float returned[clouds::max_block];
     for (int i = 0; i < n; ++i)
         returned[i] = (float) loop_source[i];
-    dc_blocker.process (returned, n);
-    for (int i = 0; i < n; ++i)
-        return_path.write_next (returned[i]);
-    prefetch_next (n);
+}
+
+void CloudsDelayStage::finish_loops (CloudsDelayStage* stages, int count, int n) noexcept
+{
+    // Four blockers' recursions at a time: each waits on its own last
+    // sample only, so they overlap.
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        DcBlocker* dc[4];
+        float* x[4];
+        float px[4], py[4], r[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            dc[j] = &stages[k + j].dc_blocker;
+            x[j] = stages[k + j].returned;
+            px[j] = dc[j]->x1;
+            py[j] = dc[j]->y1;
+            r[j] = dc[j]->r;
+        }
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < 4; ++j)
+            {
+                const float v = x[j][i];
+                py[j] = r[j] * py[j] + v - px[j];
+                px[j] = v;
+                x[j][i] = py[j];
+            }
+        for (int j = 0; j < 4; ++j)
+        {
+            dc[j]->x1 = px[j];
+            dc[j]->y1 = py[j];
+        }
+    }
+    for (; k < count; ++k)
+        stages[k].dc_blocker.process (stages[k].returned, n);
+
+    for (k = 0; k < count; ++k)
+    {
+        auto& s = stages[k];
+        for (int i = 0; i < n; ++i)
+            s.return_path.write_next (s.returned[i]);
+        s.prefetch_next (n);
+    }
 }
 
 void CloudsDelayStage::clear() noexcept

@@ -65,8 +65,13 @@ inline void prefetch_bytes (const void* p, std::size_t bytes, bool load = false)
 inline void prefetch_ring (const double* ring, int size, int from, int count, bool load = false) noexcept
 {
     constexpr int per_line = 64 / (int) sizeof (double);
+    int i = wrap_index (from, size);
     for (int k = 0; k <= count; k += per_line)
-        prefetch (ring + wrap_index (from + k, size), load);
+    {
+        prefetch (ring + i, load);
+        if ((i += per_line) >= size)
+            i -= size;
+    }
 }
 
 // A start phase in [0.01, 0.99].
@@ -121,6 +126,10 @@ public:
 
     void process (const double* in, int n) noexcept;
     void process_modulated (const double* in, int n) noexcept;
+    // process_modulated in two steps: the read positions of the runs
+    // between updates for the next n samples, then the samples.
+    void plan_modulated (int n) noexcept;
+    void run_modulated (const double* in, int n) noexcept;
     void update_modulation() noexcept;
     // Prefetches what the next n samples read and write (with `load`,
     // loads it).
@@ -151,6 +160,11 @@ private:
     double phase;
     int offset = 100;
     double fraction = 0.0;
+    static constexpr int max_runs = clouds::max_block / update_interval + 1;
+    int runs = 0;
+    int run_length[max_runs] = {};
+    int run_offset[max_runs] = {};
+    double run_fraction[max_runs] = {};
 };
 
 class CloudsAllpassChain
@@ -168,6 +182,10 @@ public:
     void set_feedback (double g) noexcept;
     void set_modulated (bool on) noexcept;
     void process (const double* in, int n) noexcept;
+    // process() in two steps: every stage's read positions for the next n
+    // samples, then the samples.
+    void plan (int n) noexcept;
+    void run (const double* in, int n) noexcept;
     void prefetch_next (int n, bool load = false) const noexcept;
     const double* output() const noexcept { return stages[(std::size_t) (active_stages - 1)].output(); }
     void clear() noexcept;
@@ -243,6 +261,13 @@ public:
     // Samples per trip round the feedback loop for a delay of `delay_samples`.
     double loop_length (double delay_samples) const noexcept;
     void process (const double* in, int n) noexcept;
+    // process() in three steps, so that a channel plans every stage before
+    // it runs any and runs the DC blockers of its stages side by side: the
+    // read positions of the next n samples, the loop up to the DC blocker,
+    // then the rest for `count` stages at once.
+    void plan (int n) noexcept;
+    void run_loop (const double* in, int n) noexcept;
+    static void finish_loops (CloudsDelayStage* stages, int count, int n) noexcept;
     const double* first_stage_output() const noexcept { return allpass_first ? chain.output() : out; }
     void clear() noexcept;
     void collect_lines (std::vector<ClearSpan>& spans) const;
@@ -268,11 +293,17 @@ private:
     std::vector<double> buffer;
     double out[clouds::max_block] = {};
     double loop_in[clouds::max_block] = {};
+    float returned[clouds::max_block] = {};
     int write_index = 0;
     int read1 = 0;
     int read2 = 0;
     int whole_delay = 0;   // write index - read1, modulo the length
     int update_counter = 0;
+    static constexpr int max_runs = clouds::max_block / update_interval + 1;
+    int runs = 0;
+    int run_length[max_runs] = {};
+    int run_whole[max_runs] = {};
+    double run_fraction[max_runs] = {};
     double phase;
     double fraction = 0.0;
     FixedDelayLine return_path { return_length };
