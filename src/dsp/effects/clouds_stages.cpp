@@ -438,6 +438,7 @@ CloudsDelayStage::CloudsDelayStage (Lcg48& rng)
 {
     chain.seed = 1;
     chain.reseed();
+    written = length;
     update_modulation();
 }
 
@@ -450,6 +451,7 @@ void CloudsDelayStage::resize_for_rate (int rate)
         return;
     length = wanted;
     buffer.assign ((std::size_t) length, 0.0);
+    written = length;
     write_index = 0;
     update_modulation();
 }
@@ -508,6 +510,38 @@ void CloudsDelayStage::run_delay (const double* in, int n) noexcept
     juce::ignoreUnused (n);
     double* const buf = buffer.data();
     int w = write_index;
+    if (written < length)
+    {
+        // Since the last clear only the newest `written` samples hold
+        // signal; older ones read as the zeros a clear would have left.
+        for (int j = 0, i = 0; j < runs; ++j)
+        {
+            const double f = run_fraction[j];
+            const double f1 = 1.0 - f;
+            const int age1 = wrap_index (run_whole[j], length);
+            const int age2 = age1 + 1 == length ? 0 : age1 + 1;
+            int r1 = wrap_index (w - age1, length);
+            int r2 = wrap_index (r1 - 1, length);
+            for (int k = 0; k < run_length[j]; ++k, ++i)
+            {
+                buf[w] = in[i];
+                written = std::min (written + 1, length);
+                const double d2 = age2 < written ? buf[r2] : 0.0;
+                const double d1 = age1 < written ? buf[r1] : 0.0;
+                out[i] = d2 * f + d1 * f1;
+                if (++w == length)
+                    w = 0;
+                if (++r1 == length)
+                    r1 = 0;
+                if (++r2 == length)
+                    r2 = 0;
+            }
+        }
+        write_index = w;
+        read1 = wrap_index (w - whole_delay, length);
+        read2 = wrap_index (read1 - 1, length);
+        return;
+    }
     for (int j = 0, i = 0; j < runs; ++j)
     {
         const int run = run_length[j];
@@ -634,7 +668,6 @@ void CloudsDelayStage::finish_loops (CloudsDelayStage* stages, int count, int n)
 
 void CloudsDelayStage::clear() noexcept
 {
-    std::fill (buffer.begin(), buffer.end(), 0.0);
     chain.clear();
     return_path.clear();
     clear_except_lines();
@@ -642,7 +675,7 @@ void CloudsDelayStage::clear() noexcept
 
 void CloudsDelayStage::collect_lines (std::vector<ClearSpan>& spans) const
 {
-    add_span (spans, buffer);
+    // The delay line needs no clearing: what it held before reads as zero.
     chain.collect_lines (spans);
     return_path.collect_lines (spans);
 }
@@ -651,6 +684,7 @@ void CloudsDelayStage::clear_except_lines() noexcept
 {
     std::fill (std::begin (out), std::end (out), 0.0);
     std::fill (std::begin (loop_in), std::end (loop_in), 0.0);
+    written = 0;
     chain.clear_except_lines();
     dc_blocker.reset();
 }

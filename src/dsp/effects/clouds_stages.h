@@ -298,6 +298,9 @@ private:
     int read1 = 0;
     int read2 = 0;
     int whole_delay = 0;   // write index - read1, modulo the length
+    // Samples written since the last clear, up to the length: a clear only
+    // resets this, and older samples read as zero.
+    int written = 0;
     int update_counter = 0;
     static constexpr int max_runs = clouds::max_block / update_interval + 1;
     int runs = 0;
