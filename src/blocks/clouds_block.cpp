@@ -26,8 +26,19 @@ void FxCloudsBlock::acquire_dsp()
     holder->set_silence_gate (gate_threshold);
     if (get_sample_rate() > 0.0)
         holder->prepare (get_sample_rate());
-    // The first sub-block then finds its memory cached instead of waiting for it.
-    engine->warm_up();
+    // Building the engine has pushed its code and working memory out of the
+    // caches. One sub-block of silence with the block's controls, here
+    // before the block joins the chain, brings them back and sets the stages
+    // up, so that the first sub-block on the audio thread waits for neither.
+    // It leaves the lines silent and moves only the modulations' random
+    // start phases.
+    if (holder->get_sample_rate() > 0.0)
+    {
+        connections.run_all();
+        StereoBuffer silence (FxHolder::max_block);
+        engine->process (silence, silence, FxHolder::max_block);
+        engine->warm_up();
+    }
     fx_holder = std::move (holder);
     audio_holder.store (fx_holder.get(), std::memory_order_release);
 }
