@@ -397,10 +397,36 @@ void CloudsDiffuser::process (const double* in, int n) noexcept
     const int* p = positions.data();
     double* buf = buffer.data();
     int w = write_index;
+    const int last_position = count > 0 ? p[count - 1] : 0;
     for (int i = 0; i < n; ++i)
     {
         if (w < 0)
             w += capacity;
+        if (n - i >= 4 && w >= 3 && w + last_position < capacity)
+        {
+            // Four samples side by side, each summing its taps in order.
+            // Nothing wraps, and every tap of a sample lies at or above its
+            // own write, so writing the four first changes no read.
+            for (int j = 0; j < 4; ++j)
+                buf[w - j] = in[i + j];
+            double y0 = 0.0, y1 = 0.0, y2 = 0.0, y3 = 0.0;
+            for (int k = 0; k < count; ++k)
+            {
+                const double ck = c[k];
+                const double* b = buf + w + p[k];
+                y0 += ck * b[0];
+                y1 += ck * b[-1];
+                y2 += ck * b[-2];
+                y3 += ck * b[-3];
+            }
+            out[i] = y0;
+            out[i + 1] = y1;
+            out[i + 2] = y2;
+            out[i + 3] = y3;
+            w -= 4;
+            i += 3;
+            continue;
+        }
         buf[w] = in[i];
         double y = 0.0;
         for (int k = 0; k < count; ++k)

@@ -366,5 +366,50 @@ TEST (CloudsStages, DelayStageMatchesTheSampleBySampleLoop)
     }
 }
 
+// The diffuser against its formula, sample by sample: y = sum over taps of
+// c_k x buffer[(w + p_k) mod capacity], the taps in order.
+TEST (CloudsStages, DiffuserMatchesTheSampleBySampleFormula)
+{
+    struct Case { int rate; int taps; double length; };
+    const Case cases[] { { 48000, 1, 1.0 }, { 48000, 25, 33600.0 }, { 192000, 50, 96000.0 }, { 44100, 7, 3.0 } };
+    for (const auto& c : cases)
+    {
+        CloudsDiffuser diffuser;
+        diffuser.resize_for_rate (c.rate);
+        diffuser.seed = 1150;
+        diffuser.taps = c.taps;
+        diffuser.length = c.length;
+        diffuser.gain = 0.7;
+        diffuser.decay = 0.4;
+        diffuser.reseed();
+        const int capacity = std::max (44100, c.rate);
+        std::vector<double> ring ((std::size_t) capacity, 0.0);
+        int w = 0;
+        juce::Random random (11);
+        int done = 0;
+        for (int call = 0; done < 2 * capacity + 100; ++call)
+        {
+            const int n = call_lengths[call % 8];
+            double in[64];
+            for (int i = 0; i < n; ++i)
+                in[i] = random.nextDouble() - 0.5;
+            diffuser.process (in, n);
+            for (int i = 0; i < n; ++i)
+            {
+                if (w < 0)
+                    w += capacity;
+                ring[(std::size_t) w] = in[i];
+                double y = 0.0;
+                for (int k = 0; k < diffuser.tap_count(); ++k)
+                    y += diffuser.coefficients()[(std::size_t) k]
+                       * ring[(std::size_t) ((w + diffuser.tap_positions()[(std::size_t) k]) % capacity)];
+                --w;
+                ASSERT_EQ (diffuser.output()[i], y) << c.rate << " " << c.taps << " at " << done + i;
+            }
+            done += n;
+        }
+    }
+}
+
 } // namespace
 } // namespace vlmk
