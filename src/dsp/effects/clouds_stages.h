@@ -34,6 +34,12 @@ constexpr int max_block = 64;
 // i modulo size, in [0, size) for negative i too.
 inline int wrap_index (int i, int size) noexcept
 {
+    // Indices a ring's length or less outside it, the usual case, need no
+    // division.
+    if (i >= 0)
+        return i < size ? i : (i - size < size ? i - size : i % size);
+    if (i >= -size)
+        return i + size;
     const int r = i % size;
     return r < 0 ? r + size : r;
 }
