@@ -60,11 +60,13 @@ void FxCloudsBlock::reset()
 
 void FxCloudsBlock::prepare (double sample_rate)
 {
-    if (fx_holder != nullptr)
-    {
-        fx_holder->prepare (sample_rate);
+    if (fx_holder == nullptr)
+        return;
+    const double before = fx_holder->get_sample_rate();
+    fx_holder->prepare (sample_rate);
+    // New lines for a new rate: loaded here rather than in the first sub-block.
+    if (fx_holder->get_sample_rate() != before)
         fx_holder->get_engine().warm_up();
-    }
 }
 
 void FxCloudsBlock::process (StereoBuffer& buffer, int n)
