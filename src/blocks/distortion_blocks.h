@@ -119,11 +119,16 @@ public:
     void reset() noexcept;
     void set_wet (float wet) noexcept { wet_ramp.assign (wet); }
     void process (float* data, int n) noexcept;
+    // Both channels: each gets what its own process() gives.
+    static void process_pair (CrushState& l, CrushState& r, float* left, float* right, int n) noexcept;
     const Biquad& get_highpass() const noexcept { return biquad; }
 
     float amplitude = 0.0f, phase = 0.0f;
 
 private:
+    // Down, high-pass and the wet mix.
+    void finish (float* data, int n) noexcept;
+
     HilbertTransformer hilbert;
     Biquad biquad;
     Oversampler oversampler;

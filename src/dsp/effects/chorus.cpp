@@ -1,7 +1,9 @@
 #include "dsp/effects/chorus.h"
 
+#include "core/simd.h"
 #include "dsp/primitives/lcg48.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vlmk {
@@ -25,6 +27,110 @@ void ChorusDelayLine::set_lfo_rate (float hz) noexcept
     lfo_rate = hz;
     if (sample_rate > 0.0)
         increment = (float) (hz / sample_rate);
+}
+
+void ChorusDelayLine::process_four (ChorusDelayLine* const* lines, const float* const* x, float* const* y, int n) noexcept
+{
+    constexpr int lanes = 4;
+    const SineTable* shared_table = lines[0]->table;
+    bool one_table = true;
+    for (int l = 1; l < lanes; ++l)
+        one_table = one_table && lines[l]->table == shared_table;
+#if VLMK_SIMD_SSE
+    if (one_table)
+    {
+        const float* table = shared_table->values.data();
+        const auto gather = [&] (float ChorusDelayLine::*field)
+        { return _mm_setr_ps (lines[0]->*field, lines[1]->*field, lines[2]->*field, lines[3]->*field); };
+        __m128 ph = gather (&ChorusDelayLine::phase);
+        const __m128 inc = gather (&ChorusDelayLine::increment), scale = gather (&ChorusDelayLine::depth_scale);
+        const __m128 base = gather (&ChorusDelayLine::base_ms), centre = gather (&ChorusDelayLine::total_ms);
+        const __m128 per_ms = gather (&ChorusDelayLine::samples_per_ms);
+        const __m128 one = _mm_set1_ps (1.0f), last_point = _mm_set1_ps ((float) (SineTable::points - 1));
+        const __m128 abs_mask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        // First the LFOs and delays of the whole block, four lanes at once
+        // (only the phase carries from sample to sample), then each ring on
+        // its own: a read may fetch what an earlier sample of the block wrote.
+        constexpr int chunk = 32;
+        alignas (16) int whole[chunk][lanes];
+        alignas (16) float frac[chunk][lanes];
+        alignas (16) int index[lanes];
+        __m128 d = _mm_setzero_ps();
+        for (int start = 0; start < n; start += chunk)
+        {
+            const int count = std::min (chunk, n - start);
+            for (int k = 0; k < count; ++k)
+            {
+                ph = _mm_add_ps (ph, inc);
+                const __m128 wrapped = _mm_cmpgt_ps (ph, one);
+                ph = _mm_or_ps (_mm_and_ps (wrapped, _mm_sub_ps (ph, one)), _mm_andnot_ps (wrapped, ph));
+                const __m128 position = _mm_mul_ps (ph, last_point);
+                const __m128i i = _mm_cvttps_epi32 (position);
+                const __m128 f = _mm_sub_ps (position, _mm_cvtepi32_ps (i));
+                _mm_store_si128 (reinterpret_cast<__m128i*> (index), i);
+                const __m128 v0 = _mm_setr_ps (table[index[0]], table[index[1]], table[index[2]], table[index[3]]);
+                const __m128 v1 =
+                    _mm_setr_ps (table[index[0] + 1], table[index[1] + 1], table[index[2] + 1], table[index[3] + 1]);
+                const __m128 s = _mm_add_ps (v0, _mm_mul_ps (f, _mm_sub_ps (v1, v0)));
+                d = _mm_and_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (s, scale), base), centre), per_ms),
+                                abs_mask);
+                const __m128i whole_i = _mm_cvttps_epi32 (d);
+                _mm_store_si128 (reinterpret_cast<__m128i*> (whole[k]), whole_i);
+                _mm_store_ps (frac[k], _mm_sub_ps (d, _mm_cvtepi32_ps (whole_i)));
+            }
+            for (int l = 0; l < lanes; ++l)
+            {
+                bool seen = false;
+                for (int m = 0; m < l; ++m)
+                    seen = seen || lines[m] == lines[l];
+                if (seen)
+                    continue;
+                auto& line = *lines[l];
+                float* samples = line.ring.samples.getRawDataPointer();
+                const int mask = line.ring.mask;
+                const float feedback_l = line.feedback;
+                const float* in = x[l] + start;
+                float* out = y[l] + start;
+                int w = line.ring.write_index;
+                for (int k = 0; k < count; ++k)
+                {
+                    const int wh = whole[k][l];
+                    const float s1 = samples[(w - wh - 1) & mask];
+                    const float s2 = samples[(w - wh - 2) & mask];
+                    const float o = s1 + frac[k][l] * (s2 - s1);
+                    samples[w] = in[k] - feedback_l * o;
+                    w = (w + 1) & mask;
+                    out[k] = o;
+                }
+                line.ring.write_index = w;
+            }
+        }
+        if (n > 0)
+        {
+            alignas (16) float ph_lanes[lanes], d_lanes[lanes];
+            _mm_store_ps (ph_lanes, ph);
+            _mm_store_ps (d_lanes, d);
+            const int last = (n - 1) % chunk;
+            for (int l = 0; l < lanes; ++l)
+            {
+                auto& line = *lines[l];
+                line.phase = ph_lanes[l];
+                line.delay = d_lanes[l];
+                line.delay_whole = whole[last][l];
+                line.delay_fraction = frac[last][l];
+            }
+        }
+        return;
+    }
+#endif
+    for (int l = 0; l < lanes; ++l)
+    {
+        bool seen = false;
+        for (int m = 0; m < l; ++m)
+            seen = seen || lines[m] == lines[l];
+        if (! seen)
+            lines[l]->process (x[l], y[l], n);
+    }
 }
 
 //==============================================================================
@@ -104,9 +210,32 @@ void Chorus::process (StereoBuffer& input, StereoBuffer& output, int n) noexcept
     // every output sample still sums the voices in index order.
     float* left = output.left.data;
     float* right = output.right.data;
-    float dry_left[32], dry_right[32], sum_left[32] {}, sum_right[32] {}, y[32];
+    float dry_left[32], dry_right[32], sum_left[32] {}, sum_right[32] {};
     std::copy (left, left + n, dry_left);
     std::copy (right, right + n, dry_right);
+    // Voices at rest at a gain above zero run four at a time (the last
+    // group padded with copies of its last voice).
+    float voice_out[num_voices][32];
+    int resting[num_voices];
+    int resting_count = 0;
+    for (int j = 0; j < num_voices; ++j)
+        if (! voice_gains[(size_t) j].isSmoothing() && voice_gains[(size_t) j].getTargetValue() != 0.0f)
+            resting[resting_count++] = j;
+    for (int g = 0; g < resting_count; g += 4)
+    {
+        ChorusDelayLine* lines[4];
+        const float* inputs[4];
+        float* outputs[4];
+        for (int l = 0; l < 4; ++l)
+        {
+            const int j = resting[std::min (g + l, resting_count - 1)];
+            lines[l] = voices[(size_t) j].get();
+            inputs[l] = j % 2 == 1 ? dry_left : dry_right;
+            outputs[l] = voice_out[j];
+        }
+        ChorusDelayLine::process_four (lines, inputs, outputs, n);
+    }
+
     for (int j = 0; j < num_voices; ++j)
     {
         auto& gain = voice_gains[(size_t) j];
@@ -119,7 +248,7 @@ void Chorus::process (StereoBuffer& input, StereoBuffer& output, int n) noexcept
                 continue;   // a silent voice stands still
             // At rest at g: the same products as the per-sample path.
             const float g = gain.getTargetValue();
-            v.process (x, y, n);
+            const float* y = voice_out[j];
             for (int k = 0; k < n; ++k)
             {
                 const float out = y[k] * g;
