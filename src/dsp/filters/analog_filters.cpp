@@ -139,15 +139,16 @@ double ValimakiLadder::critical_feedback (double x) noexcept
     return m * m / (edge2 * edge2);
 }
 
-ValimakiLadder::ValimakiLadder() : AnalogFilterBase (2) {}
+ValimakiLadder::ValimakiLadder() : AnalogFilterBase (0) { half_band.set_exponent (2); }
 
 void ValimakiLadder::prepare (double sample_rate)
 {
     // The kernel runs as near the reference rate as a factor of 1, 2 or 4
     // gets; set_params makes up for what remains.
     const int exponent = sample_rate > 0.0 ? (int) std::lround (std::log2 (reference_rate / sample_rate)) : 2;
-    oversampler.set_factor (std::clamp (exponent, 0, 2));
+    half_band.set_exponent (std::clamp (exponent, 0, 2));
     prepare_rates (sample_rate);
+    rate = sample_rate * (double) half_band.get_factor();
     scaled_cutoff = -1.0;
     reset();
     set_params (1000.0f, 0.0f);
@@ -183,6 +184,7 @@ void ValimakiLadder::set_params (float cutoff_hz, float resonance) noexcept
 void ValimakiLadder::reset() noexcept
 {
     reset_base();
+    half_band.reset();
     for (int i = 0; i < 4; ++i)
         core.u[i] = core.e[i] = core.tv[i] = 0.0f;
 }
@@ -317,21 +319,24 @@ void ValimakiLadder::run_lanes (Core& l, Core& r, float* left, float* right, int
 void ValimakiLadder::process (float* data, int n) noexcept
 {
     dc.process (data, n);
-    auto up = oversampler.up (data, n);
-    float copy[Oversampler::max_block << Oversampler::max_exponent];
-    std::copy (up.data, up.data + up.size, copy);
-    run_lanes (core, core, up.data, copy, up.size);
-    oversampler.down (data, n);
+    float* up = half_band.get_exponent() == 0 ? data : half_band.up_data();
+    const int size = n * half_band.get_factor();
+    HalfBandOversampler::up_pair (half_band, half_band, data, data, n);
+    float copy[HalfBandOversampler::max_block << HalfBandOversampler::max_exponent];
+    std::copy (up, up + size, copy);
+    run_lanes (core, core, up, copy, size);
+    HalfBandOversampler::down_pair (half_band, half_band, data, data, n);
 }
 
 void ValimakiLadder::process_pair (ValimakiLadder& l, ValimakiLadder& r, float* left, float* right, int n) noexcept
 {
     process_stereo (l.dc, r.dc, left, right, n);
-    auto up_l = l.oversampler.up (left, n);
-    auto up_r = r.oversampler.up (right, n);
-    run_lanes (l.core, r.core, up_l.data, up_r.data, up_l.size);
-    l.oversampler.down (left, n);
-    r.oversampler.down (right, n);
+    const bool direct = l.half_band.get_exponent() == 0;
+    float* up_l = direct ? left : l.half_band.up_data();
+    float* up_r = direct ? right : r.half_band.up_data();
+    HalfBandOversampler::up_pair (l.half_band, r.half_band, left, right, n);
+    run_lanes (l.core, r.core, up_l, up_r, n * l.half_band.get_factor());
+    HalfBandOversampler::down_pair (l.half_band, r.half_band, left, right, n);
 }
 
 //==============================================================================

@@ -31,6 +31,7 @@
 #include "dsp/oversampler.h"
 #include "dsp/param_ramp.h"
 #include "dsp/primitives/biquad.h"
+#include "dsp/primitives/half_band_oversampler.h"
 
 namespace vlmk {
 
@@ -155,6 +156,8 @@ private:
     // own core with a copy of its input, for one channel alone).
     static void run_lanes (Core& l, Core& r, float* left, float* right, int n) noexcept;
 
+    // Its own oversampling: both channels' half-band filters in one loop.
+    HalfBandOversampler half_band;
     Core core;
     double cutoff = 1000.0;
     double x = 0.0;
