@@ -144,15 +144,13 @@ void SaturationBlock::process (StereoBuffer& buffer, int n)
 //==============================================================================
 CrushState::CrushState() : biquad (ten_hz_highpass())
 {
-    oversampler.set_sample_rate (44100.0);
-    oversampler.set_factor (1);
+    oversampler.set_exponent (1);
 }
 
 void CrushState::prepare (double rate)
 {
     wet_ramp.size_for (rate);
-    oversampler.set_sample_rate (rate);
-    biquad.set_butterworth_highpass (oversampler.get_oversampled_rate());
+    biquad.set_butterworth_highpass (rate * (double) oversampler.get_factor());
 }
 
 void CrushState::reset() noexcept
@@ -244,12 +242,15 @@ void CrushState::process (float* data, int n) noexcept
     const float a = 502.0f - 500.0f * amplitude;
     const float b = 502.0f - 500.0f * phase;
     std::copy (data, data + n, dry.data);
-    auto up = oversampler.up (data, n);
+    HalfBandOversampler::up_pair (oversampler, oversampler, data, data, n);
+    float* up = oversampler.up_data();
+    const int size = n * oversampler.get_factor();
     // The analytic pair of the whole oversampled block first (the same
     // values as per-sample calls), then the memoryless quantiser.
     float real[HilbertTransformer::max_block], imag[HilbertTransformer::max_block];
-    hilbert.process_block (up.data, real, imag, up.size);
-    crush_block (real, imag, up.data, up.size, a, b);
+    hilbert.process_block (up, real, imag, size);
+    crush_block (real, imag, up, size, a, b);
+    HalfBandOversampler::down_pair (oversampler, oversampler, data, data, n);
     finish (data, n);
 }
 
@@ -257,21 +258,22 @@ void CrushState::process_pair (CrushState& l, CrushState& r, float* left, float*
 {
     std::copy (left, left + n, l.dry.data);
     std::copy (right, right + n, r.dry.data);
-    auto up_l = l.oversampler.up (left, n);
-    auto up_r = r.oversampler.up (right, n);
+    HalfBandOversampler::up_pair (l.oversampler, r.oversampler, left, right, n);
+    float* up_l = l.oversampler.up_data();
+    float* up_r = r.oversampler.up_data();
+    const int size = n * l.oversampler.get_factor();
     float real_l[HilbertTransformer::max_block], imag_l[HilbertTransformer::max_block];
     float real_r[HilbertTransformer::max_block], imag_r[HilbertTransformer::max_block];
-    HilbertTransformer::process_two_blocks (l.hilbert, up_l.data, real_l, imag_l, r.hilbert, up_r.data, real_r, imag_r,
-                                            up_l.size);
-    crush_block (real_l, imag_l, up_l.data, up_l.size, 502.0f - 500.0f * l.amplitude, 502.0f - 500.0f * l.phase);
-    crush_block (real_r, imag_r, up_r.data, up_r.size, 502.0f - 500.0f * r.amplitude, 502.0f - 500.0f * r.phase);
+    HilbertTransformer::process_two_blocks (l.hilbert, up_l, real_l, imag_l, r.hilbert, up_r, real_r, imag_r, size);
+    crush_block (real_l, imag_l, up_l, size, 502.0f - 500.0f * l.amplitude, 502.0f - 500.0f * l.phase);
+    crush_block (real_r, imag_r, up_r, size, 502.0f - 500.0f * r.amplitude, 502.0f - 500.0f * r.phase);
+    HalfBandOversampler::down_pair (l.oversampler, r.oversampler, left, right, n);
     l.finish (left, n);
     r.finish (right, n);
 }
 
 void CrushState::finish (float* data, int n) noexcept
 {
-    oversampler.down (data, n);
     biquad.process (data, n);
     for (int i = 0; i < n; ++i)
     {

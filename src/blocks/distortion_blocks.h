@@ -13,6 +13,7 @@
 #include "blocks/voice_block.h"
 #include "dsp/oversampler.h"
 #include "dsp/primitives/biquad.h"
+#include "dsp/primitives/half_band_oversampler.h"
 #include "dsp/primitives/hilbert_transformer.h"
 
 namespace vlmk {
@@ -126,12 +127,12 @@ public:
     float amplitude = 0.0f, phase = 0.0f;
 
 private:
-    // Down, high-pass and the wet mix.
+    // High-pass and the wet mix.
     void finish (float* data, int n) noexcept;
 
     HilbertTransformer hilbert;
     Biquad biquad;
-    Oversampler oversampler;
+    HalfBandOversampler oversampler;
     ParamRamp wet_ramp { 0.02f };
     FloatBuffer dry { VoiceBlock::max_block };
 };
