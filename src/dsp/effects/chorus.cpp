@@ -31,60 +31,109 @@ void ChorusDelayLine::set_lfo_rate (float hz) noexcept
 
 void ChorusDelayLine::process_four (ChorusDelayLine* const* lines, const float* const* x, float* const* y, int n) noexcept
 {
+    process_groups (lines, x, y, 1, n);
+}
+
+void ChorusDelayLine::process_groups (ChorusDelayLine* const* lines, const float* const* x, float* const* y, int groups,
+                                      int n) noexcept
+{
     constexpr int lanes = 4;
-    const SineTable* shared_table = lines[0]->table;
+    groups = std::clamp (groups, 0, max_groups);
+    const int count_lines = groups * lanes;
+    const SineTable* shared_table = count_lines > 0 ? lines[0]->table : nullptr;
     bool one_table = true;
-    for (int l = 1; l < lanes; ++l)
+    for (int l = 1; l < count_lines; ++l)
         one_table = one_table && lines[l]->table == shared_table;
+    const auto seen_before = [&] (int l)
+    {
+        for (int m = 0; m < l; ++m)
+            if (lines[m] == lines[l])
+                return true;
+        return false;
+    };
 #if VLMK_SIMD_SSE
-    if (one_table)
+    if (one_table && count_lines > 0)
     {
         const float* table = shared_table->values.data();
-        const auto gather = [&] (float ChorusDelayLine::*field)
-        { return _mm_setr_ps (lines[0]->*field, lines[1]->*field, lines[2]->*field, lines[3]->*field); };
-        __m128 ph = gather (&ChorusDelayLine::phase);
-        const __m128 inc = gather (&ChorusDelayLine::increment), scale = gather (&ChorusDelayLine::depth_scale);
-        const __m128 base = gather (&ChorusDelayLine::base_ms), centre = gather (&ChorusDelayLine::total_ms);
-        const __m128 per_ms = gather (&ChorusDelayLine::samples_per_ms);
+        struct Group
+        {
+            __m128 ph, inc, scale, base, centre, per_ms, d;
+            __m128i mask, write, whole;
+        };
+        Group g[max_groups];
+        for (int j = 0; j < groups; ++j)
+        {
+            ChorusDelayLine* const* gl = lines + j * lanes;
+            const auto gather = [&] (float ChorusDelayLine::*field)
+            { return _mm_setr_ps (gl[0]->*field, gl[1]->*field, gl[2]->*field, gl[3]->*field); };
+            g[j].ph = gather (&ChorusDelayLine::phase);
+            g[j].inc = gather (&ChorusDelayLine::increment);
+            g[j].scale = gather (&ChorusDelayLine::depth_scale);
+            g[j].base = gather (&ChorusDelayLine::base_ms);
+            g[j].centre = gather (&ChorusDelayLine::total_ms);
+            g[j].per_ms = gather (&ChorusDelayLine::samples_per_ms);
+            g[j].d = _mm_setzero_ps();
+            g[j].mask = _mm_setr_epi32 (gl[0]->ring.mask, gl[1]->ring.mask, gl[2]->ring.mask, gl[3]->ring.mask);
+            g[j].write = _mm_setr_epi32 (gl[0]->ring.write_index, gl[1]->ring.write_index, gl[2]->ring.write_index,
+                                         gl[3]->ring.write_index);
+            g[j].whole = _mm_setzero_si128();
+        }
         const __m128 one = _mm_set1_ps (1.0f), last_point = _mm_set1_ps ((float) (SineTable::points - 1));
         const __m128 abs_mask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128i one_i = _mm_set1_epi32 (1);
         // First the LFOs and delays of the whole block, four lanes at once
-        // (only the phase carries from sample to sample), then each ring on
-        // its own: a read may fetch what an earlier sample of the block wrote.
+        // (the groups' phase recursions side by side, the rest with no
+        // sample waiting for another), then each ring on its own: a read may
+        // fetch what an earlier sample of the block wrote.
         constexpr int chunk = 32;
-        alignas (16) int whole[chunk][lanes];
-        alignas (16) float frac[chunk][lanes];
-        alignas (16) int index[lanes];
-        __m128 d = _mm_setzero_ps();
+        // Per group, sample and lane: the two ring positions read and the
+        // fraction (first the table index and its fraction).
+        alignas (16) int first[max_groups][chunk][lanes], second[max_groups][chunk][lanes];
+        alignas (16) float frac[max_groups][chunk][lanes];
         for (int start = 0; start < n; start += chunk)
         {
             const int count = std::min (chunk, n - start);
             for (int k = 0; k < count; ++k)
+                for (int j = 0; j < groups; ++j)
+                {
+                    __m128 ph = _mm_add_ps (g[j].ph, g[j].inc);
+                    const __m128 wrapped = _mm_cmpgt_ps (ph, one);
+                    ph = _mm_or_ps (_mm_and_ps (wrapped, _mm_sub_ps (ph, one)), _mm_andnot_ps (wrapped, ph));
+                    g[j].ph = ph;
+                    const __m128 position = _mm_mul_ps (ph, last_point);
+                    const __m128i i = _mm_cvttps_epi32 (position);
+                    _mm_store_si128 (reinterpret_cast<__m128i*> (first[j][k]), i);
+                    _mm_store_ps (frac[j][k], _mm_sub_ps (position, _mm_cvtepi32_ps (i)));
+                }
+            for (int j = 0; j < groups; ++j)
             {
-                ph = _mm_add_ps (ph, inc);
-                const __m128 wrapped = _mm_cmpgt_ps (ph, one);
-                ph = _mm_or_ps (_mm_and_ps (wrapped, _mm_sub_ps (ph, one)), _mm_andnot_ps (wrapped, ph));
-                const __m128 position = _mm_mul_ps (ph, last_point);
-                const __m128i i = _mm_cvttps_epi32 (position);
-                const __m128 f = _mm_sub_ps (position, _mm_cvtepi32_ps (i));
-                _mm_store_si128 (reinterpret_cast<__m128i*> (index), i);
-                const __m128 v0 = _mm_setr_ps (table[index[0]], table[index[1]], table[index[2]], table[index[3]]);
-                const __m128 v1 =
-                    _mm_setr_ps (table[index[0] + 1], table[index[1] + 1], table[index[2] + 1], table[index[3] + 1]);
-                const __m128 s = _mm_add_ps (v0, _mm_mul_ps (f, _mm_sub_ps (v1, v0)));
-                d = _mm_and_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (s, scale), base), centre), per_ms),
-                                abs_mask);
-                const __m128i whole_i = _mm_cvttps_epi32 (d);
-                _mm_store_si128 (reinterpret_cast<__m128i*> (whole[k]), whole_i);
-                _mm_store_ps (frac[k], _mm_sub_ps (d, _mm_cvtepi32_ps (whole_i)));
+                auto& gj = g[j];
+                for (int k = 0; k < count; ++k)
+                {
+                    const int* index = first[j][k];
+                    const __m128 f = _mm_load_ps (frac[j][k]);
+                    const __m128 v0 = _mm_setr_ps (table[index[0]], table[index[1]], table[index[2]], table[index[3]]);
+                    const __m128 v1 =
+                        _mm_setr_ps (table[index[0] + 1], table[index[1] + 1], table[index[2] + 1], table[index[3] + 1]);
+                    const __m128 s = _mm_add_ps (v0, _mm_mul_ps (f, _mm_sub_ps (v1, v0)));
+                    gj.d = _mm_and_ps (
+                        _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (s, gj.scale), gj.base), gj.centre), gj.per_ms),
+                        abs_mask);
+                    gj.whole = _mm_cvttps_epi32 (gj.d);
+                    _mm_store_ps (frac[j][k], _mm_sub_ps (gj.d, _mm_cvtepi32_ps (gj.whole)));
+                    // (w - whole - 1) & mask and one further back, w this sample's write position
+                    const __m128i back = _mm_sub_epi32 (_mm_sub_epi32 (gj.write, gj.whole), one_i);
+                    _mm_store_si128 (reinterpret_cast<__m128i*> (first[j][k]), _mm_and_si128 (back, gj.mask));
+                    _mm_store_si128 (reinterpret_cast<__m128i*> (second[j][k]),
+                                     _mm_and_si128 (_mm_sub_epi32 (back, one_i), gj.mask));
+                    gj.write = _mm_and_si128 (_mm_add_epi32 (gj.write, one_i), gj.mask);
+                }
             }
-            for (int l = 0; l < lanes; ++l)
+            for (int l = 0; l < count_lines; ++l)
             {
-                bool seen = false;
-                for (int m = 0; m < l; ++m)
-                    seen = seen || lines[m] == lines[l];
-                if (seen)
+                if (seen_before (l))
                     continue;
+                const int j = l / lanes, lane = l % lanes;
                 auto& line = *lines[l];
                 float* samples = line.ring.samples.getRawDataPointer();
                 const int mask = line.ring.mask;
@@ -94,10 +143,9 @@ void ChorusDelayLine::process_four (ChorusDelayLine* const* lines, const float* 
                 int w = line.ring.write_index;
                 for (int k = 0; k < count; ++k)
                 {
-                    const int wh = whole[k][l];
-                    const float s1 = samples[(w - wh - 1) & mask];
-                    const float s2 = samples[(w - wh - 2) & mask];
-                    const float o = s1 + frac[k][l] * (s2 - s1);
+                    const float s1 = samples[first[j][k][lane]];
+                    const float s2 = samples[second[j][k][lane]];
+                    const float o = s1 + frac[j][k][lane] * (s2 - s1);
                     samples[w] = in[k] - feedback_l * o;
                     w = (w + 1) & mask;
                     out[k] = o;
@@ -107,30 +155,30 @@ void ChorusDelayLine::process_four (ChorusDelayLine* const* lines, const float* 
         }
         if (n > 0)
         {
-            alignas (16) float ph_lanes[lanes], d_lanes[lanes];
-            _mm_store_ps (ph_lanes, ph);
-            _mm_store_ps (d_lanes, d);
             const int last = (n - 1) % chunk;
-            for (int l = 0; l < lanes; ++l)
+            for (int j = 0; j < groups; ++j)
             {
-                auto& line = *lines[l];
-                line.phase = ph_lanes[l];
-                line.delay = d_lanes[l];
-                line.delay_whole = whole[last][l];
-                line.delay_fraction = frac[last][l];
+                alignas (16) float ph_lanes[lanes], d_lanes[lanes];
+                alignas (16) int whole_lanes[lanes];
+                _mm_store_ps (ph_lanes, g[j].ph);
+                _mm_store_ps (d_lanes, g[j].d);
+                _mm_store_si128 (reinterpret_cast<__m128i*> (whole_lanes), g[j].whole);
+                for (int lane = 0; lane < lanes; ++lane)
+                {
+                    auto& line = *lines[j * lanes + lane];
+                    line.phase = ph_lanes[lane];
+                    line.delay = d_lanes[lane];
+                    line.delay_whole = whole_lanes[lane];
+                    line.delay_fraction = frac[j][last][lane];
+                }
             }
         }
         return;
     }
 #endif
-    for (int l = 0; l < lanes; ++l)
-    {
-        bool seen = false;
-        for (int m = 0; m < l; ++m)
-            seen = seen || lines[m] == lines[l];
-        if (! seen)
+    for (int l = 0; l < count_lines; ++l)
+        if (! seen_before (l))
             lines[l]->process (x[l], y[l], n);
-    }
 }
 
 //==============================================================================
@@ -221,20 +269,18 @@ void Chorus::process (StereoBuffer& input, StereoBuffer& output, int n) noexcept
     for (int j = 0; j < num_voices; ++j)
         if (! voice_gains[(size_t) j].isSmoothing() && voice_gains[(size_t) j].getTargetValue() != 0.0f)
             resting[resting_count++] = j;
-    for (int g = 0; g < resting_count; g += 4)
+    ChorusDelayLine* lines[num_voices];
+    const float* inputs[num_voices];
+    float* outputs[num_voices];
+    const int groups = (resting_count + 3) / 4;
+    for (int l = 0; l < groups * 4; ++l)
     {
-        ChorusDelayLine* lines[4];
-        const float* inputs[4];
-        float* outputs[4];
-        for (int l = 0; l < 4; ++l)
-        {
-            const int j = resting[std::min (g + l, resting_count - 1)];
-            lines[l] = voices[(size_t) j].get();
-            inputs[l] = j % 2 == 1 ? dry_left : dry_right;
-            outputs[l] = voice_out[j];
-        }
-        ChorusDelayLine::process_four (lines, inputs, outputs, n);
+        const int j = resting[std::min (l, resting_count - 1)];
+        lines[l] = voices[(size_t) j].get();
+        inputs[l] = j % 2 == 1 ? dry_left : dry_right;
+        outputs[l] = voice_out[j];
     }
+    ChorusDelayLine::process_groups (lines, inputs, outputs, groups, n);
 
     for (int j = 0; j < num_voices; ++j)
     {
