@@ -91,3 +91,54 @@ TEST (ChorusLanes, FourLinesAtOnceMatchEachLineAloneBitForBit)
 
 } // namespace
 } // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+// Groups of four side by side, the last padded with copies of its last line
+// as the chorus pads it, give each line's own loop too.
+TEST (ChorusLanes, GroupsSideBySideMatchEachLineAloneBitForBit)
+{
+    constexpr double rate = 48000.0;
+    constexpr int used = 14, groups = 4, block = 32;
+    SineTable table;
+    std::vector<std::unique_ptr<ChorusDelayLine>> lanes, alone;
+    for (int l = 0; l < used; ++l)
+        for (auto* set : { &lanes, &alone })
+        {
+            set->push_back (std::make_unique<ChorusDelayLine> (&table, 0.2f + 0.37f * (float) l, 0.0f));
+            auto& line = *set->back();
+            line.prepare (rate);
+            line.set_lfo_rate (0.1f + 0.7f * (float) l);
+            line.depth_scale = l % 3 == 0 ? 1.0f : 0.4f;
+            line.feedback = 0.6f;
+        }
+    std::vector<std::vector<float>> in ((size_t) used, std::vector<float> (block)), out = in, expect = in;
+    int mismatches = 0;
+    for (int base = 0; base < (int) rate; base += block)
+    {
+        ChorusDelayLine* lines[groups * 4];
+        const float* inputs[groups * 4];
+        float* outputs[groups * 4];
+        for (int l = 0; l < used; ++l)
+            for (int k = 0; k < block; ++k)
+                in[(size_t) l][(size_t) k] = rich_input (base + k, l, rate);
+        for (int l = 0; l < groups * 4; ++l)
+        {
+            const size_t m = (size_t) std::min (l, used - 1);
+            lines[l] = lanes[m].get();
+            inputs[l] = in[m].data();
+            outputs[l] = out[m].data();
+        }
+        ChorusDelayLine::process_groups (lines, inputs, outputs, groups, block);
+        for (size_t l = 0; l < (size_t) used; ++l)
+        {
+            alone[l]->process (in[l].data(), expect[l].data(), block);
+            mismatches += out[l] != expect[l];
+        }
+    }
+    EXPECT_EQ (mismatches, 0);
+}
+
+} // namespace
+} // namespace vlmk
