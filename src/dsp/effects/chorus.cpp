@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vlmk {
 
@@ -54,7 +55,11 @@ void ChorusDelayLine::process_groups (ChorusDelayLine* const* lines, const float
 #if VLMK_SIMD_SSE
     if (one_table && count_lines > 0)
     {
+        // Each table point beside the next: one load gives both ends of a step.
         const float* table = shared_table->values.data();
+        alignas (16) double pairs[SineTable::points];   // two floats in each
+        for (int i = 0; i < SineTable::points; ++i)
+            std::memcpy (&pairs[i], table + i, sizeof (double));
         struct Group
         {
             __m128 ph, inc, scale, base, centre, per_ms, d;
@@ -112,9 +117,12 @@ void ChorusDelayLine::process_groups (ChorusDelayLine* const* lines, const float
                 {
                     const int* index = first[j][k];
                     const __m128 f = _mm_load_ps (frac[j][k]);
-                    const __m128 v0 = _mm_setr_ps (table[index[0]], table[index[1]], table[index[2]], table[index[3]]);
-                    const __m128 v1 =
-                        _mm_setr_ps (table[index[0] + 1], table[index[1] + 1], table[index[2] + 1], table[index[3] + 1]);
+                    const auto pair_at = [&] (int lane)
+                    { return _mm_castpd_ps (_mm_load_sd (pairs + index[lane])); };
+                    const __m128 ab = _mm_unpacklo_ps (pair_at (0), pair_at (1));   // a0 b0 a1 b1
+                    const __m128 cd = _mm_unpacklo_ps (pair_at (2), pair_at (3));
+                    const __m128 v0 = _mm_movelh_ps (ab, cd);
+                    const __m128 v1 = _mm_movehl_ps (cd, ab);
                     const __m128 s = _mm_add_ps (v0, _mm_mul_ps (f, _mm_sub_ps (v1, v0)));
                     gj.d = _mm_and_ps (
                         _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (s, gj.scale), gj.base), gj.centre), gj.per_ms),
