@@ -110,9 +110,11 @@ void ChorusDelayLine::process_groups (ChorusDelayLine* const* lines, const float
                     _mm_store_si128 (reinterpret_cast<__m128i*> (first[j][k]), i);
                     _mm_store_ps (frac[j][k], _mm_sub_ps (position, _mm_cvtepi32_ps (i)));
                 }
+            alignas (16) float shortest[max_groups][lanes];
             for (int j = 0; j < groups; ++j)
             {
                 auto& gj = g[j];
+                __m128 least = _mm_set1_ps (3.0f);
                 for (int k = 0; k < count; ++k)
                 {
                     const int* index = first[j][k];
@@ -128,6 +130,7 @@ void ChorusDelayLine::process_groups (ChorusDelayLine* const* lines, const float
                         _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (s, gj.scale), gj.base), gj.centre), gj.per_ms),
                         abs_mask);
                     gj.whole = _mm_cvttps_epi32 (gj.d);
+                    least = _mm_min_ps (least, gj.d);
                     _mm_store_ps (frac[j][k], _mm_sub_ps (gj.d, _mm_cvtepi32_ps (gj.whole)));
                     // (w - whole - 1) & mask and one further back, w this sample's write position
                     const __m128i back = _mm_sub_epi32 (_mm_sub_epi32 (gj.write, gj.whole), one_i);
@@ -136,6 +139,7 @@ void ChorusDelayLine::process_groups (ChorusDelayLine* const* lines, const float
                                      _mm_and_si128 (_mm_sub_epi32 (back, one_i), gj.mask));
                     gj.write = _mm_and_si128 (_mm_add_epi32 (gj.write, one_i), gj.mask);
                 }
+                _mm_store_ps (shortest[j], least);
             }
             for (int l = 0; l < count_lines; ++l)
             {
@@ -149,7 +153,39 @@ void ChorusDelayLine::process_groups (ChorusDelayLine* const* lines, const float
                 const float* in = x[l] + start;
                 float* out = y[l] + start;
                 int w = line.ring.write_index;
-                for (int k = 0; k < count; ++k)
+                int k = 0;
+                // With every delay of the block at 3 samples or more, no sample
+                // of a run of four reads what an earlier one of the run writes:
+                // the four go at once.
+                if (shortest[j][lane] >= 3.0f)
+                {
+                    const __m128 fb = _mm_set1_ps (feedback_l);
+                    for (; k + 4 <= count; k += 4)
+                    {
+                        const auto ring_at = [&] (int (*positions)[lanes])
+                        {
+                            return _mm_setr_ps (samples[positions[k][lane]], samples[positions[k + 1][lane]],
+                                                samples[positions[k + 2][lane]], samples[positions[k + 3][lane]]);
+                        };
+                        const __m128 s1 = ring_at (first[j]);
+                        const __m128 s2 = ring_at (second[j]);
+                        const __m128 f = _mm_setr_ps (frac[j][k][lane], frac[j][k + 1][lane], frac[j][k + 2][lane], frac[j][k + 3][lane]);
+                        const __m128 o = _mm_add_ps (s1, _mm_mul_ps (f, _mm_sub_ps (s2, s1)));
+                        const __m128 v = _mm_sub_ps (_mm_loadu_ps (in + k), _mm_mul_ps (fb, o));
+                        if (w + 3 <= mask)
+                            _mm_storeu_ps (samples + w, v);
+                        else
+                        {
+                            alignas (16) float four[lanes];
+                            _mm_store_ps (four, v);
+                            for (int m = 0; m < 4; ++m)
+                                samples[(w + m) & mask] = four[m];
+                        }
+                        w = (w + 4) & mask;
+                        _mm_storeu_ps (out + k, o);
+                    }
+                }
+                for (; k < count; ++k)
                 {
                     const float s1 = samples[first[j][k][lane]];
                     const float s2 = samples[second[j][k][lane]];
