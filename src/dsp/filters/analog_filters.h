@@ -1,7 +1,7 @@
 #pragma once
 // Six mono virtual-analog low-pass models. Each runs its zero-delay-feedback
-// (trapezoidal) kernel in double precision at an oversampled rate behind a
-// DC blocker:
+// (trapezoidal) kernel in double precision (LADDER: in float, both channels
+// in vector lanes) at an oversampled rate behind a DC blocker:
 //
 //     Oberheim1Filter      SIMPLE   four-pole cascade with per-stage taps, 2x
 //     ValimakiLadder       LADDER   improved transistor ladder, 4x (2x, 1x at 88.2, 176.4 kHz up)
