@@ -1,6 +1,7 @@
 #include "dsp/primitives/half_band_oversampler.h"
 
 #include "core/simd.h"
+#include "dsp/half_band_design.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -10,26 +11,19 @@ namespace vlmk {
 
 namespace {
 
-// The framework's design of one stage's filters (its maximum quality).
+// The shared design of one stage, in the fixed arrays the kernels read.
 HalfBandOversampler::Design make_design (int stage)
 {
-    const float tw_up = 0.10f * (stage == 0 ? 0.5f : 1.0f);
-    const float tw_down = 0.12f * (stage == 0 ? 0.5f : 1.0f);
-    const float db_up = -90.0f + 10.0f * (float) stage;
-    const float db_down = -75.0f + 10.0f * (float) stage;
+    const auto& shared = HalfBandDesign::stage (stage);
     HalfBandOversampler::Design d;
-    const auto fill = [] (float tw, float db, float* out, int& count)
+    const auto copy = [] (const std::vector<float>& from, float* out, int& count)
     {
-        auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (tw, db);
-        count = 0;
-        for (int i = 0; i < structure.directPath.size(); ++i)
-            out[count++] = structure.directPath.getObjectPointer (i)->coefficients[0];
-        for (int i = 1; i < structure.delayedPath.size(); ++i)
-            out[count++] = structure.delayedPath.getObjectPointer (i)->coefficients[0];
-        jassert (count <= HalfBandOversampler::max_allpasses);
+        count = std::min ((int) from.size(), HalfBandOversampler::max_allpasses);
+        jassert (count == (int) from.size());
+        std::copy (from.begin(), from.begin() + count, out);
     };
-    fill (tw_up, db_up, d.up, d.up_count);
-    fill (tw_down, db_down, d.down, d.down_count);
+    copy (shared.up, d.up, d.up_count);
+    copy (shared.down, d.down, d.down_count);
     return d;
 }
 
