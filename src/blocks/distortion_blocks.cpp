@@ -2,6 +2,7 @@
 
 #include "core/simd.h"
 #include "dsp/primitives/shapers.h"
+#include "samples/shapers4.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,37 +164,13 @@ void CrushState::reset() noexcept
 namespace {
 
 #if VLMK_SIMD_SSE
-inline __m128 abs_ps (__m128 x) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), x); }
-inline __m128 select_ps (__m128 mask, __m128 yes, __m128 no) noexcept
-{
-    return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no));
-}
-
 // std::trunc, sign of zero included: the integer conversion below 2^23,
 // where every float beyond is whole already (and NaN stays NaN).
 inline __m128 trunc_ps (__m128 x) noexcept
 {
     const __m128 sign = _mm_and_ps (x, _mm_set1_ps (-0.0f));
     const __m128 whole = _mm_or_ps (_mm_cvtepi32_ps (_mm_cvttps_epi32 (x)), sign);
-    return select_ps (_mm_cmplt_ps (abs_ps (x), _mm_set1_ps (8388608.0f)), whole, x);
-}
-
-// fast_atan2_turns, four lanes, the same operations in the same order.
-inline __m128 atan2_turns_ps (__m128 re, __m128 im) noexcept
-{
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 a = abs_ps (im), b = abs_ps (re);
-    const __m128 m = _mm_max_ps (a, b);
-    const __m128 e = _mm_div_ps (_mm_min_ps (a, b), m);
-    const __m128 e2 = _mm_mul_ps (e, e);
-    __m128 p = _mm_sub_ps (_mm_set1_ps (0.15931422f), _mm_mul_ps (_mm_set1_ps (0.046496473f), e2));
-    p = _mm_add_ps (_mm_set1_ps (-0.32762277f), _mm_mul_ps (e2, p));
-    p = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (e2, p));
-    __m128 f = _mm_mul_ps (_mm_mul_ps (e, p), _mm_set1_ps (0.15915494f));
-    f = select_ps (_mm_cmpgt_ps (a, b), _mm_sub_ps (_mm_set1_ps (0.25f), f), f);
-    f = select_ps (_mm_cmplt_ps (re, zero), _mm_sub_ps (_mm_set1_ps (0.5f), f), f);
-    f = select_ps (_mm_cmplt_ps (im, zero), _mm_sub_ps (_mm_set1_ps (1.0f), f), f);
-    return _mm_andnot_ps (_mm_cmpeq_ps (m, zero), f);
+    return shapers4::select (_mm_cmplt_ps (shapers4::abs (x), _mm_set1_ps (8388608.0f)), whole, x);
 }
 #endif
 
@@ -218,8 +195,8 @@ void crush_block (const float* real, const float* imag, float* out, int n, float
     for (; i + 4 <= n; i += 4)
     {
         const __m128 re = _mm_loadu_ps (real + i), im = _mm_loadu_ps (imag + i);
-        const __m128 phi = atan2_turns_ps (re, im);
-        const __m128 snapped = abs_ps (_mm_div_ps (trunc_ps (_mm_mul_ps (phi, vb)), vb));
+        const __m128 phi = shapers4::atan2_turns (re, im);
+        const __m128 snapped = shapers4::abs (_mm_div_ps (trunc_ps (_mm_mul_ps (phi, vb)), vb));
         const __m128 m = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im)));
         const __m128 t = _mm_sub_ps (_mm_sub_ps (snapped, trunc_ps (snapped)), _mm_set1_ps (0.5f));
         const __m128 u = _mm_mul_ps (t, t);
