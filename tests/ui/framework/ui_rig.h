@@ -102,6 +102,14 @@ inline juce::Image render (juce::Component& c)
 
 // A top-level window on the display (xvfb-run), for focus, modal state and
 // presses through the window's peer. Tests skip when there is no display.
+// Counts the presses that reach a component it listens to.
+struct PressCounter : juce::MouseListener
+{
+    explicit PressCounter (int& n) : presses (n) {}
+    void mouseDown (const juce::MouseEvent&) override { ++presses; }
+    int& presses;
+};
+
 class DesktopWindow : public juce::Component
 {
 public:
