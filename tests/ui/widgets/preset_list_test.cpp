@@ -151,6 +151,24 @@ TEST (PresetListWidget, ClicksOnTheStarAndOnThePreset)
     window.press ({ 5, 80 });
     window.press ({ 100, 80 }, test::ListWindow::right);
     EXPECT_TRUE (events.seen.isEmpty()) << "below the rows";
+
+    // A click that changes the browser's list: the clicked row's item goes,
+    // and a row gone before the preset signal reports nothing.
+    struct Refill : Receiver
+    {
+        ~Refill() override { disconnect_all(); }
+    } refill;
+    const auto first = list.get_preset (0);
+    list._on_preset_clicked.connect (&refill, [&] (PresetInfo, int) { list.set_presets ({ first }); });
+    juce::Component::SafePointer<juce::Component> third = list.list.getComponentForRowNumber (2);
+    window.press ({ 100, 45 });
+    EXPECT_EQ (third, nullptr);
+    EXPECT_EQ (list.get_rows(), juce::StringArray ("ONE"));
+    list.set_presets ({ first, first, first });
+    list._on_left_click.connect (&refill, [&] (int) { list.set_presets ({ first }); });
+    events.seen.clear();
+    window.press ({ 100, 45 });
+    EXPECT_TRUE (events.seen.isEmpty()) << events.seen.joinIntoString (", ");
 }
 
 TEST (PresetListWidget, SelectsAndScrollsToTheCurrentPreset)
