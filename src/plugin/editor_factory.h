@@ -1,6 +1,8 @@
 #pragma once
 // The editor's entry point, as the processor calls it. The editor sits above
 // the processor and defines this function; the processor only declares it.
+// Null menus or input mean the desktop's own (MenuPresenter::standard(),
+// InputState::standard()); tests pass fakes.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -8,12 +10,15 @@
 
 namespace vlmk {
 
+class InputState;
+class MenuPresenter;
 class Model;
 class UserMessage;
 
 juce::AudioProcessorEditor* create_plugin_editor (juce::AudioProcessor& processor, Model* model,
                                                   juce::PropertiesFile* settings, UserMessage* user_message,
                                                   int instance_number, std::atomic<int>& last_editor_height,
-                                                  std::atomic<int>& open_editor_count);
+                                                  std::atomic<int>& open_editor_count,
+                                                  MenuPresenter* menus = nullptr, InputState* input = nullptr);
 
 } // namespace vlmk

@@ -190,7 +190,8 @@ juce::AudioProcessorEditor* create_plugin_editor (juce::AudioProcessor& processo
 juce::AudioProcessorEditor* create_plugin_editor (juce::AudioProcessor& processor, Model* model,
                                                   juce::PropertiesFile* settings, UserMessage* user_message,
                                                   int instance_number, std::atomic<int>& last_editor_height,
-                                                  std::atomic<int>& open_editor_count)
+                                                  std::atomic<int>& open_editor_count,
+                                                  MenuPresenter* menus, InputState* input)
 {
     EditorServices services;
     services.model = model;
@@ -199,6 +200,8 @@ juce::AudioProcessorEditor* create_plugin_editor (juce::AudioProcessor& processo
     services.instance_number = instance_number;
     services.last_editor_height = &last_editor_height;
     services.open_editor_count = &open_editor_count;
+    services.menus = menus;
+    services.input = input;
     return create_plugin_editor (processor, services);
 }
 

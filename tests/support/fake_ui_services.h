@@ -2,6 +2,7 @@
 // Headless stand-ins for the desktop services: they record what was asked
 // and answer when the test says so.
 
+#include "platform/input_state.h"
 #include "platform/ui_services.h"
 
 #include <functional>
@@ -91,6 +92,20 @@ public:
 
     std::vector<juce::File> revealed, opened;
     std::vector<juce::String> links;
+};
+
+// The pointer and the modifier keys as the test sets them.
+class FakeInputState final : public InputState
+{
+public:
+    juce::Point<float> mouse_position() const override { return position; }
+    juce::ModifierKeys modifiers() const override { return mods; }
+
+    // Puts the pointer at a point of the component.
+    void move_to (const juce::Component& c, juce::Point<float> local) { position = c.localPointToGlobal (local); }
+
+    juce::Point<float> position;
+    juce::ModifierKeys mods;
 };
 
 } // namespace vlmk::test

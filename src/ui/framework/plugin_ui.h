@@ -21,6 +21,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "core/logging.h"
+#include "platform/input_state.h"
+#include "platform/ui_services.h"
 #include "ui/framework/layout_reader.h"
 #include "ui/framework/layoutable.h"
 #include "ui/framework/look_and_feel.h"
@@ -42,6 +44,11 @@ struct EditorServices
     int instance_number = 0;
     std::atomic<int>* last_editor_height = nullptr;   // per instance, -1 at first
     std::atomic<int>* open_editor_count = nullptr;
+    MenuPresenter* menus = nullptr;               // null: MenuPresenter::standard()
+    InputState* input = nullptr;                  // null: InputState::standard()
+
+    MenuPresenter& get_menus() const { return menus != nullptr ? *menus : MenuPresenter::standard(); }
+    InputState& get_input() const { return input != nullptr ? *input : InputState::standard(); }
 };
 
 class PluginUi : public juce::AudioProcessorEditor,
