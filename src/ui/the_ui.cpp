@@ -4,6 +4,7 @@
 #include "params/settings_store.h"
 #include "ui/widgets/attenuverter.h"
 #include "ui/widgets/choice_widget.h"
+#include "ui/widgets/strip_widget.h"
 #include "ui/framework/basic_widgets.h"
 #include "ui/framework/binary_resources.h"
 #include "ui/framework/file_drop_layout.h"
@@ -117,6 +118,9 @@ void TheUi::register_component_factories()
     layout_reader->add_factory ("Gear", [this] {
         return new ImageActionButton (this, load_binary_image ("gear_png"), 0.8f, 0.9f, 1.0f);
     });
+
+    // Strips.
+    add_strip_factories (*layout_reader, this);
 }
 
 OGL_Layout* TheUi::find_ogl_layout (UiKit& kit) const

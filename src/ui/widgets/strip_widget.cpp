@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/framework/layout_reader.h"
 #include "ui/framework/look_and_feel.h"
 #include "ui/framework/plugin_ui.h"
 
@@ -355,6 +356,12 @@ void WidContainer_H::relayout()
         if (! add_child (item.get(), true))
             addAndMakeVisible (item.get());
     Layoutable::relayout();
+}
+
+//==============================================================================
+void add_strip_factories (LayoutReader& reader, PluginUi* editor)
+{
+    reader.add_factory ("ModStrip", [editor] { return new StripWidget (editor, 7, "Click to add a modulation source."); });
 }
 
 } // namespace vlmk

@@ -154,4 +154,10 @@ private:
     juce::Array<std::shared_ptr<juce::Component>> items;
 };
 
+class LayoutReader;
+
+// Registers the layout kind "ModStrip": a vertical strip of 7 items whose plus
+// button offers a modulation source.
+void add_strip_factories (LayoutReader& reader, PluginUi* editor);
+
 } // namespace vlmk

@@ -5,7 +5,10 @@
 
 #include "fake_ui_services.h"
 #include "pump_messages.h"
+#include "ui/framework/layout_containers.h"
+#include "ui/framework/layout_reader.h"
 #include "ui/framework/look_and_feel.h"
+#include "ui/framework/ui_kit.h"
 #include "ui/framework/ui_rig.h"
 #include "ui/widgets/slider_widget.h"
 #include "ui/widgets/strip_widget.h"
@@ -297,6 +300,26 @@ TEST_F (StripTest, NoInsertsOrRemovalsWhileDragging)
     EXPECT_EQ (strip->get_item_count(), 2);
     EXPECT_EQ (strip->get_item (0), items[0]);
     EXPECT_TRUE (strip->insert_item (extra, 0));
+}
+
+TEST_F (StripTest, LayoutKindModStrip)
+{
+    LayoutReader reader (&editor, "NL=root\r\n    ModStrip=mods allow_drag=0 plus_size=0.5 plus_clr=\"acc_1\"\r\n");
+    add_strip_factories (reader, &editor);
+    UiKit kit { "root" };
+    auto* root = new V_Layout (&editor);
+    kit.add ("root", root, true);
+    reader.read (kit);
+
+    auto* strip = dynamic_cast<StripWidget*> (kit.find ("mods"));
+    ASSERT_NE (strip, nullptr);
+    EXPECT_EQ (strip->getParentComponent(), root);
+    EXPECT_EQ (strip->get_max_items(), 7);
+    EXPECT_EQ (strip->plus_button.getTooltip(), "Click to add a modulation source.");
+    EXPECT_EQ (strip->allow_drag, 0.0f);
+    EXPECT_EQ (strip->plus_size, 0.5f);
+    EXPECT_EQ (strip->plus_button.off_clr.name, "acc_1");
+    EXPECT_FALSE (strip->allows_drag_from (0));
 }
 
 class DragOutTest : public StripTest
