@@ -322,6 +322,44 @@ TEST_F (StripTest, LayoutKindModStrip)
     EXPECT_FALSE (strip->allows_drag_from (0));
 }
 
+// Through a window's peer, as the system delivers a hand's drag: the events
+// reach the strip from the item and its child.
+TEST_F (StripTest, DragThroughAWindow)
+{
+    if (! test::DesktopWindow::available())
+        GTEST_SKIP() << "no display";
+    test::DesktopWindow window (100, 400);
+    auto strip = make_strip();
+    window.addAndMakeVisible (*strip);
+    Item label (&editor);
+    items[0]->addAndMakeVisible (label);
+    label.setBounds (10, 10, 40, 40);
+    Record record (*strip);
+
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    auto time = static_cast<juce::int64> (juce::Time::getMillisecondCounter());
+    const auto send = [&] (juce::Point<float> at, juce::ModifierKeys mods)
+    {
+        // Other tests share the display: the pointer the strip reads stays a fake.
+        input.move_to (window, at);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                juce::MouseInputSource::defaultPressure, 0.0f, time += 20);
+    };
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    send ({ 30, 30 }, {});
+    send ({ 30, 30 }, left);           // on the item's child
+    EXPECT_EQ (record.clicks, std::vector<int> { 0 });
+    for (float y = 40; y <= 140; y += 20)
+        send ({ 30, y }, left);
+    EXPECT_TRUE (strip->is_dragging());
+    send ({ 30, 140 }, {});
+    EXPECT_FALSE (strip->is_dragging());
+    EXPECT_EQ (record.orders, (std::vector<std::pair<int, int>> { { 0, 1 } }));
+    items[0]->removeChildComponent (&label);
+    window.removeChildComponent (strip.get());
+}
+
 class DragOutTest : public StripTest
 {
 protected:
