@@ -38,7 +38,8 @@ void StripPlusButton::paintButton (juce::Graphics& g, bool highlighted, bool dow
         colour = colour.brighter (0.3f);
     copy->replaceColour (juce::Colours::white, colour);
     const auto area = get_justified_square (getLocalBounds(), 0.0f, 0.0f).toFloat();
-    copy->drawWithin (g, area, juce::RectanglePlacement::centred, 1.0f);
+    // The symbol's own 400-unit square maps onto the area (not its ink's bounds).
+    copy->draw (g, 1.0f, juce::AffineTransform::scale (area.getWidth() / 400.0f).translated (area.getX(), area.getY()));
 }
 
 //==============================================================================

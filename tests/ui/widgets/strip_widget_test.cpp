@@ -80,6 +80,42 @@ TEST_F (StripTest, SlotsGapsAndPlus)
     }
 }
 
+TEST_F (StripTest, PlusSymbolGeometry)
+{
+    StripPlusButton plus (&editor);
+    plus.off_clr.name = "acc_1";
+    plus.setBounds (0, 0, 400, 400);
+    const auto image = test::render (plus);
+    const auto colour = plus.off_clr.get();
+    struct Case { int x, y; bool drawn; const char* what; };
+    const Case cases[] = {
+        { 200, 200, true, "centre" },
+        { 200, 110, true, "vertical bar near its end" },
+        { 200, 98, false, "past the bar's end" },
+        { 290, 200, true, "horizontal bar near its end" },
+        { 207, 150, true, "inside the bar's width" },
+        { 213, 150, false, "beside the bar" },
+        { 200, 18, true, "ring at radius 182" },
+        { 200, 30, false, "inside the ring" },
+        { 329, 329, true, "ring on the diagonal" },
+        { 120, 120, false, "between ring and plus" },
+        { 5, 5, false, "corner" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto pixel = image.getPixelAt (c.x, c.y);
+        if (c.drawn)
+        {
+            EXPECT_EQ (pixel.getARGB(), colour.getARGB());
+        }
+        else
+        {
+            EXPECT_EQ (pixel.getAlpha(), 0);
+        }
+    }
+}
+
 TEST_F (StripTest, FullStripHidesPlusAndSharesTheCallersItems)
 {
     auto strip = make_strip (false, 3);
