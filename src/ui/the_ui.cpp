@@ -116,8 +116,7 @@ void TheUi::register_component_factories()
     layout_reader->add_factory ("Power", [this] { return new PowerButton (this); });
     layout_reader->add_factory ("RoundedBtn", [this] { return new RoundedTextButton (this); });
     layout_reader->add_factory ("RemoveBtn", [this] { return new RemoveActionButton (this); });
-    set_builtin_widget_maker ("TextButton", [] (PluginUi* editor) { return new TextToggleButton (editor); });
-    set_builtin_widget_maker ("TextActionBtn", [] (PluginUi* editor) { return new TextActionButton (editor, "text"); });
+    register_button_kinds();
 }
 
 OGL_Layout* TheUi::find_ogl_layout (UiKit& kit) const

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "ui/framework/layout_containers.h"
+#include "ui/framework/layout_reader.h"
+#include "ui/widgets/text_toggle_button.h"
 
 namespace vlmk {
 
@@ -271,6 +273,13 @@ void RemoveActionButton::paintButton (juce::Graphics& g, bool over, bool down)
     g.drawLine (x, y, x + side, y + side, thickness);
     g.drawLine (x + side, y, x, y + side, thickness);
     paint_widget_background (*this, g, *this);
+}
+
+//==============================================================================
+void register_button_kinds()
+{
+    set_builtin_widget_maker ("TextActionBtn", [] (PluginUi* editor) { return new TextActionButton (editor, "text"); });
+    set_builtin_widget_maker ("TextButton", [] (PluginUi* editor) { return new TextToggleButton (editor); });
 }
 
 } // namespace vlmk

@@ -172,4 +172,8 @@ protected:
     void paintButton (juce::Graphics& g, bool over, bool down) override;
 };
 
+// Installs the layout kinds "TextActionBtn" (a TextActionButton reading
+// "text") and "TextButton" (a TextToggleButton).
+void register_button_kinds();
+
 } // namespace vlmk

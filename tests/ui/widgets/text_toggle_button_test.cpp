@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "button_rig.h"
+#include "ui/framework/layout_containers.h"
+#include "ui/framework/layout_reader.h"
+#include "ui/widgets/action_buttons.h"
 #include "widget_rig.h"
 
 namespace vlmk {
@@ -194,6 +197,43 @@ TEST (TextToggleButton, RadioGroupSwitchesPartnersOff)
         EXPECT_EQ (b.getButtonText(), c.b_stays_on ? "ON" : "OFF");
         parent.removeAllChildren();
     }
+}
+
+// Switches as a layout script makes them: keys applied, then sized.
+TEST (TextToggleButton, ScriptLinesMakeSwitchesThatGroupAndStartOn)
+{
+    register_button_kinds();
+    test::EditorRig rig;
+    test::TestEditor editor (rig);
+    LayoutReader reader (&editor, "NL=root\r\n"
+                                  "    HL=row\r\n"
+                                  "        TextButton=a group_id=3 state=\"on\"\r\n"
+                                  "        TextButton=b group_id=3 on_text=\"YES\"\r\n"
+                                  "        TextActionBtn=panic text=\"PANIC!\"\r\n"
+                                  "        TextActionBtn=plain\r\n");
+    UiKit kit ("root");
+    auto* root = new V_Layout (&editor);
+    kit.add ("root", root, true);
+    reader.read (kit);
+    root->setBounds (0, 0, 400, 30);
+    root->relayout();
+
+    auto* a = dynamic_cast<TextToggleButton*> (kit.find ("a"));
+    auto* b = dynamic_cast<TextToggleButton*> (kit.find ("b"));
+    auto* panic = dynamic_cast<TextActionButton*> (kit.find ("panic"));
+    auto* plain = dynamic_cast<TextActionButton*> (kit.find ("plain"));
+    ASSERT_TRUE (a != nullptr && b != nullptr && panic != nullptr && plain != nullptr);
+    EXPECT_EQ (panic->getButtonText(), "PANIC!");
+    EXPECT_EQ (plain->getButtonText(), "text");
+    EXPECT_TRUE (a->getToggleState());
+    EXPECT_EQ (a->getButtonText(), "ON");
+    EXPECT_FALSE (b->getToggleState());
+
+    click (*b);
+    EXPECT_TRUE (b->getToggleState());
+    EXPECT_EQ (b->getButtonText(), "YES");
+    EXPECT_FALSE (a->getToggleState()) << "one group: switching b on switched a off";
+    EXPECT_EQ (a->getButtonText(), "OFF");
 }
 
 TEST (TextToggleButton, StateOnStartsOnlyAnUnboundSwitch)
