@@ -5,7 +5,7 @@
 //   .../<rate>_moving                   the cutoff moving every sub-block (a glide or an envelope)
 //
 // Counters: ns/smp, nanoseconds per host-rate sample of the pair; peak, the
-// largest output of the timed runs (the benchmark fails when it is 0).
+// largest output of the timed runs (a silent model fails the benchmark and the program).
 #include "bench_main.h"
 
 #include "dsp/filters/analog_filters.h"
@@ -50,9 +50,7 @@ void BM_Model (benchmark::State& state, double rate, bool moving)
         benchmark::DoNotOptimize (l[0]);
     }
     state.counters["ns/smp"] = bench::ns_per (sub);
-    state.counters["peak"] = peak;
-    if (peak == 0.0f)
-        state.SkipWithError ("the model was silent");
+    bench::check_peak (state, peak);
 }
 
 void BM_Ladder (benchmark::State& state, double rate, bool moving) { BM_Model<ValimakiLadder> (state, rate, moving); }
@@ -77,4 +75,17 @@ BENCHMARK_CAPTURE (BM_Cream, 192k_moving, 192000.0, true);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (vlmk::bench::silent_render_seen())
+    {
+        std::fprintf (stderr, "FAILED: a render that should sound was silent\n");
+        return 1;
+    }
+    return 0;
+}

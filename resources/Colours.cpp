@@ -244,3 +244,7 @@ popup_tick_off              = shade5
 popup_header                = acc_1
 popup_header_line           = shade3
 alert_icon_clr              = acc_2b
+
+# list boxes
+lb_hoover_clr               = acc_2
+lb_select_clr               = acc_1

@@ -86,8 +86,6 @@ HL=$OSC_ID_image H=3
     Slider=$OSC_ID_pB sync_to="$OSC_ID_pB" style="spread" bar_clr="spread_clr" o_space
     Slider=$OSC_ID_pan sync_to="$OSC_ID_pan" style="pan" bar_clr="pan_clr" o_space
     Slider=$OSC_ID_gain sync_to="$OSC_ID_gain" style="gain" bar_clr="gain_clr" o_space
-    Slider=$OSC_ID_oct sync_to="$OSC_ID_oct" style="tuning" bar_clr="text_normal" o_space
-    Choice=$OSC_ID_i2_mode sync_to="z08_iris1_i2_mode" BLOCK_CHOICE o_space
 END
 
 # ================================================================ main window
@@ -116,7 +114,13 @@ ASPECT_RATIO 1.0
                     NL=osc_mid_layout H=3 FRAMED HEADED header_h=0.1 S=0.004 V=0.006
                         HL=osc_head H=1
                             Label=osc_caption W=6 L=0.02 text="OSC 1" CAPTION
-                        fun_osc1_dials( osc1 )
+                        HL=osc1_body H=10
+                            VL=osc1_dials W=7
+                                fun_osc1_dials( osc1 )
+                            VL=osc1_settings W=1
+                                SPACER H=4
+                                Slider=osc1_oct H=3 sync_to="osc1_oct" style="tuning" bar_clr="text_normal" o_space
+                                Choice=osc1_i2_mode H=3 sync_to="z08_iris1_i2_mode" BLOCK_CHOICE o_space
                     fun_panel( main_tabs, H=5, SECTIONS, 14 )
                 VL=right_col W=2.3
                     HL=preset_tools H=0.5 S=0.04

@@ -26,6 +26,19 @@ void FxCloudsBlock::acquire_dsp()
     holder->set_silence_gate (gate_threshold);
     if (get_sample_rate() > 0.0)
         holder->prepare (get_sample_rate());
+    // Building the engine has pushed its code and working memory out of the
+    // caches. One sub-block of silence with the block's controls, here
+    // before the block joins the chain, brings them back and sets the stages
+    // up, so that the first sub-block on the audio thread waits for neither.
+    // It leaves the lines silent and moves only the modulations' random
+    // start phases.
+    if (holder->get_sample_rate() > 0.0)
+    {
+        connections.run_all();
+        StereoBuffer silence (FxHolder::max_block);
+        engine->process (silence, silence, FxHolder::max_block);
+        engine->warm_up();
+    }
     fx_holder = std::move (holder);
     audio_holder.store (fx_holder.get(), std::memory_order_release);
 }
@@ -47,8 +60,13 @@ void FxCloudsBlock::reset()
 
 void FxCloudsBlock::prepare (double sample_rate)
 {
-    if (fx_holder != nullptr)
-        fx_holder->prepare (sample_rate);
+    if (fx_holder == nullptr)
+        return;
+    const double before = fx_holder->get_sample_rate();
+    fx_holder->prepare (sample_rate);
+    // New lines for a new rate: loaded here rather than in the first sub-block.
+    if (fx_holder->get_sample_rate() != before)
+        fx_holder->get_engine().warm_up();
 }
 
 void FxCloudsBlock::process (StereoBuffer& buffer, int n)

@@ -1,6 +1,8 @@
 #include "blocks/distortion_blocks.h"
 
+#include "core/simd.h"
 #include "dsp/primitives/shapers.h"
+#include "samples/shapers4.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,15 +145,13 @@ void SaturationBlock::process (StereoBuffer& buffer, int n)
 //==============================================================================
 CrushState::CrushState() : biquad (ten_hz_highpass())
 {
-    oversampler.set_sample_rate (44100.0);
-    oversampler.set_factor (1);
+    oversampler.set_exponent (1);
 }
 
 void CrushState::prepare (double rate)
 {
     wet_ramp.size_for (rate);
-    oversampler.set_sample_rate (rate);
-    biquad.set_butterworth_highpass (oversampler.get_oversampled_rate());
+    biquad.set_butterworth_highpass (rate * (double) oversampler.get_factor());
 }
 
 void CrushState::reset() noexcept
@@ -161,28 +161,96 @@ void CrushState::reset() noexcept
     wet_ramp.arm();
 }
 
+namespace {
+
+#if VLMK_SIMD_SSE
+// std::trunc, sign of zero included: the integer conversion below 2^23,
+// where every float beyond is whole already (and NaN stays NaN).
+inline __m128 trunc_ps (__m128 x) noexcept
+{
+    const __m128 sign = _mm_and_ps (x, _mm_set1_ps (-0.0f));
+    const __m128 whole = _mm_or_ps (_mm_cvtepi32_ps (_mm_cvttps_epi32 (x)), sign);
+    return shapers4::select (_mm_cmplt_ps (shapers4::abs (x), _mm_set1_ps (8388608.0f)), whole, x);
+}
+#endif
+
+// The memoryless quantiser: phase to b steps a turn, the rebuilt value to
+// steps of 1 / a.
+inline float crush_sample (float re, float im, float a, float b) noexcept
+{
+    const float phi = fast_atan2_turns (re, im);
+    const float snapped = std::abs (std::trunc (phi * b) / b);
+    const float m = std::sqrt (re * re + im * im);
+    const float t = snapped - std::trunc (snapped) - 0.5f;
+    const float u = t * t;
+    const float c = -(((59.87f - 55.9f * u) * u - 19.45375f) * u + 0.9975f);
+    return std::trunc (m * c * a) / a;
+}
+
+void crush_block (const float* real, const float* imag, float* out, int n, float a, float b) noexcept
+{
+    int i = 0;
+#if VLMK_SIMD_SSE
+    const __m128 va = _mm_set1_ps (a), vb = _mm_set1_ps (b);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 re = _mm_loadu_ps (real + i), im = _mm_loadu_ps (imag + i);
+        const __m128 phi = shapers4::atan2_turns (re, im);
+        const __m128 snapped = shapers4::abs (_mm_div_ps (trunc_ps (_mm_mul_ps (phi, vb)), vb));
+        const __m128 m = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im)));
+        const __m128 t = _mm_sub_ps (_mm_sub_ps (snapped, trunc_ps (snapped)), _mm_set1_ps (0.5f));
+        const __m128 u = _mm_mul_ps (t, t);
+        __m128 c = _mm_sub_ps (_mm_set1_ps (59.87f), _mm_mul_ps (_mm_set1_ps (55.9f), u));
+        c = _mm_sub_ps (_mm_mul_ps (c, u), _mm_set1_ps (19.45375f));
+        c = _mm_add_ps (_mm_mul_ps (c, u), _mm_set1_ps (0.9975f));
+        c = _mm_xor_ps (c, _mm_set1_ps (-0.0f));
+        const __m128 y = _mm_div_ps (trunc_ps (_mm_mul_ps (_mm_mul_ps (m, c), va)), va);
+        _mm_storeu_ps (out + i, y);
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = crush_sample (real[i], imag[i], a, b);
+}
+
+} // namespace
+
 void CrushState::process (float* data, int n) noexcept
 {
     const float a = 502.0f - 500.0f * amplitude;
     const float b = 502.0f - 500.0f * phase;
     std::copy (data, data + n, dry.data);
-    auto up = oversampler.up (data, n);
+    HalfBandOversampler::up_pair (oversampler, oversampler, data, data, n);
+    float* up = oversampler.up_data();
+    const int size = n * oversampler.get_factor();
     // The analytic pair of the whole oversampled block first (the same
     // values as per-sample calls), then the memoryless quantiser.
     float real[HilbertTransformer::max_block], imag[HilbertTransformer::max_block];
-    hilbert.process_block (up.data, real, imag, up.size);
-    for (int i = 0; i < up.size; ++i)
-    {
-        const float re = real[i], im = imag[i];
-        const float phi = fast_atan2_turns (re, im);
-        const float snapped = std::abs (std::trunc (phi * b) / b);
-        const float m = std::sqrt (re * re + im * im);
-        const float t = snapped - std::trunc (snapped) - 0.5f;
-        const float u = t * t;
-        const float c = -(((59.87f - 55.9f * u) * u - 19.45375f) * u + 0.9975f);
-        up.data[i] = std::trunc (m * c * a) / a;
-    }
-    oversampler.down (data, n);
+    hilbert.process_block (up, real, imag, size);
+    crush_block (real, imag, up, size, a, b);
+    HalfBandOversampler::down_pair (oversampler, oversampler, data, data, n);
+    finish (data, n);
+}
+
+void CrushState::process_pair (CrushState& l, CrushState& r, float* left, float* right, int n) noexcept
+{
+    std::copy (left, left + n, l.dry.data);
+    std::copy (right, right + n, r.dry.data);
+    HalfBandOversampler::up_pair (l.oversampler, r.oversampler, left, right, n);
+    float* up_l = l.oversampler.up_data();
+    float* up_r = r.oversampler.up_data();
+    const int size = n * l.oversampler.get_factor();
+    float real_l[HilbertTransformer::max_block], imag_l[HilbertTransformer::max_block];
+    float real_r[HilbertTransformer::max_block], imag_r[HilbertTransformer::max_block];
+    HilbertTransformer::process_two_blocks (l.hilbert, up_l, real_l, imag_l, r.hilbert, up_r, real_r, imag_r, size);
+    crush_block (real_l, imag_l, up_l, size, 502.0f - 500.0f * l.amplitude, 502.0f - 500.0f * l.phase);
+    crush_block (real_r, imag_r, up_r, size, 502.0f - 500.0f * r.amplitude, 502.0f - 500.0f * r.phase);
+    HalfBandOversampler::down_pair (l.oversampler, r.oversampler, left, right, n);
+    l.finish (left, n);
+    r.finish (right, n);
+}
+
+void CrushState::finish (float* data, int n) noexcept
+{
     biquad.process (data, n);
     for (int i = 0; i < n; ++i)
     {
@@ -214,8 +282,7 @@ void CrushBlock::process (StereoBuffer& buffer, int n)
         s->phase = phase;
         s->set_wet (wet);
     }
-    crush_left.process (buffer.left.data, n);
-    crush_right.process (buffer.right.data, n);
+    CrushState::process_pair (crush_left, crush_right, buffer.left.data, buffer.right.data, n);
 }
 
 } // namespace vlmk

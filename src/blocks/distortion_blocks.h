@@ -13,6 +13,7 @@
 #include "blocks/voice_block.h"
 #include "dsp/oversampler.h"
 #include "dsp/primitives/biquad.h"
+#include "dsp/primitives/half_band_oversampler.h"
 #include "dsp/primitives/hilbert_transformer.h"
 
 namespace vlmk {
@@ -119,14 +120,19 @@ public:
     void reset() noexcept;
     void set_wet (float wet) noexcept { wet_ramp.assign (wet); }
     void process (float* data, int n) noexcept;
+    // Both channels: each gets what its own process() gives.
+    static void process_pair (CrushState& l, CrushState& r, float* left, float* right, int n) noexcept;
     const Biquad& get_highpass() const noexcept { return biquad; }
 
     float amplitude = 0.0f, phase = 0.0f;
 
 private:
+    // High-pass and the wet mix.
+    void finish (float* data, int n) noexcept;
+
     HilbertTransformer hilbert;
     Biquad biquad;
-    Oversampler oversampler;
+    HalfBandOversampler oversampler;
     ParamRamp wet_ramp { 0.02f };
     FloatBuffer dry { VoiceBlock::max_block };
 };

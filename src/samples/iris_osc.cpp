@@ -43,25 +43,8 @@ void angles_in_turns (const float* re, const float* im, float* out, int n) noexc
 {
     int i = 0;
 #if VLMK_SIMD_SSE
-    using shapers4::select;
-    const __m128 zero = _mm_setzero_ps();
     for (; i + 4 <= n; i += 4)
-    {
-        const __m128 x = _mm_loadu_ps (re + i), y = _mm_loadu_ps (im + i);
-        const __m128 a = shapers4::abs (y);
-        const __m128 b = shapers4::abs (x);
-        const __m128 m = _mm_max_ps (a, b);   // a > b ? a : b
-        const __m128 e = _mm_div_ps (_mm_min_ps (a, b), m);
-        const __m128 e2 = _mm_mul_ps (e, e);
-        __m128 p = _mm_sub_ps (_mm_set1_ps (0.15931422f), _mm_mul_ps (_mm_set1_ps (0.046496473f), e2));
-        p = _mm_add_ps (_mm_set1_ps (-0.32762277f), _mm_mul_ps (e2, p));
-        p = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (e2, p));
-        __m128 f = _mm_mul_ps (_mm_mul_ps (e, p), _mm_set1_ps (0.15915494f));
-        f = select (_mm_cmpgt_ps (a, b), _mm_sub_ps (_mm_set1_ps (0.25f), f), f);
-        f = select (_mm_cmplt_ps (x, zero), _mm_sub_ps (_mm_set1_ps (0.5f), f), f);
-        f = select (_mm_cmplt_ps (y, zero), _mm_sub_ps (_mm_set1_ps (1.0f), f), f);
-        _mm_storeu_ps (out + i, _mm_andnot_ps (_mm_cmpeq_ps (m, zero), f));
-    }
+        _mm_storeu_ps (out + i, shapers4::atan2_turns (_mm_loadu_ps (re + i), _mm_loadu_ps (im + i)));
 #endif
     for (; i < n; ++i)
         out[i] = fast_atan2_turns (re[i], im[i]);

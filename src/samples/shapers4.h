@@ -2,7 +2,7 @@
 // Four-lane SSE forms of the shapers the re-synthesis stages use: each lane
 // runs the scalar function's operations in its order, so the values are the
 // same to the bit (fast_tanh and parabolic_cosine from dsp/primitives/shapers.h,
-// floor_of_small's truncation).
+// floor_of_small's truncation, fast_atan2_turns).
 //
 //     #if VLMK_SIMD_SSE
 //     const __m128 c = shapers4::parabolic_cosine (shapers4::abs (phase));
@@ -59,6 +59,24 @@ inline __m128 floor_of_small (__m128 x) noexcept
 inline __m128 select (__m128 mask, __m128 yes, __m128 no) noexcept
 {
     return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no));
+}
+
+// fast_atan2_turns (re, im), lane by lane: the angle in turns, 0 .. 1.
+inline __m128 atan2_turns (__m128 re, __m128 im) noexcept
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 a = abs (im), b = abs (re);
+    const __m128 m = _mm_max_ps (a, b);
+    const __m128 e = _mm_div_ps (_mm_min_ps (a, b), m);
+    const __m128 e2 = _mm_mul_ps (e, e);
+    __m128 p = _mm_sub_ps (_mm_set1_ps (0.15931422f), _mm_mul_ps (_mm_set1_ps (0.046496473f), e2));
+    p = _mm_add_ps (_mm_set1_ps (-0.32762277f), _mm_mul_ps (e2, p));
+    p = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (e2, p));
+    __m128 f = _mm_mul_ps (_mm_mul_ps (e, p), _mm_set1_ps (0.15915494f));
+    f = select (_mm_cmpgt_ps (a, b), _mm_sub_ps (_mm_set1_ps (0.25f), f), f);
+    f = select (_mm_cmplt_ps (re, zero), _mm_sub_ps (_mm_set1_ps (0.5f), f), f);
+    f = select (_mm_cmplt_ps (im, zero), _mm_sub_ps (_mm_set1_ps (1.0f), f), f);
+    return _mm_andnot_ps (_mm_cmpeq_ps (m, zero), f);
 }
 
 } // namespace vlmk::shapers4

@@ -13,6 +13,9 @@
 #include "model/model.h"
 #include "params/param_registry.h"
 #include "ui/widgets/labeled_slider.h"
+#include "model/the_model.h"
+#include "ui/widgets/preset_list.h"
+#include "ui/widgets/tag_list.h"
 
 namespace vlmk {
 
@@ -98,6 +101,14 @@ void TheUi::create_named_components()
     add_to_main_kit ("tooltips", new ToolTipWidget (this, &get_settings()), true);
     add_to_main_kit ("user_message", new UserMessageWidget (this), true);
     add_to_main_kit ("preset_notes", new TextEdit (this), true);
+
+    // Preset browser lists; without a model no favourites.
+    std::shared_ptr<PresetCollection> favourites;
+    if (auto* root = dynamic_cast<TheModel*> (services.model); root != nullptr && root->collection_group != nullptr)
+        favourites = root->collection_group->get_collection ("FAVED");
+    add_to_main_kit ("preset_list", new PresetListWidget (this, favourites), true);
+    for (int column = 0; column < 5; ++column)
+        add_to_main_kit ("browse_col_" + juce::String (column), new TagListWidget (this), true);
 }
 
 void TheUi::register_component_factories()

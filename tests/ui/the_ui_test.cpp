@@ -13,9 +13,7 @@
 
 #include <set>
 
-#if JUCE_LINUX
- #include <dlfcn.h>
-#endif
+#include "x_errors.h"
 
 namespace vlmk {
 namespace {
@@ -23,25 +21,6 @@ namespace {
 juce::File screenshot_folder()
 {
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getChildFile ("screenshots");
-}
-
-// Without a window manager (plain Xvfb) some window-manager atoms do not
-// exist and the X server answers the framework's queries with errors. The
-// Standalone app installs the framework's forgiving error handler; a test
-// binary is no standalone app and must do the same.
-void forgive_x_errors()
-{
-   #if JUCE_LINUX
-    // The framework loads the X library itself; take the same copy.
-    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-        dlclose (x11);
-    }
-   #endif
 }
 
 int distinct_colours (const juce::Image& image)
@@ -57,7 +36,7 @@ TEST (EditorScreenshot, WindowAtTwoScales)
 {
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         GTEST_SKIP() << "no display";
-    forgive_x_errors();
+    test::forgive_x_errors();
 
     struct Case
     {
@@ -120,7 +99,7 @@ TEST (EditorFocus, OnlyComponentsWithAnIdOrTextFieldsKeepTheFocus)
 {
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         GTEST_SKIP() << "no display";
-    forgive_x_errors();
+    test::forgive_x_errors();
 
     test::EditorRig rig;
     std::unique_ptr<juce::AudioProcessorEditor> editor (create_plugin_editor (rig.processor, rig.services()));
@@ -166,7 +145,7 @@ TEST (EditorMouse, PressOnAChildReachesItsLayout)
 {
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         GTEST_SKIP() << "no display";
-    forgive_x_errors();
+    test::forgive_x_errors();
 
     test::EditorRig rig;
     std::unique_ptr<juce::AudioProcessorEditor> editor (create_plugin_editor (rig.processor, rig.services()));

@@ -105,6 +105,16 @@ public:
         return y;
     }
 
+    // process() of four lines at once, one per vector lane, each with its own
+    // input and output; the same values to the bit. A line may appear more
+    // than once (its copies compute the same and its result is written once).
+    static void process_four (ChorusDelayLine* const* lines, const float* const* x, float* const* y, int n) noexcept;
+    // The same for groups of four lines (lines, x and y hold 4 * groups
+    // entries), the groups' recursions interleaved.
+    static constexpr int max_groups = 5;
+    static void process_groups (ChorusDelayLine* const* lines, const float* const* x, float* const* y, int groups,
+                                int n) noexcept;
+
     float get_base_ms() const noexcept { return base_ms; }
     float get_delay_samples() const noexcept { return delay; }
     float get_lfo_rate() const noexcept { return lfo_rate; }

@@ -172,12 +172,16 @@ void CloudsChannel::process (const double* in, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         mix[i] = in[i] * in[i] < 1e-9 ? 0.0 : in[i];
+    input_chain.plan (n);
+    for (int k = 0; k < active_stages; ++k)
+        stages[(std::size_t) k].plan (n);
     diffuser.process (mix, n);
-    input_chain.process (diffuser.output(), n);
+    input_chain.run (diffuser.output(), n);
     early = input_chain.output();
 
     for (int k = 0; k < active_stages; ++k)
-        stages[(std::size_t) k].process (early, n);
+        stages[(std::size_t) k].run_loop (early, n);
+    CloudsDelayStage::finish_loops (stages.data(), active_stages, n);
     std::copy (stages[0].first_stage_output(), stages[0].first_stage_output() + n, mix);
     for (int k = 1; k < active_stages; ++k)
     {
@@ -188,6 +192,30 @@ void CloudsChannel::process (const double* in, int n) noexcept
     const double late_gain = late_level / std::sqrt ((double) active_stages);
     for (int i = 0; i < n; ++i)
         out[i] = early[i] * early_level + mix[i] * late_gain;
+    diffuser.prefetch_next (n);
+    input_chain.prefetch_next (n);
+}
+
+void CloudsChannel::warm_up (int n) const noexcept
+{
+    // The engine's own state too: after a clear none of it is cached.
+    clouds::prefetch_bytes (this, sizeof (*this), true);
+    clouds::prefetch_bytes (&diffuser, sizeof (diffuser), true);
+    clouds::prefetch_bytes (diffuser.coefficients().data(), sizeof (double) * diffuser.coefficients().size(), true);
+    clouds::prefetch_bytes (diffuser.tap_positions().data(), sizeof (int) * diffuser.tap_positions().size(), true);
+    for (int k = 0; k < active_stages; ++k)
+    {
+        const auto& s = stages[(std::size_t) k];
+        clouds::prefetch_bytes (&s, sizeof (s), true);
+        for (int i = 0; i < s.chain.active_stages; ++i)
+            clouds::prefetch_bytes (&s.chain.stage (i), sizeof (CloudsAllpass), true);
+    }
+    for (int i = 0; i < input_chain.active_stages; ++i)
+        clouds::prefetch_bytes (&input_chain.stage (i), sizeof (CloudsAllpass), true);
+    diffuser.prefetch_next (n, true);
+    input_chain.prefetch_next (n, true);
+    for (int k = 0; k < active_stages; ++k)
+        stages[(std::size_t) k].prefetch_next (n, true);
 }
 
 void CloudsChannel::clear() noexcept
@@ -340,6 +368,12 @@ void CloudsReverb::reset_except_lines()
 {
     controller->left().clear_except_lines();
     controller->right().clear_except_lines();
+}
+
+void CloudsReverb::warm_up() noexcept
+{
+    controller->left().warm_up (FxHolder::max_block);
+    controller->right().warm_up (FxHolder::max_block);
 }
 
 void CloudsReverb::prepare (double rate)

@@ -43,6 +43,8 @@ public:
     void clear() noexcept;
     void collect_lines (std::vector<ClearSpan>& spans) const;
     void clear_except_lines() noexcept;
+    // Loads what the next n samples read and write, the state included.
+    void warm_up (int n) const noexcept;
 
     const CloudsDiffuser& get_diffuser() const noexcept { return diffuser; }
     const CloudsAllpassChain& get_input_chain() const noexcept { return input_chain; }
@@ -116,6 +118,7 @@ public:
     void reset() override;
     void collect_lines (std::vector<ClearSpan>& spans) const override;
     void reset_except_lines() override;
+    void warm_up() noexcept override;
 
     CloudsFX::RevCtrler& get_controller() noexcept { return *controller; }
     double get_sample_rate() const noexcept { return sample_rate; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace vlmk {
 
@@ -76,7 +77,7 @@ void CloudsAllpass::process (const double* in, int n) noexcept
     update_counter += n;
 }
 
-void CloudsAllpass::update_modulation() noexcept
+inline void CloudsAllpass::next_modulation (int& new_offset, double& new_fraction) noexcept
 {
     phase += update_interval * rate;
     if (phase > 1.0)
@@ -86,41 +87,136 @@ void CloudsAllpass::update_modulation() noexcept
     double m = depth * lfo_sine (phase) + delay;
     if (m <= 0.0)
         m = 1.0;
-    offset = std::min ((int) m, size - 1);
-    fraction = m - (int) m;
+    new_offset = std::min ((int) m, size - 1);
+    new_fraction = m - (int) m;
+}
+
+void CloudsAllpass::update_modulation() noexcept
+{
+    next_modulation (offset, fraction);
     update_counter = 0;
 }
 
 void CloudsAllpass::process_modulated (const double* in, int n) noexcept
 {
-    int w = write_index;
-    double* buf = samples.data();
-    // Runs between modulation updates share one read offset.
-    for (int i = 0; i < n;)
+    plan_modulated (n);
+    run_modulated (in, n);
+}
+
+void CloudsAllpass::plan_modulated (int n) noexcept
+{
+    runs = 0;
+    for (int i = 0, counter = update_counter; i < n; ++runs)
     {
-        if (update_counter >= update_interval)
-            update_modulation();
-        const int run = std::min (n - i, update_interval - update_counter);
-        const double f = fraction;
-        const double f1 = 1.0 - fraction;
-        int r1 = w - offset;
+        if (counter >= update_interval)
+        {
+            next_modulation (offset, fraction);
+            counter = 0;
+        }
+        const int run = std::min (n - i, update_interval - counter);
+        run_length[runs] = run;
+        run_offset[runs] = offset;
+        run_fraction[runs] = fraction;
+        counter += run;
+        i += run;
+        update_counter = counter;
+    }
+}
+
+namespace {
+
+// A run of the modulated allpass that does not wrap and reads only samples
+// written before it; Length > 0 fixes the length at compile time.
+template <int Length>
+inline void allpass_run (const double* read, double* write, const double* in, double* out, double f, double f1,
+                         double gain, int run) noexcept
+{
+    const int count = Length > 0 ? Length : run;
+    double d[clouds::max_block];
+    for (int k = 0; k < count; ++k)
+        d[k] = f1 * read[k] + f * read[k - 1];
+    for (int k = 0; k < count; ++k)
+    {
+        const double v = d[k] * gain + in[k];
+        write[k] = v;
+        out[k] = d[k] - v * gain;
+    }
+}
+
+// The same for the stage's delay: the sample is written before it is read.
+template <int Length>
+inline void delay_run (const double* read, double* write, const double* in, double* out, double f, double f1,
+                       int run) noexcept
+{
+    const int count = Length > 0 ? Length : run;
+    for (int k = 0; k < count; ++k)
+        write[k] = in[k];
+    for (int k = 0; k < count; ++k)
+        out[k] = read[k - 1] * f + read[k] * f1;
+}
+
+} // namespace
+
+void CloudsAllpass::run_modulated (const double* in, int n) noexcept
+{
+    jassert (n == std::accumulate (run_length, run_length + runs, 0));
+    juce::ignoreUnused (n);
+    int w = write_index;
+    double* const buf = samples.data();
+    const double gain = g;
+    for (int j = 0, i = 0; j < runs; ++j)
+    {
+        const int run = run_length[j];
+        const double f = run_fraction[j];
+        const double f1 = 1.0 - f;
+        int r1 = w - run_offset[j];
         if (r1 < 0)
             r1 += size;
+        if (r1 >= 1 && r1 + run <= w && w + run <= size)
+        {
+            // No wrap, and every read is older than the run's writes.
+            if (run == update_interval)
+                allpass_run<update_interval> (buf + r1, buf + w, in + i, out + i, f, f1, gain, run);
+            else
+                allpass_run<0> (buf + r1, buf + w, in + i, out + i, f, f1, gain, run);
+            w += run;
+            if (w == size)
+                w = 0;
+            i += run;
+            continue;
+        }
         for (int k = 0; k < run; ++k, ++i)
         {
             const int r2 = r1 == 0 ? size - 1 : r1 - 1;
             const double d = f1 * buf[r1] + f * buf[r2];
-            const double v = d * g + in[i];
+            const double v = d * gain + in[i];
             buf[w] = v;
-            out[i] = d - v * g;
+            out[i] = d - v * gain;
             if (++w == size)
                 w = 0;
             if (++r1 == size)
                 r1 = 0;
         }
-        update_counter += run;
     }
     write_index = w;
+}
+
+void CloudsAllpass::prefetch_next (int n, bool load) const noexcept
+{
+    const double* buf = samples.data();
+    if (modulated)
+    {
+        // The sine table's entries of the next updates.
+        const double next = phase + update_interval * rate;
+        const double last = phase + n * rate;
+        for (double p : { next, last })
+            clouds::prefetch (&lfo_sine_table[(int) ((p > 1.0 ? p - 1.0 : p) * 32767.99999) & (lfo_sine_points - 1)], load);
+    }
+    clouds::prefetch_ring (buf, size, write_index, n, load);
+    if (modulated)
+        clouds::prefetch_ring (buf, size, write_index - offset - 1, n + 1, load);
+    else
+        clouds::prefetch_ring (buf, size, write_index - delay, n, load);
 }
 
 void CloudsAllpass::clear() noexcept
@@ -188,16 +284,37 @@ void CloudsAllpassChain::set_modulated (bool on) noexcept
 
 void CloudsAllpassChain::process (const double* in, int n) noexcept
 {
+    plan (n);
+    run (in, n);
+}
+
+void CloudsAllpassChain::plan (int n) noexcept
+{
+    // Every stage's read positions first: they do not depend on the
+    // samples, so their table reads overlap instead of waiting in turn.
+    for (int k = 0; k < active_stages; ++k)
+        if (auto& s = stages[(std::size_t) k]; s.modulated)
+            s.plan_modulated (n);
+}
+
+void CloudsAllpassChain::run (const double* in, int n) noexcept
+{
     const double* src = in;
     for (int k = 0; k < active_stages; ++k)
     {
         auto& s = stages[(std::size_t) k];
         if (s.modulated)
-            s.process_modulated (src, n);
+            s.run_modulated (src, n);
         else
             s.process (src, n);
         src = s.output();
     }
+}
+
+void CloudsAllpassChain::prefetch_next (int n, bool load) const noexcept
+{
+    for (int k = 0; k < active_stages; ++k)
+        stages[(std::size_t) k].prefetch_next (n, load);
 }
 
 int CloudsAllpassChain::total_length() const noexcept
@@ -280,10 +397,36 @@ void CloudsDiffuser::process (const double* in, int n) noexcept
     const int* p = positions.data();
     double* buf = buffer.data();
     int w = write_index;
+    const int last_position = count > 0 ? p[count - 1] : 0;
     for (int i = 0; i < n; ++i)
     {
         if (w < 0)
             w += capacity;
+        if (n - i >= 4 && w >= 3 && w + last_position < capacity)
+        {
+            // Four samples side by side, each summing its taps in order.
+            // Nothing wraps, and every tap of a sample lies at or above its
+            // own write, so writing the four first changes no read.
+            for (int j = 0; j < 4; ++j)
+                buf[w - j] = in[i + j];
+            double y0 = 0.0, y1 = 0.0, y2 = 0.0, y3 = 0.0;
+            for (int k = 0; k < count; ++k)
+            {
+                const double ck = c[k];
+                const double* b = buf + w + p[k];
+                y0 += ck * b[0];
+                y1 += ck * b[-1];
+                y2 += ck * b[-2];
+                y3 += ck * b[-3];
+            }
+            out[i] = y0;
+            out[i + 1] = y1;
+            out[i + 2] = y2;
+            out[i + 3] = y3;
+            w -= 4;
+            i += 3;
+            continue;
+        }
         buf[w] = in[i];
         double y = 0.0;
         for (int k = 0; k < count; ++k)
@@ -296,6 +439,13 @@ void CloudsDiffuser::process (const double* in, int n) noexcept
         --w;
     }
     write_index = w;
+}
+
+void CloudsDiffuser::prefetch_next (int n, bool load) const noexcept
+{
+    const double* buf = buffer.data();
+    for (int p : positions)
+        clouds::prefetch_ring (buf, capacity, write_index - n + 1 + p, n, load);
 }
 
 void CloudsDiffuser::clear() noexcept
@@ -314,6 +464,7 @@ CloudsDelayStage::CloudsDelayStage (Lcg48& rng)
 {
     chain.seed = 1;
     chain.reseed();
+    written = length;
     update_modulation();
 }
 
@@ -326,19 +477,25 @@ void CloudsDelayStage::resize_for_rate (int rate)
         return;
     length = wanted;
     buffer.assign ((std::size_t) length, 0.0);
+    written = length;
     write_index = 0;
     update_modulation();
 }
 
-void CloudsDelayStage::update_modulation() noexcept
+inline void CloudsDelayStage::next_modulation (int& whole, double& new_fraction) noexcept
 {
     phase += update_interval * rate;
     if (phase > 1.0)
         phase = std::fmod (phase, 1.0);
     const double m = lfo_sine (phase) * depth + delay;
-    const int whole = (int) m;
-    fraction = m - whole;
-    read1 = wrap_index (write_index - whole, length);
+    whole = (int) m;
+    new_fraction = m - whole;
+}
+
+void CloudsDelayStage::update_modulation() noexcept
+{
+    next_modulation (whole_delay, fraction);
+    read1 = wrap_index (write_index - whole_delay, length);
     read2 = wrap_index (read1 - 1, length);
     update_counter = 0;
 }
@@ -348,26 +505,127 @@ double CloudsDelayStage::loop_length (double delay_samples) const noexcept
     return delay_samples + return_path.get_size() + chain.total_length();
 }
 
-void CloudsDelayStage::run_delay (const double* in, int n) noexcept
+void CloudsDelayStage::plan (int n) noexcept
 {
-    double* buf = buffer.data();
-    for (int i = 0; i < n; ++i)
+    chain.plan (n);
+    // The delays of every run between updates first: their table reads do
+    // not wait on the samples.
+    runs = 0;
+    for (int i = 0, counter = update_counter; i < n; ++runs)
     {
-        if (update_counter == update_interval)
-            update_modulation();
-        buf[write_index] = in[i];
-        out[i] = buf[read2] * fraction + buf[read1] * (1.0 - fraction);
-        if (++write_index == length)
-            write_index = 0;
-        if (++read1 == length)
-            read1 = 0;
-        if (++read2 == length)
-            read2 = 0;
-        ++update_counter;
+        if (counter == update_interval)
+        {
+            next_modulation (whole_delay, fraction);
+            counter = 0;
+        }
+        // A counter past the interval (never the case from an update) keeps
+        // its delay for good, as a per-sample check would.
+        const int run = counter < update_interval ? std::min (n - i, update_interval - counter) : n - i;
+        run_length[runs] = run;
+        run_whole[runs] = whole_delay;
+        run_fraction[runs] = fraction;
+        counter += run;
+        i += run;
+        update_counter = counter;
     }
 }
 
+void CloudsDelayStage::run_delay (const double* in, int n) noexcept
+{
+    jassert (n == std::accumulate (run_length, run_length + runs, 0));
+    juce::ignoreUnused (n);
+    double* const buf = buffer.data();
+    int w = write_index;
+    if (written < length)
+    {
+        // Since the last clear only the newest `written` samples hold
+        // signal; older ones read as the zeros a clear would have left.
+        for (int j = 0, i = 0; j < runs; ++j)
+        {
+            const double f = run_fraction[j];
+            const double f1 = 1.0 - f;
+            const int age1 = wrap_index (run_whole[j], length);
+            const int age2 = age1 + 1 == length ? 0 : age1 + 1;
+            int r1 = wrap_index (w - age1, length);
+            int r2 = wrap_index (r1 - 1, length);
+            for (int k = 0; k < run_length[j]; ++k, ++i)
+            {
+                buf[w] = in[i];
+                written = std::min (written + 1, length);
+                const double d2 = age2 < written ? buf[r2] : 0.0;
+                const double d1 = age1 < written ? buf[r1] : 0.0;
+                out[i] = d2 * f + d1 * f1;
+                if (++w == length)
+                    w = 0;
+                if (++r1 == length)
+                    r1 = 0;
+                if (++r2 == length)
+                    r2 = 0;
+            }
+        }
+        write_index = w;
+        read1 = wrap_index (w - whole_delay, length);
+        read2 = wrap_index (read1 - 1, length);
+        return;
+    }
+    for (int j = 0, i = 0; j < runs; ++j)
+    {
+        const int run = run_length[j];
+        const double f = run_fraction[j];
+        const double f1 = 1.0 - f;
+        int r1 = wrap_index (w - run_whole[j], length);
+        if (r1 >= 1 && r1 + run <= w && w + run <= length)
+        {
+            // No wrap, and every read is older than the run's writes.
+            if (run == update_interval)
+                delay_run<update_interval> (buf + r1, buf + w, in + i, out + i, f, f1, run);
+            else
+                delay_run<0> (buf + r1, buf + w, in + i, out + i, f, f1, run);
+            w += run;
+            if (w == length)
+                w = 0;
+            i += run;
+            continue;
+        }
+        int r2 = wrap_index (r1 - 1, length);
+        for (int k = 0; k < run; ++k, ++i)
+        {
+            buf[w] = in[i];
+            out[i] = buf[r2] * f + buf[r1] * f1;
+            if (++w == length)
+                w = 0;
+            if (++r1 == length)
+                r1 = 0;
+            if (++r2 == length)
+                r2 = 0;
+        }
+    }
+    write_index = w;
+    read1 = wrap_index (w - whole_delay, length);
+    read2 = wrap_index (read1 - 1, length);
+}
+
+void CloudsDelayStage::prefetch_next (int n, bool load) const noexcept
+{
+    const double* buf = buffer.data();
+    const double next = phase + update_interval * rate;
+    const double last = phase + n * rate;
+    for (double p : { next, last })
+        clouds::prefetch (&lfo_sine_table[(int) ((p > 1.0 ? p - 1.0 : p) * 32767.99999) & (lfo_sine_points - 1)], load);
+    clouds::prefetch_ring (buf, length, write_index, n, load);
+    clouds::prefetch_ring (buf, length, read2, n + 1, load);
+    chain.prefetch_next (n, load);
+    return_path.prefetch_next (n, load);
+}
+
 void CloudsDelayStage::process (const double* in, int n) noexcept
+{
+    plan (n);
+    run_loop (in, n);
+    finish_loops (this, 1, n);
+}
+
+void CloudsDelayStage::run_loop (const double* in, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         loop_in[i] = in[i] - return_path.read_next() * feedback;
@@ -375,28 +633,67 @@ void CloudsDelayStage::process (const double* in, int n) noexcept
     const double* loop_source;
     if (allpass_first)
     {
-        chain.process (loop_in, n);
+        chain.run (loop_in, n);
         run_delay (chain.output(), n);
         loop_source = out;
     }
     else
     {
         run_delay (loop_in, n);
-        chain.process (out, n);
+        chain.run (out, n);
         loop_source = chain.output();
     }
 
-    float returned[clouds::max_block];
     for (int i = 0; i < n; ++i)
         returned[i] = (float) loop_source[i];
-    dc_blocker.process (returned, n);
-    for (int i = 0; i < n; ++i)
-        return_path.write_next (returned[i]);
+}
+
+void CloudsDelayStage::finish_loops (CloudsDelayStage* stages, int count, int n) noexcept
+{
+    // Four blockers' recursions at a time: each waits on its own last
+    // sample only, so they overlap.
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        DcBlocker* dc[4];
+        float* x[4];
+        float px[4], py[4], r[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            dc[j] = &stages[k + j].dc_blocker;
+            x[j] = stages[k + j].returned;
+            px[j] = dc[j]->x1;
+            py[j] = dc[j]->y1;
+            r[j] = dc[j]->r;
+        }
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < 4; ++j)
+            {
+                const float v = x[j][i];
+                py[j] = r[j] * py[j] + v - px[j];
+                px[j] = v;
+                x[j][i] = py[j];
+            }
+        for (int j = 0; j < 4; ++j)
+        {
+            dc[j]->x1 = px[j];
+            dc[j]->y1 = py[j];
+        }
+    }
+    for (; k < count; ++k)
+        stages[k].dc_blocker.process (stages[k].returned, n);
+
+    for (k = 0; k < count; ++k)
+    {
+        auto& s = stages[k];
+        for (int i = 0; i < n; ++i)
+            s.return_path.write_next (s.returned[i]);
+        s.prefetch_next (n);
+    }
 }
 
 void CloudsDelayStage::clear() noexcept
 {
-    std::fill (buffer.begin(), buffer.end(), 0.0);
     chain.clear();
     return_path.clear();
     clear_except_lines();
@@ -404,7 +701,7 @@ void CloudsDelayStage::clear() noexcept
 
 void CloudsDelayStage::collect_lines (std::vector<ClearSpan>& spans) const
 {
-    add_span (spans, buffer);
+    // The delay line needs no clearing: what it held before reads as zero.
     chain.collect_lines (spans);
     return_path.collect_lines (spans);
 }
@@ -413,6 +710,7 @@ void CloudsDelayStage::clear_except_lines() noexcept
 {
     std::fill (std::begin (out), std::end (out), 0.0);
     std::fill (std::begin (loop_in), std::end (loop_in), 0.0);
+    written = 0;
     chain.clear_except_lines();
     dc_blocker.reset();
 }

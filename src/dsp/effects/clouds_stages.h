@@ -21,6 +21,10 @@
 #include <cstdint>
 #include <vector>
 
+#if ! (defined(__GNUC__) || defined(__clang__))
+ #include <xmmintrin.h>
+#endif
+
 namespace vlmk {
 
 namespace clouds {
@@ -30,8 +34,50 @@ constexpr int max_block = 64;
 // i modulo size, in [0, size) for negative i too.
 inline int wrap_index (int i, int size) noexcept
 {
+    // Indices a ring's length or less outside it, the usual case, need no
+    // division.
+    if (i >= 0)
+        return i < size ? i : (i - size < size ? i - size : i % size);
+    if (i >= -size)
+        return i + size;
     const int r = i % size;
     return r < 0 ? r + size : r;
+}
+
+// Asks for the cache line holding p ahead of its use, or with `load`
+// loads it at once (a warm-up); changes no result.
+inline void prefetch (const void* p, bool load = false) noexcept
+{
+    if (load)
+    {
+        (void) *static_cast<const volatile char*> (p);
+        return;
+    }
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch (p);
+#else
+    _mm_prefetch (static_cast<const char*> (p), _MM_HINT_T0);
+#endif
+}
+
+// Prefetches the bytes of an object or an array.
+inline void prefetch_bytes (const void* p, std::size_t bytes, bool load = false) noexcept
+{
+    for (std::size_t k = 0; k < bytes; k += 64)
+        prefetch (static_cast<const char*> (p) + k, load);
+}
+
+// Prefetches count doubles of a ring of `size` from index `from` on.
+inline void prefetch_ring (const double* ring, int size, int from, int count, bool load = false) noexcept
+{
+    constexpr int per_line = 64 / (int) sizeof (double);
+    int i = wrap_index (from, size);
+    for (int k = 0; k <= count; k += per_line)
+    {
+        prefetch (ring + i, load);
+        if ((i += per_line) >= size)
+            i -= size;
+    }
 }
 
 // A start phase in [0.01, 0.99].
@@ -54,6 +100,13 @@ public:
     {
         samples[(std::size_t) write] = v;
         write = (write + 1) & mask;
+    }
+    // Prefetches the next n values to be read (with `load`, loads them).
+    void prefetch_next (int n, bool load = false) const noexcept
+    {
+        constexpr int per_line = 64 / (int) sizeof (float);
+        for (int k = 0; k <= n; k += per_line)
+            clouds::prefetch (samples.data() + ((read + k) & mask), load);
     }
     void clear() noexcept;
     void collect_lines (std::vector<ClearSpan>& spans) const;
@@ -79,7 +132,14 @@ public:
 
     void process (const double* in, int n) noexcept;
     void process_modulated (const double* in, int n) noexcept;
+    // process_modulated in two steps: the read positions of the runs
+    // between updates for the next n samples, then the samples.
+    void plan_modulated (int n) noexcept;
+    void run_modulated (const double* in, int n) noexcept;
     void update_modulation() noexcept;
+    // Prefetches what the next n samples read and write (with `load`,
+    // loads it).
+    void prefetch_next (int n, bool load = false) const noexcept;
     void clear() noexcept;
     // clear() in two parts: the line's span, and the rest.
     void collect_lines (std::vector<ClearSpan>& spans) const;
@@ -95,6 +155,9 @@ public:
     bool modulated = false;
 
 private:
+    // Advances the phase by one update and gives the read offset it sets.
+    void next_modulation (int& new_offset, double& new_fraction) noexcept;
+
     int size = 19200;
     std::vector<double> samples;
     double out[clouds::max_block] = {};
@@ -103,6 +166,11 @@ private:
     double phase;
     int offset = 100;
     double fraction = 0.0;
+    static constexpr int max_runs = clouds::max_block / update_interval + 1;
+    int runs = 0;
+    int run_length[max_runs] = {};
+    int run_offset[max_runs] = {};
+    double run_fraction[max_runs] = {};
 };
 
 class CloudsAllpassChain
@@ -120,6 +188,11 @@ public:
     void set_feedback (double g) noexcept;
     void set_modulated (bool on) noexcept;
     void process (const double* in, int n) noexcept;
+    // process() in two steps: every stage's read positions for the next n
+    // samples, then the samples.
+    void plan (int n) noexcept;
+    void run (const double* in, int n) noexcept;
+    void prefetch_next (int n, bool load = false) const noexcept;
     const double* output() const noexcept { return stages[(std::size_t) (active_stages - 1)].output(); }
     void clear() noexcept;
     void collect_lines (std::vector<ClearSpan>& spans) const;
@@ -152,6 +225,7 @@ public:
     void reseed();
     void rebuild();
     void process (const double* in, int n) noexcept;
+    void prefetch_next (int n, bool load = false) const noexcept;
     const double* output() const noexcept { return out; }
     void clear() noexcept;
     void collect_lines (std::vector<ClearSpan>& spans) const;
@@ -189,9 +263,17 @@ public:
     void resize_for_rate (int rate);
 
     void update_modulation() noexcept;
+    void prefetch_next (int n, bool load = false) const noexcept;
     // Samples per trip round the feedback loop for a delay of `delay_samples`.
     double loop_length (double delay_samples) const noexcept;
     void process (const double* in, int n) noexcept;
+    // process() in three steps, so that a channel plans every stage before
+    // it runs any and runs the DC blockers of its stages side by side: the
+    // read positions of the next n samples, the loop up to the DC blocker,
+    // then the rest for `count` stages at once.
+    void plan (int n) noexcept;
+    void run_loop (const double* in, int n) noexcept;
+    static void finish_loops (CloudsDelayStage* stages, int count, int n) noexcept;
     const double* first_stage_output() const noexcept { return allpass_first ? chain.output() : out; }
     void clear() noexcept;
     void collect_lines (std::vector<ClearSpan>& spans) const;
@@ -210,15 +292,27 @@ public:
 
 private:
     void run_delay (const double* in, int n) noexcept;
+    // Advances the phase by one update and gives the delay it sets.
+    void next_modulation (int& whole, double& new_fraction) noexcept;
 
     int length = 2 * clouds::construction_rate;
     std::vector<double> buffer;
     double out[clouds::max_block] = {};
     double loop_in[clouds::max_block] = {};
+    float returned[clouds::max_block] = {};
     int write_index = 0;
     int read1 = 0;
     int read2 = 0;
+    int whole_delay = 0;   // write index - read1, modulo the length
+    // Samples written since the last clear, up to the length: a clear only
+    // resets this, and older samples read as zero.
+    int written = 0;
     int update_counter = 0;
+    static constexpr int max_runs = clouds::max_block / update_interval + 1;
+    int runs = 0;
+    int run_length[max_runs] = {};
+    int run_whole[max_runs] = {};
+    double run_fraction[max_runs] = {};
     double phase;
     double fraction = 0.0;
     FixedDelayLine return_path { return_length };

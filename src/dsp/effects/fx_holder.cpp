@@ -177,7 +177,11 @@ void FxHolder::process (StereoBuffer& in, StereoBuffer& wet, StereoBuffer& out, 
     const bool clearing = eraser.busy();
     const bool cleared_now = clearing && eraser.step (clear_budget (n, sample_rate));
     if (cleared_now)
+    {
         engine_idle = true;
+        // The clear has pushed the engine's working memory out of the cache.
+        engine->warm_up();
+    }
 
     bool engine_ran = false;
     const float target = on_target (p.on);

@@ -68,6 +68,10 @@ public:
     // without long lines keeps both defaults.
     virtual void collect_lines (std::vector<ClearSpan>& /*spans*/) const {}
     virtual void reset_except_lines() { reset(); }
+    // Loads the memory the next process call reads and writes, so that the
+    // first call after a clear does not wait for it (audio thread, while the
+    // engine does not run); changes no result.
+    virtual void warm_up() noexcept {}
 };
 
 // Clears a list of spans a budget of bytes at a time (audio thread); the

@@ -79,9 +79,23 @@ public:
     float high_split_hz = 4000.0f;
     BandCompressor low_band, mid_band, high_band;
 
+    // A fourth-order Linkwitz-Riley split (two state-variable sections, the
+    // framework's form and operations) for both channels at once.
+    struct StereoSplit
+    {
+        float g = 0.0f, r2 = 0.0f, h = 0.0f;
+        float state[4][2] {};   // s1..s4, left and right
+
+        void design (double cutoff_hz, double rate) noexcept;
+        void reset() noexcept { *this = StereoSplit { g, r2, h }; }
+        // The low part into low_*, the high part into high_* (which may be
+        // the inputs).
+        void process (const float* left, const float* right, float* low_left, float* low_right, float* high_left,
+                      float* high_right, int n) noexcept;
+    };
+
 private:
-    using Split = juce::dsp::LinkwitzRileyFilter<float>;
-    Split low_split_left, low_split_right, high_split_left, high_split_right;
+    StereoSplit low_split, high_split;
     std::array<float, max_block> low_left {}, low_right {}, high_left {}, high_right {};
 };
 

@@ -16,6 +16,7 @@
 // the window factor 0.5 gives the grain sum a gain of 2. Only prepare and
 // set_grain_length allocate.
 
+#include "dsp/effects/fx_holder.h"
 #include "dsp/effects/stereo_delay.h"
 #include "dsp/primitives/circular_buffer.h"
 
@@ -75,6 +76,16 @@ public:
     void reset() noexcept
     {
         line.clear();
+        reset_except_line();
+    }
+    // reset() in two parts: the line's span (valid until the next prepare),
+    // and the rest.
+    ClearSpan get_line_span() const noexcept
+    {
+        return { const_cast<float*> (line.samples.begin()), sizeof (float) * (std::size_t) line.size };
+    }
+    void reset_except_line() noexcept
+    {
         lowpass.s1 = lowpass.s2 = 0.0;
         highpass.s1 = highpass.s2 = 0.0;
     }

@@ -62,7 +62,12 @@ void Conv::prepare (double rate)
 void Conv::clear() noexcept
 {
     decorrelation_line.clear();
-    convolution.reset();
+    clear_except_lines();
+}
+
+void Conv::collect_lines (std::vector<ClearSpan>& spans) const
+{
+    spans.push_back ({ const_cast<float*> (decorrelation_line.samples.begin()), sizeof (float) * (std::size_t) decorrelation_line.size });
 }
 
 void Conv::process (const float* x, StereoBuffer& out, int n) noexcept
@@ -134,6 +139,20 @@ void Shimmer2::reset()
     conv->clear();
     shifter->reset();
     delay->reset();
+    reset_except_lines();
+}
+
+void Shimmer2::collect_lines (std::vector<ClearSpan>& spans) const
+{
+    delay->collect_lines (spans);
+    spans.push_back (shifter->get_line_span());
+    conv->collect_lines (spans);
+}
+
+void Shimmer2::reset_except_lines()
+{
+    conv->clear_except_lines();
+    shifter->reset_except_line();
     for (auto* section : { &lowpass, &rumble_left, &rumble_right })
         section->s1 = section->s2 = 0.0;
     return_left.clear();

@@ -58,6 +58,9 @@ public:
     // Does nothing when the rate is the stored one. Message thread.
     void prepare (double sample_rate);
     void clear() noexcept;
+    // clear() in two parts: the decorrelation line, and the rest.
+    void collect_lines (std::vector<ClearSpan>& spans) const;
+    void clear_except_lines() noexcept { convolution.reset(); }
     // x may be out's left channel; n <= 32.
     void process (const float* x, StereoBuffer& out, int n) noexcept;
 
@@ -94,6 +97,8 @@ public:
     // Does nothing when the rate is the stored one. Message thread.
     void prepare (double sample_rate) override;
     void reset() override;
+    void collect_lines (std::vector<ClearSpan>& spans) const override;
+    void reset_except_lines() override;
 
     float size = 0.5f;
     float cutoff = 10000.0f;   // Hz, the loop low-pass

@@ -86,6 +86,11 @@ void PartitionedConvolution::Stage::transform_current (juce::dsp::FFT& fft) noex
 
 void PartitionedConvolution::Stage::accumulate (int from, int to) noexcept
 {
+    accumulate_bins (from, to, 0, bins);
+}
+
+void PartitionedConvolution::Stage::accumulate_bins (int from, int to, int first_bin, int end_bin) noexcept
+{
     to = std::min (to, valid);
     if (from >= to)
         return;
@@ -94,8 +99,8 @@ void PartitionedConvolution::Stage::accumulate (int from, int to) noexcept
     constexpr int run = 16;
     float* const ar = acc_re.data();
     float* const ai = acc_im.data();
-    int b0 = 0;
-    for (; b0 + run <= bins; b0 += run)
+    int b0 = first_bin;
+    for (; b0 + run <= end_bin; b0 += run)
     {
         float sr[run], si[run];
         for (int j = 0; j < run; ++j)
@@ -129,7 +134,7 @@ void PartitionedConvolution::Stage::accumulate (int from, int to) noexcept
         const float* xi = line_im.data() + slot * bins;
         const float* hr = h_re.data() + k * bins;
         const float* hi = h_im.data() + k * bins;
-        for (int b = b0; b < bins; ++b)
+        for (int b = b0; b < end_bin; ++b)
         {
             ar[b] += xr[b] * hr[b] - xi[b] * hi[b];
             ai[b] += xr[b] * hi[b] + xi[b] * hr[b];
@@ -239,7 +244,7 @@ void PartitionedConvolution::Spread::transform_row (int k2, bool inverse) noexce
 
 void PartitionedConvolution::Spread::run_units (int to) noexcept
 {
-    const int p = stage.partitions;
+    const int products = stage.partitions * product_chunks;
     to = std::min (to, total_units());
     for (; done < to; ++done)
     {
@@ -248,11 +253,20 @@ void PartitionedConvolution::Spread::run_units (int to) noexcept
             transform_column (input.data(), u, false);
         else if (u < columns + rows)
             transform_row (u - columns, false);
-        else if (u < columns + rows + p)
-            stage.accumulate (u - columns - rows, u - columns - rows + 1);
-        else if (u < 2 * columns + rows + p)
+        else if (u < columns + rows + products)
         {
-            const int n1 = u - columns - rows - p;
+            // A share of one partition's bins: every bin still sums its
+            // partitions in order.
+            const int v = u - columns - rows;
+            const int k = v / product_chunks;
+            const int chunk = v % product_chunks;
+            const int per_chunk = largest_block / product_chunks;
+            const int end = chunk == product_chunks - 1 ? stage.bins : (chunk + 1) * per_chunk;
+            stage.accumulate_bins (k, k + 1, chunk * per_chunk, end);
+        }
+        else if (u < 2 * columns + rows + products)
+        {
+            const int n1 = u - columns - rows - products;
             if (n1 == 0)
                 for (int bin = 0; bin < stage.bins; ++bin)
                 {
@@ -264,7 +278,7 @@ void PartitionedConvolution::Spread::run_units (int to) noexcept
             transform_column (spectrum.data(), n1, true);
         }
         else
-            transform_row (u - 2 * columns - rows - p, true);
+            transform_row (u - 2 * columns - rows - products, true);
     }
 }
 

@@ -54,6 +54,8 @@ private:
         void transform_current (juce::dsp::FFT& fft) noexcept;
         // acc += sum over partitions [from, to) of line(newest - k) x H_k.
         void accumulate (int from, int to) noexcept;
+        // accumulate for bins [first_bin, end_bin) only.
+        void accumulate_bins (int from, int to, int first_bin, int end_bin) noexcept;
         // IFFT of acc + newest x H_0 (when with_first), second half into `out`.
         void inverse (juce::dsp::FFT& fft, bool with_first, float* out) noexcept;
         void advance() noexcept;
@@ -82,15 +84,17 @@ private:
 
     // The 4096-tap stage. A transform of n = 64 x 128 points runs as 64
     // transforms of 128 points, twiddles, then 128 transforms of 64 points;
-    // each of those and each partition's product is one unit of work.
+    // each of those and each eighth of a partition's product is one unit
+    // of work (units of about the same cost).
     struct Spread
     {
         static constexpr int columns = 64, rows = 128;
         static constexpr int size = columns * rows;
+        static constexpr int product_chunks = 8;
 
         void build (const float* taps, int count);
         void reset() noexcept;
-        int total_units() const noexcept { return 2 * (columns + rows) + stage.partitions; }
+        int total_units() const noexcept { return 2 * (columns + rows) + stage.partitions * product_chunks; }
         void run_units (int to) noexcept;
         // Block boundary: finish the pending work, publish its output and take
         // the block just completed.

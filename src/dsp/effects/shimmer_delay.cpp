@@ -35,6 +35,12 @@ void StereoDelay::reset()
     right_line.clear();
 }
 
+void StereoDelay::collect_lines (std::vector<ClearSpan>& spans) const
+{
+    for (const auto* line : { &left_line, &right_line })
+        spans.push_back ({ const_cast<float*> (line->samples.begin()), sizeof (float) * (std::size_t) line->size });
+}
+
 void StereoDelay::set_times (float out_left_ms, float out_right_ms, float feedback_left_ms,
                              float feedback_right_ms) noexcept
 {

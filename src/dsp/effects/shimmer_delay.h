@@ -33,6 +33,8 @@ public:
     // next times jump.
     void prepare (double sample_rate) override;
     void reset() override;
+    void collect_lines (std::vector<ClearSpan>& spans) const override;
+    void reset_except_lines() override {}
 
     // Each time is held within 1 ms .. the maximum; a time never set before
     // jumps to its first target.

@@ -1,5 +1,6 @@
 #include "dsp/filters/analog_filters.h"
 
+#include "core/simd.h"
 #include "dsp/primitives/shapers.h"
 
 #include <algorithm>
@@ -104,7 +105,6 @@ void Oberheim1Filter::process_pair (Oberheim1Filter& l, Oberheim1Filter& r, floa
 namespace {
 constexpr double ladder_inv_2vt = 1.6025641025641026;
 constexpr double ladder_4pi_vt = 3.9207076316800618;
-inline double ladder_t (double v) noexcept { return tanh_f (v * ladder_inv_2vt); }
 } // namespace
 
 // The feedback at which the small-signal ladder starts to oscillate, for
@@ -139,15 +139,16 @@ double ValimakiLadder::critical_feedback (double x) noexcept
     return m * m / (edge2 * edge2);
 }
 
-ValimakiLadder::ValimakiLadder() : AnalogFilterBase (2) {}
+ValimakiLadder::ValimakiLadder() : AnalogFilterBase (0) { half_band.set_exponent (2); }
 
 void ValimakiLadder::prepare (double sample_rate)
 {
     // The kernel runs as near the reference rate as a factor of 1, 2 or 4
     // gets; set_params makes up for what remains.
     const int exponent = sample_rate > 0.0 ? (int) std::lround (std::log2 (reference_rate / sample_rate)) : 2;
-    oversampler.set_factor (std::clamp (exponent, 0, 2));
+    half_band.set_exponent (std::clamp (exponent, 0, 2));
     prepare_rates (sample_rate);
+    rate = sample_rate * (double) half_band.get_factor();
     scaled_cutoff = -1.0;
     reset();
     set_params (1000.0f, 0.0f);
@@ -183,39 +184,159 @@ void ValimakiLadder::set_params (float cutoff_hz, float resonance) noexcept
 void ValimakiLadder::reset() noexcept
 {
     reset_base();
+    half_band.reset();
     for (int i = 0; i < 4; ++i)
-        core.v[i] = core.dv[i] = core.tv[i] = 0.0;
+        core.u[i] = core.e[i] = core.tv[i] = 0.0f;
 }
 
-inline double ValimakiLadder::Core::tick (double in) noexcept
+namespace {
+
+// fast_tanh for four lanes, its sums grouped for a shorter chain.
+#if VLMK_SIMD_SSE
+inline __m128 tanh_ps (__m128 x) noexcept
 {
-    const double d0 = -g * (ladder_t (drive * in + k * v[3]) + tv[0]);
-    v[0] += (d0 + dv[0]) * h;
-    dv[0] = d0;
-    tv[0] = ladder_t (v[0]);
-    for (int i = 1; i < 4; ++i)
+    const __m128 x2 = _mm_mul_ps (x, x);
+    const __m128 x3 = _mm_mul_ps (x2, x);
+    const __m128 x4 = _mm_mul_ps (x2, x2);
+    const __m128 num = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (945.0f), x), _mm_mul_ps (x3, _mm_add_ps (_mm_set1_ps (105.0f), x2)));
+    const __m128 den = _mm_add_ps (_mm_add_ps (_mm_set1_ps (945.0f), _mm_mul_ps (_mm_set1_ps (420.0f), x2)),
+                                   _mm_mul_ps (_mm_set1_ps (15.0f), x4));
+    const __m128 y = _mm_div_ps (num, den);
+    const __m128 hi = _mm_cmpgt_ps (x, _mm_set1_ps (3.647f)), lo = _mm_cmplt_ps (x, _mm_set1_ps (-3.647f));
+    const __m128 limit = _mm_or_ps (_mm_and_ps (hi, _mm_set1_ps (1.0f)), _mm_and_ps (lo, _mm_set1_ps (-1.0f)));
+    return _mm_or_ps (_mm_and_ps (_mm_or_ps (hi, lo), limit), _mm_andnot_ps (_mm_or_ps (hi, lo), y));
+}
+#endif
+
+inline float tanh_grouped (float x) noexcept
+{
+    const float x2 = x * x;
+    const float num = 945.0f * x + x2 * x * (105.0f + x2);
+    const float den = (945.0f + 420.0f * x2) + 15.0f * (x2 * x2);
+    return x > 3.647f ? 1.0f : (x < -3.647f ? -1.0f : num / den);
+}
+
+} // namespace
+
+void ValimakiLadder::run_lanes (Core& l, Core& r, float* left, float* right, int n) noexcept
+{
+    // What the stages need, scaled like u.
+    const auto coefficients = [] (const Core& c, float* out)
     {
-        const double d = g * (tv[i - 1] - tv[i]);
-        v[i] += (d + dv[i]) * h;
-        dv[i] = d;
-        tv[i] = ladder_t (v[i]);
+        out[0] = (float) (c.drive * ladder_inv_2vt);
+        out[1] = (float) c.k;
+        out[2] = (float) (ladder_inv_2vt * c.h * c.g);
+        out[3] = (float) (c.output_gain / ladder_inv_2vt);
+    };
+    float cl[4], cr[4];
+    coefficients (l, cl);
+    coefficients (r, cr);
+#if VLMK_SIMD_SSE
+    const auto pair = [] (float a, float b) { return _mm_setr_ps (a, b, 0.0f, 0.0f); };
+    const __m128 drive = pair (cl[0], cr[0]), k = pair (cl[1], cr[1]), step = pair (cl[2], cr[2]);
+    const __m128 neg_step = _mm_sub_ps (_mm_setzero_ps(), step), out_gain = pair (cl[3], cr[3]);
+    __m128 u[4], e[4], tv[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        u[i] = pair (l.u[i], r.u[i]);
+        e[i] = pair (l.e[i], r.e[i]);
+        tv[i] = pair (l.tv[i], r.tv[i]);
     }
-    return (double) output_gain * v[3];
+    const __m128 k_step = _mm_mul_ps (k, step);
+    // The next input's feedback, k u[3], less its share of the last stage's
+    // new input (the first sample of a block takes u[3] as it is).
+    __m128 in_part = _mm_setzero_ps();
+    bool first = true;
+    for (int s = 0; s < n; ++s)
+    {
+        // Each stage's update is its part known before the previous stage
+        // settles plus step times that stage's new tanh: one product and one
+        // sum on the chain from stage to stage.
+        const __m128 x = _mm_unpacklo_ps (_mm_load_ss (left + s), _mm_load_ss (right + s));
+        const __m128 arg = first ? _mm_add_ps (_mm_mul_ps (drive, x), _mm_mul_ps (k, u[3]))
+                                 : _mm_add_ps (_mm_add_ps (_mm_mul_ps (drive, x), in_part), _mm_mul_ps (k_step, tv[2]));
+        first = false;
+        const __m128 in = tanh_ps (arg);
+        const __m128 known0 = _mm_add_ps (_mm_add_ps (u[0], e[0]), _mm_mul_ps (neg_step, tv[0]));
+        e[0] = _mm_mul_ps (_mm_add_ps (in, tv[0]), neg_step);
+        u[0] = _mm_add_ps (known0, _mm_mul_ps (neg_step, in));
+        tv[0] = tanh_ps (u[0]);
+        for (int i = 1; i < 4; ++i)
+        {
+            const __m128 known = _mm_sub_ps (_mm_add_ps (u[i], e[i]), _mm_mul_ps (step, tv[i]));
+            e[i] = _mm_mul_ps (_mm_sub_ps (tv[i - 1], tv[i]), step);
+            u[i] = _mm_add_ps (known, _mm_mul_ps (step, tv[i - 1]));
+            if (i == 3)
+                in_part = _mm_mul_ps (k, known);
+            tv[i] = tanh_ps (u[i]);
+        }
+        const __m128 y = _mm_mul_ps (out_gain, u[3]);
+        _mm_store_ss (left + s, y);
+        _mm_store_ss (right + s, _mm_shuffle_ps (y, y, 1));
+    }
+    alignas (16) float lanes[3][4][4];
+    for (int i = 0; i < 4; ++i)
+    {
+        _mm_store_ps (lanes[0][i], u[i]);
+        _mm_store_ps (lanes[1][i], e[i]);
+        _mm_store_ps (lanes[2][i], tv[i]);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        // r after l: when both are one core, its lane (the same values) wins.
+        l.u[i] = lanes[0][i][0], l.e[i] = lanes[1][i][0], l.tv[i] = lanes[2][i][0];
+        r.u[i] = lanes[0][i][1], r.e[i] = lanes[1][i][1], r.tv[i] = lanes[2][i][1];
+    }
+#else
+    Core* cores[2] = { &l, &r };
+    float* data[2] = { left, right };
+    const float* c[2] = { cl, cr };
+    const int channels = &l == &r ? 1 : 2;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        Core& core = *cores[ch];
+        float* d = data[ch];
+        for (int s = 0; s < n; ++s)
+        {
+            const float in = tanh_grouped (c[ch][0] * d[s] + c[ch][1] * core.u[3]);
+            float q = (in + core.tv[0]) * (0.0f - c[ch][2]);
+            core.u[0] = (core.u[0] + core.e[0]) + q;
+            core.e[0] = q;
+            core.tv[0] = tanh_grouped (core.u[0]);
+            for (int i = 1; i < 4; ++i)
+            {
+                q = (core.tv[i - 1] - core.tv[i]) * c[ch][2];
+                core.u[i] = (core.u[i] + core.e[i]) + q;
+                core.e[i] = q;
+                core.tv[i] = tanh_grouped (core.u[i]);
+            }
+            d[s] = c[ch][3] * core.u[3];
+        }
+    }
+#endif
 }
 
 void ValimakiLadder::process (float* data, int n) noexcept
 {
-    auto local = core;
-    run (local, data, n);
-    core = local;
+    dc.process (data, n);
+    float* up = half_band.get_exponent() == 0 ? data : half_band.up_data();
+    const int size = n * half_band.get_factor();
+    HalfBandOversampler::up_pair (half_band, half_band, data, data, n);
+    float copy[HalfBandOversampler::max_block << HalfBandOversampler::max_exponent];
+    std::copy (up, up + size, copy);
+    run_lanes (core, core, up, copy, size);
+    HalfBandOversampler::down_pair (half_band, half_band, data, data, n);
 }
 
 void ValimakiLadder::process_pair (ValimakiLadder& l, ValimakiLadder& r, float* left, float* right, int n) noexcept
 {
-    auto kl = l.core, kr = r.core;
-    run_pair (l, r, kl, kr, left, right, n);
-    l.core = kl;
-    r.core = kr;
+    process_stereo (l.dc, r.dc, left, right, n);
+    const bool direct = l.half_band.get_exponent() == 0;
+    float* up_l = direct ? left : l.half_band.up_data();
+    float* up_r = direct ? right : r.half_band.up_data();
+    HalfBandOversampler::up_pair (l.half_band, r.half_band, left, right, n);
+    run_lanes (l.core, r.core, up_l, up_r, n * l.half_band.get_factor());
+    HalfBandOversampler::down_pair (l.half_band, r.half_band, left, right, n);
 }
 
 //==============================================================================

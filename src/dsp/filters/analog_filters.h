@@ -1,7 +1,7 @@
 #pragma once
 // Six mono virtual-analog low-pass models. Each runs its zero-delay-feedback
-// (trapezoidal) kernel in double precision at an oversampled rate behind a
-// DC blocker:
+// (trapezoidal) kernel in double precision (LADDER: in float, both channels
+// in vector lanes) at an oversampled rate behind a DC blocker:
 //
 //     Oberheim1Filter      SIMPLE   four-pole cascade with per-stage taps, 2x
 //     ValimakiLadder       LADDER   improved transistor ladder, 4x (2x, 1x at 88.2, 176.4 kHz up)
@@ -31,6 +31,7 @@
 #include "dsp/oversampler.h"
 #include "dsp/param_ramp.h"
 #include "dsp/primitives/biquad.h"
+#include "dsp/primitives/half_band_oversampler.h"
 
 namespace vlmk {
 
@@ -140,15 +141,23 @@ public:
     static double critical_feedback (double x) noexcept;
     float get_output_gain() const noexcept { return output_gain; }
 
-    // The stages and what one oversampled sample needs.
+    // The stages and what one oversampled sample needs. The kernel runs in
+    // float on both channels at once (one vector lane each), with the
+    // stages' voltages kept scaled by 1 / (2 Vt): u = v / (2 Vt), and
+    // e = h dv / (2 Vt) their last slopes' share of the next step.
     struct Core
     {
-        double v[4] {}, dv[4] {}, tv[4] {};
+        float u[4] {}, e[4] {}, tv[4] {};
         double g = 0.0, k = 0.0, drive = 1.0, h = 0.0, output_gain = 1.0;
-        double tick (double x) noexcept;
     };
 
 private:
+    // The kernel over n oversampled samples of both channels (r may be l's
+    // own core with a copy of its input, for one channel alone).
+    static void run_lanes (Core& l, Core& r, float* left, float* right, int n) noexcept;
+
+    // Its own oversampling: both channels' half-band filters in one loop.
+    HalfBandOversampler half_band;
     Core core;
     double cutoff = 1000.0;
     double x = 0.0;

@@ -172,8 +172,10 @@ void SliderSyncer::configure_slider()
     slider_range.symmetricSkew = range.symmetricSkew;
     slider->setNormalisableRange (slider_range);
 
-    slider->valueChanged();
+    // The value first, then the hook: a subclass that publishes its value
+    // there publishes the bound one, not the one before the binding.
     slider->setValue (value->get_value(), juce::dontSendNotification);
+    slider->valueChanged();
     slider->removeListener (this);
     slider->addListener (this);
 }

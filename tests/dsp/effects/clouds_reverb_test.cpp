@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace vlmk {
@@ -266,6 +267,54 @@ TEST (CloudsReverb, APrepareWithoutAUsableRateKeepsTheLastSetUp)
         run.run (in, in, l, r);
         for (float v : l)
             ASSERT_TRUE (std::isfinite (v)) << bad;
+    }
+}
+
+// A reset in two parts (the lines a share at a time, then the rest) leaves
+// the engine as reset() does, and nothing an engine held before either
+// reaches its output: two engines that rang with different signals give the
+// same output bit for bit afterwards, also where the delays are longest.
+TEST (CloudsReverb, ResetInPartsEqualsAWholeResetAndForgetsTheOldSignal)
+{
+    for (double rate : { 48000.0, 192000.0 })
+    {
+        ReverbRun whole (rate, 5), parts (rate, 5);
+        for (auto* run : { &whole, &parts })
+        {
+            run->reverb.size = 1.0f;
+            run->reverb.space = 0.0f;   // the longest stage delays
+            run->reverb.lush = 1.0f;
+        }
+        const std::size_t ring = (std::size_t) (2.5 * rate);
+        std::vector<float> a (ring), b (ring), out_l, out_r;
+        for (std::size_t i = 0; i < ring; ++i)
+        {
+            a[i] = (float) std::sin (0.03 * (double) i);
+            b[i] = (float) std::sin (0.011 * (double) i) * 0.7f;
+        }
+        whole.run (a, a, out_l, out_r);
+        parts.run (b, b, out_l, out_r);
+
+        whole.reverb.reset();
+        std::vector<ClearSpan> spans;
+        parts.reverb.collect_lines (spans);
+        for (const auto& span : spans)
+            std::memset (span.data, 0, span.bytes);
+        parts.reverb.reset_except_lines();
+
+        std::vector<float> burst (ring, 0.0f), whole_l, whole_r, parts_l, parts_r;
+        for (std::size_t i = 0; i < 2000; ++i)
+            burst[i] = (float) std::sin (0.02 * (double) i);
+        whole.run (burst, burst, whole_l, whole_r);
+        parts.run (burst, burst, parts_l, parts_r);
+        double energy = 0.0;
+        for (std::size_t i = 0; i < whole_l.size(); ++i)
+        {
+            ASSERT_EQ (whole_l[i], parts_l[i]) << rate << " " << i;
+            ASSERT_EQ (whole_r[i], parts_r[i]) << rate << " " << i;
+            energy += (double) whole_l[i] * whole_l[i];
+        }
+        EXPECT_GT (energy, 1e-3) << rate;
     }
 }
 

@@ -158,3 +158,258 @@ TEST (CloudsStages, AllpassRoomCoversTheLongestModulatedLength)
 
 } // namespace
 } // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+// The modulated allpass and the stage's modulated delay written sample by
+// sample, every index taken modulo the ring, as a reference for the
+// processing in runs.
+struct ReferenceModulation
+{
+    double phase = 0.0;
+    double rate = 0.0;
+    int counter = 0;
+    int whole = 0;
+    double fraction = 0.0;
+
+    void update (double depth, double length) noexcept
+    {
+        phase += 8 * rate;
+        if (phase > 1.0)
+            phase = std::fmod (phase, 1.0);
+        const double m = depth * lfo_sine (phase) + length;
+        whole = (int) m;
+        fraction = m - whole;
+        counter = 0;
+    }
+};
+
+struct ReferenceAllpass
+{
+    ReferenceAllpass (Lcg48& rng, int size_) : size (size_), ring ((std::size_t) size_, 0.0), w (size_ - 1)
+    {
+        mod.phase = clouds::start_phase (rng);
+        mod.update (0.0, 100.0);   // as constructed: length 100, no depth
+    }
+
+    double next (double x) noexcept
+    {
+        if (mod.counter >= 8)
+        {
+            if (depth >= delay)
+                depth = delay - 1;
+            mod.update (depth, delay);
+            if (mod.whole + mod.fraction <= 0.0)
+            {
+                mod.whole = 1;
+                mod.fraction = 0.0;
+            }
+            mod.whole = std::min (mod.whole, size - 1);
+        }
+        const double d = (1.0 - mod.fraction) * ring[(std::size_t) clouds::wrap_index (w - mod.whole, size)]
+                       + mod.fraction * ring[(std::size_t) clouds::wrap_index (w - mod.whole - 1, size)];
+        const double v = d * g + x;
+        ring[(std::size_t) w] = v;
+        w = (w + 1) % size;
+        ++mod.counter;
+        return d - v * g;
+    }
+
+    int size;
+    std::vector<double> ring;
+    int w;
+    ReferenceModulation mod;
+    int delay = 100;
+    double depth = 0.0;
+    double g = 0.0;
+};
+
+// Calls of uneven length, so that runs start anywhere between updates.
+const int call_lengths[] { 32, 7, 64, 1, 31, 9, 32, 16 };
+
+TEST (CloudsStages, ModulatedAllpassMatchesTheSampleBySampleFormula)
+{
+    ensure_lookup_tables();
+    struct Case { int rate; int delay; double depth; double hz; double g; };
+    // Lengths below a run (reads of this run's writes), long ones with deep
+    // modulation (reads that wrap), a depth clamped to the length, fast LFOs.
+    const Case cases[] { { 48000, 3, 2.5, 3.0, 0.5 },      { 48000, 2425, 30.0, 1.3, 0.7 },
+                         { 192000, 19000, 900.0, 0.4, -0.6 }, { 44100, 40, 80.0, 40.0, 0.3 },
+                         { 96000, 9, 1.0, 5.0, 0.9 } };
+    for (const auto& c : cases)
+    {
+        Lcg48 rng (31), reference_rng (31);
+        CloudsAllpass ap (rng);
+        ap.resize_for_rate (c.rate);
+        ReferenceAllpass ref (reference_rng, ap.get_capacity());
+        ap.delay = ref.delay = c.delay;
+        ap.depth = ref.depth = c.depth;
+        ap.rate = ref.mod.rate = c.hz / c.rate;
+        ap.g = ref.g = c.g;
+        ap.modulated = true;
+
+        juce::Random random (7);
+        int done = 0;
+        for (int call = 0; done < 3 * ap.get_capacity(); ++call)
+        {
+            const int n = call_lengths[call % 8];
+            double in[64];
+            for (int i = 0; i < n; ++i)
+                in[i] = random.nextDouble() - 0.5;
+            ap.process_modulated (in, n);
+            if (call % 3 == 0)
+                ap.prefetch_next (32, call % 2 == 0);   // changes nothing
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (ap.output()[i], ref.next (in[i])) << c.rate << " " << c.delay << " at " << done + i;
+            done += n;
+        }
+    }
+}
+
+// The delay stage's loop: chain, modulated delay, DC blocker and the fixed
+// return path, with the chain a copy of the stage's (checked above).
+TEST (CloudsStages, DelayStageMatchesTheSampleBySampleLoop)
+{
+    ensure_lookup_tables();
+    struct Case { int rate; int delay; double depth; double hz; double feedback; bool allpass_first; };
+    const Case cases[] { { 48000, 4000, 300.0, 1.1, 0.6, true }, { 48000, 5, 2.0, 2.0, 0.3, false },
+                         { 192000, 290000, 20000.0, 0.3, 0.8, true }, { 44100, 12, 4.0, 9.0, 0.5, true } };
+    for (const auto& c : cases)
+    {
+        Lcg48 rng (12), reference_rng (12);
+        CloudsDelayStage stage (rng);
+        CloudsAllpassChain chain (reference_rng);
+        ReferenceModulation mod;
+        mod.phase = clouds::start_phase (reference_rng);
+        chain.seed = 1;
+        chain.reseed();
+
+        stage.resize_for_rate (c.rate);
+        chain.resize_for_rate (c.rate);
+        for (auto* ch : { &stage.chain, &chain })
+        {
+            ch->active_stages = 3;
+            ch->sample_rate = c.rate;
+            ch->size_scale = c.rate / 100;
+            ch->set_lengths();
+            ch->set_feedback (0.5);
+            ch->set_modulated (true);
+            ch->set_mod_depth (12.0);
+            ch->set_mod_rate (0.7);
+        }
+        const int length = 2 * std::max (44100, c.rate);
+        std::vector<double> ring ((std::size_t) length, 0.0);
+        int w = 0;
+        FixedDelayLine return_path (CloudsDelayStage::return_length);
+        DcBlocker dc;
+        dc.set_sample_rate (c.rate);
+        stage.delay = c.delay;
+        stage.depth = c.depth;
+        stage.rate = mod.rate = c.hz / c.rate;
+        stage.feedback = c.feedback;
+        stage.allpass_first = c.allpass_first;
+        stage.update_modulation();
+        mod.update (c.depth, c.delay);
+
+        const auto run_delay = [&] (const double* in, double* out, int n) {
+            for (int i = 0; i < n; ++i)
+            {
+                if (mod.counter == 8)
+                    mod.update (c.depth, c.delay);
+                ring[(std::size_t) w] = in[i];
+                out[i] = ring[(std::size_t) clouds::wrap_index (w - mod.whole - 1, length)] * mod.fraction
+                       + ring[(std::size_t) clouds::wrap_index (w - mod.whole, length)] * (1.0 - mod.fraction);
+                w = (w + 1) % length;
+                ++mod.counter;
+            }
+        };
+
+        juce::Random random (3);
+        int done = 0;
+        // Past the longest delay, so that the loop returns.
+        for (int call = 0; done < c.delay + (int) c.depth + 30000; ++call)
+        {
+            const int n = call_lengths[call % 8];
+            double in[64], loop_in[64], delayed[64];
+            for (int i = 0; i < n; ++i)
+                in[i] = done + i < 20000 ? random.nextDouble() - 0.5 : 0.0;
+            stage.process (in, n);
+
+            for (int i = 0; i < n; ++i)
+                loop_in[i] = in[i] - return_path.read_next() * c.feedback;
+            const double* source;
+            if (c.allpass_first)
+            {
+                chain.process (loop_in, n);
+                run_delay (chain.output(), delayed, n);
+                source = delayed;
+            }
+            else
+            {
+                run_delay (loop_in, delayed, n);
+                chain.process (delayed, n);
+                source = chain.output();
+            }
+            float returned[64];
+            for (int i = 0; i < n; ++i)
+                returned[i] = (float) source[i];
+            dc.process (returned, n);
+            for (int i = 0; i < n; ++i)
+                return_path.write_next (returned[i]);
+
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (stage.first_stage_output()[i], c.allpass_first ? chain.output()[i] : delayed[i])
+                    << c.rate << " " << c.delay << " at " << done + i;
+            done += n;
+        }
+    }
+}
+
+// The diffuser against its formula, sample by sample: y = sum over taps of
+// c_k x buffer[(w + p_k) mod capacity], the taps in order.
+TEST (CloudsStages, DiffuserMatchesTheSampleBySampleFormula)
+{
+    struct Case { int rate; int taps; double length; };
+    const Case cases[] { { 48000, 1, 1.0 }, { 48000, 25, 33600.0 }, { 192000, 50, 96000.0 }, { 44100, 7, 3.0 } };
+    for (const auto& c : cases)
+    {
+        CloudsDiffuser diffuser;
+        diffuser.resize_for_rate (c.rate);
+        diffuser.seed = 1150;
+        diffuser.taps = c.taps;
+        diffuser.length = c.length;
+        diffuser.gain = 0.7;
+        diffuser.decay = 0.4;
+        diffuser.reseed();
+        const int capacity = std::max (44100, c.rate);
+        std::vector<double> ring ((std::size_t) capacity, 0.0);
+        int w = 0;
+        juce::Random random (11);
+        int done = 0;
+        for (int call = 0; done < 2 * capacity + 100; ++call)
+        {
+            const int n = call_lengths[call % 8];
+            double in[64];
+            for (int i = 0; i < n; ++i)
+                in[i] = random.nextDouble() - 0.5;
+            diffuser.process (in, n);
+            for (int i = 0; i < n; ++i)
+            {
+                if (w < 0)
+                    w += capacity;
+                ring[(std::size_t) w] = in[i];
+                double y = 0.0;
+                for (int k = 0; k < diffuser.tap_count(); ++k)
+                    y += diffuser.coefficients()[(std::size_t) k]
+                       * ring[(std::size_t) ((w + diffuser.tap_positions()[(std::size_t) k]) % capacity)];
+                --w;
+                ASSERT_EQ (diffuser.output()[i], y) << c.rate << " " << c.taps << " at " << done + i;
+            }
+            done += n;
+        }
+    }
+}
+
+} // namespace
+} // namespace vlmk

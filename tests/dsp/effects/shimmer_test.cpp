@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -284,6 +286,55 @@ TEST (Shimmer2, EnginesShareNoState)
         {
             ASSERT_EQ (a.left[i], b.left[i]) << block << " " << i;
             ASSERT_EQ (a.right[i], b.right[i]) << block << " " << i;
+        }
+    }
+}
+
+// A reset in two parts (the lines a share at a time, then the rest) leaves
+// the engine as reset() does: two engines that rang differently then give
+// the same output bit for bit.
+TEST (Shimmer2, ResetInPartsEqualsAWholeReset)
+{
+    for (double rate : { 48000.0, 192000.0 })
+    {
+        Shimmer2 whole, parts;
+        for (auto* e : { &whole, &parts })
+        {
+            e->prepare (rate);
+            e->pitch = 12.0f;
+            e->size = 0.9f;
+            e->drunk = 0.4f;
+        }
+        StereoBuffer a (sub), b (sub);
+        const int ring_blocks = (int) (1.5 * rate) / sub;
+        for (int block = 0; block < ring_blocks; ++block)
+        {
+            for (int i = 0; i < sub; ++i)
+            {
+                a.left[i] = a.right[i] = (float) std::sin (0.03 * (block * sub + i));
+                b.left[i] = b.right[i] = (float) std::sin (0.011 * (block * sub + i));
+            }
+            whole.process (a, a, sub);
+            parts.process (b, b, sub);
+        }
+        whole.reset();
+        std::vector<ClearSpan> spans;
+        parts.collect_lines (spans);
+        ASSERT_GE (spans.size(), 4u);
+        for (const auto& span : spans)
+            std::memset (span.data, 0, span.bytes);
+        parts.reset_except_lines();
+        for (int block = 0; block < ring_blocks; ++block)
+        {
+            for (int i = 0; i < sub; ++i)
+                a.left[i] = a.right[i] = b.left[i] = b.right[i] = block < 100 ? (float) std::sin (0.02 * (block * sub + i)) : 0.0f;
+            whole.process (a, a, sub);
+            parts.process (b, b, sub);
+            for (int i = 0; i < sub; ++i)
+            {
+                ASSERT_EQ (a.left[i], b.left[i]) << rate << " " << block << " " << i;
+                ASSERT_EQ (a.right[i], b.right[i]) << rate << " " << block << " " << i;
+            }
         }
     }
 }

@@ -245,12 +245,7 @@ TEST (TextLabel, EditingCommitsOnReturnOrOutsideClickAndDiscardsOnEscape)
         TextLabel label (&editor, "OLD");
         juce::Component other;
         int other_presses = 0;
-        struct PressCounter : juce::MouseListener
-        {
-            explicit PressCounter (int& n) : presses (n) {}
-            void mouseDown (const juce::MouseEvent&) override { ++presses; }
-            int& presses;
-        } counter (other_presses);
+        test::PressCounter counter (other_presses);
         other.addMouseListener (&counter, false);
         other.setWantsKeyboardFocus (true);
         window.addAndMakeVisible (label);

@@ -176,15 +176,18 @@ TEST_F (NamedColoursTest, EmbeddedTextHoldsEveryNameInOrder)
         }
         names.add (name);
     }
-    ASSERT_EQ (names.size(), 227);
+    // The first 227 names keep their order; the list defaults follow them.
+    ASSERT_EQ (names.size(), 229);
     EXPECT_EQ (names[0], "shade0");
     EXPECT_EQ (names[18], "hcm_shade05");
     EXPECT_EQ (names[30], "pink");
-    EXPECT_EQ (names[names.size() - 1], "alert_icon_clr");
+    EXPECT_EQ (names[226], "alert_icon_clr");
+    EXPECT_EQ (names[227], "lb_hoover_clr");
+    EXPECT_EQ (names[228], "lb_select_clr");
     EXPECT_EQ (names.indexOf ("panel_back_clr") + 1, names.indexOf ("resize_grab_light"));
 
     load_default_named_colours();
-    EXPECT_EQ (num_named_colours(), 227);
+    EXPECT_EQ (num_named_colours(), 229);
     struct Case
     {
         const char* name;
@@ -200,6 +203,7 @@ TEST_F (NamedColoursTest, EmbeddedTextHoldsEveryNameInOrder)
         { "back_5", 0xff1e2229 }, { "text_disabled", 0xff909090 }, { "block_name", 0xff18eaf1 },
         { "sel_indicator_default", 0xffd3d3d3 }, { "popup_back_clr", 0xff101010 },
         { "hcm_shade41", 0xff808080 }, { "hcm_text_on", 0xffffffff }, { "hcm_patch_back", 0xff2d2d2d },
+        { "lb_hoover_clr", 0xff18eaf1 }, { "lb_select_clr", 0xffb2b7ff },
     };
     for (const auto& c : given)
         EXPECT_EQ (get_named_colour (c.name).getARGB(), c.argb) << c.name;

@@ -5,9 +5,7 @@
 #include <atomic>
 #include <memory>
 
-#if JUCE_LINUX
- #include <dlfcn.h>
-#endif
+#include "x_errors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -104,6 +102,14 @@ inline juce::Image render (juce::Component& c)
 
 // A top-level window on the display (xvfb-run), for focus, modal state and
 // presses through the window's peer. Tests skip when there is no display.
+// Counts the presses that reach a component it listens to.
+struct PressCounter : juce::MouseListener
+{
+    explicit PressCounter (int& n) : presses (n) {}
+    void mouseDown (const juce::MouseEvent&) override { ++presses; }
+    int& presses;
+};
+
 class DesktopWindow : public juce::Component
 {
 public:
@@ -111,18 +117,7 @@ public:
 
     explicit DesktopWindow (int w = 400, int h = 300)
     {
-       #if JUCE_LINUX
-        // Plain Xvfb lacks some window-manager atoms: the X server's errors
-        // about them are harmless.
-        if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-        {
-            using Handler = int (*) (void*, void*);
-            using SetHandler = Handler (*) (Handler);
-            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-            dlclose (x11);
-        }
-       #endif
+        forgive_x_errors();
         setBounds (0, 0, w, h);
         addToDesktop (0);
         setVisible (true);

@@ -227,6 +227,7 @@ TEST_F (AttenuverterTest, MatrixKnobGoesToZeroInOneEdit)
         const auto depth = depth_of ("osc1_chain_mix");
         matrix_knob.sync_to_value (depth, &rig.undo());
         ASSERT_FLOAT_EQ (static_cast<float> (matrix_knob.getValue()), -0.4f);
+        EXPECT_FLOAT_EQ (matrix_knob._value.property->value, -0.4f) << "the bound depth is published";
 
         if (c.alt)
             rig.click (centre, juce::ModifierKeys (juce::ModifierKeys::altModifier));

@@ -9,9 +9,7 @@
 
 #include <thread>
 
-#if JUCE_LINUX
- #include <dlfcn.h>
-#endif
+#include "x_errors.h"
 
 #include "core/audio_thread.h"
 #include "modulation/modulation_registry.h"
@@ -253,39 +251,25 @@ struct CountingSlider : SliderWidget
     std::atomic<int> paints { 0 };
 };
 
-// Plain Xvfb has no window manager: some atoms the framework asks for do not
-// exist. Forgive the X errors as the Standalone app does.
-void forgive_x_errors()
-{
-   #if JUCE_LINUX
-    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-        dlclose (x11);
-    }
-   #endif
-}
-
 TEST (SliderWindow, AChangeFromAnotherThreadRepaintsOnlyItsDial)
 {
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         GTEST_SKIP() << "no display";
-    forgive_x_errors();
+    test::forgive_x_errors();
     load_default_named_colours();
     test::ProductRig rig;
     const juce::StringArray ids { "osc1_pan", "osc1_oct", "osc_mix", "osc1_chain_mix" };
 
+    // In a corner the other window tests and the Standalone app leave free:
+    // a window laid over this one would repaint every dial.
     juce::Component window;
-    window.setSize (400, 100);
+    window.setBounds (860, 930, 400, 90);
     juce::OwnedArray<CountingSlider> sliders;
     for (int i = 0; i < ids.size(); ++i)
     {
         auto* s = sliders.add (new CountingSlider());
         window.addAndMakeVisible (s);
-        s->setBounds (i * 100, 0, 100, 100);
+        s->setBounds (i * 100, 0, 100, 90);
         auto param = rig.param (ids[i]);
         ASSERT_NE (param, nullptr) << ids[i];
         s->sync (param, rig.undo());

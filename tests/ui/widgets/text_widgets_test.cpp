@@ -79,12 +79,7 @@ TEST (TextEdit, FocusModalStateAndEscape)
         juce::Component other;   // takes the focus on a click, as the editor does
         other.setWantsKeyboardFocus (true);
         int other_presses = 0;
-        struct PressCounter : juce::MouseListener
-        {
-            explicit PressCounter (int& n) : presses (n) {}
-            void mouseDown (const juce::MouseEvent&) override { ++presses; }
-            int& presses;
-        } counter (other_presses);
+        test::PressCounter counter (other_presses);
         other.addMouseListener (&counter, false);
         window.addAndMakeVisible (notes);
         window.addAndMakeVisible (other);

@@ -20,28 +20,9 @@
 #include "state/undo.h"
 #include "ui/framework/plugin_ui.h"
 
-#if JUCE_LINUX
- #include <dlfcn.h>
-#endif
+#include "x_errors.h"
 
 namespace vlmk::test {
-
-// Plain Xvfb has no window manager, so some of the atoms the framework asks
-// for do not exist; a Standalone app installs the framework's forgiving X
-// error handler, a test binary does the same here.
-inline void forgive_x_errors()
-{
-   #if JUCE_LINUX
-    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-        dlclose (x11);
-    }
-   #endif
-}
 
 class ModelEditor : public PluginUi
 {
