@@ -85,7 +85,7 @@ struct FileDropPartner
     virtual ~FileDropPartner() = default;
 };
 
-// The shared state and behaviour of both file-drop layouts.
+// The state and behaviour of FileDropLayout, whichever layout it is.
 class FileDropBehaviour
 {
 public:

@@ -2,7 +2,10 @@
 
 #include "ui/framework/layout_containers.h"
 #include "ui/framework/layout_reader.h"
+#include "ui/framework/selection_group.h"
 #include "ui/framework/ui_rig.h"
+#include "ui/widgets/syncers.h"
+#include "ui/widgets/value_widget_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +184,62 @@ TEST (TabbedLayout, MakeVisibleSwitchesEveryTabOnTheWayUp)
     EXPECT_FALSE (r.editor.make_visible (beside));
     EXPECT_EQ (r.rig.logs.count ("Cant bring up component"), 1);
     window.removeChildComponent (r.root);
+}
+
+// A selectable widget bound through the kit, without a parameter of its own.
+struct BoundItem : juce::Component, Layoutable, Syncable, Selectable
+{
+    BoundItem() : Layoutable (nullptr, this), Syncable (static_cast<Layoutable&> (*this)) {}
+    void sync (std::shared_ptr<PluginParam>, VlmkUndoManager*) override {}
+};
+
+TEST (TabbedLayout, BringUpShowsAndSelectsTheBoundWidget)
+{
+    if (! test::DesktopWindow::available())
+        GTEST_SKIP() << "no display";
+    test::ValueWidgetRig rig;
+    auto& editor = *rig.editor;
+    const auto& logs = rig.logs;
+    auto* tabs = new TabbedLayout (&editor);
+    auto* page_a = new V_Layout (&editor);
+    auto* page_b = new V_Layout (&editor);
+    auto* hidden = new V_Layout (&editor);
+    auto* item = new BoundItem();
+    editor.main_kit->add ("tabs", tabs, true);
+    editor.main_kit->add ("page_a", page_a, true);
+    editor.main_kit->add ("page_b", page_b, true);
+    editor.main_kit->add ("hidden", hidden, true);
+    editor.main_kit->add ("item", item, true);
+    item->sync_to = "osc1_pan";
+    tabs->add_child (page_a, true);
+    tabs->add_child (page_b, true);
+    page_b->addAndMakeVisible (item);
+    editor.main_kit->sync_widgets_to_params ({}, *rig.model().get_param_registry(), &rig.undo());
+
+    test::DesktopWindow window (200, 100);
+    window.addAndMakeVisible (editor);
+    editor.setBounds (0, 0, 200, 100);
+    editor.addAndMakeVisible (tabs);
+    tabs->setBounds (editor.getLocalBounds());
+    ASSERT_FALSE (item->isShowing());
+
+    logs.clear();
+    editor.bring_up ("osc1_pan");
+    EXPECT_TRUE (item->isShowing());
+    EXPECT_EQ (tabs->_tab_name.property->value, "page_b");
+    EXPECT_EQ (item->selection.property->value, item);
+    EXPECT_EQ (logs.count ("Cant bring up"), 0);
+
+    // Hidden where no tab can show it.
+    editor.addChildComponent (hidden);
+    hidden->addAndMakeVisible (item);
+    item->selection.property->set (nullptr);
+    editor.bring_up ("osc1_pan");
+    EXPECT_FALSE (item->isShowing());
+    EXPECT_EQ (logs.count ("Cant bring up component"), 1) << logs.lines().joinIntoString ("\n");
+    EXPECT_EQ (logs.count ("Cant bring up: osc1_pan"), 1);
+    EXPECT_EQ (item->selection.property->value, nullptr);
+    window.removeChildComponent (&editor);
 }
 
 TEST (TabbedLayout, BringUpWithoutABoundWidgetDoesNothing)
