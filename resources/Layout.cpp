@@ -121,7 +121,21 @@ ASPECT_RATIO 1.0
                                 SPACER H=4
                                 Slider=osc1_oct H=3 sync_to="osc1_oct" style="tuning" bar_clr="text_normal" o_space
                                 Choice=osc1_i2_mode H=3 sync_to="z08_iris1_i2_mode" BLOCK_CHOICE o_space
-                    fun_panel( main_tabs, H=5, SECTIONS, 14 )
+                    VL=main_tabs_panel H=5 FRAMED HEADED S=0.01 V=0.004 header_h=0.04
+                        HL=main_tabs_head H=1
+                            Label=main_tabs_caption W=6 L=0.04 text="SECTIONS" CAPTION
+                        TL=main_tabs H=14
+                            HL=browse_tab S=0.01 V=0.01
+                                browse_col_0 S=0.01
+                                browse_col_1 S=0.01
+                                browse_col_2 S=0.01
+                                browse_col_3 S=0.01
+                            VL=midi_tab
+                            VL=osc1_tab
+                            VL=fil_tab
+                            VL=fx1_tab
+                            TL=mod_tab
+                                VL=NOSRC
                 VL=right_col W=2.3
                     HL=preset_tools H=0.5 S=0.04
                         dice ACTION_BTN
