@@ -121,19 +121,38 @@ ASPECT_RATIO 1.0
                                 SPACER H=4
                                 Slider=osc1_oct H=3 sync_to="osc1_oct" style="tuning" bar_clr="text_normal" o_space
                                 Choice=osc1_i2_mode H=3 sync_to="z08_iris1_i2_mode" BLOCK_CHOICE o_space
-                    fun_panel( main_tabs, H=5, SECTIONS, 14 )
+                    VL=main_tabs_panel H=5 FRAMED HEADED S=0.01 V=0.004 header_h=0.04
+                        HL=main_tabs_head H=1
+                            Label=main_tabs_caption W=6 L=0.04 text="SECTIONS" CAPTION
+                        TL=main_tabs H=14
+                            HL=browse_tab S=0.01 V=0.01
+                                browse_col_0 S=0.01
+                                browse_col_1 S=0.01
+                                browse_col_2 S=0.01
+                                browse_col_3 S=0.01
+                            VL=midi_tab
+                            VL=osc1_tab
+                            VL=fil_tab
+                            VL=fx1_tab
+                            TL=mod_tab
+                                VL=NOSRC
                 VL=right_col W=2.3
                     HL=preset_tools H=0.5 S=0.04
                         dice ACTION_BTN
                         random ACTION_BTN
-                    fun_panel( preset_column, H=9, PRESETS, 24 )
+                    VL=preset_column H=9 FRAMED HEADED S=0.01 V=0.004 header_h=0.04
+                        HL=preset_column_head H=1
+                            Label=preset_column_caption W=6 L=0.04 text="PRESETS" CAPTION
+                        preset_list H=24 text_h=0.9 n_rows=36 normal_clr="shade6" sel_clr="acc_1" hoover_clr="acc_2"
             HL=keyboard_row H=1.2 FRAMED S=0.004 V=0.05
                 Label=keyboard_caption W=2 L=0.05 text="KEYS" CAPTION text_h=0.3
                 Slider=leg_time W=0.8 sync_to="legato_time" DIAL
-                SPACER W=8.4
+                SPACER W=7.4
+                TextActionBtn=panic W=1 V=0.25 text="PANIC!" text_h=0.5
                 Slider=master_gain W=0.8 sync_to="master_gain" DIAL
             HL=bottom_row H=0.45
-                tooltips W=6 L=0.01
+                TextButton=tooltips_on W=0.3 text="?" tooltip="Click to activate TOOLTIPs." text_h=0.8
+                tooltips W=5.7 L=0.01
                 user_message W=4 R=0.01
 
 #####################################################################

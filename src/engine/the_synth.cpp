@@ -17,8 +17,8 @@ TheSynth::TheSynth (const SynthServices& s)
     : Synth (s.voice_count, s.block_size, s.provider, s.param_registry),
       services (s),
       mono_state (juce::jmax (1, s.voice_count), this),
-      osc_sample_1 (std::make_shared<const Wt4Sample> (nullptr)),
-      osc_sample_2 (std::make_shared<const Wt4Sample> (nullptr)),
+      osc_sample_1 (shared_default_wt4_sample()),
+      osc_sample_2 (shared_default_wt4_sample()),
       dry_bus (std::make_shared<StereoBuffer> (default_block_size)),
       fx_bus (std::make_shared<StereoBuffer> (default_block_size))
 {

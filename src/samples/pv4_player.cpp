@@ -1,5 +1,7 @@
 #include "samples/pv4_player.h"
 
+#include "dsp/shared_fft.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -137,6 +139,28 @@ void Pv4LayerSlot::advance (float position) noexcept
     }
 }
 
+namespace {
+
+// The half-sine synthesis window of each octave's frame size, built once.
+const std::array<std::vector<float>, Pv4Stft::num_octaves>& synthesis_windows()
+{
+    static const auto tables = []
+    {
+        std::array<std::vector<float>, Pv4Stft::num_octaves> t;
+        for (int o = 0; o < Pv4Stft::num_octaves; ++o)
+        {
+            const int n = 1 << (Pv4LayerSrc::fft_order - o);
+            t[(size_t) o].resize ((size_t) n);
+            for (int i = 0; i < n; ++i)
+                t[(size_t) o][(size_t) i] = (float) (0.5 * std::sin (juce::MathConstants<double>::pi * i / n));
+        }
+        return t;
+    }();
+    return tables;
+}
+
+} // namespace
+
 //==============================================================================
 Pv4Stft::Pv4Stft (int max_bins_)
     : max_bins (juce::jmax (2, max_bins_)),
@@ -148,14 +172,11 @@ Pv4Stft::Pv4Stft (int max_bins_)
 {
     for (int k = 0; k < Pv4Src::num_layers; ++k)
         slots.emplace_back (max_bins);
+    const auto& tables = synthesis_windows();
     for (int o = 0; o < num_octaves; ++o)
     {
-        const int fft_order = Pv4LayerSrc::fft_order - o;
-        const int n = 1 << fft_order;
-        ffts[(size_t) o] = std::make_unique<juce::dsp::FFT> (fft_order);
-        windows[(size_t) o].resize ((size_t) n);
-        for (int i = 0; i < n; ++i)
-            windows[(size_t) o][(size_t) i] = (float) (0.5 * std::sin (juce::MathConstants<double>::pi * i / n));
+        ffts[(size_t) o] = &shared_fft (Pv4LayerSrc::fft_order - o);
+        windows[(size_t) o] = tables[(size_t) o].data();
     }
 }
 
@@ -173,8 +194,8 @@ Pv4Stft::Frame Pv4Stft::start (const Pv4Src* source_, float position, float thin
     octave = juce::jlimit (0, num_octaves - 1, octave_);
     bins_in_use = juce::jmin (max_bins, ((Pv4LayerSrc::num_bins - 1) >> octave) + 1);
     frame_size = 2 * (bins_in_use - 1);
-    fft = ffts[(size_t) octave].get();
-    window = windows[(size_t) octave].data();
+    fft = ffts[(size_t) octave];
+    window = windows[(size_t) octave];
     for (size_t k = 0; k < slots.size(); ++k)
         slots[k].start (source != nullptr ? source->layers[k].get() : nullptr, position, bins_in_use);
     return render_frame();

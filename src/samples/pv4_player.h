@@ -128,10 +128,11 @@ private:
     int max_bins;
     int bins_in_use;
     int frame_size;
-    std::array<std::unique_ptr<juce::dsp::FFT>, num_octaves> ffts;
-    std::array<std::vector<float>, num_octaves> windows;
+    // Shared by every player of the process: they only read them.
+    std::array<const juce::dsp::FFT*, num_octaves> ffts {};
+    std::array<const float*, num_octaves> windows {};
     int octave = -1;
-    juce::dsp::FFT* fft = nullptr;
+    const juce::dsp::FFT* fft = nullptr;
     const float* window = nullptr;
     // The spectrum as 513 complex bins, then the frame's samples.
     std::vector<float> work;

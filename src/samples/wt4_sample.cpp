@@ -1,5 +1,7 @@
 #include "samples/wt4_sample.h"
 
+#include <mutex>
+
 #include "dsp/primitives/lcg48.h"
 #include "samples/grain4_src.h"
 #include "samples/nmf_set.h"
@@ -166,6 +168,18 @@ Wt4Sample::~Wt4Sample() = default;
 double Wt4Sample::get_length() const noexcept
 {
     return grain_source != nullptr ? grain_source->duration : duration;
+}
+
+std::shared_ptr<const Wt4Sample> shared_default_wt4_sample()
+{
+    static std::mutex lock;
+    static std::weak_ptr<const Wt4Sample> cached;
+    const std::lock_guard<std::mutex> guard (lock);
+    if (auto sample = cached.lock())
+        return sample;
+    auto sample = std::make_shared<const Wt4Sample> (nullptr);
+    cached = sample;
+    return sample;
 }
 
 void Wt4Sample::load_nmf_set (const NMFSet& set, const std::function<bool()>& should_stop)

@@ -113,6 +113,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE (Wt4Sample)
 };
 
+// The sample built from the default set, one per process while anyone holds
+// it: it depends on nothing but the embedded set. Off the audio thread.
+std::shared_ptr<const Wt4Sample> shared_default_wt4_sample();
+
 // Whether a set has everything a Wt4Sample is built from (all four
 // spectra and envelopes, of equal sizes).
 bool is_playable (const NMFSet& set);

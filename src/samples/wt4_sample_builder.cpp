@@ -15,7 +15,7 @@ void Wt4SampleBuilder::build (std::shared_ptr<const NMFSet> set, Ready on_ready)
     if (! long_build)
     {
         job.cancel();
-        on_ready (std::make_shared<const Wt4Sample> (std::move (set)));
+        on_ready (set == nullptr ? shared_default_wt4_sample() : std::make_shared<const Wt4Sample> (std::move (set)));
         return;
     }
     auto result = std::make_shared<std::shared_ptr<const Wt4Sample>>();

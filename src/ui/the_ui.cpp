@@ -9,6 +9,8 @@
 #include "ui/framework/binary_resources.h"
 #include "ui/framework/file_drop_layout.h"
 #include "ui/widgets/text_widgets.h"
+#include "ui/widgets/action_buttons.h"
+#include "ui/widgets/text_toggle_button.h"
 #include "model/model.h"
 #include "params/param_registry.h"
 #include "ui/widgets/labeled_slider.h"
@@ -118,6 +120,15 @@ void TheUi::register_component_factories()
     layout_reader->add_factory ("Gear", [this] {
         return new ImageActionButton (this, load_binary_image ("gear_png"), 0.8f, 0.9f, 1.0f);
     });
+
+    // Buttons.
+    layout_reader->add_factory ("Burger", [this] { return new BurgerMenuButton (this); });
+    layout_reader->add_factory ("CircleBtn", [this] { return new SvgToggleButton (this, load_binary_svg ("circle_svg")); });
+    layout_reader->add_factory ("RectBtn", [this] { return new SvgToggleButton (this, load_binary_svg ("rect_svg")); });
+    layout_reader->add_factory ("Power", [this] { return new PowerButton (this); });
+    layout_reader->add_factory ("RoundedBtn", [this] { return new RoundedTextButton (this); });
+    layout_reader->add_factory ("RemoveBtn", [this] { return new RemoveActionButton (this); });
+    register_button_kinds();
 
     // Strips.
     add_strip_factories (*layout_reader, this);

@@ -76,6 +76,21 @@ TEST (Wt4Sample, MissingOrUnusableSetsPlayTheDefaultSet)
     EXPECT_EQ (Wt4Sample (zero_pitch).base_pitch, 220.0);
 }
 
+TEST (Wt4Sample, OneDefaultSamplePerProcessWhileHeld)
+{
+    auto first = shared_default_wt4_sample();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->name, "empty");
+    EXPECT_EQ (first->levels->mips.size(), 8u);
+    EXPECT_EQ (shared_default_wt4_sample(), first);
+
+    // Once nobody holds it, it is freed and the next caller gets a new one.
+    std::weak_ptr<const Wt4Sample> gone = first;
+    first.reset();
+    EXPECT_TRUE (gone.expired());
+    EXPECT_NE (shared_default_wt4_sample(), nullptr);
+}
+
 TEST (Wt4Sample, EnvelopeReadsSmoothedOrRaw)
 {
     auto set = std::make_shared<NMFSet> (true);

@@ -249,13 +249,13 @@ void write_images()
     });
     icon ("freeze.png", [&] (juce::Graphics& g, float w)
     {
+        // Three strokes through the centre, each turned on its own: six arms.
         juce::Path p;
         for (int i = 0; i < 3; ++i)
         {
-            const auto t = juce::AffineTransform::rotation (i * juce::MathConstants<float>::pi / 3, w / 2, w / 2);
-            juce::Line<float> line (w / 2, w * 0.1f, w / 2, w * 0.9f);
-            p.addLineSegment (line, w * 0.07f);
-            p.applyTransform (t);
+            juce::Path stroke_path;
+            stroke_path.addLineSegment ({ w / 2, w * 0.1f, w / 2, w * 0.9f }, w * 0.07f);
+            p.addPath (stroke_path, juce::AffineTransform::rotation (i * juce::MathConstants<float>::pi / 3, w / 2, w / 2));
         }
         g.setColour (juce::Colour (0xff8fd3ff));
         g.fillPath (p);

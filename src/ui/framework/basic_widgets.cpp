@@ -1,6 +1,8 @@
 #include "ui/framework/basic_widgets.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "ui/framework/layout_containers.h"
 
@@ -218,30 +220,72 @@ void TextLabel::textWasEdited()
 
 //==============================================================================
 ImageActionButton::ImageActionButton (PluginUi* editor, const juce::Image& image_, float normal, float over, float down)
-    : ImageActionButton (editor, image_, juce::Image(), normal, over, down)
-{
-}
-
-ImageActionButton::ImageActionButton (PluginUi* editor, const juce::Image& image_, const juce::Image& image_on_,
-                                      float normal, float over, float down)
-    : Layoutable (editor, this), opacity_normal (normal), opacity_over (over), opacity_down (down),
-      image (image_), image_on (image_on_)
+    : Layoutable (editor, this), SyncableButton (*this, *this), image (image_), opacity_normal (normal),
+      opacity_over (over), opacity_down (down)
 {
     add_float_param ("opacity_normal", &opacity_normal);
     add_float_param ("opacity_over", &opacity_over);
     add_float_param ("opacity_down", &opacity_down);
-    apply_images();
+    add_string_param ("on_clr", &on_clr.name);
+    add_string_param ("off_clr", &off_clr.name);
+    add_string_param ("tooltip_off", &tooltip_off);
+    update_images();
 }
 
-void ImageActionButton::params_updated() { apply_images(); }
-
-void ImageActionButton::apply_images()
+ImageActionButton::ImageActionButton (PluginUi* editor, const juce::Image& image_, const juce::Image& image_on_,
+                                      float normal, float over, float down)
+    : Layoutable (editor, this), SyncableButton (*this, *this), image (image_), image_on (image_on_),
+      opacity_normal (normal), opacity_over (over), opacity_down (down)
 {
-    const auto& on = image_on.isValid() ? image_on : image;
+    add_float_param ("opacity_normal", &opacity_normal);
+    add_float_param ("opacity_over", &opacity_over);
+    add_float_param ("opacity_down", &opacity_down);
+    add_string_param ("on_clr", &on_clr.name);
+    add_string_param ("off_clr", &off_clr.name);
+    add_string_param ("hoover_clr", &hoover_clr.name);
+    add_string_param ("tooltip_off", &tooltip_off);
+    update_images();
+}
+
+ImageActionButton::~ImageActionButton() { disconnect_all(); }
+
+void ImageActionButton::update_images()
+{
+    const bool show_on = image_on.isValid() && getToggleState();
+    const auto& chosen = show_on ? image_on : image;
+    auto overlay = show_on ? on_clr.get() : off_clr.get();
+    if (observer.hovered.property->value && hoover_clr.name != "invisible")
+        overlay = hoover_clr.get();
+    const float opacities[3] = { opacity_normal, opacity_over, opacity_down };
+    if (chosen == getNormalImage() && overlay.getARGB() == last_overlay
+        && std::equal (std::begin (opacities), std::end (opacities), std::begin (last_opacities)))
+        return;
+    std::copy (std::begin (opacities), std::end (opacities), std::begin (last_opacities));
     setImages (false, true, true,
-               image, opacity_normal, {},
-               image, opacity_over, {},
-               on, opacity_down, {});
+               chosen, opacity_normal, overlay,
+               chosen, opacity_over, overlay,
+               chosen, opacity_down, overlay, 0.0f);
+    last_overlay = overlay.getARGB();
+}
+
+void ImageActionButton::paint (juce::Graphics& g)
+{
+    update_images();
+    paint_widget_background (*this, g, *this);
+    juce::ImageButton::paint (g);
+}
+
+void ImageActionButton::resized()
+{
+    juce::ImageButton::resized();
+    update_images();
+}
+
+juce::String ImageActionButton::get_tooltip() const
+{
+    if (! getToggleState() && tooltip_off.isNotEmpty())
+        return tooltip_off;
+    return Layoutable::get_tooltip();
 }
 
 //==============================================================================

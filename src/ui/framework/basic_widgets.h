@@ -14,14 +14,16 @@
 //     label.set_text ("init");             // shows and stores "INIT"
 //     label._on_text_edited.connect (this, [this] (juce::String t) { rename (t); });
 //
-// ImageActionButton: an embedded image drawn at a per-state opacity; keys
-// "opacity_normal", "opacity_over", "opacity_down".
+// ImageActionButton: an embedded image drawn at a per-state opacity, with an
+// overlay colour filling its opaque pixels ("invisible": none). With a second
+// image it shows that one while on, overlaid with on_clr.
 //
 // Message thread only.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/framework/layoutable.h"
+#include "ui/widgets/syncers.h"
 
 namespace vlmk {
 
@@ -97,23 +99,39 @@ private:
 };
 
 class ImageActionButton : public juce::ImageButton,
-                          public Layoutable
+                          public Layoutable,
+                          public SyncableButton
 {
 public:
     ImageActionButton (PluginUi* editor, const juce::Image& image, float opacity_normal, float opacity_over,
                        float opacity_down);
+    // image is shown while off, image_on while on; registers hoover_clr.
     ImageActionButton (PluginUi* editor, const juce::Image& image, const juce::Image& image_on, float opacity_normal,
                        float opacity_over, float opacity_down);
+    ~ImageActionButton() override;
 
-    void params_updated() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    juce::String get_tooltip() const override;
+
+    // Hands the framework button the image and overlay of the current state
+    // when either changed.
+    void update_images();
     juce::Image get_image() const { return image; }
 
+    juce::Image image;
+    juce::Image image_on;
     float opacity_normal, opacity_over, opacity_down;
+    NamedColour on_clr { "invisible" };
+    NamedColour off_clr { "invisible" };
+    NamedColour hoover_clr { "invisible" };
+    juce::String tooltip_off;
+    juce::uint32 last_overlay = 0;
 
 private:
-    void apply_images();
-
-    juce::Image image, image_on;
+    // The opacities last handed over, so that keys set after construction
+    // take effect.
+    float last_opacities[3] = { -1.0f, -1.0f, -1.0f };
 };
 
 // Installs "Label" and "TextEditor" as built-in kinds of the layout reader.

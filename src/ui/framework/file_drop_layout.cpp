@@ -14,23 +14,120 @@ DragHost current_drag_host()
     return { host.isCubase() || host.isNuendo() || host.isCubaseBridged(), host.getHostDescription() };
 }
 
-juce::StringArray host_text_to_files (const juce::String& text, const DragHost& host)
-{
-    juce::StringArray files;
-    if (! host.is_steinberg)
-        return files;
+namespace {
 
-    juce::String name;
-    if (auto xml = juce::XmlDocument::parse (text); xml != nullptr && xml->hasTagName ("vst-xml"))
+bool too_long_for_a_drag_text (const juce::String& text)
+{
+    return text.length() > max_host_drag_text_bytes || text.getNumBytesAsUTF8() > static_cast<size_t> (max_host_drag_text_bytes);
+}
+
+// A host's file name counts only as an absolute path ("~" would mean home).
+juce::StringArray files_from_host_name (const juce::String& name)
+{
+    if (name.isEmpty() || name.startsWithChar ('~') || ! juce::File::isAbsolutePath (name))
+        return {};
+    return juce::StringArray (name);
+}
+
+juce::Colour zone_colour (const Layoutable& zone, NamedColour& c)
+{
+    return zone.is_high_contrast() ? get_named_colour_high_contrast (c.name) : c.get();
+}
+
+} // namespace
+
+juce::String parse_host_drag_xml (const juce::String& text, const std::function<void (const juce::String&)>& log)
+{
+    if (too_long_for_a_drag_text (text))
+        return {};
+    const auto xml = juce::XmlDocument::parse (text);
+    if (xml == nullptr)
+        return {};
+    if (log)
+        log ("xml->toString()=" + make_loggable (xml->toString(), 400));
+    if (xml->hasTagName ("vst-xml"))
         if (auto* region = xml->getChildByName ("region"))
             if (auto* filename = region->getChildByName ("filename"))
-                name = filename->getAllSubText();
-    files.add (name);
-    return files;
+            {
+                const auto name = filename->getAllSubText();
+                if (log)
+                    log ("fn->getAllSubText()=" + make_loggable (name, 400));
+                return name;
+            }
+    return {};
+}
+
+juce::StringArray host_text_to_files (const juce::String& text, const DragHost& host)
+{
+    if (! host.is_steinberg)
+        return {};
+    return files_from_host_name (parse_host_drag_xml (text));
 }
 
 //==============================================================================
-FileDropBehaviour::FileDropBehaviour (Layoutable& layout_) : layout (layout_)
+DropHover::DropHover (Layoutable& zone_) : zone (zone_) {}
+
+DropHover::~DropHover()
+{
+    // Left set, every strip would ignore drags from now on.
+    if (hovering && external_hover)
+        if (auto* ui = dynamic_cast<PluginUi*> (editor.getComponent()))
+            ui->drag_over = false;
+}
+
+void DropHover::begin (bool external)
+{
+    if (external)
+    {
+        editor = zone.get_owner();
+        if (auto* ui = zone.get_owner())
+            ui->drag_over = true;
+        external_hover = true;
+    }
+    auto* c = zone.get_component();
+    if (! hovering)
+    {
+        hidden.clear();
+        for (auto* child : c->getChildren())
+            if (child->isVisible())
+            {
+                hidden.add (child);
+                child->setVisible (false);
+            }
+    }
+    hovering = true;
+    c->repaint();
+}
+
+void DropHover::end()
+{
+    if (! hovering)
+        return;
+    for (auto& child : hidden)
+        if (auto* c = child.getComponent())
+            c->setVisible (true);
+    hidden.clear();
+    hovering = false;
+    if (external_hover)
+        if (auto* ui = dynamic_cast<PluginUi*> (editor.getComponent()))
+            ui->drag_over = false;
+    external_hover = false;
+    zone.get_component()->repaint();
+}
+
+void DragTextLog::write (const juce::String& line)
+{
+    if (written.contains (line))
+        return;
+    // Zones that decline a drag hear no end of it: keep the memory small.
+    if (written.size() >= 16)
+        written.clear();
+    written.add (line);
+    log_static (line);
+}
+
+//==============================================================================
+FileDropBehaviour::FileDropBehaviour (Layoutable& layout_) : layout (layout_), hover (layout_)
 {
     layout.add_string_param ("drop_zone_clr", &drop_zone_clr.name);
     layout.add_string_param ("text_clr", &text_clr.name);
@@ -43,13 +140,10 @@ FileDropBehaviour::FileDropBehaviour (Layoutable& layout_) : layout (layout_)
 FileDropBehaviour::Files FileDropBehaviour::text_to_files (const juce::String& dragged_text)
 {
     const auto host = drag_host ? drag_host() : DragHost {};
-    // The framework asks about a text drag on every mouse move: one line a
-    // drag, not a flood of the host's text.
-    if (! host.is_steinberg && ! text_drag_logged)
-    {
-        text_drag_logged = true;
-        log_static ("Unknown DnD: " + make_loggable (dragged_text, 200) + " " + make_loggable (host.name, 100));
-    }
+    // Asked on every mouse move: one line a drag, not a flood of host text.
+    if (! host.is_steinberg)
+        text_log.write ("Unknown DnD: " + make_loggable (dragged_text.substring (0, 201), 200) + " "
+                        + make_loggable (host.name, 100));
     return host_text_to_files (dragged_text, host);
 }
 
@@ -60,40 +154,16 @@ bool FileDropBehaviour::files_interesting (const Files& files) const
 
 void FileDropBehaviour::start_hover (const juce::String& new_hover_text, bool external)
 {
-    if (external)
-        if (auto* editor = layout.get_owner())
-            editor->drag_over = true;
-
-    if (! drop_hover)
-    {
-        hidden_by_hover.clear();
-        for (auto* child : layout.get_component()->getChildren())
-            if (child->isVisible())
-            {
-                hidden_by_hover.add (child);
-                child->setVisible (false);
-            }
-    }
+    hover.begin (external);
     drop_hover = true;
-    layout.get_component()->repaint();
     hover_text = new_hover_text;
 }
 
-void FileDropBehaviour::end_hover (bool external)
+void FileDropBehaviour::end_hover()
 {
-    for (auto& child : hidden_by_hover)
-        if (auto* c = child.getComponent())
-            c->setVisible (true);
-    hidden_by_hover.clear();
+    hover.end();
     drop_hover = false;
-    if (external)
-    {
-        if (auto* editor = layout.get_owner())
-            editor->drag_over = false;
-        text_drag_logged = false;
-    }
     hover_text = {};
-    layout.get_component()->repaint();
 }
 
 void FileDropBehaviour::files_enter (const Files& files)
@@ -102,24 +172,21 @@ void FileDropBehaviour::files_enter (const Files& files)
         start_hover (hover_text_for_files ? hover_text_for_files (files) : juce::String(), true);
 }
 
-void FileDropBehaviour::files_exit (const Files& files)
+void FileDropBehaviour::files_exit (const Files&)
 {
-    if (files_interesting (files))
-        end_hover (true);
-    else
-        text_drag_logged = false;
+    end_hover();
+    text_log.forget();
 }
 
 void FileDropBehaviour::files_drop (const Files& files)
 {
-    if (! files_interesting (files))
-    {
-        text_drag_logged = false;
-        return;
-    }
-    if (on_files_dropped)
+    juce::Component::SafePointer<juce::Component> alive (layout.get_component());
+    if (on_files_dropped && files_interesting (files))
         on_files_dropped (files);
-    end_hover (true);
+    if (alive == nullptr)
+        return;
+    end_hover();
+    text_log.forget();
 }
 
 bool FileDropBehaviour::source_interesting (const Details& details) const
@@ -133,18 +200,15 @@ void FileDropBehaviour::source_enter (const Details& details)
         start_hover (hover_text_for_source ? hover_text_for_source (details) : juce::String(), false);
 }
 
-void FileDropBehaviour::source_exit (const Details& details)
+void FileDropBehaviour::source_exit (const Details&)
 {
-    if (source_interesting (details))
-        end_hover (false);
+    end_hover();
 }
 
 void FileDropBehaviour::source_drop (const Details& details)
 {
-    if (! source_interesting (details) || ! on_source_dropped)
-        return;
-    on_source_dropped (details);
-    end_hover (false);
+    if (on_source_dropped && source_interesting (details))
+        on_source_dropped (details);
 }
 
 bool FileDropBehaviour::paint_drop_zone (juce::Graphics& g)
@@ -152,13 +216,9 @@ bool FileDropBehaviour::paint_drop_zone (juce::Graphics& g)
     if (! drop_hover)
         return false;
 
-    const bool high_contrast = layout.is_high_contrast();
-    const auto lookup = [high_contrast] (NamedColour& c)
-    { return high_contrast ? get_named_colour_high_contrast (c.name) : c.get(); };
-
     auto* c = layout.get_component();
-    g.fillAll (lookup (drop_zone_clr));
-    g.setColour (lookup (text_clr));
+    g.fillAll (zone_colour (layout, drop_zone_clr));
+    g.setColour (zone_colour (layout, text_clr));
     if (custom_painter)
     {
         custom_painter (g, layout);
@@ -173,5 +233,130 @@ bool FileDropBehaviour::paint_drop_zone (juce::Graphics& g)
                       static_cast<int> (n_lines), 0.0f);
     return true;
 }
+
+//==============================================================================
+File2DropLayout::File2DropLayout (PluginUi* editor, const LayoutGeometry& geometry)
+    : H_Layout (editor, geometry), hover (*this)
+{
+    mouse_position = [this] { return getMouseXYRelative(); };
+    add_string_param ("drop_zone_clr", &drop_zone_clr.name);
+    add_string_param ("text_clr_1", &text_clr_1.name);
+    add_string_param ("text_clr_2", &text_clr_2.name);
+    add_string_param ("text_clr", &text_clr.name);
+    add_string_param ("text_1", &text_1);
+    add_string_param ("text_2", &text_2);
+    add_float_param ("text_h", &text_h);
+    add_float_param ("n_lines", &n_lines);
+    add_float_param ("sides", &sides);
+    startTimer (200);
+}
+
+File2DropLayout::~File2DropLayout()
+{
+    stopTimer();
+}
+
+bool File2DropLayout::mouse_over_left_half() const
+{
+    const int x = mouse_position ? mouse_position().x : -1;
+    return x >= 0 && x < getWidth() / 2;
+}
+
+bool File2DropLayout::mouse_over_right_half() const
+{
+    const int x = mouse_position ? mouse_position().x : -1;
+    return x > getWidth() / 2 && x < getWidth();
+}
+
+void File2DropLayout::paint (juce::Graphics& g)
+{
+    if (! drop_hover)
+    {
+        H_Layout::paint (g);
+        return;
+    }
+
+    g.fillAll (zone_colour (*this, drop_zone_clr));
+    const int width = getWidth(), height = getHeight();
+    const int half = width / 2;
+    const int hw = std::max (0, width - half);
+    const int m = static_cast<int> ((1.0f - sides * 0.4f) * static_cast<float> (hw));
+    const int off = (hw - m) / 2;
+    font.setHeight (std::max (2.0f, static_cast<float> (height) * text_h));
+    g.setFont (font);
+
+    const int square = width / 2 - 2;
+    const auto draw_half = [&] (int left, bool highlighted, NamedColour& highlight, const juce::String& own_text)
+    {
+        g.setColour (zone_colour (*this, highlighted ? highlight : text_clr));
+        g.drawFittedText (hover_text.isNotEmpty() ? hover_text : own_text, { left + off, 0, m, height },
+                          juce::Justification::centred, static_cast<int> (n_lines));
+        if (highlighted && square > 0)
+        {
+            // A 2-unit line centred on the square's edges.
+            const juce::Rectangle<float> edges (static_cast<float> (left + (hw - square) / 2),
+                                                static_cast<float> ((height - square) / 2),
+                                                static_cast<float> (square), static_cast<float> (square));
+            g.drawRect (edges.expanded (1.0f), 2.0f);
+        }
+    };
+    draw_half (0, mouse_over_left_half(), text_clr_1, text_1);
+    draw_half (half, mouse_over_right_half(), text_clr_2, text_2);
+}
+
+void File2DropLayout::timerCallback()
+{
+    if (drop_hover)
+        repaint();
+}
+
+File2DropLayout::Files File2DropLayout::text_to_files (const juce::String& dragged_text)
+{
+    const auto host = drag_host ? drag_host() : DragHost {};
+    if (! host.is_steinberg)
+        return {};
+    return files_from_host_name (parse_host_drag_xml (dragged_text, [this] (const juce::String& line) { text_log.write (line); }));
+}
+
+bool File2DropLayout::isInterestedInFileDrag (const Files& files)
+{
+    return is_interested_in_files ? is_interested_in_files (files) : false;
+}
+
+void File2DropLayout::fileDragEnter (const Files& files, int, int)
+{
+    if (! isInterestedInFileDrag (files))
+        return;
+    hover.begin (true);
+    drop_hover = true;
+    hover_text = hover_text_for_files ? hover_text_for_files (files) : juce::String();
+}
+
+void File2DropLayout::end_drop_hover()
+{
+    hover.end();
+    drop_hover = false;
+    hover_text = {};
+    text_log.forget();
+}
+
+void File2DropLayout::fileDragExit (const Files&)
+{
+    end_drop_hover();
+}
+
+void File2DropLayout::filesDropped (const Files& files, int, int)
+{
+    juce::Component::SafePointer<juce::Component> alive (this);
+    if (on_files_dropped && isInterestedInFileDrag (files))
+        on_files_dropped (files, mouse_over_right_half());
+    if (alive != nullptr)
+        end_drop_hover();
+}
+
+bool File2DropLayout::isInterestedInTextDrag (const juce::String& t) { return isInterestedInFileDrag (text_to_files (t)); }
+void File2DropLayout::textDragEnter (const juce::String& t, int x, int y) { fileDragEnter (text_to_files (t), x, y); }
+void File2DropLayout::textDragExit (const juce::String& t) { fileDragExit (text_to_files (t)); }
+void File2DropLayout::textDropped (const juce::String& t, int x, int y) { filesDropped (text_to_files (t), x, y); }
 
 } // namespace vlmk

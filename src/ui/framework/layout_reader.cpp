@@ -8,6 +8,7 @@
 #include "ui/framework/layout_containers.h"
 #include "ui/framework/plugin_ui.h"
 #include "ui/framework/selection_group.h"
+#include "ui/widgets/tabbed_layout.h"
 
 namespace vlmk {
 
@@ -210,9 +211,7 @@ juce::Component* LayoutReader::make_layout (const juce::String& kind)
     if (kind == "LL") return new Layered_Layout (editor);
     if (kind == "FPL") return new FixedPosLayout (editor);
     if (kind == "ArcLayout") return new ArcLayout (editor);
-    // Tabbed layouts arrive with the layout widgets; until then they are
-    // vertical layouts, so that their children still show.
-    if (kind == "TL") return new V_Layout (editor);
+    if (kind == "TL") return new TabbedLayout (editor);
     return nullptr;
 }
 

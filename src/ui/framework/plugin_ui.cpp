@@ -8,6 +8,7 @@
 #include "ui/framework/binary_resources.h"
 #include "ui/framework/layout_containers.h"
 #include "ui/framework/ogl_layout.h"
+#include "ui/widgets/tabbed_layout.h"
 
 namespace vlmk {
 
@@ -343,6 +344,53 @@ juce::Component* PluginUi::find_widget_for_param_id (const juce::String& param_i
     if (services.model == nullptr)
         return nullptr;
     return find_widget_for_param (services.model->get_param (param_id));
+}
+
+bool PluginUi::make_visible (juce::Component* component)
+{
+    auto* target = component;
+    while (target != nullptr && ! target->isShowing())
+    {
+        // Up to the first tabbed layout; a page that is not shown has no
+        // parent and goes on at the layout that holds it.
+        auto* page = target;
+        TabbedLayout* tabs = nullptr;
+        for (;;)
+        {
+            auto* up = page->getParentComponent();
+            if (up == nullptr)
+                if (auto* part = as_layoutable (page); part != nullptr && part->tab_owner != nullptr)
+                    up = part->tab_owner->get_component();
+            if (up == nullptr)
+                break;
+            tabs = dynamic_cast<TabbedLayout*> (up);
+            if (tabs != nullptr)
+                break;
+            page = up;
+        }
+        if (tabs == nullptr)
+        {
+            log_error ("Cant bring up component");
+            return false;
+        }
+        tabs->show_tab (page->getName());
+        target = tabs;
+    }
+    return target != nullptr;
+}
+
+void PluginUi::bring_up (const juce::String& param_id)
+{
+    auto* widget = find_widget_for_param_id (param_id);
+    if (widget == nullptr)
+        return;
+    if (widget->isShowing() || make_visible (widget))
+    {
+        if (auto* item = dynamic_cast<Selectable*> (widget))
+            item->select();
+        return;
+    }
+    log_error ("Cant bring up: " + param_id);
 }
 
 } // namespace vlmk

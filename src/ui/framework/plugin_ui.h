@@ -91,6 +91,11 @@ public:
     juce::Component* find_widget_for_param (const std::shared_ptr<PluginParam>& param) const;
     // The same for the model's parameter of that id (null without a model).
     juce::Component* find_widget_for_param_id (const juce::String& param_id) const;
+    // Switches the tabbed layouts above the component, innermost first, until
+    // it shows. False (and an error line) when no tabbed layout is left.
+    bool make_visible (juce::Component* component);
+    // Shows the widget bound to the parameter and selects it in its group.
+    void bring_up (const juce::String& param_id);
     // Every press on a labeled slider; the product does nothing here.
     virtual void on_widget_mouse_down (juce::Component*, const juce::MouseEvent&) {}
 

@@ -47,7 +47,7 @@ public:
     // The middle strip gets what the fixed groups leave (never below 0).
     void update_capacity();
 
-    StripPlusButton& get_plus_button() { return middle.plus_button; }
+    PlusButton& get_plus_button() { return middle.plus_button; }
     juce::String get_strip_id() const;
     const juce::Array<int>& get_placements() const noexcept { return placements; }
     int get_total_max() const noexcept { return total_max; }

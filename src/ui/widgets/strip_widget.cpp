@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "ui/framework/layout_reader.h"
 #include "ui/framework/look_and_feel.h"
@@ -10,7 +11,7 @@
 namespace vlmk {
 
 //==============================================================================
-const char* StripPlusButton::symbol_svg()
+const char* PlusButton::symbol_svg()
 {
     return R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="400" viewBox="0 0 400 400">)"
            R"(<circle cx="200" cy="200" r="182" fill="none" stroke="#FFFFFF" stroke-width="11"/>)"
@@ -19,28 +20,7 @@ const char* StripPlusButton::symbol_svg()
            R"(</svg>)";
 }
 
-StripPlusButton::StripPlusButton (PluginUi* editor) : juce::Button ("plus"), Layoutable (editor, this)
-{
-    add_string_param ("off_clr", &off_clr.name);
-    if (auto xml = juce::parseXML (symbol_svg()))
-        symbol = juce::Drawable::createFromSVG (*xml);
-}
-
-void StripPlusButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
-{
-    if (symbol == nullptr)
-        return;
-    auto copy = symbol->createCopy();
-    auto colour = off_clr.get();
-    if (down)
-        colour = colour.darker (0.2f);
-    else if (highlighted)
-        colour = colour.brighter (0.3f);
-    copy->replaceColour (juce::Colours::white, colour);
-    const auto area = get_justified_square (getLocalBounds(), 0.0f, 0.0f).toFloat();
-    // The symbol's own 400-unit square maps onto the area (not its ink's bounds).
-    copy->draw (g, 1.0f, juce::AffineTransform::scale (area.getWidth() / 400.0f).translated (area.getX(), area.getY()));
-}
+PlusButton::PlusButton (PluginUi* editor) : SvgActionButton (editor, symbol_svg(), std::strlen (symbol_svg())) {}
 
 //==============================================================================
 StripWidget::StripWidget (PluginUi* editor, int max_items_, const juce::String& plus_tooltip)

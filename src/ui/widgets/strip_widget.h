@@ -28,25 +28,19 @@
 #include "core/signal.h"
 #include "ui/framework/layout_containers.h"
 #include "ui/framework/layoutable.h"
+#include "ui/widgets/action_buttons.h"
 
 namespace vlmk {
 
 // The strip's plus button: the built-in plus symbol (a ring around a plus
-// sign) drawn in `off_clr`.
-class StripPlusButton : public juce::Button,
-                        public Layoutable
+// sign), an SvgActionButton.
+class PlusButton : public SvgActionButton
 {
 public:
-    explicit StripPlusButton (PluginUi* editor);
-    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+    explicit PlusButton (PluginUi* editor);
 
     // The symbol as an SVG document of 400 x 400 units, all white.
     static const char* symbol_svg();
-
-    NamedColour off_clr { "symb_off" };
-
-private:
-    std::unique_ptr<juce::Drawable> symbol;
 };
 
 class StripWidget : public juce::Component,
@@ -97,7 +91,7 @@ public:
 
     bool plus_visible = true;
     float plus_size = 0.2f;
-    StripPlusButton plus_button;
+    PlusButton plus_button;
     bool first_item_movable = true;
     bool remove_on_drag_out = false;
     float allow_drag = 1.0f;

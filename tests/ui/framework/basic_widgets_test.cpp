@@ -346,3 +346,102 @@ TEST (TextLabel, LayoutKindsLabelAndTextEditor)
 
 } // namespace
 } // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+//==============================================================================
+// An image button painted through its real framework parts: which image and
+// overlay each state shows, and keys set after construction.
+struct ImageButtonRig
+{
+    ImageButtonRig()
+    {
+        load_default_named_colours();
+        set_named_colour ("invisible", juce::Colour (0x00000000));
+        set_named_colour ("t_on", juce::Colour (on));
+        set_named_colour ("t_off", juce::Colour (off));
+        set_named_colour ("t_hover", juce::Colour (hover));
+        off_image.clear (off_image.getBounds(), juce::Colours::white);
+        // The on image is white in its left half only.
+        on_image.clear ({ 0, 0, 5, 10 }, juce::Colours::white);
+    }
+
+    static juce::MouseEvent event (juce::Component& c)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), { 5, 5 }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
+                 now, { 5, 5 }, now, 0, false };
+    }
+
+    static constexpr juce::uint32 on = 0xFF2060A0, off = 0xFF806040, hover = 0xFF10C010;
+    juce::Image off_image { juce::Image::ARGB, 10, 10, true };
+    juce::Image on_image { juce::Image::ARGB, 10, 10, true };
+};
+
+TEST (ImageActionButton, ImageAndOverlayOfEachState)
+{
+    const ImageButtonRig rig;
+    struct Case
+    {
+        const char* what;
+        bool two_images;
+        bool toggled;
+        bool hovered;
+        const char* hoover_clr;
+        juce::uint32 left, right;
+    };
+    constexpr auto on = ImageButtonRig::on, off = ImageButtonRig::off, hover = ImageButtonRig::hover;
+    const Case cases[] = {
+        { "one image, off", false, false, false, "t_hover", off, off },
+        { "one image keeps off_clr while on", false, true, false, "t_hover", off, off },
+        { "one image has no hoover key", false, false, true, "t_hover", off, off },
+        { "two images, off", true, false, false, "t_hover", off, off },
+        { "two images, on: the on image in on_clr", true, true, false, "t_hover", on, 0 },
+        { "hovered", true, false, true, "t_hover", hover, hover },
+        { "hovered, on", true, true, true, "t_hover", hover, 0 },
+        { "invisible hoover_clr keeps the overlay", true, true, true, "invisible", on, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto button = c.two_images ? std::make_unique<ImageActionButton> (nullptr, rig.off_image, rig.on_image, 0.8f, 0.9f, 1.0f)
+                                   : std::make_unique<ImageActionButton> (nullptr, rig.off_image, 0.8f, 0.9f, 1.0f);
+        // As the layout reader sets keys: by name, after construction.
+        for (const auto& [key, value] : { std::pair { "on_clr", "t_on" }, { "off_clr", "t_off" }, { "hoover_clr", c.hoover_clr } })
+            if (auto* field = button->find_string_param (key))
+                *field = value;
+        button->setBounds (0, 0, 20, 20);
+        button->setToggleState (c.toggled, juce::dontSendNotification);
+        if (c.hovered)
+            button->observer.mouseEnter (ImageButtonRig::event (*button));
+        const auto image = test::render (*button);
+        EXPECT_EQ (image.getPixelAt (4, 10).getARGB(), c.left) << c.what;
+        EXPECT_EQ (image.getPixelAt (15, 10).getARGB(), c.right) << c.what;
+    }
+}
+
+TEST (ImageActionButton, OpacityKeysSetAfterConstructionTakeEffect)
+{
+    const ImageButtonRig rig;
+    ImageActionButton button (nullptr, rig.off_image, 0.8f, 0.9f, 1.0f);
+    *button.find_float_param ("opacity_normal") = 0.5f;
+    button.setBounds (0, 0, 20, 20);
+    EXPECT_NEAR (test::render (button).getPixelAt (10, 10).getAlpha(), 128, 2);
+    button.setState (juce::Button::buttonDown);
+    EXPECT_EQ (test::render (button).getPixelAt (10, 10).getAlpha(), 255);
+}
+
+TEST (ImageActionButton, TooltipOffWhileOff)
+{
+    const ImageButtonRig rig;
+    ImageActionButton button (nullptr, rig.off_image, rig.on_image, 0.8f, 0.9f, 1.0f);
+    button.set_tooltip ("Normal");
+    EXPECT_EQ (button.get_tooltip(), "Normal");
+    button.tooltip_off = "Off";
+    EXPECT_EQ (button.get_tooltip(), "Off");
+    button.setToggleState (true, juce::dontSendNotification);
+    EXPECT_EQ (button.get_tooltip(), "Normal");
+}
+
+} // namespace
+} // namespace vlmk

@@ -260,14 +260,16 @@ TEST (SliderWindow, AChangeFromAnotherThreadRepaintsOnlyItsDial)
     test::ProductRig rig;
     const juce::StringArray ids { "osc1_pan", "osc1_oct", "osc_mix", "osc1_chain_mix" };
 
+    // In a corner the other window tests and the Standalone app leave free:
+    // a window laid over this one would repaint every dial.
     juce::Component window;
-    window.setSize (400, 100);
+    window.setBounds (860, 930, 400, 90);
     juce::OwnedArray<CountingSlider> sliders;
     for (int i = 0; i < ids.size(); ++i)
     {
         auto* s = sliders.add (new CountingSlider());
         window.addAndMakeVisible (s);
-        s->setBounds (i * 100, 0, 100, 100);
+        s->setBounds (i * 100, 0, 100, 90);
         auto param = rig.param (ids[i]);
         ASSERT_NE (param, nullptr) << ids[i];
         s->sync (param, rig.undo());

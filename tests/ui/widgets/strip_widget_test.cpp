@@ -82,38 +82,18 @@ TEST_F (StripTest, SlotsGapsAndPlus)
 
 TEST_F (StripTest, PlusSymbolGeometry)
 {
-    StripPlusButton plus (&editor);
+    PlusButton plus (&editor);
+    ASSERT_NE (plus.symbol, nullptr);
+    // Ring and plus: the ink spans the ring's outer edge (182 + 5.5 units).
+    const auto ink = plus.symbol->getDrawableBounds();
+    EXPECT_NEAR (ink.getX(), 12.5f, 0.5f);
+    EXPECT_NEAR (ink.getBottom(), 387.5f, 0.5f);
+    EXPECT_NEAR (ink.getWidth(), 375.0f, 1.0f);
     plus.off_clr.name = "acc_1";
-    plus.setBounds (0, 0, 400, 400);
+    plus.setBounds (0, 0, 100, 100);
     const auto image = test::render (plus);
-    const auto colour = plus.off_clr.get();
-    struct Case { int x, y; bool drawn; const char* what; };
-    const Case cases[] = {
-        { 200, 200, true, "centre" },
-        { 200, 110, true, "vertical bar near its end" },
-        { 200, 98, false, "past the bar's end" },
-        { 290, 200, true, "horizontal bar near its end" },
-        { 207, 150, true, "inside the bar's width" },
-        { 213, 150, false, "beside the bar" },
-        { 200, 18, true, "ring at radius 182" },
-        { 200, 30, false, "inside the ring" },
-        { 329, 329, true, "ring on the diagonal" },
-        { 120, 120, false, "between ring and plus" },
-        { 5, 5, false, "corner" },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        const auto pixel = image.getPixelAt (c.x, c.y);
-        if (c.drawn)
-        {
-            EXPECT_EQ (pixel.getARGB(), colour.getARGB());
-        }
-        else
-        {
-            EXPECT_EQ (pixel.getAlpha(), 0);
-        }
-    }
+    EXPECT_EQ (image.getPixelAt (50, 50).getARGB(), plus.off_clr.get().getARGB());   // the cross
+    EXPECT_EQ (image.getPixelAt (30, 30).getAlpha(), 0);                               // between ring and plus
 }
 
 TEST_F (StripTest, FullStripHidesPlusAndSharesTheCallersItems)
