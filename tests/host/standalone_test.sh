@@ -21,6 +21,12 @@ mkdir -p "$root/home"
 export HOME="$root/home"
 "$writer" > /dev/null
 
+# One test process at a time shows windows on a display (the unit tests'
+# window tests take the same lock): a window mapped by another takes the focus.
+lock="/tmp/tolvar-test-display$(printf '%s' "$DISPLAY" | tr -c 'A-Za-z0-9' '_').lock"
+exec 9> "$lock"
+flock 9
+
 "$app" > "$root/out.txt" 2>&1 &
 pid=$!
 sleep 4

@@ -13,6 +13,7 @@
 
 #include <set>
 
+#include "display_lock.h"
 #include "x_errors.h"
 
 namespace vlmk {
@@ -55,6 +56,7 @@ TEST (EditorScreenshot, WindowAtTwoScales)
         EXPECT_EQ (editor->getHeight(), expected_h);
 
         editor->setName ("Tolvar");
+        test::hold_display();
         editor->addToDesktop (0);
         editor->setVisible (true);
         EXPECT_TRUE (test::pump_messages ([&] { return editor->isShowing(); }, 3000));
@@ -105,6 +107,7 @@ TEST (EditorFocus, OnlyComponentsWithAnIdOrTextFieldsKeepTheFocus)
     std::unique_ptr<juce::AudioProcessorEditor> editor (create_plugin_editor (rig.processor, rig.services()));
     auto& ui = dynamic_cast<TheUi&> (*editor);
     ui.stopTimer();
+    test::hold_display();
     editor->addToDesktop (0);
     editor->setVisible (true);
     ASSERT_TRUE (test::pump_messages ([&] { return editor->isShowing(); }, 3000));
@@ -151,6 +154,7 @@ TEST (EditorMouse, PressOnAChildReachesItsLayout)
     std::unique_ptr<juce::AudioProcessorEditor> editor (create_plugin_editor (rig.processor, rig.services()));
     auto& ui = dynamic_cast<TheUi&> (*editor);
     ui.stopTimer();
+    test::hold_display();
     editor->addToDesktop (0);
     editor->setVisible (true);
     ASSERT_TRUE (test::pump_messages ([&] { return editor->isShowing(); }, 3000));

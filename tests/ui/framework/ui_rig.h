@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 
+#include "display_lock.h"
 #include "x_errors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -100,8 +101,6 @@ inline juce::Image render (juce::Component& c)
     return image;
 }
 
-// A top-level window on the display (xvfb-run), for focus, modal state and
-// presses through the window's peer. Tests skip when there is no display.
 // Counts the presses that reach a component it listens to.
 struct PressCounter : juce::MouseListener
 {
@@ -110,6 +109,8 @@ struct PressCounter : juce::MouseListener
     int& presses;
 };
 
+// A top-level window on the display (xvfb-run), for focus, modal state and
+// presses through the window's peer. Tests skip when there is no display.
 class DesktopWindow : public juce::Component
 {
 public:
@@ -118,6 +119,7 @@ public:
     explicit DesktopWindow (int w = 400, int h = 300)
     {
         forgive_x_errors();
+        hold_display();
         setBounds (0, 0, w, h);
         addToDesktop (0);
         setVisible (true);

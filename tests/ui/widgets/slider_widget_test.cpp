@@ -9,6 +9,7 @@
 
 #include <thread>
 
+#include "display_lock.h"
 #include "x_errors.h"
 
 #include "core/audio_thread.h"
@@ -274,6 +275,7 @@ TEST (SliderWindow, AChangeFromAnotherThreadRepaintsOnlyItsDial)
         ASSERT_NE (param, nullptr) << ids[i];
         s->sync (param, rig.undo());
     }
+    test::hold_display();
     window.addToDesktop (0);
     window.setVisible (true);
     const auto all_painted = [&] {

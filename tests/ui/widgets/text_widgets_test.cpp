@@ -99,7 +99,9 @@ TEST (TextEdit, FocusModalStateAndEscape)
         EXPECT_EQ (notes.findColour (juce::TextEditor::textColourId), get_named_colour ("shade9"));
 
         notes.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-        test::pump_messages ([&] { return ! notes.hasKeyboardFocus (false); }, c.keeps_focus ? 100 : 1000);
+        // Generous limits: under a sanitizer and a full parallel run the
+        // focus change and the deferred end of the modal state come late.
+        test::pump_messages ([&] { return ! notes.hasKeyboardFocus (false); }, c.keeps_focus ? 100 : 5000);
         EXPECT_EQ (notes.hasKeyboardFocus (false), c.keeps_focus) << c.escape_unfocus;
         EXPECT_EQ (finished, c.keeps_focus ? juce::StringArray() : juce::StringArray ("notes")) << c.escape_unfocus;
         if (! c.keeps_focus)
@@ -108,7 +110,7 @@ TEST (TextEdit, FocusModalStateAndEscape)
         }
 
         window.click_at ({ 100, 175 });
-        test::pump_messages ([&] { return ! notes.isCurrentlyModal(); }, 1000);
+        test::pump_messages ([&] { return ! notes.isCurrentlyModal(); }, 5000);
         EXPECT_FALSE (notes.isCurrentlyModal()) << c.escape_unfocus;
         EXPECT_EQ (other_presses, 0) << c.escape_unfocus;
         window.click_at ({ 100, 175 });

@@ -20,6 +20,7 @@
 #include "state/undo.h"
 #include "ui/framework/plugin_ui.h"
 
+#include "display_lock.h"
 #include "x_errors.h"
 
 namespace vlmk::test {
@@ -69,6 +70,7 @@ struct ValueWidgetRig
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
             return false;
         forgive_x_errors();
+        hold_display();
         editor->addToDesktop (0);
         editor->setVisible (true);
         window_open = pump_messages ([&] { return editor->isShowing() && editor->getPeer() != nullptr; }, 3000);
