@@ -103,6 +103,9 @@ void TheUi::create_named_components()
     add_to_main_kit ("user_message", new UserMessageWidget (this), true);
     add_to_main_kit ("preset_notes", new TextEdit (this), true);
 
+    // The oscillator's drop zone: a preset or a WAV to re-synthesise.
+    add_to_main_kit ("osc1_layout", new File2DropLayout (this), true);
+
     // Preset browser lists; without a model no favourites.
     std::shared_ptr<PresetCollection> favourites;
     if (auto* root = dynamic_cast<TheModel*> (services.model); root != nullptr && root->collection_group != nullptr)
