@@ -30,6 +30,8 @@ const char* const script = "NL=GenericBlockWidget_3\r\n"
                            "        TextButton=s_0\r\n"
                            "        TextButton=s_1\r\n"
                            "        TextButton=s_2\r\n"
+                           "NL=GenericBlockWidget_0\r\n"
+                           "    Label=block_name frame_clr=\"block_acc\"\r\n"
                            "NL=Bare\r\n"
                            "    Label=block_name\r\n";
 
@@ -161,6 +163,44 @@ TEST_F (BlockWidgetTest, LabelDropsTheInstanceNumberAndMovability)
         EXPECT_EQ (label->getText(), b->upper_short_name());
         EXPECT_EQ (w->allows_strip_drag(), c.movable);
         EXPECT_EQ (label->tooltip, b->description);
+    }
+}
+
+class OrderedBlock : public VoiceBlock
+{
+public:
+    OrderedBlock (const juce::String& iid, int order)
+        : VoiceBlock ("fx1_" + iid, iid, iid.upToFirstOccurrenceOf ("_", false, false), order) {}
+    void store_properties() override {}
+    juce::StringArray get_param_ids() const override { return {}; }
+};
+
+TEST_F (BlockWidgetTest, GroupDecidesMovabilityAndAccent)
+{
+    struct Case
+    {
+        const char* iid;
+        int order;
+        bool movable;
+        const char* accent;
+    };
+    const Case cases[] = {
+        { "Left_1", -1, false, "block_left_acc" },
+        { "First_1", 0, true, "block_acc" },
+        { "Last_1", 999, true, "block_acc" },
+        { "Right_1", 1000, false, "block_right_acc" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.iid);
+        chain->add_block (std::make_shared<OrderedBlock> (c.iid, c.order), c.iid);
+        auto w = make (c.iid);
+        ASSERT_NE (w, nullptr);
+        EXPECT_EQ (w->allows_strip_drag(), c.movable);
+        auto* label = w->kit.get_text_label ("block_name");
+        ASSERT_NE (label, nullptr);
+        EXPECT_EQ (label->frame_clr.name, c.accent);
+        EXPECT_FALSE (w->kit.find ("is_on") != nullptr && w->kit.find ("is_on")->isVisible());
     }
 }
 
