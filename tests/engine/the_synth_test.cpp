@@ -408,7 +408,7 @@ TEST (TheSynthAudioThread, TenSecondsOfEightVoicesAllocateNothing)
 {
     ToneSynth rig;
     const int seconds = 10;
-    rig.reserve_output (320 + seconds * 48000);
+    rig.reserve_output (32 + 320 + seconds * 48000);
     std::vector<test::TimedEvent> chord;
     for (int i = 0; i < 8; ++i)
         chord.push_back (test::note_on (2 + i, 48 + 3 * i));
@@ -421,6 +421,10 @@ TEST (TheSynthAudioThread, TenSecondsOfEightVoicesAllocateNothing)
         test::pitch_bend (3, 0.0f, 40000),
     };
 
+    // One silent sub-block first: a Debug build's leak detectors register
+    // their exit handlers on a type's first use, which can grow the C
+    // library's list of them.
+    rig.play ({}, 32);
     test::AllocationGuard guard;
     rig.play (chord, 320);
     const int sounding_after_chord = rig.sounding();

@@ -19,15 +19,6 @@
 namespace vlmk {
 namespace {
 
-class OrderedBlock : public VoiceBlock
-{
-public:
-    OrderedBlock (const juce::String& iid, int order)
-        : VoiceBlock ("fx1_" + iid, iid, iid.upToFirstOccurrenceOf ("_", false, false), order) {}
-    void store_properties() override {}
-    juce::StringArray get_param_ids() const override { return {}; }
-};
-
 class BlockStripTest : public ::testing::Test
 {
 protected:
@@ -37,7 +28,7 @@ protected:
         // Two blocks of each group, in catalogue order.
         for (auto [iid, order] : { std::pair { "MidiA_1", -20 }, { "MidiB_1", -10 }, { "Drive_1", 0 }, { "Eq_1", 5 },
                                    { "Delay_1", 999 }, { "Out_1", 1000 }, { "Meter_1", 1200 } })
-            chain->add_block (std::make_shared<OrderedBlock> (iid, order), iid);
+            chain->add_block (std::make_shared<test::OrderedBlock> (iid, order), iid);
     }
 
     static juce::ValueTree module (const juce::String& iid)

@@ -12,6 +12,7 @@
 #include "ui/framework/ui_rig.h"
 #include "ui/widgets/action_buttons.h"
 #include "ui/widgets/block_widget.h"
+#include "strip_rig.h"
 #include "ui/widgets/syncers.h"
 
 namespace vlmk {
@@ -166,15 +167,6 @@ TEST_F (BlockWidgetTest, LabelDropsTheInstanceNumberAndMovability)
     }
 }
 
-class OrderedBlock : public VoiceBlock
-{
-public:
-    OrderedBlock (const juce::String& iid, int order)
-        : VoiceBlock ("fx1_" + iid, iid, iid.upToFirstOccurrenceOf ("_", false, false), order) {}
-    void store_properties() override {}
-    juce::StringArray get_param_ids() const override { return {}; }
-};
-
 TEST_F (BlockWidgetTest, GroupDecidesMovabilityAndAccent)
 {
     struct Case
@@ -193,7 +185,7 @@ TEST_F (BlockWidgetTest, GroupDecidesMovabilityAndAccent)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.iid);
-        chain->add_block (std::make_shared<OrderedBlock> (c.iid, c.order), c.iid);
+        chain->add_block (std::make_shared<test::OrderedBlock> (c.iid, c.order), c.iid);
         auto w = make (c.iid);
         ASSERT_NE (w, nullptr);
         EXPECT_EQ (w->allows_strip_drag(), c.movable);

@@ -4,6 +4,7 @@
 // to the strip, moving the input fake's pointer along.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "blocks/voice_block.h"
 #include "fake_ui_services.h"
 #include "ui/framework/layoutable.h"
 #include "ui/widgets/strip_widget.h"
@@ -59,6 +60,16 @@ struct Hand
         input.move_to (strip, p);
         strip.mouseUp (at (p));
     }
+};
+
+// A block with nothing but its ids and its order in the strip.
+class OrderedBlock : public VoiceBlock
+{
+public:
+    OrderedBlock (const juce::String& iid, int order)
+        : VoiceBlock ("fx1_" + iid, iid, iid.upToFirstOccurrenceOf ("_", false, false), order) {}
+    void store_properties() override {}
+    juce::StringArray get_param_ids() const override { return {}; }
 };
 
 } // namespace vlmk::test
