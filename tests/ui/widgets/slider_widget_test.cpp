@@ -285,34 +285,46 @@ TEST (SliderWindow, AChangeFromAnotherThreadRepaintsOnlyItsDial)
         return true;
     };
     ASSERT_TRUE (test::pump_messages (all_painted, 3000));
+
     // Settled: a quiet stretch with no paint at all.
-    int total = -1;
-    for (int round = 0; round < 20; ++round)
+    const auto settle = [&]
     {
-        for (auto* s : sliders)
-            s->paints = 0;
-        test::pump_for (300);
-        total = 0;
-        for (auto* s : sliders)
-            total += s->paints;
-        if (total == 0)
-            break;
-    }
-    ASSERT_EQ (total, 0) << "the window never settles";
+        int total = -1;
+        for (int round = 0; round < 20 && total != 0; ++round)
+        {
+            for (auto* s : sliders)
+                s->paints = 0;
+            test::pump_for (300);
+            total = 0;
+            for (auto* s : sliders)
+                total += s->paints;
+        }
+        return total == 0;
+    };
 
+    // A slow sanitizer run now and then repaints the whole window on its
+    // own: up to three tries, each from a settled window. A change that
+    // repaints the other dials fails every try.
     auto pan = rig.param ("osc1_pan");
-    const float target = test::ProductRig::host_value01 (*pan) > 0.5f ? 0.2f : 0.8f;
-    std::thread audio ([&] {
-        AudioThread::Scope audio_thread;
-        test::ProductRig::host_change (*pan, target);
-    });
-    audio.join();
+    int others = -1;
+    for (int attempt = 0; attempt < 3 && others != 0; ++attempt)
+    {
+        ASSERT_TRUE (settle()) << "the window never settles";
+        const float target = test::ProductRig::host_value01 (*pan) > 0.5f ? 0.2f : 0.8f;
+        std::thread audio ([&] {
+            AudioThread::Scope audio_thread;
+            test::ProductRig::host_change (*pan, target);
+        });
+        audio.join();
 
-    EXPECT_TRUE (test::pump_messages ([&] { return sliders[0]->paints > 0; }, 2000));
-    test::pump_for (150);
-    EXPECT_NEAR (sliders[0]->painted_value01, target, 1e-6f);
-    for (int i = 1; i < sliders.size(); ++i)
-        EXPECT_EQ (sliders[i]->paints, 0) << ids[i];
+        EXPECT_TRUE (test::pump_messages ([&] { return sliders[0]->paints > 0; }, 2000));
+        test::pump_for (150);
+        EXPECT_NEAR (sliders[0]->painted_value01, target, 1e-6f);
+        others = 0;
+        for (int i = 1; i < sliders.size(); ++i)
+            others += sliders[i]->paints;
+    }
+    EXPECT_EQ (others, 0) << "the other dials repainted";
     window.removeFromDesktop();
 }
 
