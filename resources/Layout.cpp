@@ -226,7 +226,7 @@ ASPECT_RATIO 1.0
                                 Slider=osc1_oct H=3 sync_to="osc1_oct" style="tuning" bar_clr="text_normal" o_space
                                 Choice=osc1_i2_mode H=3 sync_to="z08_iris1_i2_mode" BLOCK_CHOICE o_space
                     HL=tab_area H=5
-                        VL=main_tabs_panel W=7 FRAMED HEADED S=0.01 V=0.004 header_h=0.04
+                        VL=main_tabs_panel W=6.6 FRAMED HEADED S=0.01 V=0.004 header_h=0.04
                             HL=main_tabs_head H=1
                                 Label=main_tabs_caption W=6 L=0.04 text="SECTIONS" CAPTION
                             TL=main_tabs H=14
@@ -235,10 +235,10 @@ ASPECT_RATIO 1.0
                                         fav_only W=0.5 V=0.15
                                         SPACER W=11
                                     HL=browse_cols H=12
-                                        browse_col_0 S=0.01
-                                        browse_col_1 S=0.01
-                                        browse_col_2 S=0.01
-                                        browse_col_3 S=0.01
+                                        browse_col_0 S=0.01 n_rows=22 text_h=0.8
+                                        browse_col_1 S=0.01 n_rows=22 text_h=0.8
+                                        browse_col_2 S=0.01 n_rows=22 text_h=0.8
+                                        browse_col_3 S=0.01 n_rows=22 text_h=0.8
                                 VL=midi_tab S=0.01 V=0.02
                                     SPACER H=1
                                     midi_strip H=8 allow_drag=0 block_name_clr="midi_block_acc" block_acc_clr="midi_block_acc"
@@ -270,7 +270,7 @@ ASPECT_RATIO 1.0
                                     fx1_strip H=8
                                 TL=mod_tab
                                     VL=NOSRC
-                        VL=page_chooser W=1.3
+                        VL=page_chooser W=1.7
                             fun_page_chooser()
                 VL=right_col W=2.3
                     HL=preset_tools H=0.5 S=0.04
