@@ -18,7 +18,11 @@
 #include "presets/preset_browser.h"
 #include "presets/preset_filter.h"
 #include "temp_data_roots.h"
+#include "model/test_model.h"
+#include "ui/widgets/action_buttons.h"
 #include "ui/widgets/block_strip.h"
+#include "ui/widgets/strip_widget.h"
+#include "ui/widgets/widget_rig.h"
 #include "ui/widgets/block_widget.h"
 #include "ui/widgets/preset_list.h"
 #include "ui/widgets/tabbed_layout.h"
@@ -329,6 +333,101 @@ TEST (TheUi, FrameBuiltFromOurScript)
     EXPECT_NE (editor.find_ogl_layout (kit)->custom_painter, nullptr);
     EXPECT_EQ (kit.find ("main_rows")->getBounds(), editor.getLocalBounds());
     EXPECT_GT (kit.find ("tolvar_logo")->getWidth(), 0);
+}
+
+// The four block strips come from the product model's chains, each with its
+// widget factory; the shipped layout places them and sets the MIDI strip's
+// keys. Without a model, or with a model of another kind, there are none.
+TEST (TheUi, BlockStripsOfTheProductModel)
+{
+    test::ProductRig product;
+    auto& model = product.model();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (product.processor->createEditor());
+    auto& ui = dynamic_cast<TheUi&> (*editor);
+    EXPECT_EQ (ui.get_the_model(), &model);
+
+    struct Case
+    {
+        const char* id;
+        int max_blocks;
+        const char* plus_tooltip;
+        std::shared_ptr<BlockChain> chain;
+        const char* tab;
+        float allow_drag;
+        const char* colour;
+    };
+    const Case cases[] = {
+        { "midi_strip", 4, "Click to add a MODULE for midi processing.", model.midi_chain, "midi_tab", 0.0f, "midi_block_acc" },
+        { "osc1_strip", 3, "Click to add a MODULE for OSC Chain.", model.synth->first_voice_osc_chain(), "osc1_tab", 1.0f, nullptr },
+        { "fil_strip", 3, "Click to add a MODULE for the Filter.", model.synth->first_voice_fil_chain(), "fil_tab", 1.0f, nullptr },
+        { "fx1_strip", 3, "Click to add a MODULE for FX.", model.fx1_chain, "fx1_tab", 1.0f, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto* strip = dynamic_cast<BlockStripWidget*> (ui.main_kit->find (c.id));
+        ASSERT_NE (strip, nullptr);
+        ASSERT_NE (c.chain, nullptr);
+        EXPECT_EQ (strip->getName(), c.id);
+        EXPECT_EQ (strip->get_total_max(), c.max_blocks);
+        EXPECT_EQ (strip->middle.get_max_items(), c.max_blocks);
+        EXPECT_EQ (strip->get_plus_button().getTooltip(), c.plus_tooltip);
+        EXPECT_EQ (strip->chain, c.chain);
+        EXPECT_EQ (strip->getParentComponent(), ui.main_kit->find (c.tab));
+        EXPECT_EQ (strip->middle.allow_drag, c.allow_drag);
+        EXPECT_EQ (strip->block_name_clr, c.colour != nullptr ? c.colour : "block_name");
+        EXPECT_EQ (strip->block_acc_clr, c.colour != nullptr ? c.colour : "block_acc");
+
+        const auto factory = ui.get_block_widget_factory (c.id);
+        ASSERT_NE (factory, nullptr);
+        EXPECT_EQ (factory->chain.lock(), c.chain);
+    }
+
+    auto* mod_strip = dynamic_cast<StripWidget*> (ui.main_kit->find ("mod_strip"));
+    ASSERT_NE (mod_strip, nullptr);
+    EXPECT_EQ (mod_strip->get_max_items(), 7);
+    EXPECT_EQ (mod_strip->allow_drag, 0.0f);
+    EXPECT_TRUE (mod_strip->is_plus_shown());
+
+    test::ModelRig other_kind;
+    for (Model* m : { static_cast<Model*> (nullptr), static_cast<Model*> (other_kind.model.get()) })
+    {
+        test::EditorRig rig;
+        auto services = rig.services();
+        services.model = m;
+        TheUi bare (rig.processor, services);
+        EXPECT_EQ (bare.get_the_model(), nullptr);
+        for (const char* id : { "midi_strip", "osc1_strip", "fil_strip", "fx1_strip" })
+        {
+            EXPECT_EQ (bare.main_kit->find (id), nullptr) << id;
+            EXPECT_EQ (bare.get_block_widget_factory (id), nullptr) << id;
+        }
+        EXPECT_NE (bare.main_kit->find ("main_tabs"), nullptr);
+    }
+}
+
+// Code-made buttons: the favourite switches toggle between their two
+// symbols, the copy and drag buttons act.
+TEST (TheUi, CodeMadeSymbolButtons)
+{
+    test::EditorRig rig;
+    TheUi editor (rig.processor, rig.services());
+    for (const char* id : { "fav_icon", "fav_only" })
+    {
+        auto* fav = dynamic_cast<SvgToggleButton*> (editor.main_kit->find (id));
+        ASSERT_NE (fav, nullptr) << id;
+        EXPECT_EQ (fav->getName(), id);
+        EXPECT_NE (fav->symbol, nullptr) << id;
+        EXPECT_NE (fav->off_symbol, nullptr) << id;
+        EXPECT_NE (fav->symbol, fav->off_symbol) << id;
+    }
+    for (const char* id : { "copy_to_r", "copy_to_l", "wave_drag" })
+    {
+        auto* button = dynamic_cast<SvgActionButton*> (editor.main_kit->find (id));
+        ASSERT_NE (button, nullptr) << id;
+        EXPECT_EQ (dynamic_cast<SvgToggleButton*> (button), nullptr) << id;
+        EXPECT_NE (button->symbol, nullptr) << id;
+    }
 }
 
 TEST (TheUi, HighContrastFollowsTheSetting)
