@@ -815,7 +815,7 @@ NL=ModSysBlock1 S=0.04
             Burger=burger W=0.7 V=0.22
         VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
         Slider=p_0 H=3 BLOCK_DIAL
-        SPACER H=1
+        SPACER H=3
 
 NL=LfoOffset S=0.04
     VL=frame BLOCK_FRAME
@@ -826,6 +826,7 @@ NL=LfoOffset S=0.04
         VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
         Slider=p_0 H=3 BLOCK_DIAL
         Choice=s_0 H=1 BLOCK_CHOICE
+        SPACER H=2
 
 NL=ModSysCurveBlock S=0.04
     VL=frame BLOCK_FRAME
@@ -838,6 +839,7 @@ NL=ModSysCurveBlock S=0.04
             VL W=1
                 Slider=p_0 BLOCK_DIAL
             curve_display W=1 A=0.05
+        SPACER H=3
 
 NL=ModSysBlock2 S=0.04
     VL=frame BLOCK_FRAME
@@ -848,7 +850,9 @@ NL=ModSysBlock2 S=0.04
         VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
+        HL H=3
             Slider=p_1 H=3 BLOCK_DIAL
+        SPACER H=1
 
 
 #####################################################################
