@@ -111,7 +111,8 @@ TEST (EditorScreenshot, WindowAtTwoScales)
 // modules (power, burger and name of each, the plus in the next slot), the
 // preset list the factory presets with the current one in "acc_1", and the
 // browser columns the values of their filters. Saved beside the other
-// pictures as "tab_fil_tab.png" and "tab_browse_tab.png".
+// pictures as "tab_fil_tab.png" and "tab_browse_tab.png". Every colour
+// painted is a named one (an unknown name paints the default red).
 TEST (EditorScreenshot, FilledTabsOfARealInstance)
 {
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
@@ -184,6 +185,7 @@ TEST (EditorScreenshot, FilledTabsOfARealInstance)
     auto* tabs = dynamic_cast<TabbedLayout*> (kit.find ("main_tabs"));
     ASSERT_NE (tabs, nullptr);
     ASSERT_TRUE (screenshot_folder().createDirectory());
+    reset_unknown_named_colour_lookups();
     for (const char* tab : { "fil_tab", "browse_tab" })
     {
         SCOPED_TRACE (tab);
@@ -197,6 +199,7 @@ TEST (EditorScreenshot, FilledTabsOfARealInstance)
         for (const auto& widget : widgets)
             EXPECT_EQ (widget->kit.find ("block_name")->isShowing(), juce::String (tab) == "fil_tab");
     }
+    EXPECT_TRUE (unknown_named_colour_names().isEmpty()) << unknown_named_colour_names().joinIntoString (", ");
     editor->removeFromDesktop();
 }
 
