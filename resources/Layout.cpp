@@ -437,7 +437,7 @@ NL=TransposeBlockWidget S=0.03
             Slider=p_2 H=3 BLOCK_DIAL
             Slider=p_3 H=3 BLOCK_DIAL
         HL H=0.9
-            TextButton=s_0 H=1 text="FIXED" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+            TextButton=s_0 H=1 text="IS FIXED" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
             TextButton=s_1 H=1 text="QUANT" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
 
 NL=GenericBlockWidget_4 S=0.03
