@@ -42,6 +42,9 @@ SET HEADED          with_header=1 header_h=0.09 header_alpha=0.35 frame_clr2="sh
 SET CAPTION         text_h=0.6 text_clr="block_name" JUST_LEFT
 SET QUIET_TEXT      text_h=0.5 text_clr="shade5"
 SET ACTION_BTN      opacity_normal=0.6 opacity_over=0.8 opacity_down=1.0
+SET BTN_W_FRAME     draw_border=1 border_strength=2 text_h=0.6 text_clr="text_normal"
+SET BLOCK_FRAME     frame_type="block" with_header=1 header_h=0.04 header_alpha=0.5f round_corners=0.6 frame_back_clr="block_back" frame_clr="shade3" frame_thick=1.2
+SET BLOCK_BTN       on_clr="block_acc" off_clr="shade4"
 
 # ---------------------------------------------------------- value widgets
 SET DIAL            style="elegant_dial" label_h=0.28 text_h=0.75 bar_clr="acc_2" grab_clr="shade7" slider_back_clr="shade3" knob_size=0.62 knob_alpha=0.5 thick=0.12
@@ -88,12 +91,107 @@ HL=$OSC_ID_image H=3
     Slider=$OSC_ID_gain sync_to="$OSC_ID_gain" style="gain" bar_clr="gain_clr" o_space
 END
 
+# The oscillator's drop zone (a preset, or a WAV to re-synthesise into
+# the first or the second voice) over its display.
+DEF fun_osc( $OSC_ID )
+NL=$OSC_ID_layout text_1="RE-SYNTHESIZE V1" text_2="RE-SYNTHESIZE V2" text_h=0.08
+    LL=$OSC_ID_display
+END
+
+# The section tabs beside the tab area: per section a connector, a back
+# with the section's power switch and name, and the indicator of the
+# shown tab. The controllers colour the three frames.
+DEF fun_page_chooser()
+SET TAB_GAP         H=0.3
+SET POW_SIZE        W=0.8 S=0.06 V=0.18
+SET IND_SIZE        W=0.12
+SET CON_SIZE        W=0.18
+SET TL_SIZE         W=3.2
+SPACER TAB_GAP
+HL=midi_btn_row H=1
+    VL=midi_btn_con CON_SIZE frame_type="fill" frame_clr="shade0"
+    HL=midi_btn_back TL_SIZE frame_type="foval" round_corners=0.25 sharp_left=1 frame_clr="tab_back_non_sel"
+        Power=midi_on POW_SIZE sync_to="midi_on"
+        TextButton=midi_btn W=2.3 text="ARP" text_h=0.42 JUST_LEFT
+    VL=midi_btn_indicator IND_SIZE frame_type="fill" frame_clr="invisible"
+SPACER TAB_GAP
+HL=osc1_btn_row H=1
+    VL=osc1_btn_con CON_SIZE frame_type="fill" frame_clr="shade0"
+    HL=osc1_btn_back TL_SIZE frame_type="foval" round_corners=0.25 sharp_left=1 frame_clr="tab_back_non_sel"
+        Power=osc1_on POW_SIZE sync_to="osc1_chain_on"
+        TextButton=osc1_btn W=2.3 text="OSC" text_h=0.42 JUST_LEFT
+    VL=osc1_btn_indicator IND_SIZE frame_type="fill" frame_clr="invisible"
+SPACER TAB_GAP
+HL=fil_btn_row H=1
+    VL=fil_btn_con CON_SIZE frame_type="fill" frame_clr="shade0"
+    HL=fil_btn_back TL_SIZE frame_type="foval" round_corners=0.25 sharp_left=1 frame_clr="tab_back_non_sel"
+        Power=fil_on POW_SIZE sync_to="fil_on"
+        TextButton=fil_btn W=2.3 text="FIL" text_h=0.42 JUST_LEFT
+    VL=fil_btn_indicator IND_SIZE frame_type="fill" frame_clr="invisible"
+SPACER TAB_GAP
+HL=fx1_btn_row H=1
+    VL=fx1_btn_con CON_SIZE frame_type="fill" frame_clr="shade0"
+    HL=fx1_btn_back TL_SIZE frame_type="foval" round_corners=0.25 sharp_left=1 frame_clr="tab_back_non_sel"
+        Power=fx1_on POW_SIZE sync_to="fx1_on"
+        TextButton=fx1_btn W=2.3 text="FX" text_h=0.42 JUST_LEFT
+    VL=fx1_btn_indicator IND_SIZE frame_type="fill" frame_clr="invisible"
+SPACER TAB_GAP
+HL=mod_btn_row H=1
+    VL=mod_btn_con CON_SIZE frame_type="fill" frame_clr="shade0"
+    HL=mod_btn_back TL_SIZE frame_type="foval" round_corners=0.25 sharp_left=1 frame_clr="tab_back_non_sel"
+        SPACER POW_SIZE
+        TextButton=mod_btn W=2.3 text="MOD" text_h=0.42 JUST_LEFT
+    VL=mod_btn_indicator IND_SIZE frame_type="fill" frame_clr="invisible"
+SPACER TAB_GAP
+HL=browse_btn_row H=1
+    VL=browse_btn_con CON_SIZE frame_type="fill" frame_clr="shade0"
+    HL=browse_btn_back TL_SIZE frame_type="foval" round_corners=0.25 sharp_left=1 frame_clr="tab_back_non_sel"
+        SPACER POW_SIZE
+        TextButton=browse_btn W=2.3 text="BROWSE" text_h=0.42 JUST_LEFT
+    VL=browse_btn_indicator IND_SIZE frame_type="fill" frame_clr="invisible"
+SPACER H=2
+END
+
+# The tag columns of the save dialog.
+DEF tags_chooser()
+HL=tags_columns
+    VL=tags0_col BLOCK_FRAME S=0.01
+        Label=tags0_label H=1 CAPTION
+        VL=tags0_line H=0.05 frame_type="fill" frame_clr="block_name"
+        tags0 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+    VL=tags1_col BLOCK_FRAME S=0.01
+        Label=tags1_label H=1 CAPTION
+        VL=tags1_line H=0.05 frame_type="fill" frame_clr="block_name"
+        tags1 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+    VL=tags2_col BLOCK_FRAME S=0.01
+        Label=tags2_label H=1 CAPTION
+        VL=tags2_line H=0.05 frame_type="fill" frame_clr="block_name"
+        tags2 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+    VL=tags3_col BLOCK_FRAME S=0.01
+        Label=tags3_label H=1 CAPTION
+        VL=tags3_line H=0.05 frame_type="fill" frame_clr="block_name"
+        tags3 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+    VL=tags4_col BLOCK_FRAME S=0.01
+        Label=tags4_label H=1 CAPTION
+        VL=tags4_line H=0.05 frame_type="fill" frame_clr="block_name"
+        tags4 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+    VL=tags5_col BLOCK_FRAME S=0.01
+        Label=tags5_label H=1 CAPTION
+        VL=tags5_line H=0.05 frame_type="fill" frame_clr="block_name"
+        tags5 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+    VL=tags6_col BLOCK_FRAME S=0.01
+        Label=tags6_label H=1 CAPTION
+        VL=tags6_line H=0.05 frame_type="fill" frame_clr="block_name"
+        tags6 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+END
+
 # ================================================================ main window
 NL=plugin_ui
 ASPECT_RATIO 1.0
     NL=ogl_master
         NL=main_rows
             HL=top_row H=0.75 V=0.12
+                Burger=patch_burger W=0.35 V=0.2
                 tolvar_logo W=2.2 S=0.03 V=0.06 ACTION_BTN
                 Label=version W=1.0 QUIET_TEXT JUST_LEFT
                 SPACER W=0.4
@@ -102,40 +200,78 @@ ASPECT_RATIO 1.0
                     TextEditor=patch_name text_h=0.55 text_clr="preset_clr" max_len=36 JUST_CENTRED
                 TextEditor=author W=1.6 text_h=0.45 QUIET_TEXT max_len=36 JUST_LEFT
                 patch_next W=0.35 V=0.18 ACTION_BTN
+                Burger=presets_burger W=0.35 V=0.2
+                fav_icon W=0.35 V=0.22
                 SPACER W=0.4
                 vlmk_logo W=1.3 S=0.05 V=0.12 ACTION_BTN
             HL=main_row H=8.5
                 VL=left_col W=2.3 FRAMED HEADED S=0.01 V=0.004 header_h=0.04
                     HL=left_col_head H=1
+                        Gear=setup_burger W=1 V=0.2 ACTION_BTN
                         Label=left_col_caption W=6 L=0.04 text="SETUP" CAPTION
-                    SPACER H=17
+                    SPACER H=5
+                    ModStrip=mod_strip H=12 allow_drag=0 plus_size=0.7 S=0.04
                     preset_notes H=6 A=0.02
                 VL=middle_col W=8
                     NL=osc_mid_layout H=3 FRAMED HEADED header_h=0.1 S=0.004 V=0.006
                         HL=osc_head H=1
                             Label=osc_caption W=6 L=0.02 text="OSC 1" CAPTION
                         HL=osc1_body H=10
+                            VL=osc1_view W=1.4 A=0.02
+                                fun_osc( osc1 )
                             VL=osc1_dials W=7
                                 fun_osc1_dials( osc1 )
                             VL=osc1_settings W=1
                                 SPACER H=4
                                 Slider=osc1_oct H=3 sync_to="osc1_oct" style="tuning" bar_clr="text_normal" o_space
                                 Choice=osc1_i2_mode H=3 sync_to="z08_iris1_i2_mode" BLOCK_CHOICE o_space
-                    VL=main_tabs_panel H=5 FRAMED HEADED S=0.01 V=0.004 header_h=0.04
-                        HL=main_tabs_head H=1
-                            Label=main_tabs_caption W=6 L=0.04 text="SECTIONS" CAPTION
-                        TL=main_tabs H=14
-                            HL=browse_tab S=0.01 V=0.01
-                                browse_col_0 S=0.01
-                                browse_col_1 S=0.01
-                                browse_col_2 S=0.01
-                                browse_col_3 S=0.01
-                            VL=midi_tab
-                            VL=osc1_tab
-                            VL=fil_tab
-                            VL=fx1_tab
-                            TL=mod_tab
-                                VL=NOSRC
+                    HL=tab_area H=5
+                        VL=main_tabs_panel W=6.6 FRAMED HEADED S=0.01 V=0.004 header_h=0.04
+                            HL=main_tabs_head H=1
+                                Label=main_tabs_caption W=6 L=0.04 text="SECTIONS" CAPTION
+                            TL=main_tabs H=14
+                                VL=browse_tab S=0.01 V=0.01
+                                    HL=browse_top H=1
+                                        fav_only W=0.5 V=0.15
+                                        SPACER W=11
+                                    HL=browse_cols H=12
+                                        browse_col_0 S=0.01 n_rows=22 text_h=0.8
+                                        browse_col_1 S=0.01 n_rows=22 text_h=0.8
+                                        browse_col_2 S=0.01 n_rows=22 text_h=0.8
+                                        browse_col_3 S=0.01 n_rows=22 text_h=0.8
+                                VL=midi_tab S=0.01 V=0.02
+                                    SPACER H=1
+                                    midi_strip H=8 allow_drag=0 block_name_clr="midi_block_acc" block_acc_clr="midi_block_acc"
+                                VL=osc1_tab S=0.01 V=0.02
+                                    HL=osc1_sec H=1
+                                        Power=osc1_sec_on W=0.5 V=0.15 sync_to="osc1_chain_on"
+                                        Burger=osc1_burger W=0.5 V=0.2
+                                        HL=osc1_mix_lo W=2
+                                            Slider=osc1_mix sync_to="osc1_chain_mix" BAR_SLIDER
+                                        Slider=iris1_oct W=1.5 sync_to="z07_iris1_oct" BAR_SLIDER
+                                        Slider=iris1_coarse W=1.5 sync_to="z05_iris1_coarse" BAR_SLIDER
+                                        Slider=iris1_fine W=1.5 sync_to="z05_iris1_fine" BAR_SLIDER
+                                    osc1_strip H=8
+                                VL=fil_tab S=0.01 V=0.02
+                                    HL=fil_sec H=1
+                                        Power=fil_sec_on W=0.5 V=0.15 sync_to="fil_on"
+                                        Burger=fil_burger W=0.5 V=0.2
+                                        Slider=fil_mix W=2 sync_to="fil_chain_mix" BAR_SLIDER
+                                        Slider=fil_gain W=2 sync_to="z03_03_fil_gain" BAR_SLIDER
+                                        SPACER W=2.5
+                                    fil_strip H=8
+                                VL=fx1_tab S=0.01 V=0.02
+                                    HL=fx1_sec H=1
+                                        Power=fx1_sec_on W=0.5 V=0.15 sync_to="fx1_on"
+                                        Burger=fx1_burger W=0.5 V=0.2
+                                        Slider=fx1_send W=2 sync_to="fx1_wet" BAR_SLIDER
+                                        Slider=fx1_wet_mix W=2 sync_to="fx1_mix" BAR_SLIDER
+                                        SPACER W=2.5
+                                    fx1_strip H=8
+                                TL=mod_tab
+                                    VL=NOSRC
+                        VL=page_chooser W=1.7
+                            fun_page_chooser()
                 VL=right_col W=2.3
                     HL=preset_tools H=0.5 S=0.04
                         dice ACTION_BTN
@@ -145,7 +281,8 @@ ASPECT_RATIO 1.0
                             Label=preset_column_caption W=6 L=0.04 text="PRESETS" CAPTION
                         preset_list H=24 text_h=0.9 n_rows=36 normal_clr="shade6" sel_clr="acc_1" hoover_clr="acc_2"
             HL=keyboard_row H=1.2 FRAMED S=0.004 V=0.05
-                Label=keyboard_caption W=2 L=0.05 text="KEYS" CAPTION text_h=0.3
+                wave_drag W=0.5 V=0.25
+                Label=keyboard_caption W=1.5 L=0.05 text="KEYS" CAPTION text_h=0.3
                 Slider=leg_time W=0.8 sync_to="legato_time" DIAL
                 SPACER W=7.4
                 TextActionBtn=panic W=1 V=0.25 text="PANIC!" text_h=0.5
@@ -154,6 +291,569 @@ ASPECT_RATIO 1.0
                 TextButton=tooltips_on W=0.3 text="?" tooltip="Click to activate TOOLTIPs." text_h=0.8
                 tooltips W=5.7 L=0.01
                 user_message W=4 R=0.01
+
+# ================================================================ block widgets
+# One definition per widget layout a block type names. Each holds the
+# header (power "is_on", menu "burger", name "block_name"), the rule "line"
+# the block's overload recolours, and the controls: "p_<i>" is the block's
+# generic parameter i, "s_<k>" its switch parameter k.
+
+NL=GenericBlockWidget_1 S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=4
+            VL
+                Slider=p_0 H=3 BLOCK_DIAL
+                TextButton=s_0 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+        SPACER H=3
+
+NL=DryWetBlock S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_1 H=3 BLOCK_DIAL
+        TextButton=s_0 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+
+NL=GenericBlockWidget_2 S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=4
+            VL
+                Slider=p_0 H=3 BLOCK_DIAL
+                TextButton=s_0 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+        HL H=4
+            VL
+                Slider=p_1 H=3 BLOCK_DIAL
+                TextButton=s_1 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+
+NL=SaturatorBlock S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_1 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL
+        Choice=s_0 H=1 BLOCK_CHOICE
+
+NL=GenericBlockWidget_3 S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=4
+            VL
+                Slider=p_0 H=3 BLOCK_DIAL
+                TextButton=s_0 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+            VL
+                Slider=p_1 H=3 BLOCK_DIAL
+                TextButton=s_1 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+        HL H=4
+            VL
+                Slider=p_2 H=3 BLOCK_DIAL
+                TextButton=s_2 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+            SPACER
+        SPACER H=4
+
+NL=BTTFBlock S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+            Slider=p_1 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL
+            Slider=p_3 H=3 BLOCK_DIAL
+        TextButton=s_0 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+
+NL=AtariPunkWidget S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+            Slider=p_1 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL
+            Slider=p_3 H=3 BLOCK_DIAL
+        HL H=0.9
+            TextButton=s_0 H=1 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+            TextButton=s_1 H=1 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+
+NL=GlurpWidget S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+            Slider=p_1 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL
+            Slider=p_3 H=3 BLOCK_DIAL
+        Choice=s_0 H=1 BLOCK_CHOICE
+
+NL=TransposeBlockWidget S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+            Slider=p_1 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL
+            Slider=p_3 H=3 BLOCK_DIAL
+        HL H=0.9
+            TextButton=s_0 H=1 text="IS FIXED" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+            TextButton=s_1 H=1 text="QUANT" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+
+NL=GenericBlockWidget_4 S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=4
+            VL
+                Slider=p_0 H=3 BLOCK_DIAL
+                TextButton=s_0 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+            VL
+                Slider=p_1 H=3 BLOCK_DIAL
+                TextButton=s_1 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+        HL H=4
+            VL
+                Slider=p_2 H=3 BLOCK_DIAL
+                TextButton=s_2 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+            VL
+                Slider=p_3 H=3 BLOCK_DIAL
+                TextButton=s_3 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+
+NL=NoisfyBlock S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_1 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL
+        TextButton=s_0 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+
+NL=MidiChordsWidget S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+            Slider=p_1 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL
+            Slider=p_3 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_4 H=3 BLOCK_DIAL
+            Slider=p_5 H=3 BLOCK_DIAL
+
+NL=MidiScaleWidget S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=12
+            VL W=1
+                CircleBtn=p_11 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
+                CircleBtn=p_9 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
+                CircleBtn=p_7 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
+                CircleBtn=p_5 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
+                CircleBtn=p_4 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
+                CircleBtn=p_2 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
+                CircleBtn=p_0 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
+            VL W=1
+                SPACER H=1
+                SPACER H=2
+                CircleBtn=p_10 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
+                CircleBtn=p_8 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
+                CircleBtn=p_6 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
+                SPACER H=2
+                CircleBtn=p_3 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
+                CircleBtn=p_1 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
+                SPACER H=1
+
+NL=MidiArpWidget S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=1
+            Label=bpm W=1 text="BPM" text_h=0.5 text_clr="shade5" JUST_LEFT
+            Label=bpm_value W=1 text_h=0.5 text_clr="text_normal" JUST_LEFT
+            TextButton=s_0 W=1 text="SYNC" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+        Slider=p_0 H=1 BLOCK_DIAL style="bar" JUST_LEFT
+        Label=rate_label H=0.8 text_h=0.6 text_clr="text_normal" JUST_H_CENTRED
+        HL H=3
+            Slider=p_1 H=3 BLOCK_DIAL
+            Slider=p_2 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_3 H=3 BLOCK_DIAL
+            Slider=p_4 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_5 H=3 BLOCK_DIAL
+            SPACER
+        Choice=s_1 H=1 BLOCK_CHOICE
+
+NL=ModalFilterBlockWidget S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+            Slider=p_1 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL
+            Slider=p_3 H=3 BLOCK_DIAL
+        VFDL=drop_lo H=1.2 text="DROP WAV TO TRAIN" text_h=0.35 frame_type="round" frame_clr="shade3"
+            HL H=1
+                prev W=0.6 V=0.2
+                Label=src_label W=3 text_h=0.55 text_clr="text_normal" JUST_H_CENTRED
+                next W=0.6 V=0.2
+
+NL=ResoBlockWid S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+            Slider=p_1 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL
+            Slider=p_3 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_4 H=3 BLOCK_DIAL
+            SPACER
+        VFDL=drop_lo H=1.2 text="DROP WAV TO TRAIN" text_h=0.35 frame_type="round" frame_clr="shade3"
+            HL H=1
+                prev W=0.6 V=0.2
+                Label=src_label W=3 text_h=0.55 text_clr="text_normal" JUST_H_CENTRED
+                next W=0.6 V=0.2
+
+NL=WaveGenBlock S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+            Slider=p_1 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL
+            Slider=p_3 H=3 BLOCK_DIAL
+        HL H=1
+            Choice=s_0 H=1 BLOCK_CHOICE
+            Choice=s_1 H=1 BLOCK_CHOICE
+        HL H=0.9
+            TextButton=s_2 H=1 text="UNI-OCT" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+            Choice=s_3 H=1 BLOCK_CHOICE
+            TextButton=s_4 H=1 text="RAND" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+
+NL=MultiModeFilter S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+            Slider=p_1 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL
+            Slider=p_3 H=3 BLOCK_DIAL
+        Choice=s_0 H=1 BLOCK_CHOICE
+        Choice=s_1 H=1 BLOCK_CHOICE
+
+NL=OTTWidget S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+            Slider=p_1 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL
+            Slider=p_3 H=3 BLOCK_DIAL
+        HL H=0.9
+            TextButton=s_0 H=1 text="USE LOW" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+            TextButton=s_1 H=1 text="USE HIGH" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+
+NL=EQWidget S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_1 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL
+
+NL=SmartEQWidget S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+            Slider=p_1 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL
+            Slider=p_3 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_4 H=3 BLOCK_DIAL
+            SPACER
+
+NL=FShiftWidget S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=1
+            Label=bpm W=1 text="BPM" text_h=0.5 text_clr="shade5" JUST_LEFT
+            Label=bpm_value W=1 text_h=0.5 text_clr="text_normal" JUST_LEFT
+            TextButton=s_0 W=1 text="SYNC" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+        Slider=p_0 H=1 BLOCK_DIAL style="bar" JUST_LEFT
+        Label=rate_label H=0.8 text_h=0.6 text_clr="text_normal" JUST_H_CENTRED
+        HL H=3
+            Slider=p_1 H=3 BLOCK_DIAL
+            Slider=p_2 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_3 H=3 BLOCK_DIAL
+            SPACER
+
+NL=RouteBlockWidget S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            route_1 S=0.1 V=0.1
+            route_2 S=0.1 V=0.1
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+            Slider=p_1 H=3 BLOCK_DIAL
+
+NL=GenericFxBlockWidget3 S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+            Slider=p_1 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL
+            Slider=p_3 H=3 BLOCK_DIAL
+
+NL=GenericFxBlockWidget S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+            Slider=p_1 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL
+            Slider=p_3 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_4 H=3 BLOCK_DIAL
+            SPACER
+
+NL=DelayFxBlockWidget S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=1
+            Label=bpm W=1 text="BPM" text_h=0.5 text_clr="shade5" JUST_LEFT
+            Label=bpm_value W=1 text_h=0.5 text_clr="text_normal" JUST_LEFT
+            TextButton=s_1 W=1 text="SYNC" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+        Slider=p_0 H=1 BLOCK_DIAL style="bar" JUST_LEFT
+        Label=rate_label H=0.8 text_h=0.6 text_clr="text_normal" JUST_H_CENTRED
+        HL H=3
+            Slider=p_1 H=3 BLOCK_DIAL
+            Slider=p_2 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_3 H=3 BLOCK_DIAL
+            Slider=p_4 H=3 BLOCK_DIAL
+        HL H=0.9
+            TextButton=s_0 H=1 text="PIPO" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+            TextButton=s_2 H=1 text="SYM" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+
+NL=ThreePlusOne S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_1 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL
+        Choice=s_0 H=1 BLOCK_CHOICE
+
+NL=FourPlusOne S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+            Slider=p_1 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL
+            Slider=p_3 H=3 BLOCK_DIAL
+        Choice=s_0 H=1 BLOCK_CHOICE
+
+NL=CombBlock S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+            Slider=p_1 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL
+            Slider=p_3 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_4 H=3 BLOCK_DIAL
+            SPACER
+        Choice=s_0 H=1 BLOCK_CHOICE
+
+NL=ModSysBlock1 S=0.04
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        Slider=p_0 H=3 BLOCK_DIAL
+        SPACER H=3
+
+NL=LfoOffset S=0.04
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        Slider=p_0 H=3 BLOCK_DIAL
+        Choice=s_0 H=1 BLOCK_CHOICE
+        SPACER H=2
+
+NL=ModSysCurveBlock S=0.04
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            VL W=1
+                Slider=p_0 BLOCK_DIAL
+            curve_display W=1 A=0.05
+        SPACER H=3
+
+NL=ModSysBlock2 S=0.04
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+        HL H=3
+            Slider=p_1 H=3 BLOCK_DIAL
+        SPACER H=1
+
 
 #####################################################################
 #  Kinds

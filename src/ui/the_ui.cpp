@@ -17,6 +17,9 @@
 #include "model/the_model.h"
 #include "ui/widgets/preset_list.h"
 #include "ui/widgets/tag_list.h"
+#include "ui/widgets/block_strip.h"
+#include "ui/widgets/block_widget.h"
+#include "engine/the_synth.h"
 
 namespace vlmk {
 
@@ -38,7 +41,7 @@ void paint_gradient_background (juce::Graphics& g, OGL_Layout& master)
 } // namespace
 
 TheUi::TheUi (juce::AudioProcessor& processor_, const EditorServices& services_)
-    : PluginUi (processor_, services_, {})
+    : PluginUi (processor_, services_, {}), the_model (dynamic_cast<TheModel*> (services_.model))
 {
     log ("TheUi ctor");
     register_basic_widget_kinds();
@@ -103,16 +106,60 @@ void TheUi::create_named_components()
     add_to_main_kit ("user_message", new UserMessageWidget (this), true);
     add_to_main_kit ("preset_notes", new TextEdit (this), true);
 
+    create_block_strips();
+
     // The oscillator's drop zone: a preset or a WAV to re-synthesise.
     add_to_main_kit ("osc1_layout", new File2DropLayout (this), true);
 
     // Preset browser lists; without a model no favourites.
     std::shared_ptr<PresetCollection> favourites;
-    if (auto* root = dynamic_cast<TheModel*> (services.model); root != nullptr && root->collection_group != nullptr)
-        favourites = root->collection_group->get_collection ("FAVED");
+    if (the_model != nullptr && the_model->collection_group != nullptr)
+        favourites = the_model->collection_group->get_collection ("FAVED");
     add_to_main_kit ("preset_list", new PresetListWidget (this, favourites), true);
     for (int column = 0; column < 5; ++column)
         add_to_main_kit ("browse_col_" + juce::String (column), new TagListWidget (this), true);
+
+    const auto fav_on = load_binary_svg ("fav_on_svg");
+    const auto fav_off = load_binary_svg ("fav_off_svg");
+    add_to_main_kit ("fav_icon", new SvgToggleButton (this, fav_on, fav_off), true);
+    add_to_main_kit ("fav_only", new SvgToggleButton (this, fav_on, fav_off), true);
+
+    add_to_main_kit ("copy_to_r", new SvgActionButton (this, load_binary_svg ("back_svg")), true);
+    add_to_main_kit ("copy_to_l", new SvgActionButton (this, load_binary_svg ("next_svg")), true);
+    add_to_main_kit ("wave_drag", new SvgActionButton (this, load_binary_svg ("wave_drag_svg")), true);
+}
+
+void TheUi::create_block_strips()
+{
+    if (the_model == nullptr)
+        return;
+    struct Strip
+    {
+        const char* id;
+        int max_blocks;
+        const char* plus_tooltip;
+        std::shared_ptr<BlockChain> chain;
+    };
+    const auto synth = the_model->synth;
+    const Strip strips[] = {
+        { "midi_strip", 4, "Click to add a MODULE for midi processing.", the_model->midi_chain },
+        { "osc1_strip", 3, "Click to add a MODULE for OSC Chain.", synth != nullptr ? synth->first_voice_osc_chain() : nullptr },
+        { "fil_strip", 3, "Click to add a MODULE for the Filter.", synth != nullptr ? synth->first_voice_fil_chain() : nullptr },
+        { "fx1_strip", 3, "Click to add a MODULE for FX.", the_model->fx1_chain },
+    };
+    for (const auto& strip : strips)
+    {
+        if (strip.chain == nullptr)
+            continue;
+        add_to_main_kit (strip.id, new BlockStripWidget (this, strip.max_blocks, strip.plus_tooltip, strip.chain), true);
+        block_widget_factories[strip.id] = std::make_shared<BlockWidgetFactory> (strip.chain, the_model->get_undo_manager());
+    }
+}
+
+std::shared_ptr<BlockWidgetFactory> TheUi::get_block_widget_factory (const juce::String& strip_id) const
+{
+    const auto it = block_widget_factories.find (strip_id);
+    return it != block_widget_factories.end() ? it->second : nullptr;
 }
 
 void TheUi::register_component_factories()

@@ -13,11 +13,17 @@
 //                                      last_editor_height, open_editor_count);
 //     }
 
+#include <map>
+#include <memory>
+
 #include "plugin/editor_factory.h"
 #include "ui/framework/ogl_layout.h"
 #include "ui/framework/plugin_ui.h"
 
 namespace vlmk {
+
+class BlockWidgetFactory;
+class TheModel;
 
 class TheUi : public PluginUi
 {
@@ -33,13 +39,24 @@ public:
     void add_to_main_kit (const juce::String& id, juce::Component* component, bool owned);
     bool read_bool_setting (const juce::String& key) const;
 
+    // The product model behind the editor; null when the services hold no
+    // model or another kind of model (then no block strips are made).
+    TheModel* get_the_model() const noexcept { return the_model; }
+    // The block-widget factory of a block strip ("midi_strip", "osc1_strip",
+    // "fil_strip", "fx1_strip"); null when the strip was not made.
+    std::shared_ptr<BlockWidgetFactory> get_block_widget_factory (const juce::String& strip_id) const;
+
     bool closing = false;
     bool ready = false;
 
 private:
     void create_named_components();
+    void create_block_strips();
     void register_component_factories();
     void apply_focus_rule();
+
+    TheModel* const the_model;
+    std::map<juce::String, std::shared_ptr<BlockWidgetFactory>> block_widget_factories;
 };
 
 juce::AudioProcessorEditor* create_plugin_editor (juce::AudioProcessor& processor, const EditorServices& services);

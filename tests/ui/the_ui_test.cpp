@@ -8,6 +8,25 @@
 #include "pump_messages.h"
 #include "ui/framework/basic_widgets.h"
 #include "ui/the_ui.h"
+#include "blocks/block_chain.h"
+#include "blocks/block_strip_state.h"
+#include "core/user_folders.h"
+#include "engine/the_synth.h"
+#include "model/factory_presets.h"
+#include "model/the_model.h"
+#include "plugin/the_processor.h"
+#include "presets/preset_browser.h"
+#include "presets/preset_filter.h"
+#include "temp_data_roots.h"
+#include "model/test_model.h"
+#include "ui/widgets/action_buttons.h"
+#include "ui/widgets/block_strip.h"
+#include "ui/widgets/strip_widget.h"
+#include "ui/widgets/widget_rig.h"
+#include "ui/widgets/block_widget.h"
+#include "ui/widgets/preset_list.h"
+#include "ui/widgets/tabbed_layout.h"
+#include "ui/widgets/tag_list.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +104,103 @@ TEST (EditorScreenshot, WindowAtTwoScales)
 
         editor->removeFromDesktop();
     }
+}
+
+// The filter tab and the browser as their controllers fill them, in the
+// window of a real instance: the filter strip shows the model's filter
+// modules (power, burger and name of each, the plus in the next slot), the
+// preset list the factory presets with the current one in "acc_1", and the
+// browser columns the values of their filters. Saved beside the other
+// pictures as "tab_fil_tab.png" and "tab_browse_tab.png". Every colour
+// painted is a named one (an unknown name paints the default red).
+TEST (EditorScreenshot, FilledTabsOfARealInstance)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+    test::forgive_x_errors();
+
+    test::TempDataRoots roots;
+    {
+        TheProcessor writer;
+        ASSERT_TRUE (write_factory_presets (*writer.get_model_root(), get_factory_folder()));
+    }
+    TheProcessor processor;
+    auto& model = *processor.get_model_root();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto& ui = dynamic_cast<TheUi&> (*editor);
+    auto& kit = *ui.main_kit;
+
+    // The filter strip: the model's modules, one of them added when it has none.
+    auto chain = model.synth->first_voice_fil_chain();
+    ASSERT_NE (chain, nullptr);
+    if (model.fil_strip->get_tree().getNumChildren() == 0)
+        model.fil_strip->add_module (BlockKey::from_tree (chain->blocks_of_type ("AnalogFil").getFirst()->make_tree()));
+    auto* strip = dynamic_cast<BlockStripWidget*> (kit.find ("fil_strip"));
+    auto factory = ui.get_block_widget_factory ("fil_strip");
+    ASSERT_NE (strip, nullptr);
+    ASSERT_NE (factory, nullptr);
+    const auto modules = model.fil_strip->get_tree();
+    juce::Array<std::shared_ptr<BlockWidget>> widgets;
+    for (int i = 0; i < modules.getNumChildren(); ++i)
+    {
+        std::shared_ptr<BlockWidget> widget (factory->make_block_widget (&ui, modules.getChild (i)));
+        ASSERT_NE (widget, nullptr);
+        widgets.add (widget);
+        EXPECT_TRUE (strip->insert_block_widget (widget, modules.getChild (i), i));
+    }
+    EXPECT_EQ (strip->get_placements().size(), modules.getNumChildren());
+    EXPECT_TRUE (strip->middle.is_plus_shown());
+
+    // The browser: every preset, the current one selected, the columns' values.
+    auto& browser = *model.browser;
+    test::pump_messages ([&] { browser.update_list(); return browser.get_list().size() >= 2; }, 3000);
+    ASSERT_GE (browser.get_list().size(), 2);
+    auto* presets = dynamic_cast<PresetListWidget*> (kit.find ("preset_list"));
+    ASSERT_NE (presets, nullptr);
+    presets->set_presets (browser.get_list());
+    presets->set_current_file (get_factory_folder().getChildFile (main_preset_file_name));
+    presets->select_current (false);
+    ASSERT_GE (presets->selected_row, 0);
+    EXPECT_EQ (presets->get_preset (presets->selected_row).info->name, "THE TOLVAR");
+    for (int column = 0; column < 4; ++column)
+    {
+        auto* tags = dynamic_cast<TagListWidget*> (kit.find ("browse_col_" + juce::String (column)));
+        const auto filter = browser.get_column_filter (column);
+        ASSERT_NE (tags, nullptr);
+        if (filter == nullptr || ! filter->get_values)
+            continue;
+        juce::StringArray values;
+        for (const auto& info : browser.get_list())
+            values.addArray (filter->get_values (info));
+        values.removeDuplicates (false);
+        for (const auto& value : values)
+            tags->add_tag (value, false);
+    }
+
+    editor->setName ("Tolvar");
+    test::hold_display();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (test::pump_messages ([&] { return editor->isShowing(); }, 3000));
+    auto* tabs = dynamic_cast<TabbedLayout*> (kit.find ("main_tabs"));
+    ASSERT_NE (tabs, nullptr);
+    ASSERT_TRUE (screenshot_folder().createDirectory());
+    reset_unknown_named_colour_lookups();
+    for (const char* tab : { "fil_tab", "browse_tab" })
+    {
+        SCOPED_TRACE (tab);
+        tabs->show_tab (tab);
+        test::pump_for (300);
+        const auto shot = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        const auto file = screenshot_folder().getChildFile (juce::String ("tab_") + tab + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
+        for (const auto& widget : widgets)
+            EXPECT_EQ (widget->kit.find ("block_name")->isShowing(), juce::String (tab) == "fil_tab");
+    }
+    EXPECT_TRUE (unknown_named_colour_names().isEmpty()) << unknown_named_colour_names().joinIntoString (", ");
+    editor->removeFromDesktop();
 }
 
 struct FocusTaker : juce::Component, Layoutable
@@ -220,6 +336,101 @@ TEST (TheUi, FrameBuiltFromOurScript)
     EXPECT_NE (editor.find_ogl_layout (kit)->custom_painter, nullptr);
     EXPECT_EQ (kit.find ("main_rows")->getBounds(), editor.getLocalBounds());
     EXPECT_GT (kit.find ("tolvar_logo")->getWidth(), 0);
+}
+
+// The four block strips come from the product model's chains, each with its
+// widget factory; the shipped layout places them and sets the MIDI strip's
+// keys. Without a model, or with a model of another kind, there are none.
+TEST (TheUi, BlockStripsOfTheProductModel)
+{
+    test::ProductRig product;
+    auto& model = product.model();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (product.processor->createEditor());
+    auto& ui = dynamic_cast<TheUi&> (*editor);
+    EXPECT_EQ (ui.get_the_model(), &model);
+
+    struct Case
+    {
+        const char* id;
+        int max_blocks;
+        const char* plus_tooltip;
+        std::shared_ptr<BlockChain> chain;
+        const char* tab;
+        float allow_drag;
+        const char* colour;
+    };
+    const Case cases[] = {
+        { "midi_strip", 4, "Click to add a MODULE for midi processing.", model.midi_chain, "midi_tab", 0.0f, "midi_block_acc" },
+        { "osc1_strip", 3, "Click to add a MODULE for OSC Chain.", model.synth->first_voice_osc_chain(), "osc1_tab", 1.0f, nullptr },
+        { "fil_strip", 3, "Click to add a MODULE for the Filter.", model.synth->first_voice_fil_chain(), "fil_tab", 1.0f, nullptr },
+        { "fx1_strip", 3, "Click to add a MODULE for FX.", model.fx1_chain, "fx1_tab", 1.0f, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto* strip = dynamic_cast<BlockStripWidget*> (ui.main_kit->find (c.id));
+        ASSERT_NE (strip, nullptr);
+        ASSERT_NE (c.chain, nullptr);
+        EXPECT_EQ (strip->getName(), c.id);
+        EXPECT_EQ (strip->get_total_max(), c.max_blocks);
+        EXPECT_EQ (strip->middle.get_max_items(), c.max_blocks);
+        EXPECT_EQ (strip->get_plus_button().getTooltip(), c.plus_tooltip);
+        EXPECT_EQ (strip->chain, c.chain);
+        EXPECT_EQ (strip->getParentComponent(), ui.main_kit->find (c.tab));
+        EXPECT_EQ (strip->middle.allow_drag, c.allow_drag);
+        EXPECT_EQ (strip->block_name_clr, c.colour != nullptr ? c.colour : "block_name");
+        EXPECT_EQ (strip->block_acc_clr, c.colour != nullptr ? c.colour : "block_acc");
+
+        const auto factory = ui.get_block_widget_factory (c.id);
+        ASSERT_NE (factory, nullptr);
+        EXPECT_EQ (factory->chain.lock(), c.chain);
+    }
+
+    auto* mod_strip = dynamic_cast<StripWidget*> (ui.main_kit->find ("mod_strip"));
+    ASSERT_NE (mod_strip, nullptr);
+    EXPECT_EQ (mod_strip->get_max_items(), 7);
+    EXPECT_EQ (mod_strip->allow_drag, 0.0f);
+    EXPECT_TRUE (mod_strip->is_plus_shown());
+
+    test::ModelRig other_kind;
+    for (Model* m : { static_cast<Model*> (nullptr), static_cast<Model*> (other_kind.model.get()) })
+    {
+        test::EditorRig rig;
+        auto services = rig.services();
+        services.model = m;
+        TheUi bare (rig.processor, services);
+        EXPECT_EQ (bare.get_the_model(), nullptr);
+        for (const char* id : { "midi_strip", "osc1_strip", "fil_strip", "fx1_strip" })
+        {
+            EXPECT_EQ (bare.main_kit->find (id), nullptr) << id;
+            EXPECT_EQ (bare.get_block_widget_factory (id), nullptr) << id;
+        }
+        EXPECT_NE (bare.main_kit->find ("main_tabs"), nullptr);
+    }
+}
+
+// Code-made buttons: the favourite switches toggle between their two
+// symbols, the copy and drag buttons act.
+TEST (TheUi, CodeMadeSymbolButtons)
+{
+    test::EditorRig rig;
+    TheUi editor (rig.processor, rig.services());
+    for (const char* id : { "fav_icon", "fav_only" })
+    {
+        auto* fav = dynamic_cast<SvgToggleButton*> (editor.main_kit->find (id));
+        ASSERT_NE (fav, nullptr) << id;
+        EXPECT_EQ (fav->getName(), id);
+        EXPECT_NE (fav->symbol, nullptr) << id;
+        EXPECT_NE (fav->off_symbol, nullptr) << id;
+        EXPECT_NE (fav->symbol, fav->off_symbol) << id;
+    }
+    for (const char* id : { "copy_to_r", "copy_to_l", "wave_drag" })
+    {
+        auto* button = dynamic_cast<SvgActionButton*> (editor.main_kit->find (id));
+        ASSERT_NE (button, nullptr) << id;
+        EXPECT_EQ (dynamic_cast<SvgToggleButton*> (button), nullptr) << id;
+        EXPECT_NE (button->symbol, nullptr) << id;
+    }
 }
 
 TEST (TheUi, HighContrastFollowsTheSetting)

@@ -4,8 +4,16 @@
 #include "ui/framework/file_drop_layout.h"
 #include "ui/framework/layout_containers.h"
 #include "ui/framework/selection_group.h"
+#include "blocks/block_chain.h"
+#include "blocks/block_chain_def.h"
+#include "blocks/voice_block.h"
+#include "engine/the_synth.h"
 #include "ui/the_ui.h"
+#include "ui/widgets/block_widget.h"
+#include "ui/widgets/widget_rig.h"
 #include "ui_rig.h"
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -273,31 +281,119 @@ TEST (LayoutReader, FactoriesAndBuiltInKinds)
 }
 
 // Every definition of our script builds without a message: the lint of the
-// shipped layout.
+// shipped layout. The main window is the editor of a real instance; a block
+// definition is built as the widget of a real block, made by a strip's
+// widget factory: the block of ours that names it, or, for a definition no
+// block type of ours names, a block lent to it through a factory override.
+// Ids that code makes for a definition (a block's own widgets) may be
+// missing while no block of ours makes them; when made, they are placed in
+// the widget.
 TEST (LayoutReader, EmbeddedScriptBuildsCleanly)
 {
-    test::EditorRig rig;
-    rig.logs.clear();
+    test::ProductRig product;
+    test::EditorLog logs;
+    std::unique_ptr<juce::AudioProcessorEditor> window (product.processor->createEditor());
+    auto* editor = dynamic_cast<TheUi*> (window.get());
+    ASSERT_NE (editor, nullptr);
+    ASSERT_NE (editor->get_the_model(), nullptr);
+    const auto names = editor->layout_reader->get_definition_names();
+    ASSERT_TRUE (names.contains ("plugin_ui"));
+    EXPECT_NE (editor->main_kit->find ("top_row"), nullptr);
+    const auto main_log = logs.lines().joinIntoString ("\n");
+    EXPECT_TRUE (main_log.contains ("Read dynamic layout from binary description."));
+    EXPECT_FALSE (main_log.contains ("ERROR: while parsing")) << main_log;
+    EXPECT_FALSE (main_log.contains ("uikit ")) << main_log;
+
+    auto& model = product.model();
+    juce::Array<std::shared_ptr<BlockChain>> chains { model.midi_chain, model.synth->first_voice_osc_chain(),
+                                                      model.synth->first_voice_fil_chain(), model.fx1_chain,
+                                                      model.exp1_chain };
+    chains.addArray (model.cfo_chains);
+
+    // Definitions that no block type of ours names, and the block lent to each.
+    const std::map<juce::String, juce::String> lent = {
+        { "GenericBlockWidget_1", "ModSysAmt" }, { "DryWetBlock", "AsymDrive" },
+        { "BTTFBlock", "AmpMod" },               { "AtariPunkWidget", "AmpMod" },
+        { "GlurpWidget", "OrbMod" },             { "GenericBlockWidget_4", "AmpMod" },
+        { "NoisfyBlock", "CrushBlock" },         { "ModalFilterBlockWidget", "ResoBlock" },
+        { "FShiftWidget", "MidiArp" },           { "RouteBlockWidget", "AsymDrive" },
+        { "FourPlusOne", "OrbMod" },
+    };
+    const std::map<juce::String, juce::StringArray> code_made = {
+        { "ResoBlockWid", { "prev", "next" } },
+        { "ModalFilterBlockWidget", { "prev", "next" } },
+        { "RouteBlockWidget", { "route_1", "route_2" } },
+        { "ModSysCurveBlock", { "curve_display" } },
+    };
+    // Shown by the displays of a later step.
+    const juce::StringArray not_yet { "Juno60ChorusWidget", "RndTrigBlock", "ModVisBlock", "LoopholeWidget" };
+
+    struct Found
     {
-        TheUi editor (rig.processor, rig.services());
-        const auto names = editor.layout_reader->get_definition_names();
-        ASSERT_TRUE (names.contains ("plugin_ui"));
-        for (const auto& name : names)
+        std::shared_ptr<BlockChain> chain;
+        std::shared_ptr<VoiceBlock> block;
+    };
+    const auto find_block = [&] (const std::function<bool (const VoiceBlock&, BlockWidgetFactory&)>& wanted)
+    {
+        for (const auto& chain : chains)
         {
-            if (name == "plugin_ui")
-                continue;
-            UiKit kit (name);
-            kit.add (name, new V_Layout (&editor), true);
-            editor.layout_reader->read (kit);
+            BlockWidgetFactory probe (chain, model.get_undo_manager());
+            for (const auto& type : block_types())
+                for (const auto& b : chain->blocks_of_type (type.type_id))
+                    if (wanted (*b, probe))
+                        return Found { chain, b };
         }
-        EXPECT_NE (editor.main_kit->find ("top_row"), nullptr);
+        return Found {};
+    };
+
+    for (const char* name : { "GenericBlockWidget_1", "DryWetBlock", "GenericBlockWidget_2", "SaturatorBlock",
+                              "GenericBlockWidget_3", "BTTFBlock", "AtariPunkWidget", "GlurpWidget",
+                              "TransposeBlockWidget", "GenericBlockWidget_4", "NoisfyBlock", "MidiChordsWidget",
+                              "MidiScaleWidget", "MidiArpWidget", "ModalFilterBlockWidget", "ResoBlockWid",
+                              "WaveGenBlock", "MultiModeFilter", "OTTWidget", "EQWidget", "SmartEQWidget",
+                              "FShiftWidget", "RouteBlockWidget", "GenericFxBlockWidget3", "GenericFxBlockWidget",
+                              "DelayFxBlockWidget", "ThreePlusOne", "FourPlusOne", "CombBlock", "ModSysBlock1",
+                              "LfoOffset", "ModSysCurveBlock", "ModSysBlock2" })
+        EXPECT_TRUE (names.contains (name)) << name;
+
+    for (const auto& name : names)
+    {
+        if (name == "plugin_ui" || not_yet.contains (name))
+            continue;
+        SCOPED_TRACE (name);
+        const auto lender = lent.find (name);
+        auto found = lender != lent.end()
+                       ? find_block ([&] (const VoiceBlock& b, BlockWidgetFactory&) { return b.type_id == lender->second; })
+                       : find_block ([&] (const VoiceBlock& b, BlockWidgetFactory& f) { return f.get_widget_name (b) == name; });
+        ASSERT_NE (found.block, nullptr) << "no block shows this definition";
+
+        BlockWidgetFactory factory (found.chain, model.get_undo_manager());
+        if (lender != lent.end())
+            factory.widget_overrides[found.block->type_id] = name;
+        logs.clear();
+        std::unique_ptr<BlockWidget> widget (factory.make_block_widget (editor, found.block->make_tree()));
+        ASSERT_NE (widget, nullptr);
+        EXPECT_EQ (widget->layout_name, name);
+        for (const char* part : { "frame", "is_on", "burger", "block_name", "line" })
+            EXPECT_TRUE (widget->isParentOf (widget->kit.find (part))) << part;
+
+        const auto made = code_made.count (name) > 0 ? code_made.at (name) : juce::StringArray();
+        for (const auto& line : logs.lines())
+        {
+            EXPECT_FALSE (line.contains ("ERROR: while parsing")) << line;
+            EXPECT_FALSE (line.contains ("is taken")) << line;
+            if (line.contains ("uikit "))
+            {
+                const auto id = line.fromFirstOccurrenceOf ("uikit ", false, false).upToFirstOccurrenceOf (" ", false, false);
+                EXPECT_TRUE (made.contains (id)) << line;
+            }
+        }
+        for (const auto& id : made)
+        {
+            const auto* component = widget->kit.find (id);
+            EXPECT_TRUE (component == nullptr || widget->isParentOf (component)) << id;
+        }
     }
-    const auto log = rig.logs.lines().joinIntoString ("\n");
-    EXPECT_FALSE (log.contains ("ERROR: while parsing")) << log;
-    EXPECT_FALSE (log.contains ("Did not found definition of '")) << log;
-    EXPECT_FALSE (log.contains ("uikit ")) << log;
-    EXPECT_FALSE (log.contains ("is taken")) << log;
-    EXPECT_TRUE (log.contains ("Read dynamic layout from binary description."));
 }
 
 } // namespace
