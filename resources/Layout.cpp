@@ -108,7 +108,10 @@ ASPECT_RATIO 1.0
                 VL=left_col W=2.3 FRAMED HEADED S=0.01 V=0.004 header_h=0.04
                     HL=left_col_head H=1
                         Label=left_col_caption W=6 L=0.04 text="SETUP" CAPTION
-                    SPACER H=17
+                    SPACER H=11
+                    exp1 H=2 S=0.02
+                    exp2 H=2 S=0.02
+                    exp3 H=2 S=0.02
                     preset_notes H=6 A=0.02
                 VL=middle_col W=8
                     NL=osc_mid_layout H=3 FRAMED HEADED header_h=0.1 S=0.004 V=0.006
@@ -136,6 +139,7 @@ ASPECT_RATIO 1.0
                             VL=fx1_tab
                             TL=mod_tab
                                 VL=NOSRC
+                                    mod_matrix back_clr="back_2" n_lines=10 text_h=0.8
                 VL=right_col W=2.3
                     HL=preset_tools H=0.5 S=0.04
                         dice ACTION_BTN
@@ -154,6 +158,49 @@ ASPECT_RATIO 1.0
                 TextButton=tooltips_on W=0.3 text="?" tooltip="Click to activate TOOLTIPs." text_h=0.8
                 tooltips W=5.7 L=0.01
                 user_message W=4 R=0.01
+
+# ================================================================ modulation items
+SET ATV_TOOLTIP     tooltip="Click and drag to dial in the modulation amount for the currently selected parameter."
+NL=mod_item T=0.2
+    NL=buttons W=0.1
+        remove_btn tooltip="Click to remove the modulation source."
+        SPACER
+    ATV W=0.3 symb_clr="atv_disabled_clr" ATV_TOOLTIP
+    SPACER
+    NL=svl
+        label
+        value bipolar_fact=2.0
+
+NL=setup_mod_item T=0.2
+    SPACER
+    ATV W=0.3 ATV_TOOLTIP
+    SPACER
+    NL=svl
+        HL=setup_mod_item_names
+            label
+            Label=source tooltip="Right-click to choose a different midi-input."
+        value
+
+# ================================================================ block displays
+NL=ModVisBlock S=0.03
+    VL=frame frame_type="block" frame_clr="shade3" frame_back_clr="block_back" round_corners=1.0 with_header=1 header_h=0.2
+        HL=header H=1
+            Power=is_on W=0.2
+            Burger=burger W=0.2
+            Label=block_name W=1 text_h=0.6 text_clr="block_name"
+        VL=line H=0.05
+        VL=Visu_frame H=4 frame_type="oval" frame_clr="shade3" S=0.25 V=0.05
+            Visu clr="acc_2" size=1.0
+
+NL=LoopholeWidget S=0.03
+    VL=frame frame_type="block" frame_clr="shade3" frame_back_clr="block_back" round_corners=1.0 with_header=1 header_h=0.2
+        HL=header H=1
+            Power=is_on W=0.2
+            Burger=burger W=0.2
+            Label=block_name W=1 text_h=0.6 text_clr="block_name"
+        VL=line H=0.05
+        HL=controls H=4
+            matrix W=1 on_clr="acc_2" off_clr="shade3" size=0.7
 
 #####################################################################
 #  Kinds

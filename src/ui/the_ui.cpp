@@ -17,6 +17,9 @@
 #include "model/the_model.h"
 #include "ui/widgets/preset_list.h"
 #include "ui/widgets/tag_list.h"
+#include "ui/widgets/mod_matrix.h"
+#include "ui/widgets/mod_src_items.h"
+#include "ui/widgets/mod_src_value.h"
 
 namespace vlmk {
 
@@ -113,6 +116,16 @@ void TheUi::create_named_components()
     add_to_main_kit ("preset_list", new PresetListWidget (this, favourites), true);
     for (int column = 0; column < 5; ++column)
         add_to_main_kit ("browse_col_" + juce::String (column), new TagListWidget (this), true);
+
+    add_modulation_components();
+}
+
+void TheUi::add_modulation_components()
+{
+    register_mod_src_value_kind();
+    for (int n = 1; n <= 3; ++n)
+        add_to_main_kit ("exp" + juce::String (n), new ModSrcExpItemWidget (this, "E" + juce::String (n)), true);
+    add_to_main_kit ("mod_matrix", new ModMatrixWidget (this), true);
 }
 
 void TheUi::register_component_factories()

@@ -5,6 +5,8 @@
 #include "ui/framework/layout_containers.h"
 #include "ui/framework/selection_group.h"
 #include "ui/the_ui.h"
+#include "ui/widgets/block_displays.h"
+#include "ui/widgets/mod_src_items.h"
 #include "ui_rig.h"
 
 #include <gtest/gtest.h>
@@ -286,8 +288,24 @@ TEST (LayoutReader, EmbeddedScriptBuildsCleanly)
         {
             if (name == "plugin_ui")
                 continue;
+            // The items build their own definitions with the parts they make.
+            if (name == "mod_item")
+            {
+                ModSrcWidget item (&editor, name, juce::ValueTree ("CFO"));
+                continue;
+            }
+            if (name == "setup_mod_item")
+            {
+                ModSrcExpItemWidget item (&editor, "E1");
+                continue;
+            }
             UiKit kit (name);
             kit.add (name, new V_Layout (&editor), true);
+            // What the blocks' own hooks register before the build.
+            if (name == "ModVisBlock")
+                kit.add ("Visu", new ModSysVisWid (&editor, nullptr), true);
+            if (name == "LoopholeWidget")
+                kit.add ("matrix", new LooperMatrix (&editor, {}), true);
             editor.layout_reader->read (kit);
         }
         EXPECT_NE (editor.main_kit->find ("top_row"), nullptr);
