@@ -209,8 +209,11 @@ ASPECT_RATIO 1.0
                     HL=left_col_head H=1
                         Gear=setup_burger W=1 V=0.2 ACTION_BTN
                         Label=left_col_caption W=6 L=0.04 text="SETUP" CAPTION
-                    SPACER H=5
-                    ModStrip=mod_strip H=12 allow_drag=0 plus_size=0.7 S=0.04
+                    SPACER H=1
+                    exp1 H=2 S=0.02
+                    exp2 H=2 S=0.02
+                    exp3 H=2 S=0.02
+                    ModStrip=mod_strip H=10 allow_drag=0 plus_size=0.7 S=0.04
                     preset_notes H=6 A=0.02
                 VL=middle_col W=8
                     NL=osc_mid_layout H=3 FRAMED HEADED header_h=0.1 S=0.004 V=0.006
@@ -270,6 +273,7 @@ ASPECT_RATIO 1.0
                                     fx1_strip H=8
                                 TL=mod_tab
                                     VL=NOSRC
+                                        mod_matrix back_clr="back_2" n_lines=10 text_h=0.8
                         VL=page_chooser W=1.7
                             fun_page_chooser()
                 VL=right_col W=2.3
@@ -854,6 +858,48 @@ NL=ModSysBlock2 S=0.04
             Slider=p_1 H=3 BLOCK_DIAL
         SPACER H=1
 
+# ================================================================ modulation items
+SET ATV_TOOLTIP     tooltip="Click and drag to dial in the modulation amount for the currently selected parameter."
+NL=mod_item T=0.2
+    NL=buttons W=0.1
+        remove_btn tooltip="Click to remove the modulation source."
+        SPACER
+    ATV W=0.3 symb_clr="atv_disabled_clr" ATV_TOOLTIP
+    SPACER
+    NL=svl
+        label
+        value bipolar_fact=2.0
+
+NL=setup_mod_item T=0.2
+    SPACER
+    ATV W=0.3 ATV_TOOLTIP
+    SPACER
+    NL=svl
+        HL=setup_mod_item_names
+            label
+            Label=source tooltip="Right-click to choose a different midi-input."
+        value
+
+# ================================================================ block displays
+NL=ModVisBlock S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        VL=Visu_frame H=4 frame_type="oval" frame_clr="shade3" S=0.25 V=0.05
+            Visu clr="acc_2" size=1.0
+
+NL=LoopholeWidget S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL=controls H=4
+            matrix W=1 on_clr="acc_2" off_clr="shade3" size=0.7
 
 #####################################################################
 #  Kinds

@@ -20,6 +20,9 @@
 #include "ui/widgets/block_strip.h"
 #include "ui/widgets/block_widget.h"
 #include "engine/the_synth.h"
+#include "ui/widgets/mod_matrix.h"
+#include "ui/widgets/mod_src_items.h"
+#include "ui/widgets/mod_src_value.h"
 
 namespace vlmk {
 
@@ -127,6 +130,7 @@ void TheUi::create_named_components()
     add_to_main_kit ("copy_to_r", new SvgActionButton (this, load_binary_svg ("back_svg")), true);
     add_to_main_kit ("copy_to_l", new SvgActionButton (this, load_binary_svg ("next_svg")), true);
     add_to_main_kit ("wave_drag", new SvgActionButton (this, load_binary_svg ("wave_drag_svg")), true);
+    add_modulation_components();
 }
 
 void TheUi::create_block_strips()
@@ -160,6 +164,14 @@ std::shared_ptr<BlockWidgetFactory> TheUi::get_block_widget_factory (const juce:
 {
     const auto it = block_widget_factories.find (strip_id);
     return it != block_widget_factories.end() ? it->second : nullptr;
+}
+
+void TheUi::add_modulation_components()
+{
+    register_mod_src_value_kind();
+    for (int n = 1; n <= 3; ++n)
+        add_to_main_kit ("exp" + juce::String (n), new ModSrcExpItemWidget (this, "E" + juce::String (n)), true);
+    add_to_main_kit ("mod_matrix", new ModMatrixWidget (this), true);
 }
 
 void TheUi::register_component_factories()

@@ -52,6 +52,8 @@ public:
 private:
     void create_named_components();
     void create_block_strips();
+    // The expression-source items "exp1".."exp3" and the matrix "mod_matrix".
+    void add_modulation_components();
     void register_component_factories();
     void apply_focus_rule();
 

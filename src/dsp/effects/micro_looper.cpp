@@ -269,6 +269,13 @@ void MicroLooper::process (StereoBuffer& buffer, int n) noexcept
     }
 }
 
+int loop_column (float position, int columns) noexcept
+{
+    if (! (position >= 0.0f && position <= 1.0f) || columns < 0)
+        return -1;
+    return (int) ((float) columns * position);
+}
+
 std::vector<int> MicroLooper::get_positions (int scale) const
 {
     std::vector<int> out;
@@ -276,7 +283,7 @@ std::vector<int> MicroLooper::get_positions (int scale) const
     for (int i = 0; i < slot_count; ++i)
     {
         const float x = positions[(size_t) i].load (std::memory_order_relaxed);
-        out.push_back (x < 0.0f ? -1 : (int) ((float) scale * x));
+        out.push_back (loop_column (x, scale));
     }
     return out;
 }

@@ -63,6 +63,10 @@ inline float loop_limit (float x, float knee) noexcept
     return std::copysign (knee + knee * fast_tanh ((a - knee) / knee), x);
 }
 
+// trunc(columns x position) for a position in 0..1 (1 gives columns);
+// -1 for anything else, not a number included.
+int loop_column (float position, int columns) noexcept;
+
 struct LoopSlot
 {
     static constexpr float read_ms = 400.0f;
@@ -120,7 +124,7 @@ public:
     void reset_except_lines() noexcept;
     void set_params (float decay, float size_ms, float pause_ms, float wet, bool reverse) noexcept;
     void process (StereoBuffer& buffer, int n) noexcept;
-    // Any thread: per left slot, trunc(scale x cycle position) or -1.
+    // Any thread: per left slot, loop_column of its cycle position.
     std::vector<int> get_positions (int scale) const;
 
     int get_slot_count() const noexcept { return slot_count; }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace vlmk {
@@ -225,6 +226,17 @@ TEST (MicroLooper, ResetEmptiesTheLinesAndWaitsForPauseA)
         for (int i = 0; i < sub; ++i)
             ASSERT_EQ (buffer.left[i], 0.0f) << b;
     }
+}
+
+TEST (MicroLooper, ColumnOfAPositionIsChecked)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case { float position; int columns; int column; };
+    const Case cases[] = { { 0.0f, 6, 0 }, { 0.5f, 6, 3 }, { 0.999f, 6, 5 }, { 1.0f, 6, 6 }, { -0.01f, 6, -1 },
+                           { 1.01f, 6, -1 }, { 1e30f, 6, -1 }, { nan, 6, -1 }, { inf, 6, -1 }, { -inf, 100, -1 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (loop_column (c.position, c.columns), c.column) << c.position;
 }
 
 } // namespace

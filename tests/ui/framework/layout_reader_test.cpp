@@ -11,6 +11,8 @@
 #include "ui/the_ui.h"
 #include "ui/widgets/block_widget.h"
 #include "ui/widgets/widget_rig.h"
+#include "ui/widgets/block_displays.h"
+#include "ui/widgets/mod_src_items.h"
 #include "ui_rig.h"
 
 #include <map>
@@ -326,7 +328,7 @@ TEST (LayoutReader, EmbeddedScriptBuildsCleanly)
         { "ModSysCurveBlock", { "curve_display" } },
     };
     // Shown by the displays of a later step.
-    const juce::StringArray not_yet { "Juno60ChorusWidget", "RndTrigBlock", "ModVisBlock", "LoopholeWidget" };
+    const juce::StringArray not_yet { "Juno60ChorusWidget", "RndTrigBlock" };
 
     struct Found
     {
@@ -361,6 +363,40 @@ TEST (LayoutReader, EmbeddedScriptBuildsCleanly)
         if (name == "plugin_ui" || not_yet.contains (name))
             continue;
         SCOPED_TRACE (name);
+        const auto expect_clean = [&]
+        {
+            for (const auto& line : logs.lines())
+            {
+                EXPECT_FALSE (line.contains ("ERROR: while parsing")) << line;
+                EXPECT_FALSE (line.contains ("is taken")) << line;
+                EXPECT_FALSE (line.contains ("uikit ")) << line;
+            }
+        };
+        // The items build their own definitions with the parts they make.
+        if (name == "mod_item" || name == "setup_mod_item")
+        {
+            logs.clear();
+            if (name == "mod_item")
+                ModSrcWidget item (editor, name, juce::ValueTree ("CFO"));
+            else
+                ModSrcExpItemWidget item (editor, "E1");
+            expect_clean();
+            continue;
+        }
+        // Displays the blocks' own hooks register before the build.
+        if (name == "ModVisBlock" || name == "LoopholeWidget")
+        {
+            logs.clear();
+            UiKit kit (name);
+            kit.add (name, new V_Layout (editor), true);
+            if (name == "ModVisBlock")
+                kit.add ("Visu", new ModSysVisWid (editor, nullptr), true);
+            else
+                kit.add ("matrix", new LooperMatrix (editor, {}), true);
+            editor->layout_reader->read (kit);
+            expect_clean();
+            continue;
+        }
         const auto lender = lent.find (name);
         auto found = lender != lent.end()
                        ? find_block ([&] (const VoiceBlock& b, BlockWidgetFactory&) { return b.type_id == lender->second; })
