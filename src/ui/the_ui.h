@@ -19,6 +19,8 @@
 
 namespace vlmk {
 
+class TheModel;
+
 class TheUi : public PluginUi
 {
 public:
@@ -38,6 +40,7 @@ public:
 
 private:
     void create_named_components();
+    void add_display_components (TheModel* model);
     void register_component_factories();
     void apply_focus_rule();
 };
