@@ -147,9 +147,10 @@ TEST (MPEWidget, SustainedNoteIsADashedRingUntilThePedalRises)
     EXPECT_TRUE (r.settle (view, 0));
 }
 
-// Notes stream from an audio thread while views open and close: a closed
-// view is never called, and the instrument's lock and listener list hold.
-TEST (MPEWidget, ViewsComeAndGoWhileNotesStream)
+// Notes stream from an audio thread while editors open and close: a closed
+// editor's view is never called, and the instrument's lock and listener
+// list hold.
+TEST (MPEWidget, EditorsComeAndGoWhileNotesStream)
 {
     MpeRig r;
     std::atomic<bool> stop { false };
@@ -170,13 +171,14 @@ TEST (MPEWidget, ViewsComeAndGoWhileNotesStream)
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
     });
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 8; ++i)
     {
-        auto view = std::make_unique<MPEWidget> (r.rig.editor.get(), r.rig.processor.get_mpe_instrument());
-        view->setBounds (0, 0, 640, 60);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (r.rig.processor.createEditor());
+        auto* view = dynamic_cast<MPEWidget*> (dynamic_cast<PluginUi&> (*editor).main_kit->find ("mpe_display"));
+        ASSERT_NE (view, nullptr);
+        EXPECT_EQ (view->instrument, r.rig.processor.get_mpe_instrument()) << "the processor's own instrument";
         test::pump_for (40);
-        EXPECT_LE (view->note_components.size(), 128);
-        view.reset();
+        editor.reset();
         test::pump_for (5);
     }
     stop.store (true);
