@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/output_stage.h"
-#include "modulation/mod_src.h"
 #include "modulation/synth.h"
 #include "params/voice.h"
 #include "ui/framework/layout_containers.h"
@@ -226,52 +225,6 @@ void VoiceActivity::paint (juce::Graphics& g)
                 return;
         }
     }
-}
-
-//==============================================================================
-ModSrcValueWidget::ModSrcValueWidget (PluginUi* editor, std::shared_ptr<IModSrc> source_)
-    : Layoutable (editor, this), source (std::move (source_))
-{
-    add_float_param ("bipolar_fact", &bipolar_fact);
-    startTimer (33);
-}
-
-ModSrcValueWidget::~ModSrcValueWidget()
-{
-    stopTimer();
-    disconnect_all();
-}
-
-void ModSrcValueWidget::timerCallback()
-{
-    if (source == nullptr)
-        return;
-    value = finite_or_zero (source->get_mono_value());
-    bipolar = source->is_bipolar();
-    if (value != last_painted_value)
-        repaint();
-}
-
-void ModSrcValueWidget::paint (juce::Graphics& g)
-{
-    const int w = getWidth(), h = getHeight();
-    const float shown = finite_or_zero (value);
-    juce::Rectangle<int> bar;
-    if (bipolar)
-    {
-        const float f = juce::jlimit (0.0f, 1.0f, finite_or_zero ((shown * bipolar_fact + 1.0f) * 0.5f));
-        const int left = static_cast<int> (std::min (f, 0.5f) * static_cast<float> (w));
-        const int right = static_cast<int> (std::max (f, 0.5f) * static_cast<float> (w));
-        bar = { left, 0, right - left, h };
-    }
-    else
-    {
-        const float k = juce::jlimit (0.0f, 1.0f, 1.0f - shown);
-        bar = { 0, 0, std::max (0, w - static_cast<int> (static_cast<float> (w) * k)), h };
-    }
-    g.setColour (colour.get());
-    g.fillRect (bar);
-    last_painted_value = value;
 }
 
 //==============================================================================

@@ -1,6 +1,6 @@
 #pragma once
-// The small displays of what the engine does, each polling its source on
-// its own timer and repainting only when the reading changed:
+// The small displays of what the engine does. All but SimpleLed poll their
+// source on a timer of their own and repaint only when the reading changed:
 //
 // LevelDisplay ("level_meter_L"/"_R"): a row of n_leds LEDs for one output
 // channel's PeakMeter; the LEDs from 0 dB up form the hot zone, and while
@@ -14,10 +14,6 @@
 //
 // VoiceActivity ("voice_indicator"): a grid of lamps, one per voice: filled
 // while the voice plays, a ring while it releases.
-//
-// ModSrcValueWidget (layout kind "ModSrcValue", and the "value" part of the
-// modulation-source items): a bar with the current output of `source`,
-// which the owner assigns after construction (empty: an empty bar).
 //
 //     auto meter = std::make_unique<LevelDisplay> (editor, model->get_left_meter());
 //     auto lamp = std::make_unique<ClipIndicator> (editor, [out] { return out->get_indicator_state(); });
@@ -35,7 +31,6 @@
 
 namespace vlmk {
 
-class IModSrc;
 class PeakMeter;
 class Synth;
 
@@ -118,25 +113,6 @@ public:
     float space = 0.5f;
     std::shared_ptr<Synth> synth;
     std::vector<int> states;
-};
-
-class ModSrcValueWidget : public juce::Component,
-                          public Layoutable,
-                          public juce::Timer
-{
-public:
-    ModSrcValueWidget (PluginUi* editor, std::shared_ptr<IModSrc> source);
-    ~ModSrcValueWidget() override;
-
-    void paint (juce::Graphics& g) override;
-    void timerCallback() override;
-
-    float value = 0.0f;
-    bool bipolar = false;
-    NamedColour colour { "mod_src_value" };
-    float last_painted_value = -666.6f;
-    float bipolar_fact = 1.0f;
-    std::shared_ptr<IModSrc> source;
 };
 
 // The kind "LED" for the layout reader.

@@ -1,17 +1,17 @@
-// The level meters, the clip lamp, the LED, the voice grid and the
-// modulation value bar, rendered: which colour each LED, lamp, cell and bar
-// pixel gets for a reading, on the real meters, output stage and synth.
+// The level meters, the clip lamp, the LED and the voice grid, rendered:
+// which colour each LED, lamp and cell pixel gets for a reading, on the real
+// meters, output stage and synth.
 #include "ui/widgets/meters.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
+#include <algorithm>
+#include <cstdlib>
+
 
 #include "dsp/stereo_buffer.h"
 #include "engine/output_stage.h"
 #include "engine/the_synth.h"
-#include "modulation/mod_src.h"
 #include "params/voice.h"
 #include "ui/framework/layout_containers.h"
 #include "ui/framework/layout_reader.h"
@@ -278,53 +278,26 @@ TEST (VoiceActivity, CellsShowTheSynthsVoices)
         set_state (v, 0);
 }
 
-struct FixedSource : IModSrc
+// Our colour values tell every state of a display from the others.
+TEST (DisplayColours, StatesAreToldApart)
 {
-    float get_mono_value() override { return value; }
-    bool is_bipolar() override { return bipolar; }
-    float value = 0.0f;
-    bool bipolar = false;
-};
-
-TEST (ModSrcValueWidget, BarFromTheSourcesValue)
-{
-    set_named_colour ("mod_src_value", juce::Colour (0xff22cc88));
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    // 100 px wide: the bar's first and last covered pixel (-1: no bar).
-    struct Case { bool bipolar; float value; float fact; int first; int last; };
-    const Case cases[] = {
-        { false, 0.25f, 1.0f, 0, 24 },
-        { false, 1.5f, 1.0f, 0, 99 },     // above 1: the whole width
-        { false, -0.5f, 1.0f, -1, -1 },   // negative: nothing
-        { false, nan, 1.0f, -1, -1 },     // not a number reads 0
-        { true, 0.0f, 1.0f, -1, -1 },     // centre: empty
-        { true, 0.5f, 1.0f, 50, 74 },
-        { true, 0.5f, 2.0f, 50, 99 },     // doubled: 0.5 fills the right half
-        { true, -0.5f, 1.0f, 25, 49 },
-        { true, nan, 2.0f, -1, -1 },
+    load_default_named_colours();
+    const juce::StringArray groups[] = {
+        { "clip_0_clr", "clip_1_clr", "clip_2_clr" },
+        { "active_voice_clr", "inactive_voice_clr", "semiactive_voice_clr", "disabled_voice_clr" },
+        { "saw_clr", "sq_clr", "string_clr", "sync_clr", "pure_clr", "dirt_clr", "brass_clr" },
+        { "pos_bar", "pos_bar_v2" },
     };
-    auto source = std::make_shared<FixedSource>();
-    for (const auto& c : cases)
-    {
-        ModSrcValueWidget bar (nullptr, source);
-        bar.bipolar_fact = c.fact;
-        source->value = c.value;
-        source->bipolar = c.bipolar;
-        bar.timerCallback();
-        bar.setBounds (0, 0, 100, 4);
-        const auto image = test::render (bar);
-        for (int x = 0; x < 100; ++x)
-        {
-            const bool covered = c.first >= 0 && x >= c.first && x <= c.last;
-            ASSERT_EQ (image.getPixelAt (x, 2).getARGB(), covered ? 0xff22cc88u : 0u)
-                << c.bipolar << " " << c.value << " x " << x;
-        }
-    }
-
-    ModSrcValueWidget without (nullptr, nullptr);
-    without.timerCallback();
-    EXPECT_EQ (without.value, 0.0f);
-    EXPECT_EQ (without.last_painted_value, -666.6f);
+    for (const auto& group : groups)
+        for (int a = 0; a < group.size(); ++a)
+            for (int b = a + 1; b < group.size(); ++b)
+            {
+                ASSERT_TRUE (has_named_colour (group[a]) && has_named_colour (group[b]));
+                const auto x = get_named_colour (group[a]), y = get_named_colour (group[b]);
+                const int apart = std::max ({ std::abs (x.getRed() - y.getRed()), std::abs (x.getGreen() - y.getGreen()),
+                                              std::abs (x.getBlue() - y.getBlue()) });
+                EXPECT_GE (apart, 16) << group[a] << " " << group[b];
+            }
 }
 
 TEST (SimpleLed, LayoutKindLedWithItsKeys)
