@@ -53,6 +53,7 @@ SET CLR_DOT         style="clr_dot" label_h=0.28 text_h=0.75 ring_thick=0.05 min
 SET BAR_SLIDER      style="bar" label_h=0.45 text_h=0.8 bar_clr="bar_slider_val" slider_back_clr="bar_slider_back" grab_clr="bar_slider_grab" JUST_LEFT
 SET MOD_SLIDER      style="bar" hide_label = 1.0 bar_clr="mod_src_value" slider_back_clr="bar_slider_back"
 SET MACRO_SLIDER    style="bar" hide_label = 1.0 bar_clr="acc_1" slider_back_clr="bar_slider_back" grab_size=0.04
+SET PEAK_METER      n_leds=25 active_clr="shade8" inactive_clr="shade3" hot_clr="shade4" clipped_clr="red" hot_clipped_clr="alarm_red"
 SET BLOCK_CHOICE    text_h=0.7 dot_area_h=0.25 dot_size=0.5 text_clr="text_normal" text_off_clr="text_off"
 
 # ---------------------------------------------------------- functions
@@ -96,6 +97,8 @@ END
 DEF fun_osc( $OSC_ID )
 NL=$OSC_ID_layout text_1="RE-SYNTHESIZE V1" text_2="RE-SYNTHESIZE V2" text_h=0.08
     LL=$OSC_ID_display
+        $OSC_ID_iris ro=1.0 r_rnd=0.1 lines=400 p_rnd=0.03 lightness=1.0 alpha=1.7
+        $OSC_ID_iris_pos
 END
 
 # The section tabs beside the tab area: per section a connector, a back
@@ -220,7 +223,7 @@ ASPECT_RATIO 1.0
                         HL=osc_head H=1
                             Label=osc_caption W=6 L=0.02 text="OSC 1" CAPTION
                         HL=osc1_body H=10
-                            VL=osc1_view W=1.4 A=0.02
+                            VL=osc1_view W=1.8 A=0.02
                                 fun_osc( osc1 )
                             VL=osc1_dials W=7
                                 fun_osc1_dials( osc1 )
@@ -288,9 +291,14 @@ ASPECT_RATIO 1.0
                 wave_drag W=0.5 V=0.25
                 Label=keyboard_caption W=1.5 L=0.05 text="KEYS" CAPTION text_h=0.3
                 Slider=leg_time W=0.8 sync_to="legato_time" DIAL
-                SPACER W=7.4
+                mpe_display W=5.6 V=0.06 black_key_clr="shade41" oct_line_clr="shade6" text_clr="shade5" note_clr="acc_1" c3_size=0.25 top_header=0.2 bot_header=0.2
+                voice_indicator W=1.1 S=0.05 n_rows=1 n_cols=8 space=0.4 active_clr="acc_1"
                 TextActionBtn=panic W=1 V=0.25 text="PANIC!" text_h=0.5
                 Slider=master_gain W=0.8 sync_to="master_gain" DIAL
+                VL=level_meters W=0.9 V=0.3 S=0.03
+                    level_meter_L PEAK_METER B=0.1
+                    level_meter_R PEAK_METER T=0.1
+                clip_ind W=0.25 V=0.32
             HL=bottom_row H=0.45
                 TextButton=tooltips_on W=0.3 text="?" tooltip="Click to activate TOOLTIPs." text_h=0.8
                 tooltips W=5.7 L=0.01

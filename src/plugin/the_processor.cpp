@@ -42,7 +42,7 @@ TheProcessor::~TheProcessor()
 juce::AudioProcessorEditor* TheProcessor::create_ui()
 {
     return create_plugin_editor (*this, model.get(), &get_settings(), get_user_message().get(), instance_number,
-                                 last_editor_height, get_open_editor_count());
+                                 last_editor_height, get_open_editor_count(), nullptr, nullptr, get_mpe_instrument());
 }
 
 std::shared_ptr<Model> TheProcessor::get_model() const

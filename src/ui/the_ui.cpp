@@ -23,6 +23,11 @@
 #include "ui/widgets/mod_matrix.h"
 #include "ui/widgets/mod_src_items.h"
 #include "ui/widgets/mod_src_value.h"
+#include "engine/output_stage.h"
+#include "samples/nmf_set.h"
+#include "ui/widgets/iris_displays.h"
+#include "ui/widgets/meters.h"
+#include "ui/widgets/mpe_view.h"
 
 namespace vlmk {
 
@@ -49,6 +54,7 @@ TheUi::TheUi (juce::AudioProcessor& processor_, const EditorServices& services_)
     log ("TheUi ctor");
     register_basic_widget_kinds();
     register_text_widget_kinds();
+    register_meter_kinds();
     set_builtin_widget_maker ("Slider", [] (PluginUi* editor) { return new LabeledSlider (editor, true); });
     set_builtin_widget_maker ("NonSelectableSlider", [] (PluginUi* editor) { return new LabeledSlider (editor, false); });
     create_named_components();
@@ -131,6 +137,7 @@ void TheUi::create_named_components()
     add_to_main_kit ("copy_to_l", new SvgActionButton (this, load_binary_svg ("next_svg")), true);
     add_to_main_kit ("wave_drag", new SvgActionButton (this, load_binary_svg ("wave_drag_svg")), true);
     add_modulation_components();
+    add_display_components (the_model);
 }
 
 void TheUi::create_block_strips()
@@ -172,6 +179,50 @@ void TheUi::add_modulation_components()
     for (int n = 1; n <= 3; ++n)
         add_to_main_kit ("exp" + juce::String (n), new ModSrcExpItemWidget (this, "E" + juce::String (n)), true);
     add_to_main_kit ("mod_matrix", new ModMatrixWidget (this), true);
+}
+
+void TheUi::add_display_components (TheModel* model)
+{
+    // Without a model the displays stay empty (the layout still places them).
+    add_to_main_kit ("mpe_display", new MPEWidget (this, services.mpe_instrument), true);
+    add_to_main_kit ("level_meter_L", new LevelDisplay (this, model != nullptr ? model->get_left_meter() : nullptr), true);
+    add_to_main_kit ("level_meter_R", new LevelDisplay (this, model != nullptr ? model->get_right_meter() : nullptr), true);
+    const std::weak_ptr<TheOut> out = model != nullptr ? model->out : nullptr;
+    add_to_main_kit ("clip_ind", new ClipIndicator (this, [out] {
+        const auto stage = out.lock();
+        return stage != nullptr ? stage->get_indicator_state() : 0;
+    }), true);
+    add_to_main_kit ("voice_indicator", new VoiceActivity (this, model != nullptr ? model->synth : nullptr), true);
+
+    const auto registry = model != nullptr ? model->get_param_registry() : nullptr;
+    auto* iris = new IrisDisplay (this, registry);
+    add_to_main_kit ("osc1_iris", iris, true);
+    const std::weak_ptr<TheSynth> synth = model != nullptr ? model->synth : nullptr;
+    auto* iris_pos = new IrisPosDisplay (this, [synth] {
+        const auto s = synth.lock();
+        return s != nullptr ? s->get_voice_play_positions() : juce::Array<float>();
+    }, registry != nullptr ? registry->get_param ("osc1_pos") : nullptr, model != nullptr ? model->get_undo_manager() : nullptr);
+    add_to_main_kit ("osc1_iris_pos", iris_pos, true);
+    if (model == nullptr)
+        return;
+
+    // Until the oscillator panel feeds them: the model's current sample set.
+    const auto show_sample_set = [model, iris = juce::Component::SafePointer<IrisDisplay> (iris),
+                                  iris_pos = juce::Component::SafePointer<IrisPosDisplay> (iris_pos)]
+    {
+        if (iris == nullptr || iris_pos == nullptr)
+            return;
+        const auto set = model->osc_sample_set;
+        const auto info = set != nullptr ? set->make_iris_info() : nullptr;
+        iris->set_source (info);
+        iris_pos->mode = info != nullptr ? info->kind : -1;
+        if (info != nullptr)
+            iris_pos->set_tooltip ("This was re-synthesized based on sample:   " + info->name);
+    };
+    show_sample_set();
+    model->_on_osc_sample_set_changed.connect (this, [show_sample_set] {
+        juce::MessageManager::callAsync (show_sample_set);
+    });
 }
 
 void TheUi::register_component_factories()
@@ -268,7 +319,8 @@ juce::AudioProcessorEditor* create_plugin_editor (juce::AudioProcessor& processo
                                                   juce::PropertiesFile* settings, UserMessage* user_message,
                                                   int instance_number, std::atomic<int>& last_editor_height,
                                                   std::atomic<int>& open_editor_count,
-                                                  MenuPresenter* menus, InputState* input)
+                                                  MenuPresenter* menus, InputState* input,
+                                                  std::shared_ptr<juce::MPEInstrument> mpe_instrument)
 {
     EditorServices services;
     services.model = model;
@@ -279,6 +331,7 @@ juce::AudioProcessorEditor* create_plugin_editor (juce::AudioProcessor& processo
     services.open_editor_count = &open_editor_count;
     services.menus = menus;
     services.input = input;
+    services.mpe_instrument = std::move (mpe_instrument);
     return create_plugin_editor (processor, services);
 }
 

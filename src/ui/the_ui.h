@@ -54,6 +54,7 @@ private:
     void create_block_strips();
     // The expression-source items "exp1".."exp3" and the matrix "mod_matrix".
     void add_modulation_components();
+    void add_display_components (TheModel* model);
     void register_component_factories();
     void apply_focus_rule();
 

@@ -46,6 +46,7 @@ struct EditorServices
     std::atomic<int>* open_editor_count = nullptr;
     MenuPresenter* menus = nullptr;               // null: MenuPresenter::standard()
     InputState* input = nullptr;                  // null: InputState::standard()
+    std::shared_ptr<juce::MPEInstrument> mpe_instrument;   // the processor's; may be null
 
     MenuPresenter& get_menus() const { return menus != nullptr ? *menus : MenuPresenter::standard(); }
     InputState& get_input() const { return input != nullptr ? *input : InputState::standard(); }
