@@ -34,6 +34,7 @@ namespace vlmk {
 
 class Model;
 class PluginParam;
+class PresetNamePrompt;
 class UserMessage;
 
 struct EditorServices
@@ -46,6 +47,7 @@ struct EditorServices
     std::atomic<int>* open_editor_count = nullptr;
     MenuPresenter* menus = nullptr;               // null: MenuPresenter::standard()
     InputState* input = nullptr;                  // null: InputState::standard()
+    PresetNamePrompt* name_prompt = nullptr;      // null: PresetNamePrompt::standard()
 
     MenuPresenter& get_menus() const { return menus != nullptr ? *menus : MenuPresenter::standard(); }
     InputState& get_input() const { return input != nullptr ? *input : InputState::standard(); }

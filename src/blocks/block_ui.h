@@ -1,0 +1,49 @@
+#pragma once
+// BlockUi: what a block's editor binding reaches of the widget that shows it.
+// The editor implements it for each block widget and calls the block's
+// VoiceBlock::add_extra_widgets (before the widget's layout is read) and
+// VoiceBlock::bind_ui (once its controls are bound) with it; blocks never see
+// the editor's classes.
+//
+//     void bind_ui (BlockUi& ui) override
+//     {
+//         ui.set_on_tick ([&ui, this] { ui.set_greyed_out ("led", ! lit()); });
+//         ui.on_mouse_down ("src_label", [this] { step_sample (true); });
+//     }
+//
+// Ids are those of the widget's kit; an id the kit does not have logs
+// "UixSet failed" and the call does nothing. Message thread only; the
+// callbacks a block hands over live as long as the widget.
+
+#include "platform/ui_services.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+
+namespace juce { class Component; }
+
+namespace vlmk {
+
+class BlockUi
+{
+public:
+    virtual ~BlockUi() = default;
+
+    // The kit's component of that id, or null (no log).
+    virtual juce::Component* find (const juce::String& id) const = 0;
+    // Registers a component made in code; it wins over one of the same id
+    // that the layout would build. Only from add_extra_widgets.
+    virtual void add (const juce::String& id, std::shared_ptr<juce::Component> component) = 0;
+    virtual void set_greyed_out (const juce::String& id, bool greyed_out) = 0;
+    virtual void set_visible (const juce::String& id, bool visible) = 0;
+    virtual void set_label_text (const juce::String& id, const juce::String& text) = 0;
+    // A press on the component (either button) calls the callback.
+    virtual void on_mouse_down (const juce::String& id, std::function<void()> callback) = 0;
+    // Called on every tick of the widget's 50 ms timer; empty for none.
+    virtual void set_on_tick (std::function<void()> callback) = 0;
+    virtual MenuPresenter& get_menus() = 0;
+};
+
+} // namespace vlmk
