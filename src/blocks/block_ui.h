@@ -26,6 +26,8 @@ namespace juce { class Component; }
 
 namespace vlmk {
 
+class PluginParam;
+
 class BlockUi
 {
 public:
@@ -36,6 +38,9 @@ public:
     // Registers a component made in code; it wins over one of the same id
     // that the layout would build. Only from add_extra_widgets.
     virtual void add (const juce::String& id, std::shared_ptr<juce::Component> component) = 0;
+    // Registers the editor's curve-map display of the parameter under the id
+    // (only from add_extra_widgets).
+    virtual void add_curve_display (const juce::String& id, std::shared_ptr<PluginParam> param) = 0;
     virtual void set_greyed_out (const juce::String& id, bool greyed_out) = 0;
     virtual void set_visible (const juce::String& id, bool visible) = 0;
     virtual void set_label_text (const juce::String& id, const juce::String& text) = 0;

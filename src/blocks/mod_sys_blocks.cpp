@@ -1,5 +1,6 @@
 #include "blocks/mod_sys_blocks.h"
 
+#include "blocks/block_ui.h"
 #include "modulation/mod_src.h"
 #include "modulation/synth.h"
 #include "params/voice.h"
@@ -37,6 +38,11 @@ float ModSysCurveBlock::process_mod_value (Voice* voice, float x)
     if (x < 0.0f)
         y = -y;
     return b ? y * 0.5f : y;
+}
+
+void ModSysCurveBlock::add_extra_widgets (BlockUi& ui)
+{
+    ui.add_curve_display ("curve_display", get_param_ptr (0));
 }
 
 //==============================================================================

@@ -106,6 +106,8 @@ public:
 
     juce::String get_widget_type() const override { return "ModSysCurveBlock"; }
     float process_mod_value (Voice* voice, float x) override;
+    // "curve_display": the curve of Curve.
+    void add_extra_widgets (BlockUi& ui) override;
 };
 
 class ModSysSoftBlock : public ModSysBlock<ModSysSoftBlock>

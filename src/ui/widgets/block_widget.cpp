@@ -13,6 +13,7 @@
 #include "ui/framework/menu_text.h"
 #include "ui/framework/plugin_ui.h"
 #include "ui/panels/preset_name_editor.h"
+#include "ui/widgets/curve_map.h"
 #include "ui/widgets/syncers.h"
 
 namespace vlmk {
@@ -44,6 +45,11 @@ Layoutable* BlockUix::find_layoutable (const juce::String& id) const
 void BlockUix::add (const juce::String& id, std::shared_ptr<juce::Component> component)
 {
     kit.add (id, std::move (component));
+}
+
+void BlockUix::add_curve_display (const juce::String& id, std::shared_ptr<PluginParam> param)
+{
+    kit.add (id, std::make_shared<CurveMapWidget> (editor, std::move (param)));
 }
 
 void BlockUix::set_greyed_out (const juce::String& id, bool greyed_out)

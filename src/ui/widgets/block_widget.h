@@ -37,6 +37,7 @@ namespace vlmk {
 class BlockChain;
 class BlockWidget;
 class BlockWidgetFactory;
+class PluginParam;
 class PluginUi;
 class VlmkUndoManager;
 class VoiceBlock;
@@ -53,6 +54,7 @@ public:
 
     juce::Component* find (const juce::String& id) const override;
     void add (const juce::String& id, std::shared_ptr<juce::Component> component) override;
+    void add_curve_display (const juce::String& id, std::shared_ptr<PluginParam> param) override;
     void set_greyed_out (const juce::String& id, bool greyed_out) override;
     void set_visible (const juce::String& id, bool visible) override;
     void set_label_text (const juce::String& id, const juce::String& text) override;

@@ -21,6 +21,7 @@
 #include "ui/framework/ui_rig.h"
 #include "ui/widgets/action_buttons.h"
 #include "ui/widgets/block_widget.h"
+#include "ui/widgets/curve_map.h"
 #include "strip_rig.h"
 #include "ui/widgets/syncers.h"
 
@@ -714,6 +715,61 @@ TEST_F (BlockWidgetTest, LineFollowsThePlayingCopies)
     w->timerCallback();
     EXPECT_FALSE (w->is_clipping());
     EXPECT_EQ (w->line->frame_clr.name, "block_name");
+}
+
+//==============================================================================
+// The blocks' editor hooks.
+
+class HookBlock : public test::OrderedBlock
+{
+public:
+    HookBlock() : OrderedBlock ("Hook_1", 0) {}
+
+    void add_extra_widgets (BlockUi& ui) override
+    {
+        calls.add (ui.find ("block_name") == nullptr ? "extra before layout" : "extra after layout");
+        extra = std::make_shared<juce::Component>();
+        ui.add ("extra", extra);
+    }
+    void bind_ui (BlockUi& ui) override
+    {
+        calls.add (ui.find ("block_name") != nullptr ? "bind after layout" : "bind before layout");
+        ui.set_on_tick ([this] { ++ticks; });
+        ui.set_greyed_out ("block_name", true);
+    }
+
+    juce::StringArray calls;
+    std::shared_ptr<juce::Component> extra;
+    int ticks = 0;
+};
+
+TEST_F (BlockWidgetTest, BlocksAddWidgetsBeforeTheLayoutAndBindAfterIt)
+{
+    auto hook = std::make_shared<HookBlock>();
+    chain->add_block (hook, "OTHER");
+    auto w = make ("Hook_1");
+    ASSERT_NE (w, nullptr);
+    EXPECT_EQ (hook->calls, juce::StringArray ({ "extra before layout", "bind after layout" }));
+    EXPECT_EQ (w->kit.find ("extra"), hook->extra.get());
+    EXPECT_TRUE (w->kit.get_layoutable ("block_name")->is_grayed_out());
+    w->timerCallback();
+    w->timerCallback();
+    EXPECT_EQ (hook->ticks, 2);
+}
+
+TEST_F (BlockWidgetTest, CurveBlockShowsItsCurveParameter)
+{
+    BlockStripState exp_strip { "exp1", rig.lock, &rig.undo, nullptr };
+    auto exp_chain = test::block_defs().get_exp_def (1)->make_chain (&exp_strip, nullptr, &rig);
+    auto curve = exp_chain->blocks_of_type ("ModSysCurve").getFirst();
+    ASSERT_NE (curve, nullptr);
+    auto exp_factory = std::make_shared<BlockWidgetFactory> (exp_chain, &rig.undo);
+    std::unique_ptr<BlockWidget> w (exp_factory->make_block_widget (&editor, curve->make_tree()));
+    ASSERT_NE (w, nullptr);
+    auto* display = dynamic_cast<CurveMapWidget*> (w->kit.find ("curve_display"));
+    ASSERT_NE (display, nullptr);
+    ASSERT_NE (curve->get_param_ptr (0), nullptr);
+    EXPECT_EQ (display->param, curve->get_param_ptr (0));
 }
 
 } // namespace
