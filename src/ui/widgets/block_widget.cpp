@@ -260,7 +260,6 @@ BlockWidget* BlockWidgetFactory::make_block_widget (PluginUi* editor, const juce
     return widget;
 }
 
-
 //==============================================================================
 // Module menu.
 

@@ -379,6 +379,29 @@ TEST_F (BlockWidgetTest, ModuleMenuItemsFollowTheBlocksGroupAndPresets)
     EXPECT_TRUE (removed);
 }
 
+TEST_F (BlockWidgetTest, HeaderOpensTheModuleMenu)
+{
+    add ("GainBlock_1");
+    auto w = make ("GainBlock_1");
+    ASSERT_NE (w, nullptr);
+    w->kit.get_layoutable ("burger")->observer._on_mouse_down.emit();
+    EXPECT_EQ (menus.shown.size(), 1u);
+    w->kit.get_layoutable ("block_name")->observer._on_right_mouse_down.emit();
+    EXPECT_EQ (menus.shown.size(), 2u);
+    EXPECT_EQ (shown_menu()[0], BlockWidget::save_item_text);
+
+    // Without power button and burger: both are logged, the menu stays on
+    // the name.
+    factory->widget_overrides["GainBlock"] = "Bare";
+    auto bare = make ("GainBlock_1");
+    ASSERT_NE (bare, nullptr);
+    const auto label = chain->find_block ("GainBlock_1")->display_label();
+    EXPECT_EQ (editor_rig.logs.count ("Found a block widget w/o burger " + label), 1);
+    EXPECT_EQ (editor_rig.logs.count ("uikit is_on failed"), 2);
+    bare->kit.get_layoutable ("block_name")->observer._on_right_mouse_down.emit();
+    EXPECT_EQ (menus.shown.size(), 3u);
+}
+
 TEST_F (BlockWidgetTest, ExchangeMenuOfTheRealChainBreaksBeforeTheLastSection)
 {
     add ("GainBlock_1");
@@ -712,6 +735,7 @@ TEST_F (BlockWidgetTest, LineFollowsThePlayingCopies)
     EXPECT_TRUE (w->clip_shown);
     osc_strip.remove_all_modules();
     second.reset();
+    EXPECT_EQ (gain->find_instances().size(), 1u);
     w->timerCallback();
     EXPECT_FALSE (w->is_clipping());
     EXPECT_EQ (w->line->frame_clr.name, "block_name");
