@@ -44,6 +44,12 @@ public:
     virtual void set_greyed_out (const juce::String& id, bool greyed_out) = 0;
     virtual void set_visible (const juce::String& id, bool visible) = 0;
     virtual void set_label_text (const juce::String& id, const juce::String& text) = 0;
+    // The callback runs on the message thread after each change of the
+    // parameter's value.
+    virtual void on_param_changed (std::shared_ptr<PluginParam> param, std::function<void()> callback) = 0;
+    // The component is greyed out while the parameter's normalised value is
+    // not above 0.5, following its changes.
+    virtual void bind_greyed_out_to_param (std::shared_ptr<PluginParam> param, const juce::String& id) = 0;
     // A press on the component (either button) calls the callback.
     virtual void on_mouse_down (const juce::String& id, std::function<void()> callback) = 0;
     // Called on every tick of the widget's 50 ms timer; empty for none.

@@ -74,6 +74,26 @@ void BlockUix::set_label_text (const juce::String& id, const juce::String& text)
         log_static_error ("UixSet failed", id);
 }
 
+void BlockUix::on_param_changed (std::shared_ptr<PluginParam> param, std::function<void()> callback)
+{
+    if (param == nullptr || ! callback)
+        return;
+    param->get_float_value()._on_value01_changed.connect_on_message_thread (this, [callback = std::move (callback)] (float)
+    {
+        callback();
+    });
+}
+
+void BlockUix::bind_greyed_out_to_param (std::shared_ptr<PluginParam> param, const juce::String& id)
+{
+    auto* target = find_layoutable (id);
+    if (param == nullptr || target == nullptr)
+        return;
+    auto follow = [target, param] { target->set_gray_out (param->get_value01() <= 0.5f); };
+    follow();
+    on_param_changed (std::move (param), follow);
+}
+
 void BlockUix::on_mouse_down (const juce::String& id, std::function<void()> callback)
 {
     if (auto* l = find_layoutable (id))

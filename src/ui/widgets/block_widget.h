@@ -58,6 +58,8 @@ public:
     void set_greyed_out (const juce::String& id, bool greyed_out) override;
     void set_visible (const juce::String& id, bool visible) override;
     void set_label_text (const juce::String& id, const juce::String& text) override;
+    void on_param_changed (std::shared_ptr<PluginParam> param, std::function<void()> callback) override;
+    void bind_greyed_out_to_param (std::shared_ptr<PluginParam> param, const juce::String& id) override;
     void on_mouse_down (const juce::String& id, std::function<void()> callback) override;
     void set_on_tick (std::function<void()> callback) override;
     MenuPresenter& get_menus() override;

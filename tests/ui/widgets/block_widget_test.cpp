@@ -7,6 +7,8 @@
 #include "../../blocks/block_rig.h"
 #include "blocks/block_registry.h"
 #include "blocks/gain_block.h"
+#include "blocks/ott_block.h"
+#include "blocks/wave_gen_block.h"
 #include "core/audio_thread.h"
 #include "core/user_message.h"
 #include "fake_name_prompt.h"
@@ -44,7 +46,15 @@ const char* const script = "NL=GenericBlockWidget_3\r\n"
                            "NL=GenericBlockWidget_0\r\n"
                            "    Label=block_name frame_clr=\"block_acc\"\r\n"
                            "NL=Bare\r\n"
-                           "    Label=block_name\r\n";
+                           "    Label=block_name\r\n"
+                           "NL=Greys\r\n"
+                           "    Label=block_name\r\n"
+                           "    Label=p_1\r\n"
+                           "    Label=p_2\r\n"
+                           "    Label=p_3\r\n"
+                           "    Label=s_2\r\n"
+                           "    Label=low_lo\r\n"
+                           "    Label=high_lo\r\n";
 
 class BlockWidgetTest : public ::testing::Test
 {
@@ -779,6 +789,57 @@ TEST_F (BlockWidgetTest, BlocksAddWidgetsBeforeTheLayoutAndBindAfterIt)
     w->timerCallback();
     w->timerCallback();
     EXPECT_EQ (hook->ticks, 2);
+}
+
+TEST_F (BlockWidgetTest, BlocksGreyOutTheControlsTheirModesDoNotUse)
+{
+    BlockStripState osc_strip { "osc1", rig.lock, &rig.undo, nullptr };
+    auto osc = test::block_defs().get_osc_def()->make_chain (&osc_strip, &rig.voices[0], &rig);
+    auto wave = osc->blocks_of_type ("WaveGenBlock").getFirst();
+    ASSERT_NE (wave, nullptr);
+    auto osc_factory = std::make_shared<BlockWidgetFactory> (osc, &rig.undo);
+    osc_factory->widget_overrides["WaveGenBlock"] = "Greys";
+    std::unique_ptr<BlockWidget> w (osc_factory->make_block_widget (&editor, wave->make_tree()));
+    ASSERT_NE (w, nullptr);
+    auto greyed_as = [&] (const juce::StringArray& expected)
+    {
+        for (const char* id : { "p_1", "p_2", "p_3", "s_2" })
+            if (w->kit.get_layoutable (id)->is_grayed_out() != expected.contains (id))
+                return false;
+        return true;
+    };
+    struct Mode
+    {
+        int unison, wave_form;
+    };
+    for (const auto& m : { Mode { 0, 0 }, Mode { 2, 0 }, Mode { 2, 3 }, Mode { 0, 4 }, Mode { 0, 0 } })
+    {
+        SCOPED_TRACE (juce::String (m.unison) + " " + juce::String (m.wave_form));
+        wave->get_specific_param_ptr (WaveGenBlock::unison)->set_value ((float) m.unison);
+        wave->get_specific_param_ptr (WaveGenBlock::wave_form)->set_value ((float) m.wave_form);
+        EXPECT_TRUE (test::pump_messages ([&] { return greyed_as (WaveGenBlock::greyed_out_controls (m.unison, m.wave_form)); }));
+    }
+
+    auto ott = chain->blocks_of_type ("OttBlock").getFirst();
+    ASSERT_NE (ott, nullptr);
+    factory->widget_overrides["OttBlock"] = "Greys";
+    auto bands = make (ott->instance_id);
+    ASSERT_NE (bands, nullptr);
+    struct Bands
+    {
+        float low, high;
+    };
+    for (const auto& b : { Bands { 0.0f, 1.0f }, Bands { 1.0f, 0.0f }, Bands { 1.0f, 1.0f } })
+    {
+        SCOPED_TRACE (juce::String (b.low) + " " + juce::String (b.high));
+        ott->get_specific_param_ptr (MultiBandCompressorBlock::use_low)->set_value01 (b.low);
+        ott->get_specific_param_ptr (MultiBandCompressorBlock::use_high)->set_value01 (b.high);
+        EXPECT_TRUE (test::pump_messages ([&]
+        {
+            return bands->kit.get_layoutable ("low_lo")->is_grayed_out() == (b.low < 0.5f)
+                   && bands->kit.get_layoutable ("high_lo")->is_grayed_out() == (b.high < 0.5f);
+        }));
+    }
 }
 
 TEST_F (BlockWidgetTest, CurveBlockShowsItsCurveParameter)
