@@ -50,6 +50,9 @@ public:
     // The component is greyed out while the parameter's normalised value is
     // not above 0.5, following its changes.
     virtual void bind_greyed_out_to_param (std::shared_ptr<PluginParam> param, const juce::String& id) = 0;
+    // The label of the labeled slider of that id shows its value through
+    // the function.
+    virtual void bind_slider_value_callback (const juce::String& id, std::function<juce::String (float)> text) = 0;
     // A press on the component (either button) calls the callback.
     virtual void on_mouse_down (const juce::String& id, std::function<void()> callback) = 0;
     // Called on every tick of the widget's 50 ms timer; empty for none.

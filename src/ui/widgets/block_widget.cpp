@@ -14,6 +14,8 @@
 #include "ui/framework/plugin_ui.h"
 #include "ui/panels/preset_name_editor.h"
 #include "ui/widgets/curve_map.h"
+#include "ui/widgets/labeled_slider.h"
+#include "ui/widgets/rate_labels.h"
 #include "ui/widgets/syncers.h"
 
 namespace vlmk {
@@ -92,6 +94,14 @@ void BlockUix::bind_greyed_out_to_param (std::shared_ptr<PluginParam> param, con
     auto follow = [target, param] { target->set_gray_out (param->get_value01() <= 0.5f); };
     follow();
     on_param_changed (std::move (param), follow);
+}
+
+void BlockUix::bind_slider_value_callback (const juce::String& id, std::function<juce::String (float)> text)
+{
+    if (auto* slider = dynamic_cast<LabeledSlider*> (kit.find (id)))
+        connect_slider_text_formatter (this, slider, std::move (text));
+    else
+        log_static_error ("UixSet failed", id);
 }
 
 void BlockUix::on_mouse_down (const juce::String& id, std::function<void()> callback)

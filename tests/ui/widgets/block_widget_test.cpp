@@ -7,6 +7,7 @@
 #include "../../blocks/block_rig.h"
 #include "blocks/block_registry.h"
 #include "blocks/gain_block.h"
+#include "blocks/mod_sys_blocks.h"
 #include "blocks/ott_block.h"
 #include "blocks/wave_gen_block.h"
 #include "core/audio_thread.h"
@@ -24,6 +25,7 @@
 #include "ui/widgets/action_buttons.h"
 #include "ui/widgets/block_widget.h"
 #include "ui/widgets/curve_map.h"
+#include "ui/widgets/labeled_slider.h"
 #include "strip_rig.h"
 #include "ui/widgets/syncers.h"
 
@@ -54,7 +56,14 @@ const char* const script = "NL=GenericBlockWidget_3\r\n"
                            "    Label=p_3\r\n"
                            "    Label=s_2\r\n"
                            "    Label=low_lo\r\n"
-                           "    Label=high_lo\r\n";
+                           "    Label=high_lo\r\n"
+                           "NL=ModSysBlock2\r\n"
+                           "    Label=block_name\r\n"
+                           "    Slider=p_0\r\n"
+                           "    Slider=p_1\r\n"
+                           "NL=RndTrigBlock\r\n"
+                           "    Label=block_name\r\n"
+                           "    Label=led\r\n";
 
 class BlockWidgetTest : public ::testing::Test
 {
@@ -63,6 +72,7 @@ protected:
     {
         register_basic_widget_kinds();
         register_button_kinds();
+        set_builtin_widget_maker ("Slider", [] (PluginUi* e) { return new LabeledSlider (e, true); });
         editor.layout_reader = std::make_unique<LayoutReader> (&editor, script);
         editor.services.menus = &menus;
         editor.services.name_prompt = &prompt;
@@ -840,6 +850,47 @@ TEST_F (BlockWidgetTest, BlocksGreyOutTheControlsTheirModesDoNotUse)
                    && bands->kit.get_layoutable ("high_lo")->is_grayed_out() == (b.high < 0.5f);
         }));
     }
+}
+
+TEST_F (BlockWidgetTest, ModulationBlocksBindTheirTextsAndLed)
+{
+    BlockStripState exp_strip { "exp1", rig.lock, &rig.undo, nullptr };
+    auto exp_chain = test::block_defs().get_exp_def (1)->make_chain (&exp_strip, nullptr, &rig);
+    auto exp_factory = std::make_shared<BlockWidgetFactory> (exp_chain, &rig.undo);
+
+    auto soft = exp_chain->blocks_of_type ("ModSysSoft").getFirst();
+    ASSERT_NE (soft, nullptr);
+    std::unique_ptr<BlockWidget> w (exp_factory->make_block_widget (&editor, soft->make_tree()));
+    ASSERT_NE (w, nullptr);
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE (i);
+        auto* slider = dynamic_cast<LabeledSlider*> (w->kit.find ("p_" + juce::String (i)));
+        ASSERT_NE (slider, nullptr);
+        for (const float ms : { 0.5f, 5.0f, 123.4f })
+        {
+            soft->get_param_ptr (i)->set_value (ms);
+            EXPECT_TRUE (test::pump_messages ([&] { return slider->get_label_text() == ModSysSoftBlock::format_ms (ms); }))
+                << slider->get_label_text();
+        }
+    }
+
+    // A note start lights the LED at the next tick, the tick after puts it out.
+    auto trig = std::dynamic_pointer_cast<ModSysRndTrigBlock> (exp_chain->blocks_of_type ("RndTrig").getFirst());
+    ASSERT_NE (trig, nullptr);
+    std::unique_ptr<BlockWidget> lamp (exp_factory->make_block_widget (&editor, trig->make_tree()));
+    ASSERT_NE (lamp, nullptr);
+    auto* led = lamp->kit.get_layoutable ("led");
+    ASSERT_NE (led, nullptr);
+    EXPECT_TRUE (led->is_grayed_out());
+    trig->mod_note_started (nullptr);
+    juce::String lit;
+    for (int tick = 0; tick < 4; ++tick)
+    {
+        lamp->timerCallback();
+        lit << (led->is_grayed_out() ? "." : "*");
+    }
+    EXPECT_EQ (lit, "*...");
 }
 
 TEST_F (BlockWidgetTest, CurveBlockShowsItsCurveParameter)
