@@ -53,6 +53,10 @@ public:
     // The label of the labeled slider of that id shows its value through
     // the function.
     virtual void bind_slider_value_callback (const juce::String& id, std::function<juce::String (float)> text) = 0;
+    // A right press on the bound control of that id offers the names; the
+    // chosen one sets the value beside it (equal counts, else nothing).
+    virtual void add_slider_value_menu (const juce::String& id, const juce::StringArray& names,
+                                        const juce::Array<float>& values) = 0;
     // A press on the component (either button) calls the callback.
     virtual void on_mouse_down (const juce::String& id, std::function<void()> callback) = 0;
     // Called on every tick of the widget's 50 ms timer; empty for none.

@@ -104,6 +104,37 @@ void BlockUix::bind_slider_value_callback (const juce::String& id, std::function
         log_static_error ("UixSet failed", id);
 }
 
+void BlockUix::add_slider_value_menu (const juce::String& id, const juce::StringArray& names,
+                                      const juce::Array<float>& values)
+{
+    auto* control = kit.find (id);
+    auto* synced = as_syncable (control);
+    const auto param = synced != nullptr ? synced->get_synced_param() : nullptr;
+    if (control == nullptr)
+        log_static_error ("UixSet failed", id);
+    if (param == nullptr || names.size() != values.size())
+        return;
+    on_right_mouse_down (id, [this, names, values, param]
+    {
+        MenuBuilder menu;
+        juce::Component::SafePointer<BlockWidget> self (&widget);
+        for (int i = 0; i < names.size(); ++i)
+            menu.add_item (names[i], true, false, [self, param, value = values[i]]
+            {
+                if (self == nullptr)
+                    return;
+                const auto made_by = self->factory.lock();
+                auto* undo = made_by != nullptr ? made_by->undo_manager : nullptr;
+                if (undo != nullptr)
+                    undo->begin_transaction ("Set value for param " + param->get_spec().short_name);
+                param->set_value (value);
+                if (undo != nullptr)
+                    undo->end_transaction();
+            });
+        show_menu (menu);
+    });
+}
+
 void BlockUix::on_mouse_down (const juce::String& id, std::function<void()> callback)
 {
     if (auto* l = find_layoutable (id))

@@ -61,6 +61,8 @@ public:
     void on_param_changed (std::shared_ptr<PluginParam> param, std::function<void()> callback) override;
     void bind_greyed_out_to_param (std::shared_ptr<PluginParam> param, const juce::String& id) override;
     void bind_slider_value_callback (const juce::String& id, std::function<juce::String (float)> text) override;
+    void add_slider_value_menu (const juce::String& id, const juce::StringArray& names,
+                                const juce::Array<float>& values) override;
     void on_mouse_down (const juce::String& id, std::function<void()> callback) override;
     void set_on_tick (std::function<void()> callback) override;
     MenuPresenter& get_menus() override;

@@ -8,6 +8,7 @@
 #include "blocks/block_registry.h"
 #include "blocks/gain_block.h"
 #include "blocks/mod_sys_blocks.h"
+#include "blocks/note_mod_block.h"
 #include "blocks/ott_block.h"
 #include "blocks/wave_gen_block.h"
 #include "core/audio_thread.h"
@@ -891,6 +892,36 @@ TEST_F (BlockWidgetTest, ModulationBlocksBindTheirTextsAndLed)
         lit << (led->is_grayed_out() ? "." : "*");
     }
     EXPECT_EQ (lit, "*...");
+}
+
+TEST_F (BlockWidgetTest, RatioControlsOfferTheirValueMenu)
+{
+    BlockStripState osc_strip { "osc1", rig.lock, &rig.undo, nullptr };
+    auto osc = test::block_defs().get_osc_def()->make_chain (&osc_strip, &rig.voices[0], &rig);
+    auto osc_factory = std::make_shared<BlockWidgetFactory> (osc, &rig.undo);
+    juce::StringArray names;
+    for (const auto& entry : ratio_value_menu())
+        names.add (entry.first);
+    for (const char* type : { "AmpMod", "RingMod", "OrbMod" })
+    {
+        SCOPED_TRACE (type);
+        auto b = osc->blocks_of_type (type).getFirst();
+        ASSERT_NE (b, nullptr);
+        osc_factory->widget_overrides[type] = "ModSysBlock2";
+        std::unique_ptr<BlockWidget> w (osc_factory->make_block_widget (&editor, b->make_tree()));
+        ASSERT_NE (w, nullptr);
+        menus.shown.clear();
+        w->kit.get_layoutable ("p_1")->observer._on_right_mouse_down.emit();
+        ASSERT_EQ (menus.shown.size(), 1u);
+        EXPECT_EQ (shown_menu(), names);
+        const auto* item = menus.find ("-2.5");
+        ASSERT_NE (item, nullptr);
+        ASSERT_TRUE (menus.pick (item->id));
+        EXPECT_FLOAT_EQ (b->get_param (1)->get_value(), -2.5f);
+        const auto transaction = "Set value for param " + b->get_param (1)->get_spec().short_name;
+        EXPECT_TRUE (test::pump_messages ([&] { return rig.undo.getUndoDescription() == transaction; }))
+            << rig.undo.getUndoDescription();
+    }
 }
 
 TEST_F (BlockWidgetTest, CurveBlockShowsItsCurveParameter)
