@@ -102,8 +102,12 @@ public:
     ~BlockChain() override;
 
     // While building: registers an instance (ignored when one with the same
-    // instance id exists).
+    // instance id exists) with the menu section it is listed under.
     void add_block (std::shared_ptr<VoiceBlock> block, const juce::String& id);
+    // Every instance the strip offers, in catalogue order, and the menu
+    // section of each (a text beginning with "-" stands for a separator).
+    const juce::Array<std::shared_ptr<VoiceBlock>>& all_blocks() const noexcept { return blocks; }
+    const juce::StringArray& menu_sections() const noexcept { return block_ids; }
 
     void insert_block (const juce::String& id, int position);
     void remove_block (int position);

@@ -8,6 +8,7 @@
 
 namespace vlmk {
 
+class BlockRegistry;
 class ParamRegistry;
 class Playhead;
 class VlmkUndoManager;
@@ -22,6 +23,8 @@ public:
     virtual VlmkUndoManager* get_undo_manager() const noexcept = 0;
     // The host's tempo and transport, for tempo-synced blocks; null without one.
     virtual std::shared_ptr<Playhead> get_playhead() const { return nullptr; }
+    // The list every block built with this host enters; null without one.
+    virtual std::shared_ptr<BlockRegistry> get_block_registry() const { return nullptr; }
 };
 
 } // namespace vlmk

@@ -1,5 +1,6 @@
 #include "blocks/mod_sys_blocks.h"
 
+#include "blocks/block_ui.h"
 #include "modulation/mod_src.h"
 #include "modulation/synth.h"
 #include "params/voice.h"
@@ -37,6 +38,11 @@ float ModSysCurveBlock::process_mod_value (Voice* voice, float x)
     if (x < 0.0f)
         y = -y;
     return b ? y * 0.5f : y;
+}
+
+void ModSysCurveBlock::add_extra_widgets (BlockUi& ui)
+{
+    ui.add_curve_display ("curve_display", get_param_ptr (0));
 }
 
 //==============================================================================
@@ -141,6 +147,12 @@ juce::String ModSysSoftBlock::format_ms (float value)
     return juce::String ((int) (value + 0.5f)) + "ms";
 }
 
+void ModSysSoftBlock::bind_ui (BlockUi& ui)
+{
+    ui.bind_slider_value_callback ("p_0", format_ms);
+    ui.bind_slider_value_callback ("p_1", format_ms);
+}
+
 //==============================================================================
 int ModSysJitBlock::period_for (double sample_rate, float hz) noexcept
 {
@@ -228,6 +240,18 @@ float ModSysRndTrigBlock::process_mod_value (Voice* voice, float x)
 {
     const float a = voice == nullptr || values.empty() ? last_value : values[(size_t) slot_of (voice)];
     return clamp_to_range ((a - 0.5f) * 2.0f * get_modulated_param_value (0, voice) + x);
+}
+
+void ModSysRndTrigBlock::bind_ui (BlockUi& ui)
+{
+    ui.set_greyed_out ("led", true);
+    // The widget may outlive the block: the tick holds it weakly.
+    ui.set_on_tick ([weak = weak_from_this(), &ui]
+    {
+        const auto self = std::static_pointer_cast<ModSysRndTrigBlock> (weak.lock());
+        if (self != nullptr && self->get_led_countdown() > 0)
+            ui.set_greyed_out ("led", ! self->advance_led());
+    });
 }
 
 bool ModSysRndTrigBlock::advance_led() noexcept

@@ -106,6 +106,8 @@ public:
 
     juce::String get_widget_type() const override { return "ModSysCurveBlock"; }
     float process_mod_value (Voice* voice, float x) override;
+    // "curve_display": the curve of Curve.
+    void add_extra_widgets (BlockUi& ui) override;
 };
 
 class ModSysSoftBlock : public ModSysBlock<ModSysSoftBlock>
@@ -133,6 +135,8 @@ public:
 
     // "0.50ms", "5.0ms", "123ms".
     static juce::String format_ms (float value);
+    // "p_0" (Fall) and "p_1" (Rise) show their values through format_ms.
+    void bind_ui (BlockUi& ui) override;
 
 private:
     // Peak ballistics as the framework's BallisticsFilter computes them
@@ -234,6 +238,8 @@ public:
     // The editor's periodic LED step (message thread): true while the LED is
     // lit. A note start lights it at the next step, the step after puts it out.
     bool advance_led() noexcept;
+    // "led" starts dark; the widget's tick steps it.
+    void bind_ui (BlockUi& ui) override;
 
     void set_seed (std::int64_t seed) noexcept { random.set_seed (seed); }
     float get_slot_value (int slot) const noexcept { return values[(size_t) slot]; }

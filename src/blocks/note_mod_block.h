@@ -5,6 +5,7 @@
 // any note has a defined modulator), and the slots that only pass on to the
 // engine. Also what those blocks share: the Flux law and the Ratio menu.
 
+#include "blocks/block_ui.h"
 #include "blocks/voice_block.h"
 
 #include <utility>
@@ -45,6 +46,19 @@ public:
     // The modulator runs on across notes.
     void start_voice (float hz) override { note_hz = hz; }
     void set_frequency (float hz) override { note_hz = hz; }
+
+    // The Ratio control "p_1" gets the ratio value menu.
+    void bind_ui (BlockUi& ui) override
+    {
+        juce::StringArray names;
+        juce::Array<float> values;
+        for (const auto& [name, value] : ratio_value_menu())
+        {
+            names.add (name);
+            values.add (value);
+        }
+        ui.add_slider_value_menu ("p_1", names, values);
+    }
 
     float get_note_hz() const noexcept { return note_hz; }
     const Engine& get_modulator() const noexcept { return modulator; }

@@ -1,10 +1,17 @@
 #include "blocks/ott_block.h"
 
+#include "blocks/block_ui.h"
 #include "dsp/effects/fx_holder.h"
 
 #include <algorithm>
 
 namespace vlmk {
+
+void MultiBandCompressorBlock::bind_ui (BlockUi& ui)
+{
+    ui.bind_greyed_out_to_param (get_specific_param_ptr (use_low), "low_lo");
+    ui.bind_greyed_out_to_param (get_specific_param_ptr (use_high), "high_lo");
+}
 
 void MultiBandCompressorBlock::reset()
 {

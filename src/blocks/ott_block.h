@@ -35,6 +35,8 @@ public:
     ~MultiBandCompressorBlock() override { disconnect_all(); }
 
     juce::String get_widget_type() const override { return "OTTWidget"; }
+    // "low_lo" and "high_lo" grey out while their band's switch is off.
+    void bind_ui (BlockUi& ui) override;
     juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
     juce::NamedValueSet get_module_prop_defs() const override { return make_module_prop_defs(); }
     void reset() override;

@@ -21,7 +21,7 @@ void PhaserOffsetBlock::attach_mod_src (IModSrc* source)
         return;
     // The source keeps the block by shared reference; one not made by its
     // factory (so not shared) is not handed over.
-    auto self = weak_from_this().lock();
+    auto self = std::static_pointer_cast<PhaserOffsetBlock> (weak_from_this().lock());
     if (self == nullptr)
         return;
     lfo = cfo;

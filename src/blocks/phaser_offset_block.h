@@ -13,8 +13,7 @@
 namespace vlmk {
 
 class PhaserOffsetBlock : public VoiceBlock,
-                          public ILfoOffsetBlock,
-                          public std::enable_shared_from_this<PhaserOffsetBlock>
+                          public ILfoOffsetBlock
 {
 public:
     // The constants of its registration.

@@ -1,5 +1,7 @@
 #include "blocks/voice_block.h"
 
+#include "blocks/block_host.h"
+#include "blocks/block_registry.h"
 #include "blocks/block_strip_state.h"
 #include "core/logging.h"
 #include "params/plugin_param.h"
@@ -15,8 +17,11 @@ VoiceBlock::VoiceBlock (const juce::String& numbered_id_, const juce::String& in
                         const juce::StringArray& switch_param_ids, BlockHost* host_)
     : BlockWithParams (numbered_id_, instance_id_, type_id_, display_name_, short_name_, instance_, sort_position_,
                        description_, voice_, power_param_id, generic_param_ids, switch_param_ids, host_),
-      param_ramps ((size_t) generic_param_ids.size(), ParamRamp (param_ramp_seconds))
+      param_ramps ((size_t) generic_param_ids.size(), ParamRamp (param_ramp_seconds)),
+      registry (host_ != nullptr ? host_->get_block_registry() : nullptr)
 {
+    if (registry != nullptr)
+        registry->add (this);
 }
 
 VoiceBlock::VoiceBlock (const juce::String& numbered_id_, const juce::String& instance_id_,
@@ -28,6 +33,8 @@ VoiceBlock::VoiceBlock (const juce::String& numbered_id_, const juce::String& in
 
 VoiceBlock::~VoiceBlock()
 {
+    if (registry != nullptr)
+        registry->remove (this);
     disconnect_all();
 }
 
@@ -222,6 +229,16 @@ void VoiceBlock::apply_module_props (const juce::NamedValueSet& values)
 BlockPreset VoiceBlock::create_block_preset (const juce::String& name) const
 {
     return BlockPreset (name, get_named_params(), get_module_props());
+}
+
+std::vector<std::weak_ptr<VoiceBlock>> VoiceBlock::find_instances()
+{
+    if (registry != nullptr)
+        return registry->find (numbered_id);
+    std::vector<std::weak_ptr<VoiceBlock>> self;
+    if (auto weak = weak_from_this(); ! weak.expired())
+        self.push_back (std::move (weak));
+    return self;
 }
 
 void VoiceBlock::apply_block_preset (const BlockPreset& preset)

@@ -37,10 +37,13 @@
 
 namespace vlmk {
 
+class BlockRegistry;
+class BlockUi;
 class IModSrc;
 
 class VoiceBlock : public BlockWithParams,
-                   public Receiver
+                   public Receiver,
+                   public std::enable_shared_from_this<VoiceBlock>
 {
 public:
     static constexpr int max_block = 32;
@@ -90,6 +93,11 @@ public:
     virtual void mod_src_hook_2() {}
     virtual void attach_mod_src (IModSrc* /*source*/) {}
     virtual void reset_param_choice() {}
+    // The editor's hooks (message thread): widgets of the block's own, added
+    // before its widget's layout is read; then the block-specific binding of
+    // the widget's controls.
+    virtual void add_extra_widgets (BlockUi& /*ui*/) {}
+    virtual void bind_ui (BlockUi& /*ui*/) {}
 
     //==============================================================================
     // Parameter ramps (audio thread), i over the generic parameters.
@@ -137,6 +145,9 @@ public:
     void apply_named_params (const juce::NamedValueSet& values);
     void apply_module_props (const juce::NamedValueSet& values);
     BlockPreset create_block_preset (const juce::String& name) const;
+    // This module's block in every voice (this one included), from the
+    // host's registry; only this block without one.
+    std::vector<std::weak_ptr<VoiceBlock>> find_instances();
     // Parameters, then module properties, as one undo transaction.
     void apply_block_preset (const BlockPreset& preset);
 
@@ -153,6 +164,7 @@ private:
     bool reset_done = false;
     std::atomic<bool> entry_pending { false };
     std::atomic<std::int64_t> samples_since_overload { 100000 };
+    std::shared_ptr<BlockRegistry> registry;
 
     JUCE_DECLARE_NON_COPYABLE (VoiceBlock)
 };

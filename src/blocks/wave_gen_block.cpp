@@ -1,5 +1,7 @@
 #include "blocks/wave_gen_block.h"
 
+#include "blocks/block_ui.h"
+
 #include <array>
 
 namespace vlmk {
@@ -34,6 +36,23 @@ juce::StringArray WaveGenBlock::greyed_out_controls (int unison_index, int wave_
     if (wave_form_index < 1 || wave_form_index > 4)
         ids.add ("p_3");
     return ids;
+}
+
+void WaveGenBlock::bind_ui (BlockUi& ui)
+{
+    // The widget may outlive the block: the callback holds it weakly.
+    auto follow = [weak = weak_from_this(), &ui]
+    {
+        const auto self = weak.lock();
+        if (self == nullptr)
+            return;
+        const auto greyed = greyed_out_controls (self->get_specific_param (unison), self->get_specific_param (wave_form));
+        for (const char* id : { "p_1", "p_2", "s_2", "p_3" })
+            ui.set_greyed_out (id, greyed.contains (id));
+    };
+    ui.on_param_changed (get_specific_param_ptr (unison), follow);
+    ui.on_param_changed (get_specific_param_ptr (wave_form), follow);
+    follow();
 }
 
 void WaveGenBlock::reset()

@@ -54,6 +54,8 @@ public:
     // The editor controls greyed out at these choice indexes: Detune, Spread
     // and UniOct ("p_1", "p_2", "s_2") without unison, PM ("p_3") for the saw.
     static juce::StringArray greyed_out_controls (int unison_index, int wave_form_index);
+    // Greys those controls out, following Unison and WaveForm.
+    void bind_ui (BlockUi& ui) override;
 
     const UnisonOscBank& get_oscillators() const noexcept { return oscillators; }
     float get_note_hz() const noexcept { return note_hz; }

@@ -26,6 +26,7 @@
 
 #include "blocks/block_chain.h"
 #include "blocks/block_host.h"
+#include "blocks/block_registry.h"
 #include "blocks/block_strip_state.h"
 #include "core/linkable.h"
 #include "core/property.h"
@@ -97,6 +98,7 @@ public:
     std::shared_ptr<ParamRegistry> get_param_registry() const override { return Model::get_param_registry(); }
     VlmkUndoManager* get_undo_manager() const noexcept override { return Model::get_undo_manager(); }
     std::shared_ptr<Playhead> get_playhead() const override { return Model::get_playhead(); }
+    std::shared_ptr<BlockRegistry> get_block_registry() const override { return block_registry; }
 
     // ModSourceServices
     std::shared_ptr<IModStrip> get_mod_source_strip (const juce::String& strip_id) const override;
@@ -221,6 +223,8 @@ private:
 public:
     //==============================================================================
     // Members that other parts use directly; declared in construction order.
+    // The live blocks (every chain's); first, so that it outlasts them.
+    const std::shared_ptr<BlockRegistry> block_registry = std::make_shared<BlockRegistry>();
     const SynthChainDefs* const chain_defs;
     std::atomic<int>* const requested_latency;
     UsageStats usage_stats;

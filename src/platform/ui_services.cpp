@@ -40,10 +40,14 @@ void add_items (juce::PopupMenu& menu, const std::vector<MenuPresenter::Item>& i
             add_items (sub, item.sub_items);
             menu.addSubMenu (item.text, sub, item.enabled);
         }
+        else if (item.header)
+            menu.addSectionHeader (item.text);
         else if (item.id == 0)
             menu.addSeparator();
         else
             menu.addItem (item.id, item.text, item.enabled, item.ticked);
+        if (item.column_break)
+            menu.addColumnBreak();
     }
 }
 

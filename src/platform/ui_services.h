@@ -48,6 +48,8 @@ public:
         bool enabled = true;
         bool ticked = false;
         std::vector<Item> sub_items;   // a sub-menu when not empty
+        bool header = false;           // a section header showing the text
+        bool column_break = false;     // the next item starts a new column
     };
 
     virtual ~MenuPresenter() = default;

@@ -204,15 +204,20 @@ bool BlockPresetSet::save_user_file() const
     return true;
 }
 
-void BlockPresetSet::add_user_preset (const BlockPreset& preset)
+bool BlockPresetSet::add_user_preset (const BlockPreset& preset)
 {
     if (! preset.is_valid())
     {
         log_static_error ("Can't add block_preset as it is invalid", item ("block_preset._preset_name", preset.name));
-        return;
+        return false;
     }
     user_presets.set (juce::Identifier (preset.name), block_preset_to_var (preset));
-    save_user_file();
+    return save_user_file();
+}
+
+bool BlockPresetSet::has_user_preset (const juce::String& name) const
+{
+    return name.isNotEmpty() && user_presets.contains (juce::Identifier (name));
 }
 
 void BlockPresetSet::save_from_block (const VoiceBlock& block, const juce::String& name)

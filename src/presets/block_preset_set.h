@@ -44,7 +44,10 @@ struct BlockPresetSet
     void read_file (const juce::File& file, juce::NamedValueSet& target) const;
     // False when nothing was written (the old file stays).
     bool save_user_file() const;
-    void add_user_preset (const BlockPreset& preset);
+    // Stores (or replaces) the user preset of that name and saves the user
+    // file; false when the preset is invalid or the file was not written.
+    bool add_user_preset (const BlockPreset& preset);
+    bool has_user_preset (const juce::String& name) const;
     void save_from_block (const VoiceBlock& block, const juce::String& name);
     void load_factory_preset (VoiceBlock& block, const juce::String& name) const;
     void load_user_preset (VoiceBlock& block, const juce::String& name) const;

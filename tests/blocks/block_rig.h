@@ -8,6 +8,7 @@
 #include "blocks/block_chain.h"
 #include "blocks/block_chain_def.h"
 #include "blocks/block_host.h"
+#include "blocks/block_registry.h"
 #include "blocks/block_strip_state.h"
 #include "core/release_pool.h"
 #include "params/global_params.h"
@@ -88,6 +89,7 @@ public:
 
     std::shared_ptr<ParamRegistry> get_param_registry() const override { return registry; }
     VlmkUndoManager* get_undo_manager() const noexcept override { return const_cast<VlmkUndoManager*> (&undo); }
+    std::shared_ptr<BlockRegistry> get_block_registry() const override { return live_blocks; }
 
     std::shared_ptr<PluginParam> param (const juce::String& id) const { return registry->get_param (id); }
     void set01 (const juce::String& id, float value01) const { param (id)->set_value01 (value01); }
@@ -105,6 +107,7 @@ public:
         return block;
     }
 
+    std::shared_ptr<BlockRegistry> live_blocks = std::make_shared<BlockRegistry>();
     juce::SharedResourcePointer<ReleasePool> pool;
     BareProcessor processor;
     VlmkUndoManager undo { 0 };

@@ -132,6 +132,27 @@ TEST_F (TheModelTest, ConstructionBuildsThePartsInTheirOrder)
     EXPECT_TRUE (m.is_stop_requested());
 }
 
+TEST_F (TheModelTest, EveryVoicesCopyOfAModuleIsFoundInTheBlockRegistry)
+{
+    make();
+    struct Case
+    {
+        std::shared_ptr<BlockChain> chain;
+        int copies;
+    };
+    for (const auto& c : { Case { model().get_fil_chain(), model().synth->getNumVoices() },
+                           Case { model().get_fx_chain(), 1 } })
+    {
+        SCOPED_TRACE (c.chain->strip_type());
+        auto gain = c.chain->find_block ("GainBlock_1");
+        ASSERT_NE (gain, nullptr);
+        const auto copies = gain->find_instances();
+        ASSERT_EQ ((int) copies.size(), c.copies);
+        for (const auto& copy : copies)
+            EXPECT_EQ (copy.lock()->numbered_id, gain->numbered_id);
+    }
+}
+
 TEST_F (TheModelTest, ModulePropertiesWithVoidDefaultsExistInTheirStrips)
 {
     // A block can only write a property its strip tree already has.

@@ -34,6 +34,7 @@ namespace vlmk {
 
 class Model;
 class PluginParam;
+class PresetNamePrompt;
 class UserMessage;
 
 struct EditorServices
@@ -47,6 +48,7 @@ struct EditorServices
     MenuPresenter* menus = nullptr;               // null: MenuPresenter::standard()
     InputState* input = nullptr;                  // null: InputState::standard()
     std::shared_ptr<juce::MPEInstrument> mpe_instrument;   // the processor's; may be null
+    PresetNamePrompt* name_prompt = nullptr;      // null: PresetNamePrompt::standard()
 
     MenuPresenter& get_menus() const { return menus != nullptr ? *menus : MenuPresenter::standard(); }
     InputState& get_input() const { return input != nullptr ? *input : InputState::standard(); }

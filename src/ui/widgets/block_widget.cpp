@@ -1,24 +1,181 @@
 #include "ui/widgets/block_widget.h"
 
 #include "blocks/block_chain.h"
+#include "blocks/block_strip_state.h"
 #include "blocks/voice_block.h"
 #include "core/logging.h"
+#include "core/to_string.h"
 #include "params/plugin_param.h"
+#include "params/voice.h"
+#include "state/undo.h"
 #include "ui/framework/basic_widgets.h"
 #include "ui/framework/layout_reader.h"
+#include "ui/framework/menu_text.h"
 #include "ui/framework/plugin_ui.h"
+#include "ui/panels/preset_name_editor.h"
+#include "ui/widgets/curve_map.h"
+#include "ui/widgets/labeled_slider.h"
+#include "ui/widgets/rate_labels.h"
 #include "ui/widgets/syncers.h"
 
 namespace vlmk {
 
+//==============================================================================
+BlockUix::BlockUix (PluginUi* owner, UiKit& widget_kit, BlockWidget& shown_by)
+    : editor (owner), kit (widget_kit), widget (shown_by)
+{
+}
+
+BlockUix::~BlockUix()
+{
+    disconnect_all();
+}
+
+juce::Component* BlockUix::find (const juce::String& id) const
+{
+    return kit.find (id);
+}
+
+Layoutable* BlockUix::find_layoutable (const juce::String& id) const
+{
+    auto* found = kit.get_layoutable (id);
+    if (found == nullptr)
+        log_static_error ("UixSet failed", id);
+    return found;
+}
+
+void BlockUix::add (const juce::String& id, std::shared_ptr<juce::Component> component)
+{
+    kit.add (id, std::move (component));
+}
+
+void BlockUix::add_curve_display (const juce::String& id, std::shared_ptr<PluginParam> param)
+{
+    kit.add (id, std::make_shared<CurveMapWidget> (editor, std::move (param)));
+}
+
+void BlockUix::set_greyed_out (const juce::String& id, bool greyed_out)
+{
+    if (auto* l = find_layoutable (id))
+        l->set_gray_out (greyed_out);
+}
+
+void BlockUix::set_visible (const juce::String& id, bool visible)
+{
+    if (auto* c = kit.find (id))
+        c->setVisible (visible);
+    else
+        log_static_error ("UixSet failed", id);
+}
+
+void BlockUix::set_label_text (const juce::String& id, const juce::String& text)
+{
+    if (auto* label = kit.get_text_label (id))
+        label->set_text (text);
+    else
+        log_static_error ("UixSet failed", id);
+}
+
+void BlockUix::on_param_changed (std::shared_ptr<PluginParam> param, std::function<void()> callback)
+{
+    if (param == nullptr || ! callback)
+        return;
+    param->get_float_value()._on_value01_changed.connect_on_message_thread (this, [callback = std::move (callback)] (float)
+    {
+        callback();
+    });
+}
+
+void BlockUix::bind_greyed_out_to_param (std::shared_ptr<PluginParam> param, const juce::String& id)
+{
+    auto* target = find_layoutable (id);
+    if (param == nullptr || target == nullptr)
+        return;
+    auto follow = [target, param] { target->set_gray_out (param->get_value01() <= 0.5f); };
+    follow();
+    on_param_changed (std::move (param), follow);
+}
+
+void BlockUix::bind_slider_value_callback (const juce::String& id, std::function<juce::String (float)> text)
+{
+    if (auto* slider = dynamic_cast<LabeledSlider*> (kit.find (id)))
+        connect_slider_text_formatter (this, slider, std::move (text));
+    else
+        log_static_error ("UixSet failed", id);
+}
+
+void BlockUix::add_slider_value_menu (const juce::String& id, const juce::StringArray& names,
+                                      const juce::Array<float>& values)
+{
+    auto* control = kit.find (id);
+    auto* synced = as_syncable (control);
+    const auto param = synced != nullptr ? synced->get_synced_param() : nullptr;
+    if (control == nullptr)
+        log_static_error ("UixSet failed", id);
+    if (param == nullptr || names.size() != values.size())
+        return;
+    on_right_mouse_down (id, [this, names, values, param]
+    {
+        MenuBuilder menu;
+        juce::Component::SafePointer<BlockWidget> self (&widget);
+        for (int i = 0; i < names.size(); ++i)
+            menu.add_item (names[i], true, false, [self, param, value = values[i]]
+            {
+                if (self == nullptr)
+                    return;
+                const auto made_by = self->factory.lock();
+                auto* undo = made_by != nullptr ? made_by->undo_manager : nullptr;
+                if (undo != nullptr)
+                    undo->begin_transaction ("Set value for param " + param->get_spec().short_name);
+                param->set_value (value);
+                if (undo != nullptr)
+                    undo->end_transaction();
+            });
+        show_menu (menu);
+    });
+}
+
+void BlockUix::on_mouse_down (const juce::String& id, std::function<void()> callback)
+{
+    if (auto* l = find_layoutable (id))
+        l->observer._on_mouse_down.connect (this, [callback = std::move (callback)] { if (callback) callback(); });
+}
+
+void BlockUix::on_right_mouse_down (const juce::String& id, std::function<void()> callback)
+{
+    if (auto* l = find_layoutable (id))
+        l->observer._on_right_mouse_down.connect (this, [callback = std::move (callback)] { if (callback) callback(); });
+}
+
+void BlockUix::set_on_tick (std::function<void()> callback)
+{
+    widget.on_tick = std::move (callback);
+}
+
+MenuPresenter& BlockUix::get_menus()
+{
+    return editor != nullptr ? editor->services.get_menus() : MenuPresenter::standard();
+}
+
+void BlockUix::show_menu (const MenuBuilder& menu)
+{
+    if (! menu.is_empty())
+        menu.show (get_menus());
+}
+
+//==============================================================================
 BlockWidget::BlockWidget (PluginUi* editor, const juce::String& name, const juce::String& label_text, bool movable_flag,
                           std::shared_ptr<VoiceBlock> shown_block, BlockWidgetFactory* made_by)
-    : H_Layout (editor), kit (name), layout_name (name), block (shown_block), factory (made_by),
+    : H_Layout (editor), kit (name), uix (editor, kit, *this), layout_name (name), block (shown_block),
+      preset_set (shown_block != nullptr ? shown_block->type_id : juce::String()),
+      factory (made_by != nullptr ? made_by->weak_from_this() : std::weak_ptr<BlockWidgetFactory>()),
       movable (movable_flag)
 {
     normal_colour.resolve();
     clip_colour.resolve();
     kit.add (layout_name, this, false);
+    if (shown_block != nullptr)
+        shown_block->add_extra_widgets (uix);
     if (editor != nullptr && editor->layout_reader != nullptr)
         editor->layout_reader->read (kit);
     if (auto* label = kit.get_text_label ("block_name"))
@@ -27,12 +184,16 @@ BlockWidget::BlockWidget (PluginUi* editor, const juce::String& name, const juce
     line = kit.get_layoutable ("line");
     if (line != nullptr)
         normal_colour = line->frame_clr;
+    if (shown_block != nullptr)
+        block_copies = shown_block->find_instances();
 }
 
 BlockWidget::~BlockWidget()
 {
     stopTimer();
     disconnect_all();
+    uix.disconnect_all();
+    block_copies.clear();
     on_tick = nullptr;
 }
 
@@ -41,10 +202,17 @@ void BlockWidget::bind_controls()
     auto shown = block.lock();
     auto* power = as_syncable (kit.find ("is_on"));
     if (power == nullptr)
-        log_static_error ("uikit ", "is_on", " failed");
+        log_static_error (concat ("uikit ", "is_on", " failed"));
     if (shown == nullptr)
         return;
-    if (kit.find ("burger") == nullptr)
+    shown->bind_ui (uix);
+    juce::Component::SafePointer<BlockWidget> self (this);
+    auto open_menu = [self] { if (self != nullptr) self->show_module_menu(); };
+    if (kit.find ("block_name") != nullptr)
+        uix.on_right_mouse_down ("block_name", open_menu);
+    if (kit.find ("burger") != nullptr)
+        uix.on_mouse_down ("burger", open_menu);
+    else
         log_static_error ("Found a block widget w/o burger", shown->display_label());
 }
 
@@ -59,7 +227,16 @@ void BlockWidget::set_tooltip (const juce::String& text)
 bool BlockWidget::is_clipping() const
 {
     const auto shown = block.lock();
-    return shown != nullptr && shown->recently_overloaded();
+    if (shown == nullptr)
+        return false;
+    if (shown->voice == nullptr)
+        return shown->recently_overloaded();
+    for (const auto& weak : block_copies)
+        if (const auto copy = weak.lock())
+            if (copy->voice != nullptr && copy->voice->active.load (std::memory_order_relaxed) != Voice::free
+                && copy->recently_overloaded())
+                return true;
+    return false;
 }
 
 void BlockWidget::timerCallback()
@@ -114,7 +291,7 @@ BlockWidget* BlockWidgetFactory::make_block_widget (PluginUi* editor, const juce
         if (auto* power = dynamic_cast<SyncableButton*> (kit.find ("is_on")))
             power->bind (b->on_param, undo_manager);
         else
-            log_static_error ("uikit ", "is_on", " failed");
+            log_static_error (concat ("uikit ", "is_on", " failed"));
     }
     else if (auto* power = kit.find ("is_on"))
     {
@@ -142,6 +319,256 @@ BlockWidget* BlockWidgetFactory::make_block_widget (PluginUi* editor, const juce
     else if (b->sort_position >= 1000)
         set_string_param_recursive (widget, "block_acc", "block_right_acc", true);
     return widget;
+}
+
+//==============================================================================
+// Module menu.
+
+MenuBuilder BlockWidget::make_module_menu()
+{
+    MenuBuilder menu;
+    const auto shown = block.lock();
+    if (shown == nullptr)
+        return menu;
+
+    juce::Component::SafePointer<BlockWidget> self (this);
+    const auto made_by = factory.lock();
+    const auto chain = made_by != nullptr ? made_by->chain.lock() : nullptr;
+    const bool in_sequence = chain != nullptr && chain->active_block_index (shown->instance_id) >= 0;
+    if (in_sequence)
+    {
+        menu.add_item (save_item_text, true, false, [self] { if (self != nullptr) self->ask_preset_name(); });
+        menu.add_separator();
+        menu.add_item ("RESET TO DEFAULTS", true, false, [self] { if (self != nullptr) self->reset_module(); });
+        if (! shown->instance_id.startsWith ("Midi"))
+        {
+            menu.add_item ("REMOVE MODULE", true, false, [self] { if (self != nullptr) self->remove_module(); });
+            if ((unsigned int) shown->sort_position <= 999u)
+            {
+                menu.begin_sub_menu ("EXCHANGE MODULE", true);
+                build_module_menu (*made_by, menu, [self] (const BlockKey& key, std::shared_ptr<VoiceBlock>)
+                {
+                    if (self != nullptr)
+                        self->exchange_module (key);
+                });
+                menu.end_sub_menu();
+                menu.add_separator();
+            }
+        }
+    }
+
+    preset_set.reload();
+    const auto current = shown->create_block_preset ("current");
+    const auto factory_names = preset_set.get_factory_names();
+    const int factory_tick = preset_set.index_of_factory (current);
+    if (! factory_names.isEmpty())
+    {
+        menu.add_separator();
+        for (int i = 0; i < factory_names.size(); ++i)
+            menu.add_item (menu_look_alike_text (factory_names[i]), true, i == factory_tick,
+                           [self, name = factory_names[i]] { if (self != nullptr) self->load_preset (true, name); });
+    }
+    const auto user_names = preset_set.get_user_names();
+    const int user_tick = factory_tick < 0 ? preset_set.index_of_user (current) : -1;
+    if (! user_names.isEmpty())
+    {
+        menu.add_separator();
+        for (int i = 0; i < user_names.size(); ++i)
+            menu.add_item (menu_look_alike_text (user_names[i]), true, i == user_tick,
+                           [self, name = user_names[i]] { if (self != nullptr) self->load_preset (false, name); });
+    }
+    return menu;
+}
+
+void BlockWidget::show_module_menu()
+{
+    uix.show_menu (make_module_menu());
+}
+
+juce::ValueTree BlockWidget::find_module_tree() const
+{
+    const auto shown = block.lock();
+    if (shown == nullptr || shown->strip == nullptr)
+        return {};
+    for (const auto& module : shown->strip->get_tree())
+        if (module.hasType (BlockKey::BLOCK_VT) && BlockKey::from_tree (module).instance_id == shown->instance_id)
+            return module;
+    return {};
+}
+
+void BlockWidget::ask_preset_name()
+{
+    const auto shown = block.lock();
+    auto* editor = get_owner();
+    if (shown == nullptr || editor == nullptr)
+        return;
+    auto& prompt = editor->services.name_prompt != nullptr ? *editor->services.name_prompt : PresetNamePrompt::standard();
+    preset_set.reload();
+    juce::Component::SafePointer<BlockWidget> self (this);
+    prompt.ask_preset_name (shown->upper_short_name(), name_message, preset_set.make_unique_name (*shown),
+                            editor->getScreenBounds(), [self] (const juce::String& name)
+    {
+        if (self != nullptr)
+            self->store_user_preset (name, false);
+    });
+}
+
+void BlockWidget::store_user_preset (const juce::String& name, bool replace)
+{
+    const auto shown = block.lock();
+    auto* editor = get_owner();
+    if (shown == nullptr || name.isEmpty())
+        return;
+    preset_set.reload();
+    if (! replace && preset_set.has_user_preset (name) && editor != nullptr)
+    {
+        auto& prompt = editor->services.name_prompt != nullptr ? *editor->services.name_prompt : PresetNamePrompt::standard();
+        juce::Component::SafePointer<BlockWidget> self (this);
+        prompt.ask_ok_cancel (shown->upper_short_name(), "A module preset named " + name + " exists. Replace it?",
+                              editor->getScreenBounds(), [self, name] (bool ok)
+        {
+            if (ok && self != nullptr)
+                self->store_user_preset (name, true);
+        });
+        return;
+    }
+    if (! preset_set.add_user_preset (shown->create_block_preset (name)) && editor != nullptr)
+        editor->show_error ("Could not save the module preset " + name);
+}
+
+void BlockWidget::reset_module()
+{
+    const auto shown = block.lock();
+    const auto made_by = factory.lock();
+    if (shown == nullptr)
+        return;
+    auto* undo = made_by != nullptr ? made_by->undo_manager : nullptr;
+    if (undo != nullptr)
+        undo->begin_transaction ("Reset module " + shown->numbered_id + " " + shown->instance_id);
+    shown->store_properties();
+    if (undo != nullptr)
+        undo->end_transaction();
+}
+
+void BlockWidget::remove_module()
+{
+    const auto shown = block.lock();
+    const auto module = find_module_tree();
+    if (shown == nullptr || ! module.isValid())
+        return;
+    // The strip drops this widget while it removes the module.
+    shown->strip->remove_module (module, true);
+}
+
+void BlockWidget::exchange_module (const BlockKey& key)
+{
+    const auto shown = block.lock();
+    const auto made_by = factory.lock();
+    const auto old_module = find_module_tree();
+    if (shown == nullptr || made_by == nullptr || made_by->undo_manager == nullptr || ! old_module.isValid())
+        return;
+
+    // The strip drops this widget when the old module goes: only locals from here on.
+    auto* strip = shown->strip;
+    auto* undo = made_by->undo_manager;
+    juce::Component::SafePointer<PluginUi> editor (get_owner());
+    const auto old_label = shown->display_label();
+    const int old_index = strip->get_tree().indexOf (old_module);
+
+    undo->begin_transaction ("Exchange module ");
+    strip->remove_module (old_module, false);
+    const auto added = strip->add_module (key);
+    if (! added.isValid())
+    {
+        undo->end_transaction();
+        undo->undoCurrentTransactionOnly();
+        const auto text = "Could not exchange " + old_label + " for " + key.block_name + " - the module is kept.";
+        if (editor != nullptr)
+            editor->show_error (text);
+        else
+            log_static_error (text);
+        return;
+    }
+    strip->swap_modules (strip->get_tree().indexOf (added), old_index, false);
+    undo->end_transaction();
+}
+
+void BlockWidget::load_preset (bool factory_preset, const juce::String& name)
+{
+    const auto shown = block.lock();
+    if (shown == nullptr)
+        return;
+    if (factory_preset)
+        preset_set.load_factory_preset (*shown, name);
+    else
+        preset_set.load_user_preset (*shown, name);
+}
+
+//==============================================================================
+void build_module_menu (BlockWidgetFactory& factory, MenuBuilder& menu,
+                        std::function<void (const BlockKey&, std::shared_ptr<VoiceBlock>)> chosen)
+{
+    const auto chain = factory.chain.lock();
+    if (chain == nullptr)
+        return;
+    const auto& blocks = chain->all_blocks();
+    const auto& sections = chain->menu_sections();
+
+    juce::String previous_name, previous_section;
+    int lines = 0;
+    bool listed = false;
+    auto close_name = [&]
+    {
+        if (previous_name.isNotEmpty() && ! listed)
+            menu.add_item (previous_name, false, false, {});
+    };
+    for (int i = 0; i < blocks.size(); ++i)
+    {
+        const auto& b = blocks.getReference (i);
+        const auto name = b->display_name;
+        if (name != previous_name)
+        {
+            close_name();
+            previous_name = name;
+            listed = false;
+        }
+        const auto section = sections[i];
+        if (section != previous_section)
+        {
+            if (lines > 12)
+            {
+                menu.add_column_break();
+                lines = 0;
+            }
+            if (section.startsWith ("-"))
+                menu.add_separator();
+            else
+                menu.add_section_header (section);
+            lines += 2;
+            previous_section = section;
+        }
+        if (! listed && ! b->in_use.load())
+        {
+            menu.add_item (name, true, false, [chosen, key = b->get_key(), weak = std::weak_ptr<VoiceBlock> (b)]
+            {
+                if (auto still = weak.lock(); still != nullptr && chosen)
+                    chosen (key, still);
+            });
+            listed = true;
+            lines += 1;
+        }
+    }
+    close_name();
+}
+
+juce::String make_option_item_text (const juce::String& text)
+{
+    return text + "%" + juce::String::charToString (0x00a7) + "$";
+}
+
+juce::String make_tick_item_text (const juce::String& text, bool on)
+{
+    return text + "%" + juce::String::charToString (0x00a7) + (on ? "$" : "");
 }
 
 } // namespace vlmk

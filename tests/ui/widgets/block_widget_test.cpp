@@ -1,17 +1,32 @@
-// Block widgets over a real effect chain: the layout comes from a script,
-// the controls bind to the block's parameters, the label drops the instance
-// number and the line shows the block's overload within one tick.
+// Block widgets over real chains: the layout comes from a script, the
+// controls bind to the block's parameters, the label drops the instance
+// number, the line shows the overload of a playing copy within one tick, and
+// the module menu saves, resets, removes, exchanges and loads modules.
 #include <gtest/gtest.h>
 
 #include "../../blocks/block_rig.h"
+#include "blocks/block_registry.h"
 #include "blocks/gain_block.h"
+#include "blocks/mod_sys_blocks.h"
+#include "blocks/note_mod_block.h"
+#include "blocks/ott_block.h"
+#include "blocks/wave_gen_block.h"
 #include "core/audio_thread.h"
+#include "core/user_message.h"
+#include "fake_name_prompt.h"
+#include "fake_ui_services.h"
 #include "params/plugin_param.h"
+#include "presets/block_preset_set.h"
+#include "pump_messages.h"
 #include "ui/framework/basic_widgets.h"
 #include "ui/framework/layout_reader.h"
+#include "ui/framework/look_and_feel.h"
+#include "ui/framework/menu_text.h"
 #include "ui/framework/ui_rig.h"
 #include "ui/widgets/action_buttons.h"
 #include "ui/widgets/block_widget.h"
+#include "ui/widgets/curve_map.h"
+#include "ui/widgets/labeled_slider.h"
 #include "strip_rig.h"
 #include "ui/widgets/syncers.h"
 
@@ -34,7 +49,22 @@ const char* const script = "NL=GenericBlockWidget_3\r\n"
                            "NL=GenericBlockWidget_0\r\n"
                            "    Label=block_name frame_clr=\"block_acc\"\r\n"
                            "NL=Bare\r\n"
-                           "    Label=block_name\r\n";
+                           "    Label=block_name\r\n"
+                           "NL=Greys\r\n"
+                           "    Label=block_name\r\n"
+                           "    Label=p_1\r\n"
+                           "    Label=p_2\r\n"
+                           "    Label=p_3\r\n"
+                           "    Label=s_2\r\n"
+                           "    Label=low_lo\r\n"
+                           "    Label=high_lo\r\n"
+                           "NL=ModSysBlock2\r\n"
+                           "    Label=block_name\r\n"
+                           "    Slider=p_0\r\n"
+                           "    Slider=p_1\r\n"
+                           "NL=RndTrigBlock\r\n"
+                           "    Label=block_name\r\n"
+                           "    Label=led\r\n";
 
 class BlockWidgetTest : public ::testing::Test
 {
@@ -43,9 +73,59 @@ protected:
     {
         register_basic_widget_kinds();
         register_button_kinds();
+        set_builtin_widget_maker ("Slider", [] (PluginUi* e) { return new LabeledSlider (e, true); });
         editor.layout_reader = std::make_unique<LayoutReader> (&editor, script);
+        editor.services.menus = &menus;
+        editor.services.name_prompt = &prompt;
         rig.set01 ("fx1_on", 1.0f);
         chain->set_sample_rate (48000.0);
+    }
+
+    // Puts the module of that block into the strip (the chain follows).
+    juce::ValueTree add (const juce::String& iid)
+    {
+        auto b = chain->find_block (iid);
+        EXPECT_NE (b, nullptr) << iid;
+        return b != nullptr ? strip.add_module (b->get_key()) : juce::ValueTree();
+    }
+
+    juce::StringArray strip_ids() const
+    {
+        juce::StringArray ids;
+        for (const auto& module : strip.get_tree())
+            ids.add (BlockKey::from_tree (module).instance_id);
+        return ids;
+    }
+
+    // The last menu shown, one text per item: "-" a separator, "#" a header,
+    // "[...]" a sub-menu, "*" ticked, "~" disabled, "|" a column break after.
+    static juce::StringArray describe (const std::vector<MenuPresenter::Item>& items)
+    {
+        juce::StringArray texts;
+        for (const auto& i : items)
+        {
+            juce::String t = ! i.sub_items.empty() ? "[" + i.text + "]"
+                             : i.header            ? "#" + i.text
+                             : i.id == 0           ? juce::String ("-")
+                                                   : i.text;
+            if (i.ticked)
+                t = "*" + t;
+            if (! i.enabled)
+                t = "~" + t;
+            if (i.column_break)
+                t << "|";
+            texts.add (t);
+        }
+        return texts;
+    }
+    juce::StringArray shown_menu() const { return menus.shown.empty() ? juce::StringArray() : describe (menus.shown.back()); }
+
+    // Opens the widget's module menu and picks the item of that text.
+    bool pick (BlockWidget& w, const juce::String& text)
+    {
+        w.show_module_menu();
+        const auto* item = menus.find (text);
+        return item != nullptr && menus.pick (item->id);
     }
 
     std::unique_ptr<BlockWidget> make (const juce::String& iid)
@@ -77,9 +157,12 @@ protected:
 
     test::EditorRig editor_rig;
     test::TestEditor editor { editor_rig };
+    test::FakeMenuPresenter menus;
+    test::FakeNamePrompt prompt;
     test::BlockRig rig;
     BlockStripState strip { "fx1", rig.lock, &rig.undo, nullptr };
-    std::shared_ptr<BlockChain> chain = test::block_defs().get_fx_def()->make_chain (&strip, &rig.voices[1], &rig);
+    test::StripForwarder forward { strip };
+    std::shared_ptr<BlockChain> chain = test::block_defs().get_fx_def()->make_chain (&strip, nullptr, &rig);
     std::shared_ptr<BlockWidgetFactory> factory = std::make_shared<BlockWidgetFactory> (chain, &rig.undo);
     BlockStripState filter_strip { "fil", rig.lock, &rig.undo, nullptr };
     std::shared_ptr<BlockChain> filters =
@@ -254,6 +337,606 @@ TEST_F (BlockWidgetTest, WidgetOutlivingItsBlockStaysQuiet)
     EXPECT_FALSE (w->is_clipping());
     w->timerCallback();
     EXPECT_EQ (factory->make_block_widget (&editor, juce::ValueTree ("BLOCK")), nullptr);
+}
+
+//==============================================================================
+// Module menu.
+
+TEST_F (BlockWidgetTest, ModuleMenuItemsFollowTheBlocksGroupAndPresets)
+{
+    BlockStripState midi_strip { "midi", rig.lock, &rig.undo, nullptr };
+    test::StripForwarder midi_forward { midi_strip };
+    auto midi_chain = test::block_defs().get_midi_def()->make_chain (&midi_strip, nullptr, &rig);
+    auto midi_factory = std::make_shared<BlockWidgetFactory> (midi_chain, &rig.undo);
+    auto midi_block = midi_chain->all_blocks().getFirst();
+    ASSERT_TRUE (midi_block->instance_id.startsWith ("Midi"));
+    midi_strip.add_module (midi_block->get_key());
+
+    chain->add_block (std::make_shared<test::OrderedBlock> ("Left_1", -1), "LEFT");
+    chain->add_block (std::make_shared<test::OrderedBlock> ("Right_1", 1000), "RIGHT");
+    for (const char* iid : { "GainBlock_1", "Left_1", "Right_1" })
+        add (iid);
+
+    const juce::String save = BlockWidget::save_item_text;
+    struct Case
+    {
+        const char* iid;
+        bool with_preset;
+        juce::StringArray items;
+    };
+    const Case cases[] = {
+        { "GainBlock_1", false, { save, "-", "RESET TO DEFAULTS", "REMOVE MODULE", "[EXCHANGE MODULE]" } },
+        { "GainBlock_1", true, { save, "-", "RESET TO DEFAULTS", "REMOVE MODULE", "[EXCHANGE MODULE]", "-", "*WIDE" } },
+        { "Left_1", false, { save, "-", "RESET TO DEFAULTS", "REMOVE MODULE" } },
+        { "Right_1", false, { save, "-", "RESET TO DEFAULTS", "REMOVE MODULE" } },
+        { "GainBlock_2", false, {} },   // not in the strip
+        { "GainBlock_2", true, { "*WIDE" } },
+        { "Midi", false, { save, "-", "RESET TO DEFAULTS" } },
+        { "Midi", true, { save, "-", "RESET TO DEFAULTS", "-", "*WIDE" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.iid) + (c.with_preset ? " with preset" : ""));
+        const bool midi = juce::String (c.iid) == "Midi";
+        auto b = midi ? midi_block : chain->find_block (c.iid);
+        ASSERT_NE (b, nullptr);
+        BlockPresetSet presets (b->type_id);
+        presets.user_presets.clear();
+        if (c.with_preset)
+            presets.user_presets.set ("WIDE", block_preset_to_var (b->create_block_preset ("WIDE")));
+        presets.save_user_file();
+
+        std::unique_ptr<BlockWidget> w ((midi ? midi_factory : factory)->make_block_widget (&editor, b->make_tree()));
+        ASSERT_NE (w, nullptr);
+        menus.shown.clear();
+        w->show_module_menu();
+        EXPECT_EQ (shown_menu(), c.items);
+        if (c.items.isEmpty())
+        {
+            EXPECT_TRUE (menus.shown.empty());
+        }
+    }
+    const auto removed = BlockPresetSet (midi_block->type_id).user_file().deleteFile();
+    EXPECT_TRUE (removed);
+}
+
+TEST_F (BlockWidgetTest, HeaderOpensTheModuleMenu)
+{
+    add ("GainBlock_1");
+    auto w = make ("GainBlock_1");
+    ASSERT_NE (w, nullptr);
+    w->kit.get_layoutable ("burger")->observer._on_mouse_down.emit();
+    EXPECT_EQ (menus.shown.size(), 1u);
+    w->kit.get_layoutable ("block_name")->observer._on_right_mouse_down.emit();
+    EXPECT_EQ (menus.shown.size(), 2u);
+    EXPECT_EQ (shown_menu()[0], BlockWidget::save_item_text);
+
+    // Without power button and burger: both are logged, the menu stays on
+    // the name.
+    factory->widget_overrides["GainBlock"] = "Bare";
+    auto bare = make ("GainBlock_1");
+    ASSERT_NE (bare, nullptr);
+    const auto label = chain->find_block ("GainBlock_1")->display_label();
+    EXPECT_EQ (editor_rig.logs.count ("Found a block widget w/o burger " + label), 1);
+    EXPECT_EQ (editor_rig.logs.count ("uikit is_on failed"), 2);
+    bare->kit.get_layoutable ("block_name")->observer._on_right_mouse_down.emit();
+    EXPECT_EQ (menus.shown.size(), 3u);
+}
+
+TEST_F (BlockWidgetTest, ExchangeMenuOfTheRealChainBreaksBeforeTheLastSection)
+{
+    add ("GainBlock_1");
+    auto w = make ("GainBlock_1");
+    ASSERT_NE (w, nullptr);
+    w->show_module_menu();
+    const auto* exchange = menus.find ("EXCHANGE MODULE");
+    ASSERT_NE (exchange, nullptr);
+    const auto items = describe (exchange->sub_items);
+    // REVERBS 2 + 3, DELAYS 2 + 3, MOD FX 2 + 4: past 12 lines before OTHER.
+    ASSERT_EQ (items.size(), 4 + 3 * 3 + 5);
+    EXPECT_EQ (items[0], "#REVERBS");
+    EXPECT_EQ (items[4], "#DELAYS");
+    EXPECT_EQ (items[8], "#MOD FX");
+    EXPECT_TRUE (items[12].endsWith ("|")) << items[12];
+    EXPECT_EQ (items[13], "#OTHER");
+    // GAIN is listed by its free second instance.
+    const auto gain_name = chain->find_block ("GainBlock_2")->display_name;
+    EXPECT_EQ (items[14], gain_name);
+}
+
+TEST_F (BlockWidgetTest, TypeMenuListsEachTypeOnceAndBreaksColumns)
+{
+    BlockStripState own_strip { "fx1", rig.lock, &rig.undo, nullptr };
+    auto own = std::make_shared<BlockChain> (&own_strip, nullptr);
+    // Seven sections of two types; section "-" is a plain separator; B has
+    // its first instance in use, N both.
+    const char* rows[][2] = { { "A_1", "S1" }, { "B_1", "S1" }, { "B_2", "S1" }, { "C_1", "S2" }, { "D_1", "S2" },
+                              { "E_1", "S3" }, { "F_1", "S3" }, { "G_1", "-" }, { "H_1", "-" }, { "I_1", "S5" },
+                              { "J_1", "S5" }, { "K_1", "S6" }, { "L_1", "S6" }, { "M_1", "S7" }, { "N_1", "S7" },
+                              { "N_2", "S7" } };
+    for (const auto& row : rows)
+        own->add_block (std::make_shared<test::OrderedBlock> (row[0], 0), row[1]);
+    for (const char* busy : { "B_1", "N_1", "N_2" })
+        own->find_block (busy)->in_use = true;
+
+    auto own_factory = std::make_shared<BlockWidgetFactory> (own, &rig.undo);
+    MenuBuilder menu;
+    juce::StringArray chosen;
+    build_module_menu (*own_factory, menu, [&] (const BlockKey& key, std::shared_ptr<VoiceBlock> b)
+    {
+        chosen.add (key.instance_id + "/" + b->instance_id);
+    });
+    const juce::StringArray expected { "#S1", "A", "B", "#S2", "C", "D", "#S3", "E", "F", "-", "G", "H|",
+                                       "#S5", "I", "J", "#S6", "K", "L", "#S7", "M", "~N" };
+    const auto items = menu.get_items();
+    EXPECT_EQ (describe (items), expected);
+
+    for (const auto& item : items)
+        if (item.text == "B" || item.text == "N")
+            menu.pick (item.id);
+    EXPECT_EQ (chosen, juce::StringArray ({ "B_2/B_2" }));
+}
+
+TEST_F (BlockWidgetTest, ResetAndExchangeAreOneUndoStepEach)
+{
+    add ("ReverbFx_1");
+    add ("GainBlock_1");
+    auto gain = chain->find_block ("GainBlock_1");
+    auto gain_param = gain->get_param_ptr (GainBlock::gain);
+    rig.undo.begin_transaction ("Gain");
+    gain_param->set_value (-12.0f);
+    rig.undo.end_transaction();
+    test::pump_for (300);
+    const float default_value = gain_param->get_float_value().get_default_value();
+    auto w = make ("GainBlock_1");
+    ASSERT_NE (w, nullptr);
+
+    ASSERT_TRUE (pick (*w, "RESET TO DEFAULTS"));
+    EXPECT_NEAR (gain_param->get_value(), default_value, 1e-3);
+    ASSERT_TRUE (test::pump_messages ([&] { return rig.undo.getUndoDescription() == "Reset module fx1_GainBlock_1 GainBlock_1"; }));
+    rig.undo.undo();
+    ASSERT_TRUE (test::pump_messages ([&] { return std::abs (gain_param->get_value() + 12.0f) < 1e-3f; }));
+
+    const auto before = strip_ids();
+    ASSERT_EQ (before, juce::StringArray ({ "ReverbFx_1", "GainBlock_1" }));
+    w->show_module_menu();
+    const auto* exchange = menus.find ("EXCHANGE MODULE");
+    ASSERT_NE (exchange, nullptr);
+    const auto shimmer_name = chain->find_block ("ShimmerFx_1")->display_name;
+    const auto* shimmer = menus.find (shimmer_name);
+    ASSERT_NE (shimmer, nullptr);
+    ASSERT_TRUE (menus.pick (shimmer->id));
+    EXPECT_EQ (strip_ids(), juce::StringArray ({ "ReverbFx_1", "ShimmerFx_1" }));
+    EXPECT_EQ (rig.undo.getUndoDescription(), "Exchange module ");
+    EXPECT_EQ (chain->active_block_index ("ShimmerFx_1"), 1);
+    EXPECT_EQ (chain->active_block_index ("GainBlock_1"), -1);
+
+    rig.undo.undo();
+    EXPECT_EQ (strip_ids(), before);
+    EXPECT_EQ (chain->active_block_index ("GainBlock_1"), 1);
+    EXPECT_EQ (chain->active_block_index ("ShimmerFx_1"), -1);
+    EXPECT_EQ (rig.undo.getUndoDescription(), "Gain");
+}
+
+TEST_F (BlockWidgetTest, FailedExchangeIsRolledBackAndReported)
+{
+    UserMessage messages;
+    editor.services.user_message = &messages;
+    add ("GainBlock_1");
+    auto w = make ("GainBlock_1");
+    ASSERT_NE (w, nullptr);
+    w->show_module_menu();
+    const auto* shimmer = menus.find (chain->find_block ("ShimmerFx_1")->display_name);
+    ASSERT_NE (shimmer, nullptr);
+    const int shimmer_id = shimmer->id;
+    // The chosen type joins the strip before the choice arrives.
+    add ("ShimmerFx_1");
+    rig.undo.beginNewTransaction ("Before");
+    const auto before = strip_ids();
+    const auto undo_steps = rig.undo.getUndoDescriptions().size();
+
+    juce::Array<UserMessage::Msg> shown;
+    Receiver listener;
+    messages._on_message.connect (&listener, [&] (UserMessage::Msg m) { shown.add (m); });
+    ASSERT_TRUE (menus.pick (shimmer_id));
+    EXPECT_EQ (strip_ids(), before);
+    EXPECT_EQ (chain->active_block_index ("GainBlock_1"), before.indexOf ("GainBlock_1"));
+    EXPECT_EQ (rig.undo.getUndoDescriptions().size(), undo_steps);
+    EXPECT_FALSE (rig.undo.canRedo());
+    ASSERT_TRUE (test::pump_messages ([&] { return ! shown.isEmpty(); }));
+    EXPECT_TRUE (shown.getFirst().is_error);
+    EXPECT_TRUE (shown.getFirst().text.contains ("exchange")) << shown.getFirst().text;
+}
+
+TEST_F (BlockWidgetTest, RemoveTakesTheBlocksOwnModule)
+{
+    add ("ReverbFx_1");
+    add ("GainBlock_1");
+    add ("GainBlock_2");
+    auto w = make ("GainBlock_2");
+    ASSERT_NE (w, nullptr);
+    ASSERT_TRUE (pick (*w, "REMOVE MODULE"));
+    EXPECT_EQ (strip_ids(), juce::StringArray ({ "ReverbFx_1", "GainBlock_1" }));
+    EXPECT_EQ (rig.undo.getUndoDescription(), "Remove Module GainBlock_2 from fx1");
+}
+
+TEST_F (BlockWidgetTest, PresetNamesShowLookAlikesAndLoadByTheirName)
+{
+    add ("GainBlock_1");
+    auto gain = chain->find_block ("GainBlock_1");
+    auto gain_param = gain->get_param_ptr (GainBlock::gain);
+    gain_param->set_value (-6.0f);
+    BlockPresetSet presets (gain->type_id);
+    presets.user_presets.clear();
+    ASSERT_TRUE (presets.add_user_preset (gain->create_block_preset ("A$%")));
+    gain_param->set_value (0.0f);
+
+    auto w = make ("GainBlock_1");
+    ASSERT_NE (w, nullptr);
+    w->show_module_menu();
+    const auto items = menus.shown.back();
+    const auto& shown = items.back();
+    EXPECT_EQ (shown.text, menu_look_alike_text ("A$%"));
+    EXPECT_FALSE (shown.ticked);
+    const auto markers = LookAndFeel::parse_item_markers (shown.text);
+    EXPECT_EQ (markers.text, shown.text);
+    EXPECT_FALSE (markers.has_tick_box);
+    EXPECT_TRUE (markers.is_on);
+    ASSERT_TRUE (menus.pick (shown.id));
+    EXPECT_NEAR (gain_param->get_value(), -6.0f, 1e-3);
+
+    w->show_module_menu();
+    EXPECT_TRUE (menus.shown.back().back().ticked);
+    EXPECT_TRUE (presets.user_file().deleteFile());
+}
+
+TEST_F (BlockWidgetTest, SaveAsAsksForTheNameAndBeforeReplacing)
+{
+    UserMessage messages;
+    editor.services.user_message = &messages;
+    add ("GainBlock_1");
+    auto gain = chain->find_block ("GainBlock_1");
+    auto gain_param = gain->get_param_ptr (GainBlock::gain);
+    BlockPresetSet presets (gain->type_id);
+    presets.user_presets.clear();
+    presets.save_user_file();
+    auto w = make ("GainBlock_1");
+    ASSERT_NE (w, nullptr);
+    auto stored_gain = [&] (const juce::String& name)
+    {
+        presets.reload();
+        const auto* v = presets.user_presets.getVarPointer (juce::Identifier (name));
+        return v != nullptr ? (double) block_preset_from_var (*v).parameters["Gain"] : 1000.0;
+    };
+
+    gain_param->set_value (-3.0f);
+    ASSERT_TRUE (pick (*w, BlockWidget::save_item_text));
+    ASSERT_EQ (prompt.asked.size(), 1u);
+    EXPECT_EQ (prompt.asked[0].title, gain->upper_short_name());
+    EXPECT_EQ (prompt.asked[0].message, "ENTER THE NAME OF THE PRESET:");
+    EXPECT_EQ (prompt.asked[0].proposed_name, presets.make_unique_name (*gain));
+    EXPECT_EQ (prompt.asked[0].area, editor.getScreenBounds());
+    ASSERT_TRUE (prompt.type ("my pad.b"));
+    EXPECT_NEAR (stored_gain ("MY PADB"), -3.0, 1e-3);
+    EXPECT_TRUE (prompt.confirmations.empty());
+
+    // The same name again: nothing is replaced until the user agrees.
+    gain_param->set_value (-9.0f);
+    for (const bool agree : { false, true })
+    {
+        SCOPED_TRACE (agree);
+        ASSERT_TRUE (pick (*w, BlockWidget::save_item_text));
+        ASSERT_TRUE (prompt.type ("MY PADB"));
+        EXPECT_NEAR (stored_gain ("MY PADB"), -3.0, 1e-3);
+        ASSERT_TRUE (prompt.answer (agree));
+        EXPECT_NEAR (stored_gain ("MY PADB"), agree ? -9.0 : -3.0, 1e-3);
+    }
+    EXPECT_EQ (prompt.confirmations.size(), 2u);
+
+    // A save that cannot write says so.
+    juce::Array<UserMessage::Msg> shown;
+    Receiver listener;
+    messages._on_message.connect (&listener, [&] (UserMessage::Msg m) { shown.add (m); });
+    const auto file = presets.user_file();
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.createDirectory());
+    ASSERT_TRUE (pick (*w, BlockWidget::save_item_text));
+    ASSERT_TRUE (prompt.type ("OTHER"));
+    ASSERT_TRUE (test::pump_messages ([&] { return ! shown.isEmpty(); }));
+    EXPECT_TRUE (shown.getFirst().is_error);
+    EXPECT_TRUE (file.deleteRecursively());
+}
+
+TEST_F (BlockWidgetTest, ActionsThatOutliveTheirWidgetOrBlockDoNothing)
+{
+    add ("GainBlock_1");
+    auto gain_param = chain->find_block ("GainBlock_1")->get_param_ptr (GainBlock::gain);
+    gain_param->set_value (-12.0f);
+    const auto before = strip_ids();
+    for (const char* text : { BlockWidget::save_item_text, "RESET TO DEFAULTS", "REMOVE MODULE" })
+    {
+        SCOPED_TRACE (text);
+        auto w = make ("GainBlock_1");
+        ASSERT_NE (w, nullptr);
+        w->show_module_menu();
+        const auto* item = menus.find (text);
+        ASSERT_NE (item, nullptr);
+        const int id = item->id;
+        w.reset();
+        ASSERT_TRUE (menus.pick (id));
+        EXPECT_EQ (strip_ids(), before);
+        EXPECT_NEAR (gain_param->get_value(), -12.0f, 1e-3);
+        EXPECT_TRUE (prompt.asked.empty());
+    }
+
+    // The name question answered after the widget has gone.
+    auto w = make ("GainBlock_1");
+    ASSERT_TRUE (pick (*w, BlockWidget::save_item_text));
+    w.reset();
+    ASSERT_TRUE (prompt.type ("LATE"));
+    BlockPresetSet presets ("GainBlock");
+    EXPECT_FALSE (presets.has_user_preset ("LATE"));
+}
+
+TEST (BlockMenuTexts, OptionMarkersReadBack)
+{
+    struct Case
+    {
+        juce::String text;
+        bool tick_box, on;
+    };
+    const Case cases[] = {
+        { make_option_item_text ("MONO"), true, true },
+        { make_tick_item_text ("MONO", true), true, true },
+        { make_tick_item_text ("MONO", false), true, false },
+        { "MONO", false, true },
+        { menu_look_alike_text (juce::String (juce::CharPointer_UTF8 ("MO%NO$\xc2\xa7"))), false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto markers = LookAndFeel::parse_item_markers (c.text);
+        EXPECT_EQ (markers.has_tick_box, c.tick_box);
+        EXPECT_EQ (markers.is_on, c.on);
+        EXPECT_EQ (markers.text, c.tick_box ? juce::String ("MONO") : c.text);
+    }
+    EXPECT_EQ (menu_look_alike_text ("A$%"), juce::String (juce::CharPointer_UTF8 ("A\xc5\x9e\xe2\x80\xb0")));
+}
+
+TEST_F (BlockWidgetTest, LineFollowsThePlayingCopies)
+{
+    BlockStripState osc_strip { "osc1", rig.lock, &rig.undo, nullptr };
+    test::StripForwarder osc_forward { osc_strip };
+    const auto& osc_def = test::block_defs().get_osc_def();
+    auto first = osc_def->make_chain (&osc_strip, &rig.voices[0], &rig);
+    auto second = osc_def->make_chain (&osc_strip, &rig.voices[1], &rig);
+    if (auto on = rig.param (osc_def->on_param_id))
+        on->set_value01 (1.0f);
+    first->set_sample_rate (48000.0);
+    second->set_sample_rate (48000.0);
+    auto gain = first->find_block ("GainBlock_1");
+    ASSERT_NE (gain, nullptr);
+    osc_strip.add_module (gain->get_key());
+    gain->get_param (GainBlock::gain)->set_value (20.0f);
+    auto osc_factory = std::make_shared<BlockWidgetFactory> (first, &rig.undo);
+    std::unique_ptr<BlockWidget> w (osc_factory->make_block_widget (&editor, gain->make_tree()));
+    ASSERT_NE (w, nullptr);
+    ASSERT_NE (w->line, nullptr);
+    EXPECT_EQ (w->block_copies.size(), 2u);
+
+    auto play = [&] (BlockChain& c, float level)
+    {
+        const AudioThread::Scope audio;
+        for (int done = 0; done < 2048; done += 32)
+        {
+            for (int i = 0; i < 32; ++i)
+                buffer.left[i] = buffer.right[i] = level;
+            c.process (buffer, 32, 1.0f);
+        }
+    };
+    play (*second, 0.5f);
+    struct Step
+    {
+        int active;
+        bool clip;
+    };
+    for (const auto& step : { Step { Voice::playing, true }, Step { Voice::free, false }, Step { Voice::released, true } })
+    {
+        SCOPED_TRACE (step.active);
+        rig.voices[1].active = step.active;
+        w->timerCallback();
+        EXPECT_EQ (w->clip_shown, step.clip);
+        EXPECT_EQ (w->line->frame_clr.name, step.clip ? "block_clip_clr" : "block_name");
+    }
+
+    // Copies prepared anew, then one of them gone, while the widget ticks.
+    first->set_sample_rate (96000.0);
+    second->set_sample_rate (96000.0);
+    w->timerCallback();
+    EXPECT_TRUE (w->clip_shown);
+    osc_strip.remove_all_modules();
+    second.reset();
+    EXPECT_EQ (gain->find_instances().size(), 1u);
+    w->timerCallback();
+    EXPECT_FALSE (w->is_clipping());
+    EXPECT_EQ (w->line->frame_clr.name, "block_name");
+}
+
+//==============================================================================
+// The blocks' editor hooks.
+
+class HookBlock : public test::OrderedBlock
+{
+public:
+    HookBlock() : OrderedBlock ("Hook_1", 0) {}
+
+    void add_extra_widgets (BlockUi& ui) override
+    {
+        calls.add (ui.find ("block_name") == nullptr ? "extra before layout" : "extra after layout");
+        extra = std::make_shared<juce::Component>();
+        ui.add ("extra", extra);
+    }
+    void bind_ui (BlockUi& ui) override
+    {
+        calls.add (ui.find ("block_name") != nullptr ? "bind after layout" : "bind before layout");
+        ui.set_on_tick ([this] { ++ticks; });
+        ui.set_greyed_out ("block_name", true);
+    }
+
+    juce::StringArray calls;
+    std::shared_ptr<juce::Component> extra;
+    int ticks = 0;
+};
+
+TEST_F (BlockWidgetTest, BlocksAddWidgetsBeforeTheLayoutAndBindAfterIt)
+{
+    auto hook = std::make_shared<HookBlock>();
+    chain->add_block (hook, "OTHER");
+    auto w = make ("Hook_1");
+    ASSERT_NE (w, nullptr);
+    EXPECT_EQ (hook->calls, juce::StringArray ({ "extra before layout", "bind after layout" }));
+    EXPECT_EQ (w->kit.find ("extra"), hook->extra.get());
+    EXPECT_TRUE (w->kit.get_layoutable ("block_name")->is_grayed_out());
+    w->timerCallback();
+    w->timerCallback();
+    EXPECT_EQ (hook->ticks, 2);
+}
+
+TEST_F (BlockWidgetTest, BlocksGreyOutTheControlsTheirModesDoNotUse)
+{
+    BlockStripState osc_strip { "osc1", rig.lock, &rig.undo, nullptr };
+    auto osc = test::block_defs().get_osc_def()->make_chain (&osc_strip, &rig.voices[0], &rig);
+    auto wave = osc->blocks_of_type ("WaveGenBlock").getFirst();
+    ASSERT_NE (wave, nullptr);
+    auto osc_factory = std::make_shared<BlockWidgetFactory> (osc, &rig.undo);
+    osc_factory->widget_overrides["WaveGenBlock"] = "Greys";
+    std::unique_ptr<BlockWidget> w (osc_factory->make_block_widget (&editor, wave->make_tree()));
+    ASSERT_NE (w, nullptr);
+    auto greyed_as = [&] (const juce::StringArray& expected)
+    {
+        for (const char* id : { "p_1", "p_2", "p_3", "s_2" })
+            if (w->kit.get_layoutable (id)->is_grayed_out() != expected.contains (id))
+                return false;
+        return true;
+    };
+    struct Mode
+    {
+        int unison, wave_form;
+    };
+    for (const auto& m : { Mode { 0, 0 }, Mode { 2, 0 }, Mode { 2, 3 }, Mode { 0, 4 }, Mode { 0, 0 } })
+    {
+        SCOPED_TRACE (juce::String (m.unison) + " " + juce::String (m.wave_form));
+        wave->get_specific_param_ptr (WaveGenBlock::unison)->set_value ((float) m.unison);
+        wave->get_specific_param_ptr (WaveGenBlock::wave_form)->set_value ((float) m.wave_form);
+        EXPECT_TRUE (test::pump_messages ([&] { return greyed_as (WaveGenBlock::greyed_out_controls (m.unison, m.wave_form)); }));
+    }
+
+    auto ott = chain->blocks_of_type ("OttBlock").getFirst();
+    ASSERT_NE (ott, nullptr);
+    factory->widget_overrides["OttBlock"] = "Greys";
+    auto bands = make (ott->instance_id);
+    ASSERT_NE (bands, nullptr);
+    struct Bands
+    {
+        float low, high;
+    };
+    for (const auto& b : { Bands { 0.0f, 1.0f }, Bands { 1.0f, 0.0f }, Bands { 1.0f, 1.0f } })
+    {
+        SCOPED_TRACE (juce::String (b.low) + " " + juce::String (b.high));
+        ott->get_specific_param_ptr (MultiBandCompressorBlock::use_low)->set_value01 (b.low);
+        ott->get_specific_param_ptr (MultiBandCompressorBlock::use_high)->set_value01 (b.high);
+        EXPECT_TRUE (test::pump_messages ([&]
+        {
+            return bands->kit.get_layoutable ("low_lo")->is_grayed_out() == (b.low < 0.5f)
+                   && bands->kit.get_layoutable ("high_lo")->is_grayed_out() == (b.high < 0.5f);
+        }));
+    }
+}
+
+TEST_F (BlockWidgetTest, ModulationBlocksBindTheirTextsAndLed)
+{
+    BlockStripState exp_strip { "exp1", rig.lock, &rig.undo, nullptr };
+    auto exp_chain = test::block_defs().get_exp_def (1)->make_chain (&exp_strip, nullptr, &rig);
+    auto exp_factory = std::make_shared<BlockWidgetFactory> (exp_chain, &rig.undo);
+
+    auto soft = exp_chain->blocks_of_type ("ModSysSoft").getFirst();
+    ASSERT_NE (soft, nullptr);
+    std::unique_ptr<BlockWidget> w (exp_factory->make_block_widget (&editor, soft->make_tree()));
+    ASSERT_NE (w, nullptr);
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE (i);
+        auto* slider = dynamic_cast<LabeledSlider*> (w->kit.find ("p_" + juce::String (i)));
+        ASSERT_NE (slider, nullptr);
+        for (const float ms : { 0.5f, 5.0f, 123.4f })
+        {
+            soft->get_param_ptr (i)->set_value (ms);
+            EXPECT_TRUE (test::pump_messages ([&] { return slider->get_label_text() == ModSysSoftBlock::format_ms (ms); }))
+                << slider->get_label_text();
+        }
+    }
+
+    // A note start lights the LED at the next tick, the tick after puts it out.
+    auto trig = std::dynamic_pointer_cast<ModSysRndTrigBlock> (exp_chain->blocks_of_type ("RndTrig").getFirst());
+    ASSERT_NE (trig, nullptr);
+    std::unique_ptr<BlockWidget> lamp (exp_factory->make_block_widget (&editor, trig->make_tree()));
+    ASSERT_NE (lamp, nullptr);
+    auto* led = lamp->kit.get_layoutable ("led");
+    ASSERT_NE (led, nullptr);
+    EXPECT_TRUE (led->is_grayed_out());
+    trig->mod_note_started (nullptr);
+    juce::String lit;
+    for (int tick = 0; tick < 4; ++tick)
+    {
+        lamp->timerCallback();
+        lit << (led->is_grayed_out() ? "." : "*");
+    }
+    EXPECT_EQ (lit, "*...");
+}
+
+TEST_F (BlockWidgetTest, RatioControlsOfferTheirValueMenu)
+{
+    BlockStripState osc_strip { "osc1", rig.lock, &rig.undo, nullptr };
+    auto osc = test::block_defs().get_osc_def()->make_chain (&osc_strip, &rig.voices[0], &rig);
+    auto osc_factory = std::make_shared<BlockWidgetFactory> (osc, &rig.undo);
+    juce::StringArray names;
+    for (const auto& entry : ratio_value_menu())
+        names.add (entry.first);
+    for (const char* type : { "AmpMod", "RingMod", "OrbMod" })
+    {
+        SCOPED_TRACE (type);
+        auto b = osc->blocks_of_type (type).getFirst();
+        ASSERT_NE (b, nullptr);
+        osc_factory->widget_overrides[type] = "ModSysBlock2";
+        std::unique_ptr<BlockWidget> w (osc_factory->make_block_widget (&editor, b->make_tree()));
+        ASSERT_NE (w, nullptr);
+        menus.shown.clear();
+        w->kit.get_layoutable ("p_1")->observer._on_right_mouse_down.emit();
+        ASSERT_EQ (menus.shown.size(), 1u);
+        EXPECT_EQ (shown_menu(), names);
+        const auto* item = menus.find ("-2.5");
+        ASSERT_NE (item, nullptr);
+        ASSERT_TRUE (menus.pick (item->id));
+        EXPECT_FLOAT_EQ (b->get_param (1)->get_value(), -2.5f);
+        const auto transaction = "Set value for param " + b->get_param (1)->get_spec().short_name;
+        EXPECT_TRUE (test::pump_messages ([&] { return rig.undo.getUndoDescription() == transaction; }))
+            << rig.undo.getUndoDescription();
+    }
+}
+
+TEST_F (BlockWidgetTest, CurveBlockShowsItsCurveParameter)
+{
+    BlockStripState exp_strip { "exp1", rig.lock, &rig.undo, nullptr };
+    auto exp_chain = test::block_defs().get_exp_def (1)->make_chain (&exp_strip, nullptr, &rig);
+    auto curve = exp_chain->blocks_of_type ("ModSysCurve").getFirst();
+    ASSERT_NE (curve, nullptr);
+    auto exp_factory = std::make_shared<BlockWidgetFactory> (exp_chain, &rig.undo);
+    std::unique_ptr<BlockWidget> w (exp_factory->make_block_widget (&editor, curve->make_tree()));
+    ASSERT_NE (w, nullptr);
+    auto* display = dynamic_cast<CurveMapWidget*> (w->kit.find ("curve_display"));
+    ASSERT_NE (display, nullptr);
+    ASSERT_NE (curve->get_param_ptr (0), nullptr);
+    EXPECT_EQ (display->param, curve->get_param_ptr (0));
 }
 
 } // namespace

@@ -1,0 +1,67 @@
+#pragma once
+// BlockUi: what a block's editor binding reaches of the widget that shows it.
+// The editor implements it for each block widget and calls the block's
+// VoiceBlock::add_extra_widgets (before the widget's layout is read) and
+// VoiceBlock::bind_ui (once its controls are bound) with it; blocks never see
+// the editor's classes.
+//
+//     void bind_ui (BlockUi& ui) override
+//     {
+//         ui.set_on_tick ([&ui, this] { ui.set_greyed_out ("led", ! lit()); });
+//         ui.on_mouse_down ("src_label", [this] { step_sample (true); });
+//     }
+//
+// Ids are those of the widget's kit; an id the kit does not have logs
+// "UixSet failed" and the call does nothing. Message thread only; the
+// callbacks a block hands over live as long as the widget.
+
+#include "platform/ui_services.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+
+namespace juce { class Component; }
+
+namespace vlmk {
+
+class PluginParam;
+
+class BlockUi
+{
+public:
+    virtual ~BlockUi() = default;
+
+    // The kit's component of that id, or null (no log).
+    virtual juce::Component* find (const juce::String& id) const = 0;
+    // Registers a component made in code; it wins over one of the same id
+    // that the layout would build. Only from add_extra_widgets.
+    virtual void add (const juce::String& id, std::shared_ptr<juce::Component> component) = 0;
+    // Registers the editor's curve-map display of the parameter under the id
+    // (only from add_extra_widgets).
+    virtual void add_curve_display (const juce::String& id, std::shared_ptr<PluginParam> param) = 0;
+    virtual void set_greyed_out (const juce::String& id, bool greyed_out) = 0;
+    virtual void set_visible (const juce::String& id, bool visible) = 0;
+    virtual void set_label_text (const juce::String& id, const juce::String& text) = 0;
+    // The callback runs on the message thread after each change of the
+    // parameter's value.
+    virtual void on_param_changed (std::shared_ptr<PluginParam> param, std::function<void()> callback) = 0;
+    // The component is greyed out while the parameter's normalised value is
+    // not above 0.5, following its changes.
+    virtual void bind_greyed_out_to_param (std::shared_ptr<PluginParam> param, const juce::String& id) = 0;
+    // The label of the labeled slider of that id shows its value through
+    // the function.
+    virtual void bind_slider_value_callback (const juce::String& id, std::function<juce::String (float)> text) = 0;
+    // A right press on the bound control of that id offers the names; the
+    // chosen one sets the value beside it (equal counts, else nothing).
+    virtual void add_slider_value_menu (const juce::String& id, const juce::StringArray& names,
+                                        const juce::Array<float>& values) = 0;
+    // A press on the component (either button) calls the callback.
+    virtual void on_mouse_down (const juce::String& id, std::function<void()> callback) = 0;
+    // Called on every tick of the widget's 50 ms timer; empty for none.
+    virtual void set_on_tick (std::function<void()> callback) = 0;
+    virtual MenuPresenter& get_menus() = 0;
+};
+
+} // namespace vlmk
