@@ -67,8 +67,11 @@ void ModulatedAllpass::process (float* data, int n) noexcept
         // the same operations.
         float vd[max_block], vf[max_block];
         int vw[max_block];
-        for (int i = 0; i < n; ++i)
-            vd[i] = std::abs (delay_ramp.getNextValue());
+        if (delay_ramp.isSmoothing())
+            for (int i = 0; i < n; ++i)
+                vd[i] = std::abs (delay_ramp.getNextValue());
+        else
+            std::fill (vd, vd + n, std::abs (delay_ramp.getTargetValue()));
         int shortest = size, longest = 0;
         for (int i = 0; i < n; ++i)
         {

@@ -23,7 +23,7 @@ int order_of (int size)
 void unpack_real (const std::complex<float>* z, int half, const float* wr, const float* wi, float* re, float* im,
                   int from, int to) noexcept
 {
-    for (int k = from; k < to; ++k)
+    const auto bin = [&] (int k)
     {
         const std::complex<float> a = z[k == half ? 0 : k];
         const std::complex<float> b = z[k == 0 ? 0 : half - k];
@@ -32,13 +32,38 @@ void unpack_real (const std::complex<float>* z, int half, const float* wr, const
         const float odd_re = 0.5f * (a.imag() + b.imag()), odd_im = -0.5f * (a.real() - b.real());
         re[k] = er + (wr[k] * odd_re - wi[k] * odd_im);
         im[k] = ei + (wr[k] * odd_im + wi[k] * odd_re);
+    };
+    int k = from;
+#if VLMK_SIMD_SSE
+    // Four bins at a time where both ends lie inside: the bins from k up,
+    // their partners from half - k down.
+    if (k == 0 && k < to)
+        bin (k++);
+    const float* zf = reinterpret_cast<const float*> (z);
+    const __m128 h = _mm_set1_ps (0.5f), minus_h = _mm_set1_ps (-0.5f);
+    for (; k + 4 <= std::min (to, half); k += 4)
+    {
+        const __m128 a0 = _mm_loadu_ps (zf + 2 * k), a1 = _mm_loadu_ps (zf + 2 * k + 4);
+        const __m128 b0 = _mm_loadu_ps (zf + 2 * (half - k - 3)), b1 = _mm_loadu_ps (zf + 2 * (half - k - 1));
+        const __m128 ar = _mm_shuffle_ps (a0, a1, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 ai = _mm_shuffle_ps (a0, a1, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 br = _mm_shuffle_ps (b1, b0, _MM_SHUFFLE (0, 2, 0, 2));
+        const __m128 bi = _mm_shuffle_ps (b1, b0, _MM_SHUFFLE (1, 3, 1, 3));
+        const __m128 er = _mm_mul_ps (h, _mm_add_ps (ar, br)), ei = _mm_mul_ps (h, _mm_sub_ps (ai, bi));
+        const __m128 odd_re = _mm_mul_ps (h, _mm_add_ps (ai, bi)), odd_im = _mm_mul_ps (minus_h, _mm_sub_ps (ar, br));
+        const __m128 c = _mm_loadu_ps (wr + k), d = _mm_loadu_ps (wi + k);
+        _mm_storeu_ps (re + k, _mm_add_ps (er, _mm_sub_ps (_mm_mul_ps (c, odd_re), _mm_mul_ps (d, odd_im))));
+        _mm_storeu_ps (im + k, _mm_add_ps (ei, _mm_add_ps (_mm_mul_ps (c, odd_im), _mm_mul_ps (d, odd_re))));
     }
+#endif
+    for (; k < to; ++k)
+        bin (k);
 }
 
 void pack_real (const float* re, const float* im, int half, const float* wr, const float* wi, std::complex<float>* z,
                 int from, int to) noexcept
 {
-    for (int k = from; k < to; ++k)
+    const auto bin = [&] (int k)
     {
         const float ar = re[k], ai = im[k];
         const float br = re[half - k], bi = -im[half - k];
@@ -48,7 +73,32 @@ void pack_real (const float* re, const float* im, int half, const float* wr, con
         const float c = wr[k], s = -wi[k];
         const float odd_re = dr * c - di * s, odd_im = dr * s + di * c;
         z[k] = { er - odd_im, ei + odd_re };
+    };
+    int k = from;
+#if VLMK_SIMD_SSE
+    if (k == 0 && k < to)
+        bin (k++);
+    float* zf = reinterpret_cast<float*> (z);
+    const __m128 h = _mm_set1_ps (0.5f), sign = _mm_set1_ps (-0.0f);
+    for (; k + 4 <= to; k += 4)
+    {
+        const __m128 ar = _mm_loadu_ps (re + k), ai = _mm_loadu_ps (im + k);
+        // re and im of half - k - 3 .. half - k, turned round.
+        const __m128 br = _mm_shuffle_ps (_mm_loadu_ps (re + half - k - 3), _mm_loadu_ps (re + half - k - 3), _MM_SHUFFLE (0, 1, 2, 3));
+        const __m128 bi = _mm_xor_ps (sign, _mm_shuffle_ps (_mm_loadu_ps (im + half - k - 3), _mm_loadu_ps (im + half - k - 3),
+                                                            _MM_SHUFFLE (0, 1, 2, 3)));
+        const __m128 er = _mm_mul_ps (h, _mm_add_ps (ar, br)), ei = _mm_mul_ps (h, _mm_add_ps (ai, bi));
+        const __m128 dr = _mm_mul_ps (h, _mm_sub_ps (ar, br)), di = _mm_mul_ps (h, _mm_sub_ps (ai, bi));
+        const __m128 c = _mm_loadu_ps (wr + k), sn = _mm_xor_ps (sign, _mm_loadu_ps (wi + k));
+        const __m128 odd_re = _mm_sub_ps (_mm_mul_ps (dr, c), _mm_mul_ps (di, sn));
+        const __m128 odd_im = _mm_add_ps (_mm_mul_ps (dr, sn), _mm_mul_ps (di, c));
+        const __m128 zr = _mm_sub_ps (er, odd_im), zi = _mm_add_ps (ei, odd_re);
+        _mm_storeu_ps (zf + 2 * k, _mm_unpacklo_ps (zr, zi));
+        _mm_storeu_ps (zf + 2 * k + 4, _mm_unpackhi_ps (zr, zi));
     }
+#endif
+    for (; k < to; ++k)
+        bin (k);
 }
 
 void make_twiddles (int half, std::vector<float>& wr, std::vector<float>& wi)
