@@ -52,7 +52,6 @@ void ModulatedAllpass::process (float* data, int n) noexcept
     phase += (double) n * increment;
     const float lfo = parabolic_sine ((float) phase);
     delay_ramp.assign ((0.5f + 0.45f * depth * lfo) * (float) ring.size);
-    const ParamRamp ramp_before = delay_ramp;
 
     float* samples = ring.samples.getRawDataPointer();
     const int mask = ring.mask;
@@ -67,11 +66,14 @@ void ModulatedAllpass::process (float* data, int n) noexcept
         // the same operations.
         float vd[max_block], vf[max_block];
         int vw[max_block];
-        if (delay_ramp.isSmoothing())
+        // A copy in registers; it replaces the ramp once the block is sure
+        // to take this path.
+        LinearRamp ramp = delay_ramp;
+        if (ramp.isSmoothing())
             for (int i = 0; i < n; ++i)
-                vd[i] = std::abs (delay_ramp.getNextValue());
+                vd[i] = std::abs (ramp.getNextValue());
         else
-            std::fill (vd, vd + n, std::abs (delay_ramp.getTargetValue()));
+            std::fill (vd, vd + n, std::abs (ramp.getTargetValue()));
         int shortest = size, longest = 0;
         for (int i = 0; i < n; ++i)
         {
@@ -85,15 +87,20 @@ void ModulatedAllpass::process (float* data, int n) noexcept
             delay_value = vd[n - 1];
             delay_whole = vw[n - 1];
             delay_fraction = vf[n - 1];
+            // Straight into the ring where it does not wrap; reads and
+            // writes never overlap here.
             float written[max_block];
-            const auto run = [&] (const float* va, const float* vb)
+            float* const target = w + n <= size ? samples + w : written;
+            const auto run = [&] (const float* __restrict va, const float* __restrict vb)
             {
+                float* __restrict out = target;
+                float* __restrict io = data;
                 for (int i = 0; i < n; ++i)
                 {
                     const float v = va[i] + (vb[i] - va[i]) * vf[i];
-                    const float x = data[i] + g * v;
-                    written[i] = x;
-                    data[i] = v - g * x;
+                    const float x = io[i] + g * v;
+                    out[i] = x;
+                    io[i] = v - g * x;
                 }
             };
             if (shortest == longest && w - shortest - 2 >= 0)
@@ -112,18 +119,16 @@ void ModulatedAllpass::process (float* data, int n) noexcept
                 }
                 run (va, vb);
             }
-            if (w + n <= size)
-                std::copy (written, written + n, samples + w);
-            else
+            if (target == written)
                 for (int i = 0; i < n; ++i)
                     samples[(w + i) & mask] = written[i];
             ring.write_index = (w + n) & mask;
+            static_cast<LinearRamp&> (delay_ramp) = ramp;
             rate_ramp.skip (n);
             depth_ramp.skip (n);
             return;
         }
-        // Short delays: the ramp again from where it stood.
-        delay_ramp = ramp_before;
+        // Short delays: the ramp runs again from where it stood.
     }
     for (int i = 0; i < n; ++i)
     {
