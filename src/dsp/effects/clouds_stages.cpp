@@ -172,9 +172,10 @@ void CloudsAllpass::run_modulated (const double* in, int n) noexcept
         int r1 = w - run_offset[j];
         if (r1 < 0)
             r1 += size;
-        if (r1 >= 1 && r1 + run <= w && w + run <= size)
+        if (r1 >= 1 && r1 + run <= size && w + run <= size && (r1 + run <= w || r1 - 1 >= w + run))
         {
-            // No wrap, and every read is older than the run's writes.
+            // No wrap, and no read falls on the run's writes (it reads older
+            // samples, before them or from the lap before).
             if (run == update_interval)
                 allpass_run<update_interval> (buf + r1, buf + w, in + i, out + i, f, f1, gain, run);
             else
@@ -574,9 +575,10 @@ void CloudsDelayStage::run_delay (const double* in, int n) noexcept
         const double f = run_fraction[j];
         const double f1 = 1.0 - f;
         int r1 = wrap_index (w - run_whole[j], length);
-        if (r1 >= 1 && r1 + run <= w && w + run <= length)
+        if (r1 >= 1 && r1 + run <= length && w + run <= length && (r1 + run <= w || r1 - 1 >= w + run))
         {
-            // No wrap, and every read is older than the run's writes.
+            // No wrap, and no read falls on the run's writes (it reads older
+            // samples, before them or from the lap before).
             if (run == update_interval)
                 delay_run<update_interval> (buf + r1, buf + w, in + i, out + i, f, f1, run);
             else
