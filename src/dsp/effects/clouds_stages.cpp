@@ -105,6 +105,20 @@ void CloudsAllpass::process_modulated (const double* in, int n) noexcept
 
 void CloudsAllpass::plan_modulated (int n) noexcept
 {
+    if (update_counter == update_interval && n % update_interval == 0 && n <= clouds::max_block)
+    {
+        // Whole intervals from an update, the usual block: an update and a
+        // full run per interval, as below; the counter ends where it began.
+        runs = n / update_interval;
+        for (int j = 0; j < runs; ++j)
+        {
+            next_modulation (offset, fraction);
+            run_length[j] = update_interval;
+            run_offset[j] = offset;
+            run_fraction[j] = fraction;
+        }
+        return;
+    }
     runs = 0;
     for (int i = 0, counter = update_counter; i < n; ++runs)
     {
@@ -511,6 +525,19 @@ void CloudsDelayStage::plan (int n) noexcept
     chain.plan (n);
     // The delays of every run between updates first: their table reads do
     // not wait on the samples.
+    if (update_counter == update_interval && n % update_interval == 0 && n <= clouds::max_block)
+    {
+        // Whole intervals from an update, as in the general loop below.
+        runs = n / update_interval;
+        for (int j = 0; j < runs; ++j)
+        {
+            next_modulation (whole_delay, fraction);
+            run_length[j] = update_interval;
+            run_whole[j] = whole_delay;
+            run_fraction[j] = fraction;
+        }
+        return;
+    }
     runs = 0;
     for (int i = 0, counter = update_counter; i < n; ++runs)
     {
