@@ -140,10 +140,11 @@ void CloudsAllpass::plan_modulated (int n) noexcept
 namespace {
 
 // A run of the modulated allpass that does not wrap and reads only samples
-// written before it; Length > 0 fixes the length at compile time.
+// written before it; Length > 0 fixes the length at compile time. Reads,
+// writes, input and output never overlap, so no pointer aliases another.
 template <int Length>
-inline void allpass_run (const double* read, double* write, const double* in, double* out, double f, double f1,
-                         double gain, int run) noexcept
+inline void allpass_run (const double* __restrict read, double* __restrict write, const double* __restrict in,
+                         double* __restrict out, double f, double f1, double gain, int run) noexcept
 {
     const int count = Length > 0 ? Length : run;
     double d[clouds::max_block];
@@ -159,8 +160,8 @@ inline void allpass_run (const double* read, double* write, const double* in, do
 
 // The same for the stage's delay: the sample is written before it is read.
 template <int Length>
-inline void delay_run (const double* read, double* write, const double* in, double* out, double f, double f1,
-                       int run) noexcept
+inline void delay_run (const double* __restrict read, double* __restrict write, const double* __restrict in,
+                       double* __restrict out, double f, double f1, int run) noexcept
 {
     const int count = Length > 0 ? Length : run;
     for (int k = 0; k < count; ++k)
