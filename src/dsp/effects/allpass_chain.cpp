@@ -3,6 +3,7 @@
 #include "dsp/primitives/lcg48.h"
 #include "dsp/primitives/shapers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vlmk {
@@ -54,8 +55,81 @@ void ModulatedAllpass::process (float* data, int n) noexcept
 
     float* samples = ring.samples.getRawDataPointer();
     const int mask = ring.mask;
+    const int size = ring.size;
     int w = ring.write_index;
     const float g = feedback;
+    if (n > 0 && n <= max_block)
+    {
+        // The delays of the block first. When every read lies behind the
+        // block's first write and none wraps round to it, no sample reads
+        // what the block writes, and the rest runs element by element with
+        // the same operations.
+        float vd[max_block], vf[max_block];
+        int vw[max_block];
+        // A copy in registers; it replaces the ramp once the block is sure
+        // to take this path.
+        LinearRamp ramp = delay_ramp;
+        if (ramp.isSmoothing())
+            for (int i = 0; i < n; ++i)
+                vd[i] = std::abs (ramp.getNextValue());
+        else
+            std::fill (vd, vd + n, std::abs (ramp.getTargetValue()));
+        int shortest = size, longest = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            vw[i] = (int) vd[i];
+            vf[i] = vd[i] - (float) vw[i];
+            shortest = std::min (shortest, vw[i]);
+            longest = std::max (longest, vw[i]);
+        }
+        if (shortest >= n && longest + n + 2 <= size)
+        {
+            delay_value = vd[n - 1];
+            delay_whole = vw[n - 1];
+            delay_fraction = vf[n - 1];
+            // Straight into the ring where it does not wrap; reads and
+            // writes never overlap here.
+            float written[max_block];
+            float* const target = w + n <= size ? samples + w : written;
+            const auto run = [&] (const float* __restrict va, const float* __restrict vb)
+            {
+                float* __restrict out = target;
+                float* __restrict io = data;
+                for (int i = 0; i < n; ++i)
+                {
+                    const float v = va[i] + (vb[i] - va[i]) * vf[i];
+                    const float x = io[i] + g * v;
+                    out[i] = x;
+                    io[i] = v - g * x;
+                }
+            };
+            if (shortest == longest && w - shortest - 2 >= 0)
+            {
+                // One whole delay for the block: both reads are runs.
+                const float* first = samples + (w - shortest - 1);
+                run (first, first - 1);
+            }
+            else
+            {
+                float va[max_block], vb[max_block];
+                for (int i = 0; i < n; ++i)
+                {
+                    va[i] = samples[(w + i - vw[i] - 1) & mask];
+                    vb[i] = samples[(w + i - vw[i] - 2) & mask];
+                }
+                run (va, vb);
+            }
+            if (target == written)
+                for (int i = 0; i < n; ++i)
+                    samples[(w + i) & mask] = written[i];
+            ring.write_index = (w + n) & mask;
+            static_cast<LinearRamp&> (delay_ramp) = ramp;
+            rate_ramp.skip (n);
+            depth_ramp.skip (n);
+            return;
+        }
+        // Short delays: the ramp runs again from where it stood.
+    }
     for (int i = 0; i < n; ++i)
     {
         const float d = std::abs (delay_ramp.getNextValue());

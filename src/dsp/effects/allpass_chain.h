@@ -28,6 +28,9 @@ namespace vlmk {
 class ModulatedAllpass
 {
 public:
+    // Blocks up to this length run their samples side by side.
+    static constexpr int max_block = 64;
+
     explicit ModulatedAllpass (float delay_ms);
 
     void prepare (double sample_rate);

@@ -105,6 +105,20 @@ void CloudsAllpass::process_modulated (const double* in, int n) noexcept
 
 void CloudsAllpass::plan_modulated (int n) noexcept
 {
+    if (update_counter == update_interval && n % update_interval == 0 && n <= clouds::max_block)
+    {
+        // Whole intervals from an update, the usual block: an update and a
+        // full run per interval, as below; the counter ends where it began.
+        runs = n / update_interval;
+        for (int j = 0; j < runs; ++j)
+        {
+            next_modulation (offset, fraction);
+            run_length[j] = update_interval;
+            run_offset[j] = offset;
+            run_fraction[j] = fraction;
+        }
+        return;
+    }
     runs = 0;
     for (int i = 0, counter = update_counter; i < n; ++runs)
     {
@@ -126,10 +140,11 @@ void CloudsAllpass::plan_modulated (int n) noexcept
 namespace {
 
 // A run of the modulated allpass that does not wrap and reads only samples
-// written before it; Length > 0 fixes the length at compile time.
+// written before it; Length > 0 fixes the length at compile time. Reads,
+// writes, input and output never overlap, so no pointer aliases another.
 template <int Length>
-inline void allpass_run (const double* read, double* write, const double* in, double* out, double f, double f1,
-                         double gain, int run) noexcept
+inline void allpass_run (const double* __restrict read, double* __restrict write, const double* __restrict in,
+                         double* __restrict out, double f, double f1, double gain, int run) noexcept
 {
     const int count = Length > 0 ? Length : run;
     double d[clouds::max_block];
@@ -145,8 +160,8 @@ inline void allpass_run (const double* read, double* write, const double* in, do
 
 // The same for the stage's delay: the sample is written before it is read.
 template <int Length>
-inline void delay_run (const double* read, double* write, const double* in, double* out, double f, double f1,
-                       int run) noexcept
+inline void delay_run (const double* __restrict read, double* __restrict write, const double* __restrict in,
+                       double* __restrict out, double f, double f1, int run) noexcept
 {
     const int count = Length > 0 ? Length : run;
     for (int k = 0; k < count; ++k)
@@ -172,9 +187,10 @@ void CloudsAllpass::run_modulated (const double* in, int n) noexcept
         int r1 = w - run_offset[j];
         if (r1 < 0)
             r1 += size;
-        if (r1 >= 1 && r1 + run <= w && w + run <= size)
+        if (r1 >= 1 && r1 + run <= size && w + run <= size && (r1 + run <= w || r1 - 1 >= w + run))
         {
-            // No wrap, and every read is older than the run's writes.
+            // No wrap, and no read falls on the run's writes (it reads older
+            // samples, before them or from the lap before).
             if (run == update_interval)
                 allpass_run<update_interval> (buf + r1, buf + w, in + i, out + i, f, f1, gain, run);
             else
@@ -510,6 +526,19 @@ void CloudsDelayStage::plan (int n) noexcept
     chain.plan (n);
     // The delays of every run between updates first: their table reads do
     // not wait on the samples.
+    if (update_counter == update_interval && n % update_interval == 0 && n <= clouds::max_block)
+    {
+        // Whole intervals from an update, as in the general loop below.
+        runs = n / update_interval;
+        for (int j = 0; j < runs; ++j)
+        {
+            next_modulation (whole_delay, fraction);
+            run_length[j] = update_interval;
+            run_whole[j] = whole_delay;
+            run_fraction[j] = fraction;
+        }
+        return;
+    }
     runs = 0;
     for (int i = 0, counter = update_counter; i < n; ++runs)
     {
@@ -574,9 +603,10 @@ void CloudsDelayStage::run_delay (const double* in, int n) noexcept
         const double f = run_fraction[j];
         const double f1 = 1.0 - f;
         int r1 = wrap_index (w - run_whole[j], length);
-        if (r1 >= 1 && r1 + run <= w && w + run <= length)
+        if (r1 >= 1 && r1 + run <= length && w + run <= length && (r1 + run <= w || r1 - 1 >= w + run))
         {
-            // No wrap, and every read is older than the run's writes.
+            // No wrap, and no read falls on the run's writes (it reads older
+            // samples, before them or from the lap before).
             if (run == update_interval)
                 delay_run<update_interval> (buf + r1, buf + w, in + i, out + i, f, f1, run);
             else

@@ -1,5 +1,7 @@
 #include "dsp/effects/pitch_shifter.h"
 
+#include "core/simd.h"
+
 #include <cmath>
 
 namespace vlmk {
@@ -60,6 +62,77 @@ void PitchShift::process (const float* in, float* out, int n) noexcept
     float* s = line.samples.begin();
     const int mask = line.mask;
     const float jitter_scale = (float) (sample_rate / 1000.0) * (float) jitter_ms / 1000.0f;
+    // The grain restarting after its window, as every path does it.
+    const auto restart = [&] (Grain& g)
+    {
+        g.window_position = 0;
+        g.increment = ratio;
+        const float j = jitter_scale * (float) (rng.next() % 1000);
+        g.read_position = (float) (line.size + line.write_index) - (float) L * ratio - j;
+    };
+#if VLMK_SIMD_SSE
+    // The eight grains four to a vector; their products are summed in grain
+    // order as below, and restarts run in grain order too.
+    static_assert (grain_count == 8);
+    alignas (16) float position[grain_count], increment[grain_count];
+    alignas (16) int window_at[grain_count];
+    for (int j = 0; j < grain_count; ++j)
+    {
+        position[j] = grains[(std::size_t) j].read_position;
+        increment[j] = grains[(std::size_t) j].increment;
+        window_at[j] = grains[(std::size_t) j].window_position;
+    }
+    const __m128i mask4 = _mm_set1_epi32 (mask), one4 = _mm_set1_epi32 (1), last4 = _mm_set1_epi32 (L - 1);
+    for (int i = 0; i < n; ++i)
+    {
+        alignas (16) float products[grain_count];
+        int restarting = 0;
+        for (int h = 0; h < grain_count; h += 4)
+        {
+            const __m128 p = _mm_load_ps (position + h);
+            const __m128i k = _mm_load_si128 (reinterpret_cast<const __m128i*> (window_at + h));
+            const __m128i whole = _mm_cvttps_epi32 (p);
+            alignas (16) int at[4], next[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (at), _mm_and_si128 (whole, mask4));
+            _mm_store_si128 (reinterpret_cast<__m128i*> (next), _mm_and_si128 (_mm_add_epi32 (whole, one4), mask4));
+            const __m128 a = _mm_setr_ps (s[at[0]], s[at[1]], s[at[2]], s[at[3]]);
+            const __m128 b = _mm_setr_ps (s[next[0]], s[next[1]], s[next[2]], s[next[3]]);
+            const int* kk = window_at + h;
+            const auto weight = [&] (int lane) { return kk[lane] < L ? w[kk[lane]] : 0.0f; };
+            const __m128 wk = _mm_setr_ps (weight (0), weight (1), weight (2), weight (3));
+            const __m128 v = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_sub_ps (p, _mm_cvtepi32_ps (whole))));
+            _mm_store_ps (products + h, _mm_mul_ps (v, wk));
+            _mm_store_si128 (reinterpret_cast<__m128i*> (window_at + h), _mm_add_epi32 (k, one4));
+            _mm_store_ps (position + h, _mm_add_ps (p, _mm_load_ps (increment + h)));
+            restarting |= _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (_mm_add_epi32 (k, one4), last4))) << h;
+        }
+        if (restarting != 0)
+            for (int j = 0; j < grain_count; ++j)
+                if ((restarting >> j) & 1)
+                {
+                    Grain g;
+                    restart (g);
+                    window_at[j] = g.window_position;
+                    increment[j] = g.increment;
+                    position[j] = g.read_position;
+                }
+        float sum = 0.0f;
+        for (int j = 0; j < grain_count; ++j)
+            sum += products[j];
+        float y = in[i];
+        if (lowpass_active)
+            y = lowpass.next (y);
+        s[line.write_index] = y;
+        line.write_index = (line.write_index + 1) & mask;
+        out[i] = highpass.next ((1.0f - mix) * y + mix * sum);
+    }
+    for (int j = 0; j < grain_count; ++j)
+    {
+        grains[(std::size_t) j].read_position = position[j];
+        grains[(std::size_t) j].increment = increment[j];
+        grains[(std::size_t) j].window_position = window_at[j];
+    }
+#else
     for (int i = 0; i < n; ++i)
     {
         float sum = 0.0f;
@@ -75,12 +148,7 @@ void PitchShift::process (const float* in, float* out, int n) noexcept
             g.window_position = k + 1;
             g.read_position = p + g.increment;
             if (k + 1 >= L)
-            {
-                g.window_position = 0;
-                g.increment = ratio;
-                const float j = jitter_scale * (float) (rng.next() % 1000);
-                g.read_position = (float) (line.size + line.write_index) - (float) L * ratio - j;
-            }
+                restart (g);
             sum += v * wk;
         }
         float y = in[i];
@@ -90,6 +158,7 @@ void PitchShift::process (const float* in, float* out, int n) noexcept
         line.write_index = (line.write_index + 1) & mask;
         out[i] = highpass.next ((1.0f - mix) * y + mix * sum);
     }
+#endif
 }
 
 } // namespace vlmk

@@ -1,5 +1,7 @@
 #include "dsp/effects/shimmer_convolution.h"
 
+#include "core/simd.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,11 +15,108 @@ int order_of (int size)
         ++order;
     return order;
 }
+
+// A real signal x of 2B points and the complex signal z[m] = x[2m] + i x[2m+1]
+// of B points: bins 0..B of x's transform from z's (unpack), and the
+// spectrum whose inverse is z from x's bins (pack), for bins [from, to).
+// w holds exp (-2 pi i k / 2B) for k = 0..B.
+void unpack_real (const std::complex<float>* z, int half, const float* wr, const float* wi, float* re, float* im,
+                  int from, int to) noexcept
+{
+    const auto bin = [&] (int k)
+    {
+        const std::complex<float> a = z[k == half ? 0 : k];
+        const std::complex<float> b = z[k == 0 ? 0 : half - k];
+        const float er = 0.5f * (a.real() + b.real()), ei = 0.5f * (a.imag() - b.imag());
+        // The odd part: -i (a - conj (b)) / 2.
+        const float odd_re = 0.5f * (a.imag() + b.imag()), odd_im = -0.5f * (a.real() - b.real());
+        re[k] = er + (wr[k] * odd_re - wi[k] * odd_im);
+        im[k] = ei + (wr[k] * odd_im + wi[k] * odd_re);
+    };
+    int k = from;
+#if VLMK_SIMD_SSE
+    // Four bins at a time where both ends lie inside: the bins from k up,
+    // their partners from half - k down.
+    if (k == 0 && k < to)
+        bin (k++);
+    const float* zf = reinterpret_cast<const float*> (z);
+    const __m128 h = _mm_set1_ps (0.5f), minus_h = _mm_set1_ps (-0.5f);
+    for (; k + 4 <= std::min (to, half); k += 4)
+    {
+        const __m128 a0 = _mm_loadu_ps (zf + 2 * k), a1 = _mm_loadu_ps (zf + 2 * k + 4);
+        const __m128 b0 = _mm_loadu_ps (zf + 2 * (half - k - 3)), b1 = _mm_loadu_ps (zf + 2 * (half - k - 1));
+        const __m128 ar = _mm_shuffle_ps (a0, a1, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 ai = _mm_shuffle_ps (a0, a1, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 br = _mm_shuffle_ps (b1, b0, _MM_SHUFFLE (0, 2, 0, 2));
+        const __m128 bi = _mm_shuffle_ps (b1, b0, _MM_SHUFFLE (1, 3, 1, 3));
+        const __m128 er = _mm_mul_ps (h, _mm_add_ps (ar, br)), ei = _mm_mul_ps (h, _mm_sub_ps (ai, bi));
+        const __m128 odd_re = _mm_mul_ps (h, _mm_add_ps (ai, bi)), odd_im = _mm_mul_ps (minus_h, _mm_sub_ps (ar, br));
+        const __m128 c = _mm_loadu_ps (wr + k), d = _mm_loadu_ps (wi + k);
+        _mm_storeu_ps (re + k, _mm_add_ps (er, _mm_sub_ps (_mm_mul_ps (c, odd_re), _mm_mul_ps (d, odd_im))));
+        _mm_storeu_ps (im + k, _mm_add_ps (ei, _mm_add_ps (_mm_mul_ps (c, odd_im), _mm_mul_ps (d, odd_re))));
+    }
+#endif
+    for (; k < to; ++k)
+        bin (k);
+}
+
+void pack_real (const float* re, const float* im, int half, const float* wr, const float* wi, std::complex<float>* z,
+                int from, int to) noexcept
+{
+    const auto bin = [&] (int k)
+    {
+        const float ar = re[k], ai = im[k];
+        const float br = re[half - k], bi = -im[half - k];
+        const float er = 0.5f * (ar + br), ei = 0.5f * (ai + bi);
+        const float dr = 0.5f * (ar - br), di = 0.5f * (ai - bi);
+        // The odd part: (a - conj (b)) / 2 turned back by the twiddle.
+        const float c = wr[k], s = -wi[k];
+        const float odd_re = dr * c - di * s, odd_im = dr * s + di * c;
+        z[k] = { er - odd_im, ei + odd_re };
+    };
+    int k = from;
+#if VLMK_SIMD_SSE
+    if (k == 0 && k < to)
+        bin (k++);
+    float* zf = reinterpret_cast<float*> (z);
+    const __m128 h = _mm_set1_ps (0.5f), sign = _mm_set1_ps (-0.0f);
+    for (; k + 4 <= to; k += 4)
+    {
+        const __m128 ar = _mm_loadu_ps (re + k), ai = _mm_loadu_ps (im + k);
+        // re and im of half - k - 3 .. half - k, turned round.
+        const __m128 br = _mm_shuffle_ps (_mm_loadu_ps (re + half - k - 3), _mm_loadu_ps (re + half - k - 3), _MM_SHUFFLE (0, 1, 2, 3));
+        const __m128 bi = _mm_xor_ps (sign, _mm_shuffle_ps (_mm_loadu_ps (im + half - k - 3), _mm_loadu_ps (im + half - k - 3),
+                                                            _MM_SHUFFLE (0, 1, 2, 3)));
+        const __m128 er = _mm_mul_ps (h, _mm_add_ps (ar, br)), ei = _mm_mul_ps (h, _mm_add_ps (ai, bi));
+        const __m128 dr = _mm_mul_ps (h, _mm_sub_ps (ar, br)), di = _mm_mul_ps (h, _mm_sub_ps (ai, bi));
+        const __m128 c = _mm_loadu_ps (wr + k), sn = _mm_xor_ps (sign, _mm_loadu_ps (wi + k));
+        const __m128 odd_re = _mm_sub_ps (_mm_mul_ps (dr, c), _mm_mul_ps (di, sn));
+        const __m128 odd_im = _mm_add_ps (_mm_mul_ps (dr, sn), _mm_mul_ps (di, c));
+        const __m128 zr = _mm_sub_ps (er, odd_im), zi = _mm_add_ps (ei, odd_re);
+        _mm_storeu_ps (zf + 2 * k, _mm_unpacklo_ps (zr, zi));
+        _mm_storeu_ps (zf + 2 * k + 4, _mm_unpackhi_ps (zr, zi));
+    }
+#endif
+    for (; k < to; ++k)
+        bin (k);
+}
+
+void make_twiddles (int half, std::vector<float>& wr, std::vector<float>& wi)
+{
+    wr.resize ((size_t) half + 1);
+    wi.resize ((size_t) half + 1);
+    for (int k = 0; k <= half; ++k)
+    {
+        const double angle = -juce::MathConstants<double>::pi * (double) k / (double) half;
+        wr[(size_t) k] = (float) std::cos (angle);
+        wi[(size_t) k] = (float) std::sin (angle);
+    }
+}
 } // namespace
 
-PartitionedConvolution::PartitionedConvolution() : head_fft (std::make_unique<juce::dsp::FFT> (order_of (2 * head_block)))
+PartitionedConvolution::PartitionedConvolution() : head_fft (std::make_unique<juce::dsp::FFT> (order_of (head_block)))
 {
-    tails[0].fft = std::make_unique<juce::dsp::FFT> (order_of (2 * tail_blocks[0]));
+    tails[0].fft = std::make_unique<juce::dsp::FFT> (order_of (tail_blocks[0]));
     large.fft = std::make_unique<juce::dsp::FFT> (order_of (Spread::size));
     large.row_fft = std::make_unique<juce::dsp::FFT> (order_of (Spread::rows));
     large.column_fft = std::make_unique<juce::dsp::FFT> (order_of (Spread::columns));
@@ -31,28 +130,31 @@ void PartitionedConvolution::Stage::build (const float* taps, int count, int blo
     block = block_size;
     bins = block + 1;
     partitions = (count + block - 1) / block;
-    const int n = 2 * block;
     h_re.assign ((size_t) (partitions * bins), 0.0f);
     h_im.assign ((size_t) (partitions * bins), 0.0f);
     line_re.assign ((size_t) (partitions * bins), 0.0f);
     line_im.assign ((size_t) (partitions * bins), 0.0f);
     acc_re.assign ((size_t) bins, 0.0f);
     acc_im.assign ((size_t) bins, 0.0f);
+    sum_re.assign ((size_t) bins, 0.0f);
+    sum_im.assign ((size_t) bins, 0.0f);
     previous.assign ((size_t) block, 0.0f);
     current.assign ((size_t) block, 0.0f);
-    time.assign ((size_t) n, {});
-    freq.assign ((size_t) n, {});
+    time.assign ((size_t) block, {});
+    freq.assign ((size_t) block, {});
+    make_twiddles (block, twiddle_re, twiddle_im);
     for (int k = 0; k < partitions; ++k)
     {
-        std::fill (time.begin(), time.end(), std::complex<float>());
-        for (int i = 0; i < block && k * block + i < count; ++i)
-            time[(size_t) i] = taps[k * block + i];
-        fft.perform (time.data(), freq.data(), false);
-        for (int b = 0; b < bins; ++b)
+        // The partition's taps, then as many zeros.
+        for (int m = 0; m < block; ++m)
         {
-            h_re[(size_t) (k * bins + b)] = freq[(size_t) b].real();
-            h_im[(size_t) (k * bins + b)] = freq[(size_t) b].imag();
+            const int i = 2 * m;
+            const auto tap = [&] (int j) { return j < block && k * block + j < count ? taps[k * block + j] : 0.0f; };
+            time[(size_t) m] = { tap (i), tap (i + 1) };
         }
+        fft.perform (time.data(), freq.data(), false);
+        unpack_real (freq.data(), block, twiddle_re.data(), twiddle_im.data(), h_re.data() + k * bins,
+                     h_im.data() + k * bins, 0, bins);
     }
     newest = 0;
 }
@@ -69,19 +171,15 @@ void PartitionedConvolution::Stage::reset() noexcept
 
 void PartitionedConvolution::Stage::transform_current (juce::dsp::FFT& fft) noexcept
 {
-    for (int i = 0; i < block; ++i)
+    const int half = block / 2;
+    for (int m = 0; m < half; ++m)
     {
-        time[(size_t) i] = previous[(size_t) i];
-        time[(size_t) (block + i)] = current[(size_t) i];
+        time[(size_t) m] = { previous[(size_t) (2 * m)], previous[(size_t) (2 * m + 1)] };
+        time[(size_t) (half + m)] = { current[(size_t) (2 * m)], current[(size_t) (2 * m + 1)] };
     }
     fft.perform (time.data(), freq.data(), false);
-    float* re = line_re.data() + newest * bins;
-    float* im = line_im.data() + newest * bins;
-    for (int b = 0; b < bins; ++b)
-    {
-        re[b] = freq[(size_t) b].real();
-        im[b] = freq[(size_t) b].imag();
-    }
+    unpack_real (freq.data(), block, twiddle_re.data(), twiddle_im.data(), line_re.data() + newest * bins,
+                 line_im.data() + newest * bins, 0, bins);
 }
 
 void PartitionedConvolution::Stage::accumulate (int from, int to) noexcept
@@ -100,6 +198,40 @@ void PartitionedConvolution::Stage::accumulate_bins (int from, int to, int first
     float* const ar = acc_re.data();
     float* const ai = acc_im.data();
     int b0 = first_bin;
+#if VLMK_SIMD_SSE
+    // The sums stay in vector registers: arrays of them went through the
+    // stack, and each reload waited on four scalar stores.
+    constexpr int vectors = run / 4;
+    for (; b0 + run <= end_bin; b0 += run)
+    {
+        __m128 sr[vectors], si[vectors];
+        for (int j = 0; j < vectors; ++j)
+        {
+            sr[j] = _mm_loadu_ps (ar + b0 + 4 * j);
+            si[j] = _mm_loadu_ps (ai + b0 + 4 * j);
+        }
+        for (int k = from; k < to; ++k)
+        {
+            const int slot = newest - k < 0 ? newest - k + partitions : newest - k;
+            const float* xr = line_re.data() + slot * bins + b0;
+            const float* xi = line_im.data() + slot * bins + b0;
+            const float* hr = h_re.data() + k * bins + b0;
+            const float* hi = h_im.data() + k * bins + b0;
+            for (int j = 0; j < vectors; ++j)
+            {
+                const __m128 a = _mm_loadu_ps (xr + 4 * j), b = _mm_loadu_ps (xi + 4 * j);
+                const __m128 c = _mm_loadu_ps (hr + 4 * j), d = _mm_loadu_ps (hi + 4 * j);
+                sr[j] = _mm_add_ps (sr[j], _mm_sub_ps (_mm_mul_ps (a, c), _mm_mul_ps (b, d)));
+                si[j] = _mm_add_ps (si[j], _mm_add_ps (_mm_mul_ps (a, d), _mm_mul_ps (b, c)));
+            }
+        }
+        for (int j = 0; j < vectors; ++j)
+        {
+            _mm_storeu_ps (ar + b0 + 4 * j, sr[j]);
+            _mm_storeu_ps (ai + b0 + 4 * j, si[j]);
+        }
+    }
+#else
     for (; b0 + run <= end_bin; b0 += run)
     {
         float sr[run], si[run];
@@ -127,6 +259,7 @@ void PartitionedConvolution::Stage::accumulate_bins (int from, int to, int first
             ai[b0 + j] = si[j];
         }
     }
+#endif
     for (int k = from; k < to; ++k)
     {
         const int slot = newest - k < 0 ? newest - k + partitions : newest - k;
@@ -144,24 +277,28 @@ void PartitionedConvolution::Stage::accumulate_bins (int from, int to, int first
 
 void PartitionedConvolution::Stage::inverse (juce::dsp::FFT& fft, bool with_first, float* out) noexcept
 {
-    const int n = 2 * block;
     const float* xr = line_re.data() + newest * bins;
     const float* xi = line_im.data() + newest * bins;
-    for (int b = 0; b < bins; ++b)
+    const float* re = acc_re.data();
+    const float* im = acc_im.data();
+    if (with_first && partitions > 0)
     {
-        float re = acc_re[(size_t) b], im = acc_im[(size_t) b];
-        if (with_first && partitions > 0)
+        for (int b = 0; b < bins; ++b)
         {
-            re += xr[b] * h_re[(size_t) b] - xi[b] * h_im[(size_t) b];
-            im += xr[b] * h_im[(size_t) b] + xi[b] * h_re[(size_t) b];
+            sum_re[(size_t) b] = acc_re[(size_t) b] + (xr[b] * h_re[(size_t) b] - xi[b] * h_im[(size_t) b]);
+            sum_im[(size_t) b] = acc_im[(size_t) b] + (xr[b] * h_im[(size_t) b] + xi[b] * h_re[(size_t) b]);
         }
-        freq[(size_t) b] = { re, im };
-        if (b > 0 && b < block)
-            freq[(size_t) (n - b)] = { re, -im };
+        re = sum_re.data();
+        im = sum_im.data();
     }
+    pack_real (re, im, block, twiddle_re.data(), twiddle_im.data(), freq.data(), 0, block);
     fft.perform (freq.data(), time.data(), true);
-    for (int i = 0; i < block; ++i)
-        out[i] = time[(size_t) (block + i)].real();
+    // The second half of the 2B points: samples 2m and 2m + 1 of m >= B / 2.
+    for (int m = block / 2; m < block; ++m)
+    {
+        out[2 * m - block] = time[(size_t) m].real();
+        out[2 * m + 1 - block] = time[(size_t) m].imag();
+    }
 }
 
 void PartitionedConvolution::Stage::advance() noexcept
@@ -224,61 +361,74 @@ void PartitionedConvolution::Spread::transform_row (int k2, bool inverse) noexce
     column_fft->perform (c, d, inverse);
     if (inverse)
     {
-        // Only the second half is output.
+        // Only the second half is output: samples 2k and 2k + 1 of k >= size / 2.
         for (int k1 = columns / 2; k1 < columns; ++k1)
-            next[(size_t) (k2 + rows * k1 - largest_block)] = d[k1].real();
+        {
+            const int k = k2 + rows * k1;
+            next[(size_t) (2 * k - largest_block)] = d[k1].real();
+            next[(size_t) (2 * k + 1 - largest_block)] = d[k1].imag();
+        }
         return;
     }
-    float* re = stage.line_re.data() + stage.newest * stage.bins;
-    float* im = stage.line_im.data() + stage.newest * stage.bins;
     for (int k1 = 0; k1 < columns; ++k1)
-    {
-        const int k = k2 + rows * k1;
-        if (k < stage.bins)
-        {
-            re[k] = d[k1].real();
-            im[k] = d[k1].imag();
-        }
-    }
+        spectrum[(size_t) (k2 + rows * k1)] = d[k1];
 }
 
 void PartitionedConvolution::Spread::run_units (int to) noexcept
 {
     const int products = stage.partitions * product_chunks;
+    const int per_chunk = largest_block / spectrum_chunks;
     to = std::min (to, total_units());
     for (; done < to; ++done)
     {
-        const int u = done;
+        int u = done;
         if (u < columns)
+        {
             transform_column (input.data(), u, false);
-        else if (u < columns + rows)
-            transform_row (u - columns, false);
-        else if (u < columns + rows + products)
+            continue;
+        }
+        u -= columns;
+        if (u < rows)
+        {
+            transform_row (u, false);
+            continue;
+        }
+        u -= rows;
+        if (u < spectrum_chunks)
+        {
+            // The newest slot's bins, a share at a time.
+            const int end = u == spectrum_chunks - 1 ? stage.bins : (u + 1) * per_chunk;
+            unpack_real (spectrum.data(), largest_block, stage.twiddle_re.data(), stage.twiddle_im.data(),
+                         stage.line_re.data() + stage.newest * stage.bins, stage.line_im.data() + stage.newest * stage.bins,
+                         u * per_chunk, end);
+            continue;
+        }
+        u -= spectrum_chunks;
+        if (u < products)
         {
             // A share of one partition's bins: every bin still sums its
             // partitions in order.
-            const int v = u - columns - rows;
-            const int k = v / product_chunks;
-            const int chunk = v % product_chunks;
-            const int per_chunk = largest_block / product_chunks;
-            const int end = chunk == product_chunks - 1 ? stage.bins : (chunk + 1) * per_chunk;
-            stage.accumulate_bins (k, k + 1, chunk * per_chunk, end);
+            const int k = u / product_chunks;
+            const int chunk = u % product_chunks;
+            const int per_product = largest_block / product_chunks;
+            const int end = chunk == product_chunks - 1 ? stage.bins : (chunk + 1) * per_product;
+            stage.accumulate_bins (k, k + 1, chunk * per_product, end);
+            continue;
         }
-        else if (u < 2 * columns + rows + products)
+        u -= products;
+        if (u < spectrum_chunks)
         {
-            const int n1 = u - columns - rows - products;
-            if (n1 == 0)
-                for (int bin = 0; bin < stage.bins; ++bin)
-                {
-                    const std::complex<float> v { stage.acc_re[(size_t) bin], stage.acc_im[(size_t) bin] };
-                    spectrum[(size_t) bin] = v;
-                    if (bin > 0 && bin < largest_block)
-                        spectrum[(size_t) (size - bin)] = std::conj (v);
-                }
-            transform_column (spectrum.data(), n1, true);
+            pack_real (stage.acc_re.data(), stage.acc_im.data(), largest_block, stage.twiddle_re.data(),
+                       stage.twiddle_im.data(), spectrum.data(), u * per_chunk, (u + 1) * per_chunk);
+            continue;
         }
-        else
-            transform_row (u - 2 * columns - rows - products, true);
+        u -= spectrum_chunks;
+        if (u < columns)
+        {
+            transform_column (spectrum.data(), u, true);
+            continue;
+        }
+        transform_row (u - columns, true);
     }
 }
 
@@ -286,10 +436,11 @@ void PartitionedConvolution::Spread::next_block() noexcept
 {
     run_units (total_units());
     std::swap (out, next);
-    for (int i = 0; i < largest_block; ++i)
+    const int half = size / 2;
+    for (int m = 0; m < half; ++m)
     {
-        input[(size_t) i] = stage.previous[(size_t) i];
-        input[(size_t) (largest_block + i)] = stage.current[(size_t) i];
+        input[(size_t) m] = { stage.previous[(size_t) (2 * m)], stage.previous[(size_t) (2 * m + 1)] };
+        input[(size_t) (half + m)] = { stage.current[(size_t) (2 * m)], stage.current[(size_t) (2 * m + 1)] };
     }
     stage.advance();
     done = 0;

@@ -16,6 +16,8 @@
 //
 // The transforms are complex-to-complex: the framework's real-only ones
 // allocate inside FFTW from 256 points up, which the audio thread must not.
+// A real transform of 2B points runs as a complex one of B points (even
+// samples as real, odd samples as imaginary parts) and a pass of twiddles.
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -45,7 +47,8 @@ public:
 
 private:
     // One uniformly partitioned stage: partitions of `block` taps, overlap-save
-    // with transforms of 2 x block points; spectra keep bins 0..block.
+    // with real transforms of 2 x block points (complex ones of `block`
+    // points); spectra keep bins 0..block.
     struct Stage
     {
         void build (const float* taps, int count, int block_size, juce::dsp::FFT& fft);
@@ -70,6 +73,8 @@ private:
         // others are skipped, so a reset needs not clear the ring.
         int valid = 1;
         std::vector<float> acc_re, acc_im;
+        std::vector<float> sum_re, sum_im;            // acc plus the newest product
+        std::vector<float> twiddle_re, twiddle_im;    // exp (-2 pi i k / 2 block), k = 0..block
         std::vector<float> previous, current;
         std::vector<std::complex<float>> time, freq;
     };
@@ -82,19 +87,24 @@ private:
         int done = 1;             // older partitions accumulated so far
     };
 
-    // The 4096-tap stage. A transform of n = 64 x 128 points runs as 64
-    // transforms of 128 points, twiddles, then 128 transforms of 64 points;
-    // each of those and each eighth of a partition's product is one unit
-    // of work (units of about the same cost).
+    // The 4096-tap stage. Its complex transform of 64 x 64 points runs as 64
+    // transforms of 64 points, twiddles, then 64 more; each of those, each
+    // eighth of the pass between the complex and the real spectrum, and each
+    // eighth of a partition's product is one unit of work (units of about
+    // the same cost).
     struct Spread
     {
-        static constexpr int columns = 64, rows = 128;
+        static constexpr int columns = 64, rows = 64;
         static constexpr int size = columns * rows;
         static constexpr int product_chunks = 8;
+        static constexpr int spectrum_chunks = 8;
 
         void build (const float* taps, int count);
         void reset() noexcept;
-        int total_units() const noexcept { return 2 * (columns + rows) + stage.partitions * product_chunks; }
+        int total_units() const noexcept
+        {
+            return 2 * (columns + rows + spectrum_chunks) + stage.partitions * product_chunks;
+        }
         void run_units (int to) noexcept;
         // Block boundary: finish the pending work, publish its output and take
         // the block just completed.

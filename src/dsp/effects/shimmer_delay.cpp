@@ -2,6 +2,9 @@
 
 #include "dsp/effects/stereo_delay.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace vlmk {
 
 StereoDelay::StereoDelay (int max_delay_ms_) : max_delay_ms ((float) max_delay_ms_)
@@ -64,6 +67,71 @@ void StereoDelay::set_mix_feedbacks (float mix_value, float left, float right) n
     feedback_right = 0.95f * right;
 }
 
+bool StereoDelay::process_at_rest (const float* inl, const float* inr, float* outl, float* outr, int n,
+                                   bool crossed) noexcept
+{
+    const SlewedDelayTime* times[] { &out_left, &out_right, &feedback_left_time, &feedback_right_time };
+    if (n <= 0 || n > max_block || mix_ramp.isSmoothing() || feedback_left_ramp.isSmoothing()
+        || feedback_right_ramp.isSmoothing())
+        return false;
+    const int size = std::min (left_line.size, right_line.size);
+    for (const auto* t : times)
+        if (t->current != t->target || t->whole < n || t->whole + n + 2 > size)
+            return false;
+    // Every read lies behind the block's first write: the taps of the whole
+    // block first, then the writes and the outputs, each sample computed as
+    // the general loop computes it.
+    float taps[4][max_block];
+    const CircularBuffer* lines[] { &left_line, &right_line, &left_line, &right_line };
+    // Output taps read after their sample's write, feedback taps before it.
+    const int after[] { 1, 1, 0, 0 };
+    for (int t = 0; t < 4; ++t)
+    {
+        const CircularBuffer& line = *lines[t];
+        const float* s = line.samples.begin();
+        const int first = line.write_index + after[t] - 1 - times[t]->whole;
+        const float f = times[t]->fraction;
+        float* y = taps[t];
+        if (first - 1 >= 0 && first + n <= line.size)
+        {
+            const float* a = s + first;
+            for (int i = 0; i < n; ++i)
+                y[i] = a[i] + (a[i - 1] - a[i]) * f;
+        }
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                const float a = s[(first + i) & line.mask];
+                const float b = s[(first + i - 1) & line.mask];
+                y[i] = a + (b - a) * f;
+            }
+    }
+    const float m = juce::jlimit (0.0f, 1.0f, mix_ramp.getNextValue());
+    const float fl = feedback_left_ramp.getNextValue();
+    const float fr = feedback_right_ramp.getNextValue();
+    const float* feed_l = crossed ? taps[3] : taps[2];
+    const float* feed_r = crossed ? taps[2] : taps[3];
+    const float* tap_l = crossed ? taps[1] : taps[0];
+    const float* tap_r = crossed ? taps[0] : taps[1];
+    float written_l[max_block], written_r[max_block];
+    for (int i = 0; i < n; ++i)
+    {
+        const float xl = inl[i], xr = inr[i];
+        written_l[i] = xl - feed_l[i] * fl;
+        written_r[i] = xr - feed_r[i] * fr;
+        outl[i] = xl * (1.0f - m) + tap_l[i] * m;
+        outr[i] = xr * (1.0f - m) + tap_r[i] * m;
+    }
+    for (auto [line, written] : { std::pair { &left_line, written_l }, std::pair { &right_line, written_r } })
+    {
+        float* s = line->samples.begin();
+        for (int i = 0; i < n; ++i)
+            s[(line->write_index + i) & line->mask] = written[i];
+        line->write_index = (line->write_index + n) & line->mask;
+    }
+    return true;
+}
+
 void StereoDelay::process (StereoBuffer& in, StereoBuffer& out, int n)
 {
     mix_ramp.setTargetValue (mix);
@@ -76,6 +144,8 @@ void StereoDelay::process (StereoBuffer& in, StereoBuffer& out, int n)
     const float* inr = in.right.data;
     float* outl = out.left.data;
     float* outr = out.right.data;
+    if (process_at_rest (inl, inr, outl, outr, n, crossed))
+        return;
     for (int i = 0; i < n; ++i)
     {
         const float m = juce::jlimit (0.0f, 1.0f, mix_ramp.getNextValue());

@@ -52,6 +52,11 @@ public:
     const SlewedDelayTime& get_out_left_time() const noexcept { return out_left; }
 
 private:
+    static constexpr int max_block = 64;
+    // process() for times and ramps at rest, all four taps at least n
+    // samples long; false (and nothing done) otherwise.
+    bool process_at_rest (const float* inl, const float* inr, float* outl, float* outr, int n, bool crossed) noexcept;
+
     double sample_rate = -1.0;
     float max_delay_ms;
     CircularBuffer left_line { 4 }, right_line { 4 };

@@ -1,4 +1,5 @@
 #include "dsp/effects/allpass_chain.h"
+#include "dsp/primitives/shapers.h"
 
 #include "allocation_guard.h"
 
@@ -210,3 +211,95 @@ TEST (AllpassChain, NoStagesPassesAudioThrough)
 }
 
 } // namespace
+
+namespace {
+
+// One stage sample by sample, as plainly as it reads: the reference the
+// stage's block path must match to the bit.
+struct ReferenceStage
+{
+    explicit ReferenceStage (float ms, double rate, double start) : ring ((int) ((double) ms * rate * 0.001 + 32.0)), sample_rate (rate), phase (start)
+    {
+        ring.clear();
+        rate_ramp.reset_for (rate, 0.02f);
+        depth_ramp.reset_for (rate, 0.1f);
+        delay_ramp.reset_for (rate, 0.02f);
+    }
+
+    void process (float* data, int n, float target_rate, float target_depth, float g)
+    {
+        rate_ramp.assign (target_rate);
+        const float r = rate_ramp.getNextValue();
+        if (r != cached_rate)
+        {
+            cached_rate = r;
+            increment = (double) r / sample_rate;
+        }
+        depth_ramp.assign (target_depth);
+        const float depth = depth_ramp.getNextValue();
+        phase += (double) n * increment;
+        delay_ramp.assign ((0.5f + 0.45f * depth * parabolic_sine ((float) phase)) * (float) ring.size);
+        float* s = ring.samples.getRawDataPointer();
+        for (int i = 0; i < n; ++i)
+        {
+            const float d = std::abs (delay_ramp.getNextValue());
+            const int whole = (int) d;
+            const float a = s[(ring.write_index - whole - 1) & ring.mask];
+            const float b = s[(ring.write_index - whole - 2) & ring.mask];
+            const float v = a + (b - a) * (d - (float) whole);
+            const float x = data[i] + g * v;
+            s[ring.write_index] = x;
+            ring.write_index = (ring.write_index + 1) & ring.mask;
+            data[i] = v - g * x;
+        }
+        rate_ramp.skip (n);
+        depth_ramp.skip (n);
+    }
+
+    CircularBuffer ring;
+    double sample_rate;
+    double phase;
+    double increment = 0.0;
+    float cached_rate = 0.0f;
+    ParamRamp rate_ramp, depth_ramp, delay_ramp;
+};
+
+} // namespace
+
+// Blocks of every length, parameters that move, and depths deep enough to
+// bring the delay within a block of the writer: the same samples as the
+// sample-by-sample reference, bit for bit.
+TEST (AllpassChain, StageEqualsTheSampleBySampleReference)
+{
+    struct Case
+    {
+        double rate;
+        float depth, rate_hz;
+    };
+    const Case cases[] { { 48000.0, 0.3f, 0.25f }, { 44100.0, 1.0f, 3.0f }, { 96000.0, 2.2f, 9.0f }, { 192000.0, 0.8f, 0.1f } };
+    const int blocks[] { 32, 17, 1, 64, 100, 5, 63, 32 };
+    for (const auto& c : cases)
+    {
+        ModulatedAllpass stage (50.0f);
+        stage.start_phase = 0.37;
+        stage.prepare (c.rate);
+        stage.reset();
+        ReferenceStage reference (50.0f, c.rate, 0.37);
+        auto data = noise ((int) c.rate, 5);
+        auto expected = data;
+        for (size_t at = 0, b = 0; at < data.size(); ++b)
+        {
+            const int n = (int) std::min ((size_t) blocks[b % 8], data.size() - at);
+            // A change of every parameter now and then.
+            const float wobble = (b / 200) % 2 == 0 ? 1.0f : 0.5f;
+            stage.feedback = 0.4f * wobble;
+            stage.target_rate = c.rate_hz * wobble;
+            stage.target_depth = c.depth * wobble;
+            stage.process (data.data() + at, n);
+            reference.process (expected.data() + at, n, c.rate_hz * wobble, c.depth * wobble, 0.4f * wobble);
+            at += (size_t) n;
+        }
+        for (size_t i = 0; i < data.size(); ++i)
+            ASSERT_EQ (data[i], expected[i]) << c.rate << " " << c.depth << " at " << i;
+    }
+}

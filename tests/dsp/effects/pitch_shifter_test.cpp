@@ -158,5 +158,84 @@ TEST (PitchShift, GeneratorsArePerInstance)
     }
 }
 
+// The grains one after another, sample by sample, from a prepared
+// shifter's starting state: the shifter's output to the bit, through
+// restarts, at several rates, shifts and mixes and blocks of any length.
+TEST (PitchShift, EqualsTheGrainByGrainReference)
+{
+    struct Case
+    {
+        double rate;
+        float semitones, mix;
+    };
+    const Case cases[] { { 48000.0, 12.0f, 1.0f }, { 44100.0, -12.0f, 0.6f }, { 96000.0, 7.0f, 1.0f }, { 192000.0, -5.0f, 0.3f } };
+    const int blocks[] { 32, 1, 17, 32, 9, 31 };
+    for (const auto& c : cases)
+    {
+        PitchShift shifter;
+        shifter.prepare (c.rate);
+        shifter.set_mix (c.mix);
+        shifter.set_pitch (c.semitones);
+
+        const int L = shifter.get_grain_length();
+        std::vector<float> window ((size_t) L);
+        for (int k = 0; k < L; ++k)
+            window[(size_t) k] = (float) (0.5 * (0.5 - 0.5 * std::cos (2.0 * M_PI * k / (L - 1))));
+        std::vector<PitchShift::Grain> grains;
+        for (int j = 0; j < PitchShift::grain_count; ++j)
+            grains.push_back (shifter.get_grain (j));
+        const int size = shifter.get_line_size();
+        std::vector<float> line ((size_t) size, 0.0f);
+        int write = 0;
+        auto lowpass = shifter.get_lowpass();
+        auto highpass = shifter.get_highpass();
+        const bool lowpass_on = shifter.is_lowpass_active();
+        const float ratio = shifter.get_ratio();
+        const float jitter = (float) (c.rate / 1000.0) * (float) PitchShift::jitter_ms / 1000.0f;
+        Rand15 rng;
+
+        const int total = (int) c.rate * 2;
+        std::vector<float> data ((size_t) total), expected ((size_t) total);
+        for (int k = 0; k < total; ++k)
+            data[(size_t) k] = (float) (0.4 * std::sin (2.0 * M_PI * 330.0 * k / c.rate) + 0.2 * std::sin (0.37 * k));
+        for (int k = 0; k < total; ++k)
+        {
+            float sum = 0.0f;
+            for (auto& g : grains)
+            {
+                const int w = g.window_position;
+                const float p = g.read_position;
+                const int whole = (int) p;
+                const float a = line[(size_t) (whole & (size - 1))];
+                const float b = line[(size_t) ((whole + 1) & (size - 1))];
+                const float v = a + (b - a) * (p - (float) whole);
+                g.window_position = w + 1;
+                g.read_position = p + g.increment;
+                if (w + 1 >= L)
+                {
+                    g.window_position = 0;
+                    g.increment = ratio;
+                    g.read_position = (float) (size + write) - (float) L * ratio - jitter * (float) (rng.next() % 1000);
+                }
+                sum += v * (w < L ? window[(size_t) w] : 0.0f);
+            }
+            float y = data[(size_t) k];
+            if (lowpass_on)
+                y = lowpass.next (y);
+            line[(size_t) write] = y;
+            write = (write + 1) & (size - 1);
+            expected[(size_t) k] = highpass.next ((1.0f - c.mix) * y + c.mix * sum);
+        }
+        for (int at = 0, b = 0; at < total; ++b)
+        {
+            const int n = std::min (blocks[b % 6], total - at);
+            shifter.process (data.data() + at, data.data() + at, n);
+            at += n;
+        }
+        for (int k = 0; k < total; ++k)
+            ASSERT_EQ (data[(size_t) k], expected[(size_t) k]) << c.rate << " " << c.semitones << " at " << k;
+    }
+}
+
 } // namespace
 } // namespace vlmk

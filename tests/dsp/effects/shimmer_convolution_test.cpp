@@ -54,6 +54,44 @@ TEST (PartitionedConvolution, MatchesDirectConvolutionForAnyCallLength)
     }
 }
 
+// A response like the shimmer's (a 0.94 s noise burst at 48 kHz with an
+// energy of 1/64) on noise of +-0.5: within 1e-5 of direct convolution in
+// double precision, in every stage and across the block boundaries of each.
+TEST (PartitionedConvolution, ShimmerSizedResponseWithinOneInTenToTheFifth)
+{
+    juce::Random random (23);
+    const int length = 45120;
+    std::vector<float> response ((size_t) length);
+    double energy = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        response[(size_t) i] = (random.nextFloat() * 2.0f - 1.0f) * (float) std::exp (-2.0 * i / length);
+        energy += (double) response[(size_t) i] * response[(size_t) i];
+    }
+    for (auto& v : response)
+        v = (float) (v * 0.125 / std::sqrt (energy));
+    PartitionedConvolution conv;
+    conv.load (response.data(), length);
+
+    const int total = length + 12000;
+    std::vector<float> input ((size_t) total);
+    for (auto& v : input)
+        v = random.nextFloat() - 0.5f;
+    std::vector<float> output = input;
+    for (int done = 0; done < total; done += 32)
+        conv.process (output.data() + done, std::min (32, total - done));
+
+    double worst = 0.0;
+    for (int t = 0; t < total; t += 11)
+    {
+        double y = 0.0;
+        for (int j = std::max (0, t - length + 1); j <= t; ++j)
+            y += (double) input[(size_t) j] * response[(size_t) (t - j)];
+        worst = std::max (worst, std::abs (y - output[(size_t) t]));
+    }
+    EXPECT_LT (worst, 1e-5);
+}
+
 TEST (PartitionedConvolution, ResetClearsAndAnEmptyResponseIsSilent)
 {
     // The longer responses reach every stage, played long enough to fill them.

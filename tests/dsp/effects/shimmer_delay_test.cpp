@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace vlmk {
@@ -146,6 +148,109 @@ TEST (ShimmerStereoDelay, TimesJumpFirstThenGlideAndAreClamped)
         fresh.set_times (c.ms, c.ms, c.ms, c.ms);
         EXPECT_FLOAT_EQ (fresh.get_out_left_time().current, c.samples) << c.ms;
     }
+}
+
+// The delay sample by sample as plainly as it reads, with times that jump
+// and glide, ramps that run and settle, both modes and blocks of any
+// length: the delay's output to the bit.
+TEST (ShimmerStereoDelay, EqualsTheSampleBySampleReference)
+{
+    struct Reference
+    {
+        explicit Reference (double r) : sample_rate (r)
+        {
+            for (auto* line : { &left, &right })
+            {
+                line->set_size ((int) (1000.0 * r * 0.001 + 32.0));
+                line->clear();
+            }
+            for (auto* ramp : { &mix, &fl, &fr })
+                ramp->reset (ramp_steps (StereoDelay::ramp_seconds, r));
+            for (auto* t : times)
+                t->init();
+        }
+        void set_times (const float (&ms)[4])
+        {
+            for (int t = 0; t < 4; ++t)
+                times[t]->set_target ((float) ((double) juce::jlimit (1.0f, 1000.0f, ms[t]) * sample_rate * 0.001));
+        }
+        void process (float* l, float* r, int n, bool crossed)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto read = [] (const CircularBuffer& line, const SlewedDelayTime& t)
+                {
+                    const float a = line.samples[(line.write_index - 1 - t.whole) & line.mask];
+                    const float b = line.samples[(line.write_index - 2 - t.whole) & line.mask];
+                    return a + (b - a) * t.fraction;
+                };
+                const float m = juce::jlimit (0.0f, 1.0f, mix.getNextValue());
+                const float gl = fl.getNextValue(), gr = fr.getNextValue();
+                const float xl = l[i], xr = r[i];
+                for (auto* t : times)
+                    t->next();
+                const float tl = read (left, feedback_left), tr = read (right, feedback_right);
+                left.samples.set (left.write_index, xl - (crossed ? tr : tl) * gl);
+                right.samples.set (right.write_index, xr - (crossed ? tl : tr) * gr);
+                left.write_index = (left.write_index + 1) & left.mask;
+                right.write_index = (right.write_index + 1) & right.mask;
+                const float ol = read (left, out_left), or_ = read (right, out_right);
+                l[i] = xl * (1.0f - m) + (crossed ? or_ : ol) * m;
+                r[i] = xr * (1.0f - m) + (crossed ? ol : or_) * m;
+            }
+        }
+        double sample_rate;
+        CircularBuffer left { 4 }, right { 4 };
+        SlewedDelayTime out_left, out_right, feedback_left, feedback_right;
+        SlewedDelayTime* times[4] { &out_left, &out_right, &feedback_left, &feedback_right };
+        LinearRamp mix, fl, fr;
+    };
+
+    const int blocks[] { 32, 17, 1, 32, 64, 5 };
+    for (const double r : { 44100.0, 96000.0 })
+        for (const bool crossed : { false, true })
+        {
+            StereoDelay delay (1000);
+            delay.prepare (r);
+            delay.set_cross (crossed ? 1.0f : 0.0f);
+            Reference reference (r);
+            const int total = (int) r * 3;
+            std::vector<float> l ((size_t) total), rr ((size_t) total);
+            for (int k = 0; k < total; ++k)
+            {
+                l[(size_t) k] = (float) std::sin (0.01 * k) * (k % 9000 < 300 ? 0.8f : 0.0f);
+                rr[(size_t) k] = (float) std::sin (0.023 * k) * (k % 7000 < 200 ? 0.7f : 0.0f);
+            }
+            auto el = l, er = rr;
+            StereoBuffer buffer (64);
+            for (int at = 0, b = 0; at < total; ++b)
+            {
+                const int n = std::min (blocks[b % 6], total - at);
+                // Times that jump first and then glide; mix and feedback that ramp.
+                const float stretch = (b / 700) % 2 == 0 ? 1.0f : 0.9f;
+                const float ms[4] { 550.0f * stretch, 930.0f, 720.0f * stretch, 811.0f };
+                delay.set_times (ms[0], ms[1], ms[2], ms[3]);
+                reference.set_times (ms);
+                const float mix = (b / 500) % 2 == 0 ? 0.45f : 0.6f;
+                const float feedback = (b / 300) % 2 == 0 ? 0.5f : 0.7f;
+                delay.set_mix_feedback (mix, feedback);
+                reference.mix.setTargetValue (mix);
+                reference.fl.setTargetValue (0.95f * feedback);
+                reference.fr.setTargetValue (0.95f * feedback);
+                std::copy_n (l.data() + at, n, buffer.left.data);
+                std::copy_n (rr.data() + at, n, buffer.right.data);
+                delay.process (buffer, buffer, n);
+                std::copy_n (buffer.left.data, n, l.data() + at);
+                std::copy_n (buffer.right.data, n, rr.data() + at);
+                reference.process (el.data() + at, er.data() + at, n, crossed);
+                at += n;
+            }
+            for (int k = 0; k < total; ++k)
+            {
+                ASSERT_EQ (l[(size_t) k], el[(size_t) k]) << r << " " << crossed << " at " << k;
+                ASSERT_EQ (rr[(size_t) k], er[(size_t) k]) << r << " " << crossed << " at " << k;
+            }
+        }
 }
 
 } // namespace
