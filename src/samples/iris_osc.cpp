@@ -366,7 +366,7 @@ bool IrisOsc::begin_render (float* left, float* right, int n, float f) noexcept
     begin_block (left, right, n, f);
     prepare_stretch (left, n);
     waiting = true;
-    modulated = false;
+    modulated = finished = false;
     waiting_left = left;
     waiting_right = right;
     waiting_length = n;
@@ -378,6 +378,11 @@ void IrisOsc::finish_render() noexcept
     if (! waiting)
         return;
     waiting = false;
+    if (finished)
+    {
+        finished = modulated = false;
+        return;
+    }
     if (! modulated)
         run_stretch (waiting_length);
     modulated = false;
@@ -549,6 +554,68 @@ void IrisOsc::run_modulator_lanes (IrisOsc* const* group, int count) noexcept
             }
             carrier.end_dispersion (d);
         }
+    }
+
+    // The output pairs, then both channels' high-passes of every lane
+    // (process_short, lane for lane).
+    alignas (16) float out_l[stretch][4], out_r[stretch][4], hl0[7][4], hr0[7][4];
+    for (int k = 0; k < 4; ++k)
+    {
+        auto& osc = *group[k < count ? k : 0];
+        if (k < count)
+        {
+            auto& q = osc.work;
+            render_pair (q.shaped_c, q.m, q.o, q.t, q.amplitude, q.spread, q.c_re, q.c_im, len);
+        }
+        for (int i = 0; i < len; ++i)
+        {
+            out_l[i][k] = osc.work.c_re[i];
+            out_r[i][k] = osc.work.c_im[i];
+        }
+        const IirSection* sections[2] = { &osc.out_hp_left, &osc.out_hp_right };
+        float (*states[2])[4] = { hl0, hr0 };
+        for (int s = 0; s < 2; ++s)
+        {
+            const auto& q = *sections[s];
+            const float values[7] = { q.b0, q.b1, q.b2, q.a1, q.a2, q.s1, q.s2 };
+            for (int c = 0; c < 7; ++c)
+                states[s][c][k] = values[c];
+        }
+    }
+    {
+        Lanes hl (hl0), hr (hr0);
+        const __m128 tiny = _mm_set1_ps (1.0e-8f);
+        auto process_short4 = [tiny] (Lanes& q, __m128 x) noexcept
+        {
+            const __m128 raw = _mm_add_ps (_mm_mul_ps (q.b0, x), q.s1);
+            const __m128 keep = _mm_cmpgt_ps (shapers4::abs (raw), tiny);
+            const __m128 back1 = _mm_and_ps (keep, _mm_mul_ps (q.a1, raw));
+            const __m128 back2 = _mm_and_ps (keep, _mm_mul_ps (q.a2, raw));
+            q.s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (q.b1, x), back1), q.s2);
+            q.s2 = _mm_sub_ps (_mm_mul_ps (q.b2, x), back2);
+            return _mm_and_ps (keep, raw);
+        };
+        for (int i = 0; i < len; ++i)
+        {
+            _mm_store_ps (out_l[i], process_short4 (hl, _mm_load_ps (out_l[i])));
+            _mm_store_ps (out_r[i], process_short4 (hr, _mm_load_ps (out_r[i])));
+        }
+        hl.store (hl0);
+        hr.store (hr0);
+    }
+    for (int k = 0; k < count; ++k)
+    {
+        auto& osc = *group[k];
+        osc.out_hp_left.s1 = hl0[5][k];
+        osc.out_hp_left.s2 = hl0[6][k];
+        osc.out_hp_right.s1 = hr0[5][k];
+        osc.out_hp_right.s2 = hr0[6][k];
+        for (int i = 0; i < len; ++i)
+        {
+            osc.waiting_left[i] = out_l[i][k];
+            osc.waiting_right[i] = out_r[i][k];
+        }
+        osc.finished = true;
     }
 #else
     for (int k = 0; k < count; ++k)

@@ -66,13 +66,14 @@ public:
     // run_modulators and finish_render (m <= Syntify5::max_block and the
     // modulator does not disperse); false leaves the oscillator untouched.
     bool begin_render (float* left, float* right, int m, float hz) noexcept;
-    // The modulator recursions of the waiting oscillators among oscs.
+    // The modulator recursions of the waiting oscillators among oscs (and,
+    // for those it runs side by side, the rest of the render).
     static void run_modulators (IrisOsc* const* oscs, int count) noexcept;
     // The rest of a waiting render into its left and right.
     void finish_render() noexcept;
     bool is_render_waiting() const noexcept { return waiting; }
     // Forgets a waiting render (its output is not needed).
-    void drop_waiting_render() noexcept { waiting = false; }
+    void drop_waiting_render() noexcept { waiting = modulated = finished = false; }
     // The modulated value of the position parameter.
     float get_position() const noexcept;
 
@@ -131,8 +132,10 @@ private:
         bool modulator_disperses = false;
     } work;
     bool waiting = false;
-    // run_modulators ran the waiting render's recursion.
+    // run_modulators ran the waiting render's recursion, and also wrote its
+    // output.
     bool modulated = false;
+    bool finished = false;
     float* waiting_left = nullptr;
     float* waiting_right = nullptr;
     int waiting_length = 0;
