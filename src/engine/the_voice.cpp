@@ -429,7 +429,10 @@ void TheVoice::begin_render (int n) noexcept
 {
     begun_length = 0;
     n = juce::jlimit (0, (int) std::size (envelope_block), n);
-    if (n == 0 || kill_requested.load (std::memory_order_relaxed) || mono_state.is_mono())
+    // A silent oscillator has nothing to run side by side: its voice renders
+    // as it would alone.
+    if (n == 0 || kill_requested.load (std::memory_order_relaxed) || mono_state.is_mono()
+        || osc->get_iris().is_silent_note())
         return;
     follow_strip_pitch (update_pitch (false));
     begun_length = n;
