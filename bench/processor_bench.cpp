@@ -16,6 +16,12 @@
 // block and of its held blocks (wall clock), start_cpu_ms and held_cpu_ms (CPU
 // time), ratio = start_ms / held_ms; peak, the level of the held notes. A
 // silent render fails the program.
+//
+// With TOLVAR_RENDER_REFERENCE=folder set, BM_Reference/preset/notes also
+// runs: 4 s of the chord and 1 s of release in 512-sample blocks, written to
+// the folder when its file is missing and otherwise compared with it
+// (diff_db: the largest sample difference over the reference's peak), so
+// that two builds' output can be compared.
 #include "bench_main.h"
 
 #include "core/audio_thread.h"
@@ -31,6 +37,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -232,6 +239,60 @@ void BM_ChordStart (benchmark::State& state)
     vlmk::bench::check_peak (state, peak);
 }
 
+void BM_Reference (benchmark::State& state, juce::File folder)
+{
+    constexpr int host_block = 512;
+    constexpr int held_blocks = 4 * 48000 / host_block, release_blocks = 48000 / host_block;
+    const int preset = (int) state.range (0), notes = (int) state.range (1);
+    const auto file = folder.getChildFile ("render_" + juce::String (preset) + "_" + juce::String (notes) + ".f32");
+    std::vector<float> render;
+    render.reserve ((size_t) (2 * host_block * (held_blocks + release_blocks)));
+    for (auto _ : state)
+    {
+        render.clear();
+        auto processor = make_processor (preset, host_block);
+        juce::AudioBuffer<float> buffer (2, host_block);
+        juce::MidiBuffer midi;
+        add_chord (midi, notes, true);
+        for (int b = 0; b < held_blocks + release_blocks; ++b)
+        {
+            if (b == held_blocks)
+                add_chord (midi, notes, false);
+            processor->processBlock (buffer, midi);
+            midi.clear();
+            for (int i = 0; i < host_block; ++i)
+            {
+                render.push_back (buffer.getSample (0, i));
+                render.push_back (buffer.getSample (1, i));
+            }
+        }
+    }
+    float peak = 0.0f;
+    for (float v : render)
+        peak = std::max (peak, std::abs (v));
+    vlmk::bench::check_peak (state, peak);
+    if (! file.existsAsFile())
+    {
+        file.replaceWithData (render.data(), render.size() * sizeof (float));
+        return;
+    }
+    juce::MemoryBlock stored;
+    file.loadFileAsData (stored);
+    if (stored.getSize() != render.size() * sizeof (float))
+    {
+        state.SkipWithError ("the stored reference has another length");
+        return;
+    }
+    const auto* reference = static_cast<const float*> (stored.getData());
+    float reference_peak = 0.0f, difference = 0.0f;
+    for (size_t i = 0; i < render.size(); ++i)
+    {
+        reference_peak = std::max (reference_peak, std::abs (reference[i]));
+        difference = std::max (difference, std::abs (render[i] - reference[i]));
+    }
+    state.counters["diff_db"] = difference > 0.0f ? 20.0 * std::log10 (difference / reference_peak) : -999.0;
+}
+
 BENCHMARK (BM_Render)->ArgsProduct ({ { 0, 1 }, { 8, 24 } })->Unit (benchmark::kMillisecond)->Iterations (2);
 BENCHMARK (BM_ChordStart)->ArgsProduct ({ { 0, 1 }, { 8, 24, 128 } })->Unit (benchmark::kMillisecond)->Iterations (15);
 
@@ -240,5 +301,10 @@ BENCHMARK (BM_ChordStart)->ArgsProduct ({ { 0, 1 }, { 8, 24, 128 } })->Unit (ben
 int main (int argc, char** argv)
 {
     const vlmk::bench::IdleSecondThread idle_thread;
+    if (const char* folder = std::getenv ("TOLVAR_RENDER_REFERENCE"))
+        benchmark::RegisterBenchmark ("BM_Reference", BM_Reference, juce::File (juce::String (folder)))
+            ->ArgsProduct ({ { 0, 1 }, { 8, 24 } })
+            ->Unit (benchmark::kMillisecond)
+            ->Iterations (1);
     return vlmk::bench::run_with_fixture (argc, argv, fixture);
 }

@@ -5,8 +5,11 @@
 //   BM_Wt4Player/<voices>/<moving>   the wavetable player alone; moving: the
 //                           scan position changes every sub-block (ramping
 //                           all the time), else it rests
-//   BM_IrisOsc/<voices>     the whole oscillator: player, both phase stages,
-//                           the modulating oscillator and the filters
+//   BM_IrisOsc/<voices>/<side>  the whole oscillator: player, both phase
+//                           stages, the modulating oscillator and the filters;
+//                           side: the voices rendered side by side, as the
+//                           synthesiser's pass does (begin_render,
+//                           run_modulators, finish_render), else one by one
 //   BM_BuildGrainSample     building the playable form of a 20 s grain set at
 //                           44.1 kHz (off the audio thread); counter MB: the
 //                           wavetables and the grain levels' octave tables
@@ -120,8 +123,24 @@ void BM_IrisOsc (benchmark::State& state)
         oscs.back()->set_sample_rate (rate);
         oscs.back()->start_note (f.sample, voice_hz (v));
     }
+    const bool side = state.range (1) != 0;
+    std::vector<float> lefts ((size_t) (voices * sub_block)), rights = lefts;
+    std::vector<IrisOsc*> pass;
+    for (auto& osc : oscs)
+        pass.push_back (osc.get());
     for (auto _ : state)
     {
+        if (side)
+        {
+            for (int v = 0; v < voices; ++v)
+                oscs[(size_t) v]->begin_render (lefts.data() + v * sub_block, rights.data() + v * sub_block, sub_block,
+                                                voice_hz (v));
+            IrisOsc::run_modulators (pass.data(), voices);
+            for (int v = 0; v < voices; ++v)
+                oscs[(size_t) v]->finish_render();
+            benchmark::DoNotOptimize (lefts[0]);
+            continue;
+        }
         for (int v = 0; v < voices; ++v)
         {
             oscs[(size_t) v]->render (f.left.data(), f.right.data(), sub_block, voice_hz (v));
@@ -194,7 +213,7 @@ void BM_BuildGrainSample (benchmark::State& state)
 
 BENCHMARK (BM_BuildGrainSample)->Unit (benchmark::kMillisecond)->Iterations (2);
 BENCHMARK (BM_Wt4Player)->ArgNames ({ "voices", "moving" })->Args ({ 1, 0 })->Args ({ 8, 0 })->Args ({ 1, 1 })->Args ({ 8, 1 });
-BENCHMARK (BM_IrisOsc)->Arg (1)->Arg (8);
+BENCHMARK (BM_IrisOsc)->ArgNames ({ "voices", "side" })->Args ({ 1, 0 })->Args ({ 4, 0 })->Args ({ 4, 1 })->Args ({ 8, 0 })->Args ({ 8, 1 });
 
 } // namespace
 

@@ -241,24 +241,58 @@ void TheOsc::apply_gain_and_pan (int n) noexcept
     }
 }
 
-void TheOsc::render (int n) noexcept
+void TheOsc::begin_render (int n) noexcept
 {
+    iris.drop_waiting_render();
+    begun_length = 0;
     n = juce::jlimit (0, out.get_size(), n);
     if (n == 0)
         return;
-    // The switches as this sub-block reads them, kept for the voice.
     active_now = is_active();
     chain_on_now = is_chain_on();
+    begun_length = n;
+    if (! active_now)
+        return;
+    if (os_exponent == 0)
+        iris.begin_render (out.left.data, out.right.data, n, frequency * speed_ratio);
+    else
+        iris.begin_render (os_buffer_l, os_buffer_r, n << os_exponent, frequency * speed_ratio);
+}
+
+void TheOsc::render (int n) noexcept
+{
+    n = juce::jlimit (0, out.get_size(), n);
+    const bool begun = begun_length == n && n > 0;
+    begun_length = 0;
+    if (n == 0)
+    {
+        iris.drop_waiting_render();
+        return;
+    }
+    // The switches as this sub-block reads them, kept for the voice.
+    if (! begun)
+    {
+        iris.drop_waiting_render();
+        active_now = is_active();
+        chain_on_now = is_chain_on();
+    }
     if (active_now)
     {
         const int m = n << os_exponent;
+        const bool waiting = iris.is_render_waiting();
         if (os_exponent == 0)
         {
-            iris.render (out.left.data, out.right.data, n, frequency * speed_ratio);
+            if (waiting)
+                iris.finish_render();
+            else
+                iris.render (out.left.data, out.right.data, n, frequency * speed_ratio);
         }
         else
         {
-            iris.render (os_buffer_l, os_buffer_r, m, frequency * speed_ratio);
+            if (waiting)
+                iris.finish_render();
+            else
+                iris.render (os_buffer_l, os_buffer_r, m, frequency * speed_ratio);
             oversamplers_l.down (out.left.data, n);
             oversamplers_r.down (out.right.data, n);
         }

@@ -89,6 +89,17 @@ public:
     void set_pitch (float note) noexcept;
     void start_note (const std::shared_ptr<const Wt4Sample>& sample) noexcept;
     void render (int n) noexcept;
+    // The oscillator's part of render (n) ahead of it, so that several
+    // voices' oscillators finish their recursions side by side
+    // (IrisOsc::run_modulators on get_iris()); render (n) then completes it.
+    // Without a waiting oscillator render does all of it.
+    void begin_render (int n) noexcept;
+    // Forgets a begun render that did not follow.
+    void end_pass() noexcept
+    {
+        begun_length = 0;
+        iris.drop_waiting_render();
+    }
 
     // Message thread (editor).
     float get_play_position() const noexcept { return iris.get_position(); }
@@ -145,6 +156,8 @@ private:
     float cached_db = 1.0e30f, cached_gain = 0.0f;
     float strip_hz = -1.0f;
     bool active_now = false, chain_on_now = false;
+    // begin_render read the switches for this n.
+    int begun_length = 0;
 
     JUCE_DECLARE_NON_COPYABLE (TheOsc)
 };

@@ -55,6 +55,7 @@ void TheSynth::create_voices()
         voice->update_master_tune();
         steal_candidates.reserve ((size_t) voices.size());
     }
+    pass_oscs.resize ((size_t) voices.size());
     rebuild_osc_chains();
     rebuild_fil_chains();
 }
@@ -148,6 +149,27 @@ std::shared_ptr<BlockChain> TheSynth::first_voice_fil_chain() const
 }
 
 //==============================================================================
+void TheSynth::voices_prepared (Voice* const* pass, int count, int n)
+{
+    int oscs = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        auto* voice = get_the_voice (pass[i]->get_index());
+        if (voice == nullptr || voice != pass[i] || oscs >= (int) pass_oscs.size())
+            continue;
+        voice->begin_render (n);
+        pass_oscs[(size_t) oscs++] = &voice->get_osc().get_iris();
+    }
+    IrisOsc::run_modulators (pass_oscs.data(), oscs);
+}
+
+void TheSynth::voices_rendered (Voice* const* pass, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (auto* voice = get_the_voice (pass[i]->get_index()); voice != nullptr && voice == pass[i])
+            voice->end_pass();
+}
+
 void TheSynth::prepare_hook (double rate)
 {
     arp_block = nullptr;

@@ -145,6 +145,10 @@ public:
 
 protected:
     void prepare_hook (double rate) override;
+    // The voices' oscillators begin their renders, and their modulator
+    // recursions run side by side.
+    void voices_prepared (Voice* const* voices, int count, int n) override;
+    void voices_rendered (Voice* const* voices, int count) override;
 
 private:
     void carry_out_requests() noexcept;
@@ -168,6 +172,8 @@ private:
     // Room for every voice, reserved as voices are added: a steal search
     // never allocates.
     std::vector<Voice*> steal_candidates;
+    // The pass's oscillators, sized with the voices.
+    std::vector<IrisOsc*> pass_oscs;
 
     JUCE_DECLARE_NON_COPYABLE (TheSynth)
 };

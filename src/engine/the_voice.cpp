@@ -388,7 +388,9 @@ void TheVoice::render (int n) noexcept
         return;
     }
 
-    follow_strip_pitch (update_pitch (false));
+    if (begun_length != n)
+        follow_strip_pitch (update_pitch (false));
+    begun_length = 0;
     if (mono_state.is_mono() && ! is_mono_current())
         return;
 
@@ -421,6 +423,26 @@ void TheVoice::render (int n) noexcept
     add_voice_signal (dry.right.data, voice_buffer.right.data, dry_gain_r, n);
     add_voice_signal (fx.left.data, voice_buffer.left.data, fx_gain_l, n);
     add_voice_signal (fx.right.data, voice_buffer.right.data, fx_gain_r, n);
+}
+
+void TheVoice::begin_render (int n) noexcept
+{
+    begun_length = 0;
+    n = juce::jlimit (0, (int) std::size (envelope_block), n);
+    // A silent oscillator has nothing to run side by side: its voice renders
+    // as it would alone.
+    if (n == 0 || kill_requested.load (std::memory_order_relaxed) || mono_state.is_mono()
+        || osc->get_iris().is_silent_note())
+        return;
+    follow_strip_pitch (update_pitch (false));
+    begun_length = n;
+    osc->begin_render (n);
+}
+
+void TheVoice::end_pass() noexcept
+{
+    begun_length = 0;
+    osc->end_pass();
 }
 
 void TheVoice::add_voice_signal (float* __restrict bus, const float* __restrict signal, ParamRamp& gain,

@@ -77,6 +77,12 @@ public:
     float voice_param_value (const std::shared_ptr<PluginParam>& param) const noexcept;
 
     TheOsc& get_osc() noexcept { return *osc; }
+    // Audio thread, in the synthesiser's pass before the voices render: the
+    // pitch and the oscillator's part of the next render (n), when the voice
+    // is polyphonic and not being killed; end_pass forgets what no render
+    // used.
+    void begin_render (int n) noexcept;
+    void end_pass() noexcept;
     float get_base_note() const noexcept { return base_note; }
     bool is_kill_requested() const noexcept { return kill_requested.load (std::memory_order_relaxed); }
 
@@ -108,6 +114,8 @@ private:
     float strip_frequency = 440.0f;
     // The pitch and tuning strip_frequency was last formed from.
     float strip_pitch = -1.0e9f, strip_tune = -1.0f;
+    // begin_render formed the pitch for this n.
+    int begun_length = 0;
     // The envelope and gain of one sub-block, one value per sample.
     alignas (16) float envelope_block[32] {};
 

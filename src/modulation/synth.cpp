@@ -167,6 +167,9 @@ void Synth::renderNextSubBlock (juce::AudioBuffer<float>& output, int start_samp
         prepare_voices (n);
         juce::MPESynthesiser::renderNextSubBlock (output, start_sample, n);
         std::fill (prepared.begin(), prepared.end(), (unsigned char) 0);
+        if (pass_count > 0)
+            voices_rendered (pass_voices.data(), pass_count);
+        pass_count = 0;
     }
 
     mix_fx (view, n);
@@ -176,6 +179,7 @@ void Synth::renderNextSubBlock (juce::AudioBuffer<float>& output, int start_samp
 
 void Synth::prepare_voices (int n) noexcept
 {
+    pass_count = 0;
     int count = 0;
     const int capacity = (int) pass_voices.size();
     for (auto* voice : voices)
@@ -189,6 +193,8 @@ void Synth::prepare_voices (int n) noexcept
         param_registry->tick_voices_modulation (pass_voices.data(), count, n);
     for (int i = 0; i < count; ++i)
         prepared[(size_t) pass_voices[(size_t) i]->get_index()] = 1;
+    pass_count = count;
+    voices_prepared (pass_voices.data(), count, n);
 }
 
 } // namespace vlmk

@@ -157,6 +157,10 @@ public:
     virtual bool arp_active() { return false; }
     virtual bool needs_steal() { return false; }
     virtual Voice* pick_voice_to_steal (Voice* /*excluded*/) { return nullptr; }
+    // Under the voices lock: the voices the pass is about to render, after
+    // their modulation refresh, and the same voices after the pass.
+    virtual void voices_prepared (Voice* const* /*voices*/, int /*count*/, int /*n*/) {}
+    virtual void voices_rendered (Voice* const* /*voices*/, int /*count*/) {}
 
     //==============================================================================
     // The face the sources read.
@@ -209,6 +213,7 @@ private:
     StereoBuffer* current_output = nullptr;
     // Sized by add_voice: the pass's voices and the marks by voice index.
     std::vector<Voice*> pass_voices;
+    int pass_count = 0;
     std::vector<unsigned char> prepared;
     StereoBuffer block_output { default_block_size };
 

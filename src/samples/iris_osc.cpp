@@ -191,15 +191,15 @@ void IrisOsc::start_note (const std::shared_ptr<const Wt4Sample>& sample, float 
         filter->reset();
 }
 
-void IrisOsc::render (float* left, float* right, int n, float f) noexcept
+bool IrisOsc::begin_block (float* left, float* right, int n, float f) noexcept
 {
     if (n <= 0)
-        return;
+        return false;
     if (! (sample_rate > 0.0) || ! std::isfinite (f))
     {
         std::memset (left, 0, sizeof (float) * (size_t) n);
         std::memset (right, 0, sizeof (float) * (size_t) n);
-        return;
+        return false;
     }
 
     if (silent_note)
@@ -207,7 +207,7 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
         render_silent (n, f);
         std::memset (left, 0, sizeof (float) * (size_t) n);
         std::memset (right, 0, sizeof (float) * (size_t) n);
-        return;
+        return false;
     }
 
     // The player.
@@ -261,71 +261,366 @@ void IrisOsc::render (float* left, float* right, int n, float f) noexcept
     p6_ramp.skip (n);
     modulating_osc.set (v5, fine, f, 0.0f);
 
+    work.drive_p3 = 10.0f + 5.0f * v3;
+    work.half_p3 = 0.5f * v3;
+    return true;
+}
+
+// Neither analytic signal depends on the feedback, nor does the carrier feed
+// back: only the modulator's recursion and the filters run sample by sample,
+// everything else a stretch at a time.
+void IrisOsc::prepare_stretch (const float* in, int len) noexcept
+{
     auto& carrier = *carrier_stage;
     auto& modulator = *modulator_stage;
-    const float drive_p3 = 10.0f + 5.0f * v3;
-    // Neither analytic signal depends on the feedback, nor does the carrier
-    // feed back: only the modulator's recursion and the filters run sample by
-    // sample, everything else a stretch at a time.
-    constexpr int stretch = Syntify5::max_block;
-    float m_re[stretch], m_im[stretch], c_re[stretch], c_im[stretch];
-    float w[stretch], brass_now[stretch], t[stretch], o[stretch], m[stretch], spread[stretch];
-    float mod_phase[stretch], mod_amp[stretch], amplitude[stretch], shaped[stretch], shaped_c[stretch];
-    const float half_p3 = 0.5f * v3;
+    auto& k = work;
+    modulating_osc.render (k.m_re, len);
+    HilbertTransformer::process_two_blocks (modulator.hilbert, k.m_re, k.m_re, k.m_im, carrier.hilbert, in, k.c_re,
+                                            k.c_im, len);
+    render_ramp (depth, k.w, len);
+    render_ramp (brass_ramp, k.brass_now, len);
+    render_ramp (drive, k.t, len);
+    render_ramp (level, k.o, len);
+    render_ramp (mix, k.m, len);
+    render_ramp (pB_ramp, k.spread, len);
+
+    magnitudes (k.m_re, k.m_im, k.mod_amp, 1.0f, len);
+    magnitudes (k.c_re, k.c_im, k.amplitude, 0.25f, len);
+    angles_in_turns (k.m_re, k.m_im, k.mod_phase, len);
+    angles_in_turns (k.c_re, k.c_im, k.c_re, len);
+
+    carrier.shape_block (k.c_re, k.shaped_c, len);
+    // The modulator disperses only when set to: then its tick forms the
+    // phase, which takes the feedback before the dispersion.
+    k.modulator_disperses = modulator.is_dispersing();
+    if (! k.modulator_disperses)
+        modulator.shape_block (k.mod_phase, k.shaped, len);
+}
+
+void IrisOsc::run_stretch (int len) noexcept
+{
+    // The carrier's dispersion (a recursion of its own, after the add) fills
+    // the modulator's wait on each step: both run in one loop. The filters
+    // and smoothers step on local copies, in registers.
+    auto& carrier = *carrier_stage;
+    auto& modulator = *modulator_stage;
+    const float* const shaped = work.shaped;
+    const float* const mod_phase = work.mod_phase;
+    const float* const mod_amp = work.mod_amp;
+    const float* const brass_now = work.brass_now;
+    const float* const w = work.w;
+    float* const shaped_c = work.shaped_c;
+    const float drive_p3 = work.drive_p3, half_p3 = work.half_p3;
+    const bool modulator_disperses = work.modulator_disperses;
+    float fb = feedback;
+    IirSection lp = mod_lp, hp = mod_hp;
+    auto dispersion = carrier.begin_dispersion();
+    for (int i = 0; i < len; ++i)
+    {
+        const float u = modulator_disperses ? modulator.tick (mod_phase[i], fb) : shaped[i] + fb;
+        const float wm = mod_amp[i] * parabolic_cosine (std::abs (u));
+        fb = process_scaled (hp, 5.0f * fast_tanh (drive_p3 * wm), half_p3)
+             + process_scaled (lp, wm, brass_now[i]);
+        shaped_c[i] = dispersion.next (shaped_c[i] + w[i] * wm);
+    }
+    carrier.end_dispersion (dispersion);
+    mod_lp = lp;
+    mod_hp = hp;
+    feedback = fb;
+}
+
+void IrisOsc::finish_stretch (float* l, float* r, int len) noexcept
+{
+    auto& k = work;
+    render_pair (k.shaped_c, k.m, k.o, k.t, k.amplitude, k.spread, k.c_re, k.c_im, len);
+    IirSection hp_l = out_hp_left, hp_r = out_hp_right;
+    for (int i = 0; i < len; ++i)
+    {
+        l[i] = process_short (hp_l, k.c_re[i]);
+        r[i] = process_short (hp_r, k.c_im[i]);
+    }
+    out_hp_left = hp_l;
+    out_hp_right = hp_r;
+}
+
+void IrisOsc::render (float* left, float* right, int n, float f) noexcept
+{
+    waiting = false;
+    if (! begin_block (left, right, n, f))
+        return;
     for (int start = 0; start < n; start += stretch)
     {
         const int len = std::min (stretch, n - start);
-        float* l = left + start;
-        float* r = right + start;
-        modulating_osc.render (m_re, len);
-        HilbertTransformer::process_two_blocks (modulator.hilbert, m_re, m_re, m_im, carrier.hilbert, l, c_re, c_im, len);
-        render_ramp (depth, w, len);
-        render_ramp (brass_ramp, brass_now, len);
-        render_ramp (drive, t, len);
-        render_ramp (level, o, len);
-        render_ramp (mix, m, len);
-        render_ramp (pB_ramp, spread, len);
-
-        magnitudes (m_re, m_im, mod_amp, 1.0f, len);
-        magnitudes (c_re, c_im, amplitude, 0.25f, len);
-        angles_in_turns (m_re, m_im, mod_phase, len);
-        angles_in_turns (c_re, c_im, c_re, len);
-
-        // The carrier's phase before the add does not depend on the
-        // recursion, and its dispersion (a recursion of its own, after the
-        // add) fills the modulator's wait on each step: both run in one loop.
-        // The filters and smoothers step on local copies, in registers.
-        carrier.shape_block (c_re, shaped_c, len);
-        float fb = feedback;
-        IirSection lp = mod_lp, hp = mod_hp;
-        auto dispersion = carrier.begin_dispersion();
-        // The modulator disperses only when set to: then its tick forms
-        // the phase, which takes the feedback before the dispersion.
-        const bool modulator_disperses = modulator.is_dispersing();
-        if (! modulator_disperses)
-            modulator.shape_block (mod_phase, shaped, len);
-        for (int i = 0; i < len; ++i)
-        {
-            const float u = modulator_disperses ? modulator.tick (mod_phase[i], fb) : shaped[i] + fb;
-            const float wm = mod_amp[i] * parabolic_cosine (std::abs (u));
-            fb = process_scaled (hp, 5.0f * fast_tanh (drive_p3 * wm), half_p3)
-                 + process_scaled (lp, wm, brass_now[i]);
-            shaped_c[i] = dispersion.next (shaped_c[i] + w[i] * wm);
-        }
-        carrier.end_dispersion (dispersion);
-        mod_lp = lp;
-        mod_hp = hp;
-        feedback = fb;
-        render_pair (shaped_c, m, o, t, amplitude, spread, c_re, c_im, len);
-        IirSection hp_l = out_hp_left, hp_r = out_hp_right;
-        for (int i = 0; i < len; ++i)
-        {
-            l[i] = process_short (hp_l, c_re[i]);
-            r[i] = process_short (hp_r, c_im[i]);
-        }
-        out_hp_left = hp_l;
-        out_hp_right = hp_r;
+        prepare_stretch (left + start, len);
+        run_stretch (len);
+        finish_stretch (left + start, right + start, len);
     }
+}
+
+bool IrisOsc::begin_render (float* left, float* right, int n, float f) noexcept
+{
+    waiting = false;
+    if (n <= 0 || n > stretch || ! (sample_rate > 0.0) || ! std::isfinite (f) || silent_note
+        || modulator_stage->is_dispersing())
+        return false;
+    begin_block (left, right, n, f);
+    prepare_stretch (left, n);
+    waiting = true;
+    modulated = finished = false;
+    waiting_left = left;
+    waiting_right = right;
+    waiting_length = n;
+    return true;
+}
+
+void IrisOsc::finish_render() noexcept
+{
+    if (! waiting)
+        return;
+    waiting = false;
+    if (finished)
+    {
+        finished = modulated = false;
+        return;
+    }
+    if (! modulated)
+        run_stretch (waiting_length);
+    modulated = false;
+    finish_stretch (waiting_left, waiting_right, waiting_length);
+}
+
+void IrisOsc::run_modulators (IrisOsc* const* oscs, int count) noexcept
+{
+    // Up to four waiting oscillators of one length at a time; the rest (and
+    // builds without vector lanes) one by one, as render runs them.
+    IrisOsc* group[4] = {};
+    int grouped = 0;
+    auto flush = [&group, &grouped]
+    {
+        if (grouped == 1)
+            group[0]->run_stretch (group[0]->waiting_length);
+        else if (grouped > 1)
+            run_modulator_lanes (group, grouped);
+        grouped = 0;
+    };
+    for (int v = 0; v < count; ++v)
+    {
+        auto* osc = oscs[v];
+        if (osc == nullptr || ! osc->waiting || osc->modulated)
+            continue;
+        osc->modulated = true;
+        if (grouped > 0 && osc->waiting_length != group[0]->waiting_length)
+            flush();
+        group[grouped++] = osc;
+        if (grouped == 4)
+            flush();
+    }
+    flush();
+}
+
+void IrisOsc::run_modulator_lanes (IrisOsc* const* group, int count) noexcept
+{
+    const int len = group[0]->waiting_length;
+#if VLMK_SIMD_SSE
+    // Lane k is oscillator k (an empty lane repeats the first): the inputs
+    // side by side, the recursions in lanes, each lane's steps those of
+    // run_stretch, so the same values. The carrier's dispersion (which the
+    // modulator feeds and which feeds nothing back) runs in the same loop
+    // where its mix is at rest; a moving mix steps one oscillator at a time
+    // afterwards.
+    enum { passes, disperses, moving };
+    int dispersion_kind[4] = {};
+    Syntify5::Dispersion dispersions[4];
+    alignas (16) float shaped[stretch][4], amp[stretch][4], brass[stretch][4], wm[stretch][4];
+    alignas (16) float carrier_in[stretch][4], depth_in[stretch][4], carrier_out[stretch][4];
+    alignas (16) float fb0[4], drive0[4], half0[4], mix0[4], on0[4];
+    alignas (16) float hp0[7][4], lp0[7][4], ap0[3][7][4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto& osc = *group[k < count ? k : 0];
+        for (int i = 0; i < len; ++i)
+        {
+            shaped[i][k] = osc.work.shaped[i];
+            amp[i][k] = osc.work.mod_amp[i];
+            brass[i][k] = osc.work.brass_now[i];
+            carrier_in[i][k] = osc.work.shaped_c[i];
+            depth_in[i][k] = osc.work.w[i];
+        }
+        fb0[k] = osc.feedback;
+        drive0[k] = osc.work.drive_p3;
+        half0[k] = osc.work.half_p3;
+        auto& d = dispersions[k];
+        d = osc.carrier_stage->begin_dispersion();
+        const bool on = d.dispersion_on || d.mix.getCurrentValue() > 0.0f;
+        dispersion_kind[k] = d.mix.isSmoothing() ? moving : (on ? disperses : passes);
+        on0[k] = dispersion_kind[k] == disperses ? 1.0f : 0.0f;
+        mix0[k] = d.mix.getTargetValue() * d.pitch_factor;
+        const IirSection* sections[5] = { &osc.mod_hp, &osc.mod_lp, &d.sections[0], &d.sections[1], &d.sections[2] };
+        float (*states[5])[4] = { hp0, lp0, ap0[0], ap0[1], ap0[2] };
+        for (int s = 0; s < 5; ++s)
+        {
+            const auto& q = *sections[s];
+            const float values[7] = { q.b0, q.b1, q.b2, q.a1, q.a2, q.s1, q.s2 };
+            for (int c = 0; c < 7; ++c)
+                states[s][c][k] = values[c];
+        }
+    }
+    struct Lanes
+    {
+        __m128 b0, b1, b2, a1, a2, s1, s2;
+        explicit Lanes (const float (*q)[4]) noexcept
+            : b0 (_mm_load_ps (q[0])), b1 (_mm_load_ps (q[1])), b2 (_mm_load_ps (q[2])), a1 (_mm_load_ps (q[3])),
+              a2 (_mm_load_ps (q[4])), s1 (_mm_load_ps (q[5])), s2 (_mm_load_ps (q[6]))
+        {
+        }
+        void store (float (*q)[4]) const noexcept
+        {
+            _mm_store_ps (q[5], s1);
+            _mm_store_ps (q[6], s2);
+        }
+        // IirSection::process.
+        __m128 process (__m128 x) noexcept
+        {
+            const __m128 raw = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+            const __m128 y = _mm_and_ps (_mm_cmpgt_ps (shapers4::abs (raw), _mm_set1_ps (1.0e-8f)), raw);
+            s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
+            s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+            return y;
+        }
+        // process_scaled (k times the output, formed from the unzeroed sum).
+        __m128 process_scaled (__m128 x, __m128 k) noexcept
+        {
+            const __m128 raw = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+            const __m128 keep = _mm_cmpgt_ps (shapers4::abs (raw), _mm_set1_ps (1.0e-8f));
+            const __m128 y = _mm_and_ps (keep, raw);
+            s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
+            s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+            return _mm_and_ps (keep, _mm_mul_ps (k, raw));
+        }
+    };
+    Lanes hp (hp0), lp (lp0), ap1 (ap0[0]), ap2 (ap0[1]), ap3 (ap0[2]);
+    __m128 fb = _mm_load_ps (fb0);
+    const __m128 drive_p3 = _mm_load_ps (drive0), half_p3 = _mm_load_ps (half0);
+    const __m128 h = _mm_load_ps (mix0), dry = _mm_sub_ps (_mm_set1_ps (1.0f), h);
+    const __m128 dispersing = _mm_cmpgt_ps (_mm_load_ps (on0), _mm_setzero_ps());
+    const __m128 five = _mm_set1_ps (5.0f), eighth = _mm_set1_ps (0.125f), eight = _mm_set1_ps (8.0f);
+    for (int i = 0; i < len; ++i)
+    {
+        const __m128 u = _mm_add_ps (_mm_load_ps (shaped[i]), fb);
+        const __m128 w = _mm_mul_ps (_mm_load_ps (amp[i]), shapers4::parabolic_cosine (shapers4::abs (u)));
+        _mm_store_ps (wm[i], w);
+        const __m128 x = _mm_mul_ps (five, shapers4::fast_tanh (_mm_mul_ps (drive_p3, w)));
+        fb = _mm_add_ps (hp.process_scaled (x, half_p3), lp.process_scaled (w, _mm_load_ps (brass[i])));
+
+        // Syntify5::Dispersion::next at a resting mix.
+        const __m128 b = _mm_add_ps (_mm_load_ps (carrier_in[i]), _mm_mul_ps (_mm_load_ps (depth_in[i]), w));
+        const __m128 y = ap3.process (ap2.process (ap1.process (_mm_mul_ps (b, eighth))));
+        const __m128 mixed = _mm_add_ps (_mm_mul_ps (dry, b), _mm_mul_ps (_mm_mul_ps (eight, y), h));
+        _mm_store_ps (carrier_out[i], shapers4::select (dispersing, mixed, b));
+    }
+    _mm_store_ps (fb0, fb);
+    hp.store (hp0);
+    lp.store (lp0);
+    ap1.store (ap0[0]);
+    ap2.store (ap0[1]);
+    ap3.store (ap0[2]);
+    for (int k = 0; k < count; ++k)
+    {
+        auto& osc = *group[k];
+        osc.feedback = fb0[k];
+        osc.mod_hp.s1 = hp0[5][k];
+        osc.mod_hp.s2 = hp0[6][k];
+        osc.mod_lp.s1 = lp0[5][k];
+        osc.mod_lp.s2 = lp0[6][k];
+        float* const shaped_c = osc.work.shaped_c;
+        auto& carrier = *osc.carrier_stage;
+        auto& d = dispersions[k];
+        if (dispersion_kind[k] == moving)
+        {
+            const float* const depth_now = osc.work.w;
+            for (int i = 0; i < len; ++i)
+                shaped_c[i] = d.next (shaped_c[i] + depth_now[i] * wm[i][k]);
+            carrier.end_dispersion (d);
+            continue;
+        }
+        for (int i = 0; i < len; ++i)
+            shaped_c[i] = carrier_out[i][k];
+        if (dispersion_kind[k] == disperses)
+        {
+            for (int s = 0; s < 3; ++s)
+            {
+                d.sections[(size_t) s].s1 = ap0[s][5][k];
+                d.sections[(size_t) s].s2 = ap0[s][6][k];
+            }
+            carrier.end_dispersion (d);
+        }
+    }
+
+    // The output pairs, then both channels' high-passes of every lane
+    // (process_short, lane for lane).
+    alignas (16) float out_l[stretch][4], out_r[stretch][4], hl0[7][4], hr0[7][4];
+    for (int k = 0; k < 4; ++k)
+    {
+        auto& osc = *group[k < count ? k : 0];
+        if (k < count)
+        {
+            auto& q = osc.work;
+            render_pair (q.shaped_c, q.m, q.o, q.t, q.amplitude, q.spread, q.c_re, q.c_im, len);
+        }
+        for (int i = 0; i < len; ++i)
+        {
+            out_l[i][k] = osc.work.c_re[i];
+            out_r[i][k] = osc.work.c_im[i];
+        }
+        const IirSection* sections[2] = { &osc.out_hp_left, &osc.out_hp_right };
+        float (*states[2])[4] = { hl0, hr0 };
+        for (int s = 0; s < 2; ++s)
+        {
+            const auto& q = *sections[s];
+            const float values[7] = { q.b0, q.b1, q.b2, q.a1, q.a2, q.s1, q.s2 };
+            for (int c = 0; c < 7; ++c)
+                states[s][c][k] = values[c];
+        }
+    }
+    {
+        Lanes hl (hl0), hr (hr0);
+        const __m128 tiny = _mm_set1_ps (1.0e-8f);
+        auto process_short4 = [tiny] (Lanes& q, __m128 x) noexcept
+        {
+            const __m128 raw = _mm_add_ps (_mm_mul_ps (q.b0, x), q.s1);
+            const __m128 keep = _mm_cmpgt_ps (shapers4::abs (raw), tiny);
+            const __m128 back1 = _mm_and_ps (keep, _mm_mul_ps (q.a1, raw));
+            const __m128 back2 = _mm_and_ps (keep, _mm_mul_ps (q.a2, raw));
+            q.s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (q.b1, x), back1), q.s2);
+            q.s2 = _mm_sub_ps (_mm_mul_ps (q.b2, x), back2);
+            return _mm_and_ps (keep, raw);
+        };
+        for (int i = 0; i < len; ++i)
+        {
+            _mm_store_ps (out_l[i], process_short4 (hl, _mm_load_ps (out_l[i])));
+            _mm_store_ps (out_r[i], process_short4 (hr, _mm_load_ps (out_r[i])));
+        }
+        hl.store (hl0);
+        hr.store (hr0);
+    }
+    for (int k = 0; k < count; ++k)
+    {
+        auto& osc = *group[k];
+        osc.out_hp_left.s1 = hl0[5][k];
+        osc.out_hp_left.s2 = hl0[6][k];
+        osc.out_hp_right.s1 = hr0[5][k];
+        osc.out_hp_right.s2 = hr0[6][k];
+        for (int i = 0; i < len; ++i)
+        {
+            osc.waiting_left[i] = out_l[i][k];
+            osc.waiting_right[i] = out_r[i][k];
+        }
+        osc.finished = true;
+    }
+#else
+    for (int k = 0; k < count; ++k)
+        group[k]->run_stretch (len);
+#endif
 }
 
 void IrisOsc::render_silent (int n, float f) noexcept

@@ -16,6 +16,14 @@
 //
 // Audio thread: start_note, render, get_position. Nothing allocates there;
 // parameters are read once per render call.
+//
+// Several oscillators of one length can render side by side: the modulator
+// recursion, which waits on itself sample by sample, then runs up to four
+// oscillators in vector lanes (the same values as render):
+//
+//     for (auto* o : oscs) waiting[k++] = o->begin_render (l, r, m, hz);
+//     IrisOsc::run_modulators (oscs, count);   // those that wait
+//     for (auto* o : oscs) o->finish_render(); // output in l and r
 
 #include "dsp/param_ramp.h"
 #include "dsp/primitives/octave_phasor.h"
@@ -54,6 +62,18 @@ public:
     void start_note (const std::shared_ptr<const Wt4Sample>& sample, float hz) noexcept;
     // m samples at hz into both channels.
     void render (float* left, float* right, int m, float hz) noexcept;
+    // The first part of render: true when the render waits for
+    // run_modulators and finish_render (m <= Syntify5::max_block and the
+    // modulator does not disperse); false leaves the oscillator untouched.
+    bool begin_render (float* left, float* right, int m, float hz) noexcept;
+    // The modulator recursions of the waiting oscillators among oscs (and,
+    // for those it runs side by side, the rest of the render).
+    static void run_modulators (IrisOsc* const* oscs, int count) noexcept;
+    // The rest of a waiting render into its left and right.
+    void finish_render() noexcept;
+    bool is_render_waiting() const noexcept { return waiting; }
+    // Forgets a waiting render (its output is not needed).
+    void drop_waiting_render() noexcept { waiting = modulated = finished = false; }
     // The modulated value of the position parameter.
     float get_position() const noexcept;
 
@@ -74,6 +94,11 @@ public:
 private:
     float value_of (Slot slot) const noexcept;
     void arm_ramps() noexcept;
+    bool begin_block (float* left, float* right, int n, float f) noexcept;
+    void prepare_stretch (const float* in, int len) noexcept;
+    void run_stretch (int len) noexcept;
+    void finish_stretch (float* left, float* right, int len) noexcept;
+    static void run_modulator_lanes (IrisOsc* const* group, int count) noexcept;
     void render_silent (int n, float f) noexcept;
 
     Voice* voice;
@@ -94,6 +119,26 @@ private:
     std::array<std::shared_ptr<PluginParam>, num_slots> params;
     std::shared_ptr<PluginParam> mode;
     std::unique_ptr<Syntify5> carrier_stage, modulator_stage;
+
+    // One stretch of a render between its steps.
+    static constexpr int stretch = Syntify5::max_block;
+    struct Work
+    {
+        float m_re[stretch], m_im[stretch], c_re[stretch], c_im[stretch];
+        float w[stretch], brass_now[stretch], t[stretch], o[stretch], m[stretch], spread[stretch];
+        float mod_phase[stretch], mod_amp[stretch], amplitude[stretch], shaped[stretch], shaped_c[stretch];
+        float wm[stretch];
+        float drive_p3 = 0.0f, half_p3 = 0.0f;
+        bool modulator_disperses = false;
+    } work;
+    bool waiting = false;
+    // run_modulators ran the waiting render's recursion, and also wrote its
+    // output.
+    bool modulated = false;
+    bool finished = false;
+    float* waiting_left = nullptr;
+    float* waiting_right = nullptr;
+    int waiting_length = 0;
 
     ParamRamp depth, p6_ramp, pB_ramp, drive, level, mix, carrier_hz, shape, smooth_ramp, brass_ramp;
     OctavePhasor modulating_osc { 0.02f };

@@ -6,6 +6,8 @@
 #include "samples/nmf_set.h"
 
 #include <cmath>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace vlmk {
@@ -202,6 +204,77 @@ TEST_F (IrisOscTest, RendersFiniteWithoutAllocating)
     guard.disarm();
     EXPECT_EQ (guard.allocations(), 0u);
     EXPECT_EQ (guard.frees(), 0u);
+}
+
+
+TEST_F (IrisOscTest, SideBySideRendersEqualSingleRenders)
+{
+    // Feedback, brass and a moving modulator in play; the carrier dispersing
+    // (its mix moving, then at rest) and not.
+    const std::pair<const char*, float> settings[] = { { "osc1_p1", 0.4f }, { "osc1_p3", 0.6f }, { "osc1_brass", 0.5f },
+                                                       { "osc1_p5", 0.3f }, { "osc1_p4", 0.2f } };
+    for (const auto& [id, value] : settings)
+        rig.set01 (id, value);
+    const auto silent = std::make_shared<const Wt4Sample> (nullptr);
+    struct Case { float hz; int length; bool sounding; bool in_pass; };
+    // Five of one length and a silent one among them (two vectors of
+    // lanes), three of another length (one vector), one alone, one begun but
+    // left out of the pass.
+    const Case cases[] = { { 110.0f, 64, true, true }, { 220.0f, 64, true, true }, { 330.0f, 64, true, true },
+                           { 95.0f, 64, false, true }, { 440.0f, 64, true, true }, { 587.0f, 64, true, true },
+                           { 150.0f, 32, true, true }, { 175.0f, 32, true, true }, { 199.0f, 32, true, true },
+                           { 123.0f, 64, true, true }, { 260.0f, 64, true, false } };
+    constexpr int count = (int) std::size (cases);
+
+    for (const float dispersion : { 0.5f, 0.0f })
+    {
+        rig.set01 ("osc1_p8", dispersion);
+        std::vector<std::unique_ptr<IrisOsc>> side, single;
+        for (const auto& c : cases)
+        {
+            side.push_back (make_osc());
+            single.push_back (make_osc());
+            side.back()->start_note (c.sounding ? sample : silent, c.hz);
+            single.back()->start_note (c.sounding ? sample : silent, c.hz);
+        }
+        std::vector<std::vector<float>> left (count, std::vector<float> (64)), right = left;
+        std::vector<float> l (64), r (64);
+        double heard = 0.0;
+        test::AllocationGuard guard;
+        for (int block = 0; block < 150; ++block)
+        {
+            IrisOsc* pass[count + 1] = {};
+            int in_pass = 0;
+            for (size_t k = 0; k < (size_t) count; ++k)
+            {
+                const auto& c = cases[k];
+                ASSERT_EQ (side[k]->begin_render (left[k].data(), right[k].data(), c.length, c.hz), c.sounding) << k;
+                if (c.in_pass)
+                    pass[in_pass++] = side[k].get();
+            }
+            pass[in_pass++] = nullptr;
+            IrisOsc::run_modulators (pass, in_pass);
+            for (size_t k = 0; k < (size_t) count; ++k)
+            {
+                const auto& c = cases[k];
+                if (side[k]->is_render_waiting())
+                    side[k]->finish_render();
+                else
+                    side[k]->render (left[k].data(), right[k].data(), c.length, c.hz);
+                single[k]->render (l.data(), r.data(), c.length, c.hz);
+                for (size_t i = 0; i < (size_t) c.length; ++i)
+                {
+                    ASSERT_EQ (left[k][i], l[i]) << "dispersion " << dispersion << " osc " << k << " block " << block << " at " << i;
+                    ASSERT_EQ (right[k][i], r[i]) << "dispersion " << dispersion << " osc " << k << " block " << block << " at " << i;
+                    heard += std::abs (l[i]);
+                }
+            }
+        }
+        guard.disarm();
+        EXPECT_GT (heard, 1.0);
+        EXPECT_EQ (guard.allocations(), 0u);
+        EXPECT_EQ (guard.frees(), 0u);
+    }
 }
 
 } // namespace
