@@ -643,10 +643,12 @@ NL=OTTWidget S=0.03
             Burger=burger W=0.7 V=0.22
         VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
         HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
+            VL=low_lo
+                Slider=p_0 H=3 BLOCK_DIAL
             Slider=p_1 H=3 BLOCK_DIAL
         HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
+            VL=high_lo
+                Slider=p_2 H=3 BLOCK_DIAL
             Slider=p_3 H=3 BLOCK_DIAL
         HL H=0.9
             TextButton=s_0 H=1 text="USE LOW" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08

@@ -418,6 +418,7 @@ TEST (LayoutReader, EmbeddedScriptBuildsCleanly)
         {
             EXPECT_FALSE (line.contains ("ERROR: while parsing")) << line;
             EXPECT_FALSE (line.contains ("is taken")) << line;
+            EXPECT_FALSE (line.contains ("UixSet failed")) << line;
             if (line.contains ("uikit "))
             {
                 const auto id = line.fromFirstOccurrenceOf ("uikit ", false, false).upToFirstOccurrenceOf (" ", false, false);
