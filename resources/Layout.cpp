@@ -685,6 +685,30 @@ NL=SmartEQWidget S=0.03
             Slider=p_4 H=3 BLOCK_DIAL
             SPACER
 
+NL=Juno60ChorusWidget S=0.03
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        HL=modes H=2.4
+            VL W=1 S=0.04
+                LED=led1 H=0.6 S=0.3 V=0.1 on_clr="juno_1"
+                VL=btn_1 H=1 S=0.1 V=0.1 frame_type="fill" frame_clr="juno_1" round_corners=1.0
+                Label=lab_1 H=0.8 text="I" text_h=0.7 text_clr="text_normal" JUST_CENTRED
+            VL W=1 S=0.04
+                LED=led2 H=0.6 S=0.3 V=0.1 on_clr="juno_2"
+                VL=btn_2 H=1 S=0.1 V=0.1 frame_type="fill" frame_clr="juno_2" round_corners=1.0
+                Label=lab_2 H=0.8 text="II" text_h=0.7 text_clr="text_normal" JUST_CENTRED
+            VL W=1 S=0.04
+                LED=led3 H=0.6 S=0.3 V=0.1 on_clr="juno_3"
+                VL=btn_3 H=1 S=0.1 V=0.1 frame_type="fill" frame_clr="juno_3" round_corners=1.0
+                Label=lab_3 H=0.8 text="I+II" text_h=0.7 text_clr="text_normal" JUST_CENTRED
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL
+        Choice=s_0 H=0.9 BLOCK_CHOICE
+
 NL=FShiftWidget S=0.03
     VL=frame BLOCK_FRAME
         HL=header H=1 S=0.03
@@ -830,6 +854,17 @@ NL=ModSysBlock1 S=0.04
         VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
         Slider=p_0 H=3 BLOCK_DIAL
         SPACER H=3
+
+NL=RndTrigBlock S=0.04
+    VL=frame BLOCK_FRAME
+        HL=header H=1 S=0.03
+            Power=is_on W=0.7 V=0.18 BLOCK_BTN
+            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+            Burger=burger W=0.7 V=0.22
+        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+        Slider=p_0 H=3 BLOCK_DIAL
+        LED=led H=0.5 S=0.4 V=0.1 on_clr="acc_2"
+        SPACER H=2.5
 
 NL=LfoOffset S=0.04
     VL=frame BLOCK_FRAME

@@ -21,11 +21,13 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace juce { class Component; }
 
 namespace vlmk {
 
+class ModSysVisBlock;
 class PluginParam;
 
 class BlockUi
@@ -41,6 +43,12 @@ public:
     // Registers the editor's curve-map display of the parameter under the id
     // (only from add_extra_widgets).
     virtual void add_curve_display (const juce::String& id, std::shared_ptr<PluginParam> param) = 0;
+    // Registers the editor's display of the visualiser's values (only from
+    // add_extra_widgets).
+    virtual void add_modulation_display (const juce::String& id, std::weak_ptr<ModSysVisBlock> block) = 0;
+    // Registers the editor's loop matrix; the function gives the active
+    // column of each loop for a number of columns (only from add_extra_widgets).
+    virtual void add_loop_matrix (const juce::String& id, std::function<std::vector<int> (int columns)> columns_of) = 0;
     virtual void set_greyed_out (const juce::String& id, bool greyed_out) = 0;
     virtual void set_visible (const juce::String& id, bool visible) = 0;
     virtual void set_label_text (const juce::String& id, const juce::String& text) = 0;

@@ -46,6 +46,8 @@ public:
     void reset() override { chorus.reset(); }
     void start_voice (float) override { reset(); }
     void process (StereoBuffer& buffer, int n) override;
+    // Three mode buttons with a lamp each; the mode choice itself is hidden.
+    void bind_ui (BlockUi& ui) override;
 
     const Juno60Chorus& get_engine() const noexcept { return chorus; }
 

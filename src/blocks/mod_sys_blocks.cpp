@@ -270,6 +270,11 @@ bool ModSysRndTrigBlock::advance_led() noexcept
 }
 
 //==============================================================================
+void ModSysVisBlock::add_extra_widgets (BlockUi& ui)
+{
+    ui.add_modulation_display ("Visu", std::static_pointer_cast<ModSysVisBlock> (weak_from_this().lock()));
+}
+
 void ModSysVisBlock::init_block()
 {
     values = std::make_unique<std::atomic<float>[]> ((size_t) num_slots);

@@ -270,6 +270,7 @@ public:
 
     juce::String get_widget_type() const override { return "ModVisBlock"; }
     void init_block() override;
+    void add_extra_widgets (BlockUi& ui) override;
     float process_mod_value (Voice* voice, float x) override;
     // Remembers the source's synthesiser for is_slot_shown.
     void attach_mod_src (IModSrc* source) override;

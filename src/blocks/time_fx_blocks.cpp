@@ -1,6 +1,7 @@
 #include "blocks/time_fx_blocks.h"
 
 #include "blocks/block_host.h"
+#include "blocks/block_ui.h"
 #include "core/release_pool.h"
 #include "params/plugin_param.h"
 
@@ -217,7 +218,18 @@ void FxLoophole::process (StereoBuffer& buffer, int n)
 
 std::vector<int> FxLoophole::get_positions (int scale) const
 {
-    return dsp != nullptr ? dsp->looper->get_positions (scale) : std::vector<int>();
+    // The engine stays alive while it is read, even if the block lets it go.
+    const auto engine = get_engine();
+    return engine != nullptr ? engine->get_positions (scale) : std::vector<int>();
+}
+
+void FxLoophole::add_extra_widgets (BlockUi& ui)
+{
+    ui.add_loop_matrix ("matrix", [weak = weak_from_this()] (int scale)
+    {
+        const auto self = std::static_pointer_cast<FxLoophole> (weak.lock());
+        return self != nullptr ? self->get_positions (scale) : std::vector<int>();
+    });
 }
 
 //==============================================================================

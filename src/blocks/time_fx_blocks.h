@@ -140,6 +140,7 @@ public:
     void acquire_dsp() override;
     void release_dsp() override;
     std::shared_ptr<void> get_dsp_lifetime() const override { return dsp; }
+    void add_extra_widgets (BlockUi& ui) override;
 
     // Message thread: the matrix view's cycle positions, empty without engine.
     std::vector<int> get_positions (int scale) const;

@@ -7,7 +7,8 @@
 
 namespace vlmk {
 
-ModSysVisWid::ModSysVisWid (PluginUi* editor, ModSysVisBlock* block_) : Layoutable (editor, this), block (block_)
+ModSysVisWid::ModSysVisWid (PluginUi* editor, std::weak_ptr<ModSysVisBlock> block_)
+    : Layoutable (editor, this), block (std::move (block_))
 {
     add_string_param ("clr", &clr.name);
     add_string_param ("clr_inact", &clr_inact.name);
@@ -23,12 +24,13 @@ ModSysVisWid::~ModSysVisWid()
 
 void ModSysVisWid::update_from_block()
 {
-    if (block == nullptr)
+    const auto shown = block.lock();
+    if (shown == nullptr)
         return;
     bool changed = false;
     for (int i = 0; i < num_values; ++i)
     {
-        const float v = block->get_value (i);
+        const float v = shown->get_value (i);
         // Bit-wise: a NaN equals itself here, so it does not repaint forever.
         if (std::memcmp (&v, &values[(size_t) i], sizeof (float)) != 0)
         {
@@ -42,18 +44,19 @@ void ModSysVisWid::update_from_block()
 
 void ModSysVisWid::paint (juce::Graphics& g)
 {
-    if (block == nullptr)
+    const auto shown = block.lock();
+    if (shown == nullptr)
         return;
     const float w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
     const float d = w * size;
     const float travel = h - d;
-    const float base = block->is_bipolar() ? travel / 2.0f : travel;
+    const float base = shown->is_bipolar() ? travel / 2.0f : travel;
     const float x = static_cast<float> (getWidth() / 2) - d / 2.0f;
     g.setColour (clr.get());
     for (int i = 0; i < num_values; ++i)
     {
         const float v = values[(size_t) i];
-        if (! std::isfinite (v) || (i < ModSysBlockBase::voiceless_slot && ! block->is_slot_shown (i)))
+        if (! std::isfinite (v) || (i < ModSysBlockBase::voiceless_slot && ! shown->is_slot_shown (i)))
             continue;
         g.fillEllipse (x, base - v * travel, d, d);
     }

@@ -10,7 +10,7 @@
 // slot; the column a slot is playing lights in on_clr, the rest show off_clr.
 // Keys: on_clr, off_clr, size (dot / smaller cell side).
 //
-//     kit.add ("Visu", new ModSysVisWid (editor, vis_block), true);
+//     kit.add ("Visu", new ModSysVisWid (editor, weak_vis_block), true);
 //     kit.add ("matrix", new LooperMatrix (editor, [looper] (int n) { return looper->get_positions (n); }), true);
 //
 // Both poll every 50 ms what the audio thread publishes (atomics) and
@@ -18,6 +18,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,8 +36,8 @@ class ModSysVisWid : public juce::Component,
 public:
     static constexpr int num_values = 25;
 
-    // The block outlives the widget.
-    ModSysVisWid (PluginUi* editor, ModSysVisBlock* block);
+    // Shows nothing once the block has gone.
+    ModSysVisWid (PluginUi* editor, std::weak_ptr<ModSysVisBlock> block);
     ~ModSysVisWid() override;
 
     // One poll: what the timer does.
@@ -46,7 +47,7 @@ public:
     NamedColour clr { "acc_2" };
     NamedColour clr_inact { "shade2" };
     float size = 0.2f;
-    ModSysVisBlock* block;
+    std::weak_ptr<ModSysVisBlock> block;
     std::array<float, num_values> values {};
 
 private:

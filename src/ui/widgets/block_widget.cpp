@@ -13,6 +13,7 @@
 #include "ui/framework/menu_text.h"
 #include "ui/framework/plugin_ui.h"
 #include "ui/panels/preset_name_editor.h"
+#include "ui/widgets/block_displays.h"
 #include "ui/widgets/curve_map.h"
 #include "ui/widgets/labeled_slider.h"
 #include "ui/widgets/rate_labels.h"
@@ -52,6 +53,16 @@ void BlockUix::add (const juce::String& id, std::shared_ptr<juce::Component> com
 void BlockUix::add_curve_display (const juce::String& id, std::shared_ptr<PluginParam> param)
 {
     kit.add (id, std::make_shared<CurveMapWidget> (editor, std::move (param)));
+}
+
+void BlockUix::add_modulation_display (const juce::String& id, std::weak_ptr<ModSysVisBlock> block)
+{
+    kit.add (id, std::make_shared<ModSysVisWid> (editor, std::move (block)));
+}
+
+void BlockUix::add_loop_matrix (const juce::String& id, std::function<std::vector<int> (int)> columns_of)
+{
+    kit.add (id, std::make_shared<LooperMatrix> (editor, std::move (columns_of)));
 }
 
 void BlockUix::set_greyed_out (const juce::String& id, bool greyed_out)

@@ -55,6 +55,8 @@ public:
     juce::Component* find (const juce::String& id) const override;
     void add (const juce::String& id, std::shared_ptr<juce::Component> component) override;
     void add_curve_display (const juce::String& id, std::shared_ptr<PluginParam> param) override;
+    void add_modulation_display (const juce::String& id, std::weak_ptr<ModSysVisBlock> block) override;
+    void add_loop_matrix (const juce::String& id, std::function<std::vector<int> (int)> columns_of) override;
     void set_greyed_out (const juce::String& id, bool greyed_out) override;
     void set_visible (const juce::String& id, bool visible) override;
     void set_label_text (const juce::String& id, const juce::String& text) override;

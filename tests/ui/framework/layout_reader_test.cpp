@@ -11,7 +11,6 @@
 #include "ui/the_ui.h"
 #include "ui/widgets/block_widget.h"
 #include "ui/widgets/widget_rig.h"
-#include "ui/widgets/block_displays.h"
 #include "ui/widgets/mod_src_items.h"
 #include "ui_rig.h"
 
@@ -327,8 +326,6 @@ TEST (LayoutReader, EmbeddedScriptBuildsCleanly)
         { "RouteBlockWidget", { "route_1", "route_2" } },
         { "ModSysCurveBlock", { "curve_display" } },
     };
-    // Shown by the displays of a later step.
-    const juce::StringArray not_yet { "Juno60ChorusWidget", "RndTrigBlock" };
 
     struct Found
     {
@@ -355,12 +352,13 @@ TEST (LayoutReader, EmbeddedScriptBuildsCleanly)
                               "WaveGenBlock", "MultiModeFilter", "OTTWidget", "EQWidget", "SmartEQWidget",
                               "FShiftWidget", "RouteBlockWidget", "GenericFxBlockWidget3", "GenericFxBlockWidget",
                               "DelayFxBlockWidget", "ThreePlusOne", "FourPlusOne", "CombBlock", "ModSysBlock1",
-                              "LfoOffset", "ModSysCurveBlock", "ModSysBlock2" })
+                              "LfoOffset", "ModSysCurveBlock", "ModSysBlock2", "Juno60ChorusWidget",
+                              "RndTrigBlock", "ModVisBlock", "LoopholeWidget" })
         EXPECT_TRUE (names.contains (name)) << name;
 
     for (const auto& name : names)
     {
-        if (name == "plugin_ui" || not_yet.contains (name))
+        if (name == "plugin_ui")
             continue;
         SCOPED_TRACE (name);
         const auto expect_clean = [&]
@@ -380,20 +378,6 @@ TEST (LayoutReader, EmbeddedScriptBuildsCleanly)
                 ModSrcWidget item (editor, name, juce::ValueTree ("CFO"));
             else
                 ModSrcExpItemWidget item (editor, "E1");
-            expect_clean();
-            continue;
-        }
-        // Displays the blocks' own hooks register before the build.
-        if (name == "ModVisBlock" || name == "LoopholeWidget")
-        {
-            logs.clear();
-            UiKit kit (name);
-            kit.add (name, new V_Layout (editor), true);
-            if (name == "ModVisBlock")
-                kit.add ("Visu", new ModSysVisWid (editor, nullptr), true);
-            else
-                kit.add ("matrix", new LooperMatrix (editor, {}), true);
-            editor->layout_reader->read (kit);
             expect_clean();
             continue;
         }

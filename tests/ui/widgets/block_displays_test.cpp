@@ -83,7 +83,7 @@ struct Visualiser : ::testing::Test
 TEST_F (Visualiser, DotsOfTheVoicelessValueAndOfSoundingVoices)
 {
     ASSERT_NE (block, nullptr);
-    ModSysVisWid display (&editor, block.get());
+    ModSysVisWid display (&editor, block);
     display.size = 0.25f;
     display.setSize (40, 200);   // dot 10 px, travel 190 px
     const auto dot = display.clr.get();

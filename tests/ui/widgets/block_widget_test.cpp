@@ -7,6 +7,7 @@
 #include "../../blocks/block_rig.h"
 #include "blocks/block_registry.h"
 #include "blocks/gain_block.h"
+#include "blocks/juno_chorus_block.h"
 #include "blocks/mod_sys_blocks.h"
 #include "blocks/note_mod_block.h"
 #include "blocks/ott_block.h"
@@ -24,6 +25,7 @@
 #include "ui/framework/menu_text.h"
 #include "ui/framework/ui_rig.h"
 #include "ui/widgets/action_buttons.h"
+#include "ui/widgets/block_displays.h"
 #include "ui/widgets/block_widget.h"
 #include "ui/widgets/curve_map.h"
 #include "ui/widgets/labeled_slider.h"
@@ -62,6 +64,24 @@ const char* const script = "NL=GenericBlockWidget_3\r\n"
                            "    Label=block_name\r\n"
                            "    Slider=p_0\r\n"
                            "    Slider=p_1\r\n"
+                           "NL=Juno60ChorusWidget\r\n"
+                           "    Label=block_name\r\n"
+                           "    Label=led1\r\n"
+                           "    Label=led2\r\n"
+                           "    Label=led3\r\n"
+                           "    TextButton=btn_1\r\n"
+                           "    TextButton=btn_2\r\n"
+                           "    TextButton=btn_3\r\n"
+                           "    Label=lab_1\r\n"
+                           "    Label=lab_2\r\n"
+                           "    Label=lab_3\r\n"
+                           "    TextButton=s_0\r\n"
+                           "NL=ModVisBlock\r\n"
+                           "    Label=block_name\r\n"
+                           "    Visu\r\n"
+                           "NL=LoopholeWidget\r\n"
+                           "    Label=block_name\r\n"
+                           "    matrix\r\n"
                            "NL=RndTrigBlock\r\n"
                            "    Label=block_name\r\n"
                            "    Label=led\r\n";
@@ -892,6 +912,73 @@ TEST_F (BlockWidgetTest, ModulationBlocksBindTheirTextsAndLed)
         lit << (led->is_grayed_out() ? "." : "*");
     }
     EXPECT_EQ (lit, "*...");
+}
+
+// The chorus shows its mode as three lamps and hides the choice; a press on
+// a mode button or its label selects that mode as one edit. The visualiser
+// and the looper add their displays, which stay harmless once the block goes.
+TEST_F (BlockWidgetTest, DisplayBlocksBindTheirOwnWidgets)
+{
+    auto juno = std::dynamic_pointer_cast<Juno60ChorusBlock> (chain->blocks_of_type ("J60Chorus").getFirst());
+    ASSERT_NE (juno, nullptr);
+    std::unique_ptr<BlockWidget> w (factory->make_block_widget (&editor, juno->make_tree()));
+    ASSERT_NE (w, nullptr);
+    EXPECT_EQ (w->layout_name, "Juno60ChorusWidget");
+    ASSERT_NE (w->kit.find ("s_0"), nullptr);
+    EXPECT_FALSE (w->kit.find ("s_0")->isVisible());
+    const auto lamps = [&]
+    {
+        juce::String shown;
+        for (int i = 1; i <= 3; ++i)
+            shown << (w->kit.get_layoutable ("led" + juce::String (i))->is_grayed_out() ? "." : "*");
+        return shown;
+    };
+    EXPECT_EQ (lamps(), "*..");
+    const struct { const char* id; int mode; const char* lit; } presses[] = {
+        { "btn_3", 2, "..*" }, { "lab_2", 1, ".*." }, { "btn_1", 0, "*.." }, { "lab_3", 2, "..*" },
+    };
+    for (const auto& press : presses)
+    {
+        SCOPED_TRACE (press.id);
+        const int steps = rig.undo.getNumActionsInCurrentTransaction();
+        w->kit.get_layoutable (press.id)->observer._on_mouse_down.emit();
+        EXPECT_EQ (juno->get_specific_param (Juno60ChorusBlock::mode), press.mode);
+        EXPECT_TRUE (test::pump_messages ([&] { return lamps() == press.lit; })) << lamps();
+        EXPECT_LE (rig.undo.getNumActionsInCurrentTransaction() - steps, 1);
+    }
+
+    BlockStripState exp_strip { "exp1", rig.lock, &rig.undo, nullptr };
+    auto vis_chain = test::block_defs().get_exp_def (1)->make_chain (&exp_strip, nullptr, &rig);
+    auto vis = std::dynamic_pointer_cast<ModSysVisBlock> (vis_chain->blocks_of_type ("ModVis").getFirst());
+    ASSERT_NE (vis, nullptr);
+    auto vis_factory = std::make_shared<BlockWidgetFactory> (vis_chain, &rig.undo);
+    std::unique_ptr<BlockWidget> visu (vis_factory->make_block_widget (&editor, vis->make_tree()));
+    ASSERT_NE (visu, nullptr);
+    auto* values = dynamic_cast<ModSysVisWid*> (visu->kit.find ("Visu"));
+    ASSERT_NE (values, nullptr);
+    EXPECT_TRUE (visu->isParentOf (values));
+    EXPECT_EQ (values->block.lock(), vis);
+
+    auto looper = chain->blocks_of_type ("Loophole").getFirst();
+    ASSERT_NE (looper, nullptr);
+    std::unique_ptr<BlockWidget> loop (factory->make_block_widget (&editor, looper->make_tree()));
+    ASSERT_NE (loop, nullptr);
+    auto* matrix = dynamic_cast<LooperMatrix*> (loop->kit.find ("matrix"));
+    ASSERT_NE (matrix, nullptr);
+    EXPECT_TRUE (loop->isParentOf (matrix));
+
+    // Blocks gone: the displays poll and paint nothing.
+    vis_chain.reset();
+    vis.reset();
+    chain.reset();
+    looper.reset();
+    juno.reset();
+    values->update_from_block();
+    matrix->update_from_looper();
+    juce::Image image (juce::Image::ARGB, 40, 40, true);
+    juce::Graphics g (image);
+    values->paint (g);
+    matrix->paint (g);
 }
 
 TEST_F (BlockWidgetTest, RatioControlsOfferTheirValueMenu)
