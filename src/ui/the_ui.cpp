@@ -23,6 +23,8 @@
 #include "ui/widgets/mod_matrix.h"
 #include "ui/widgets/mod_src_items.h"
 #include "ui/widgets/mod_src_value.h"
+#include "ui/panels/main_tab_uix.h"
+#include "ui/panels/undo_uix.h"
 
 namespace vlmk {
 
@@ -60,8 +62,21 @@ TheUi::TheUi (juce::AudioProcessor& processor_, const EditorServices& services_)
     if (auto* version = dynamic_cast<TextLabel*> (main_kit->find ("version")))
         version->set_text (juce::String ("V ") + product_version);
     set_plugin_dim();
+    set_up_panels();
     install_background_painter();
     ready = true;
+}
+
+void TheUi::set_up_panels()
+{
+    uix_set = std::make_shared<UixSet>();
+    if (the_model == nullptr)
+        return;
+    uix_set->add (new MainTabUix (this, { "browse", "midi", "osc1", "fil", "fx1", "mod" },
+                                  { "browse_btn", "midi_btn", "osc1_btn", "fil_btn", "fx1_btn", "mod_btn" },
+                                  { "browse_tab", "midi_tab", "osc1_tab", "fil_tab", "fx1_tab", "mod_tab" }));
+    uix_set->add (new UndoUix (this));
+    uix_set->set_up_all();
 }
 
 TheUi::~TheUi()
@@ -219,6 +234,8 @@ void TheUi::rebind()
         return;
     if (const auto registry = model->get_param_registry())
         main_kit->sync_widgets_to_params ({}, *registry, model->get_undo_manager());
+    if (uix_set != nullptr)
+        uix_set->rebuilt_all();
 }
 
 void TheUi::apply_focus_rule()
@@ -242,6 +259,7 @@ void TheUi::on_timer()
 {
     if (! ready || closing)
         return;
+    uix_set->tick_all();
 
     auto* focused_before = last_focused;
     apply_focus_rule();

@@ -55,6 +55,9 @@ private:
     // The expression-source items "exp1".."exp3" and the matrix "mod_matrix".
     void add_modulation_components();
     void register_component_factories();
+    // The panel set: built in its fixed order, then set up controller by
+    // controller.
+    void set_up_panels();
     void apply_focus_rule();
 
     TheModel* const the_model;

@@ -35,6 +35,7 @@ namespace vlmk {
 class Model;
 class PluginParam;
 class UserMessage;
+class UixSet;
 
 struct EditorServices
 {
@@ -115,6 +116,9 @@ public:
     std::unique_ptr<LayoutReader> layout_reader;
     SelectionGroupMap selection_groups;
     std::unique_ptr<UiKit> main_kit;
+    // The panel controllers; released before the kit, so that no controller
+    // outlives the widgets it found there.
+    std::shared_ptr<UixSet> uix_set;
     juce::AudioProcessor& processor;
     EditorServices services;
     bool open_gl_disabled = true;
