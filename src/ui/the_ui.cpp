@@ -24,6 +24,7 @@
 #include "ui/widgets/mod_src_items.h"
 #include "ui/widgets/mod_src_value.h"
 #include "ui/panels/main_tab_uix.h"
+#include "ui/panels/other_uix.h"
 #include "ui/panels/undo_uix.h"
 
 namespace vlmk {
@@ -76,6 +77,7 @@ void TheUi::set_up_panels()
                                   { "browse_btn", "midi_btn", "osc1_btn", "fil_btn", "fx1_btn", "mod_btn" },
                                   { "browse_tab", "midi_tab", "osc1_tab", "fil_tab", "fx1_tab", "mod_tab" }));
     uix_set->add (new UndoUix (this));
+    uix_set->add (new OtherUix (this));
     uix_set->set_up_all();
 }
 

@@ -1,0 +1,82 @@
+// The miscellaneous controls: PANIC asks the audio thread for a reset at
+// once and again after 100 and 200 ms, and nothing once the editor is gone;
+// the tooltips switch stores its state and the next tick shows the stored
+// one; the wave-drag handle's look follows the recorder.
+#include <gtest/gtest.h>
+
+#include "panel_rig.h"
+#include "engine/the_synth.h"
+#include "params/settings_store.h"
+#include "ui/widgets/action_buttons.h"
+#include "ui/widgets/text_toggle_button.h"
+
+namespace vlmk {
+namespace {
+
+TEST (OtherControls, PanicResetsNowAndAfter100And200Milliseconds)
+{
+    test::PanelRig rig;
+    auto& model = rig.model();
+    model.prepare (48000.0);
+    juce::MidiBuffer midi;
+    rig.open();
+    model.process (midi, 32);
+    ASSERT_FALSE (model.synth->has_pending_reset());
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    rig.press ("panic");
+    juce::Array<double> requests;
+    for (int n = 0; n < 3; ++n)
+    {
+        ASSERT_TRUE (test::pump_messages ([&] { return model.synth->has_pending_reset(); }, 2000)) << "request " << n;
+        requests.add (juce::Time::getMillisecondCounterHiRes() - start);
+        model.process (midi, 32);
+    }
+    EXPECT_LT (requests[0], 50.0) << "the first at once";
+    EXPECT_GE (requests[1], 95.0);
+    EXPECT_GE (requests[2], 195.0);
+    EXPECT_FALSE (test::pump_messages ([&] { return model.synth->has_pending_reset(); }, 300)) << "three, no more";
+
+    rig.press ("panic");
+    model.process (midi, 32);
+    rig.close();
+    EXPECT_FALSE (test::pump_messages ([&] { return model.synth->has_pending_reset(); }, 400))
+        << "the later resets went with the panel";
+}
+
+TEST (OtherControls, TooltipSwitchStoresItsStateAndTheTickShowsTheStoredOne)
+{
+    test::PanelRig rig;
+    auto& ui = rig.open();
+    auto* tips = ui.main_kit->get<TextToggleButton> ("tooltips_on");
+    ASSERT_NE (tips, nullptr);
+    ui.on_timer();
+    EXPECT_TRUE (tips->getToggleState()) << "on by default";
+
+    for (const bool on : { false, true })
+    {
+        SCOPED_TRACE (on);
+        tips->on_new_state.emit (on);
+        EXPECT_EQ (rig.settings->getBoolValue (settings_key::SHOW_TOOLTIPS, ! on), on);
+        EXPECT_FALSE (rig.settings->needsToBeSaved()) << "written at once";
+        tips->setToggleState (! on, juce::dontSendNotification);
+        ui.on_timer();
+        EXPECT_EQ (tips->getToggleState(), on) << "the next tick re-syncs";
+    }
+    EXPECT_EQ (rig.logs.count ("toggle tooltips tooltips_on=false"), 1);
+}
+
+TEST (OtherControls, WaveHandleBeforeAnyRecording)
+{
+    test::PanelRig rig;
+    auto& ui = rig.open();
+    ui.on_timer();
+    auto* handle = as_layoutable (ui.main_kit->find ("wave_drag"));
+    ASSERT_NE (handle, nullptr);
+    EXPECT_EQ (*handle->find_string_param ("on_clr"), "shade4");
+    EXPECT_EQ (*handle->find_string_param ("off_clr"), "shade4");
+    EXPECT_EQ (handle->get_tooltip(), "After you played a note you can drag from here a wav file of the last played note(s)");
+}
+
+} // namespace
+} // namespace vlmk
