@@ -4,8 +4,10 @@
 
 #include "core/file_utils.h"
 #include "core/logging.h"
+#include "core/to_string.h"
 #include "model/the_model.h"
 #include "params/param_registry.h"
+#include "params/playhead.h"
 #include "params/plugin_param.h"
 #include "state/undo.h"
 #include "ui/framework/basic_widgets.h"
@@ -14,6 +16,7 @@
 #include "ui/panels/main_tab_uix.h"
 #include "ui/the_ui.h"
 #include "ui/widgets/labeled_slider.h"
+#include "ui/widgets/rate_labels.h"
 #include "ui/widgets/strip_widget.h"
 #include "ui/widgets/tabbed_layout.h"
 #include "ui/widgets/text_toggle_button.h"
@@ -186,6 +189,87 @@ void TheUixBase::refresh_tooltips()
         tips->refresh_requested = true;
     else
         log_static_error ("uikit tooltips failed");
+}
+
+void TheUixBase::bind_user_message_widget (const juce::String& widget_id)
+{
+    auto* widget = get<UserMessageWidget> (widget_id);
+    auto* message = ui->services.user_message;
+    if (widget != nullptr && message != nullptr)
+        widget->bind (*message);
+}
+
+//==============================================================================
+void TheUixBase::set_slider_text (const juce::String& slider_id, const juce::String& text)
+{
+    if (auto* slider = get_labeled_slider (slider_id))
+        slider->set_label_text (text);
+    else
+        log_static_error (to_string ("cant set slider text", concat ("slider_uid", "=", slider_id), concat ("new_text", "=", text)));
+}
+
+void TheUixBase::bind_slider_text (const juce::String& slider_id, const juce::String& prefix, const juce::String& suffix)
+{
+    if (auto* slider = get_labeled_slider (slider_id))
+        connect_slider_prefix_suffix_text (this, slider, prefix, suffix);
+}
+
+void TheUixBase::update_rate_label (const juce::String& slider_id, const juce::String& label_id, float& cached)
+{
+    auto* slider = get_labeled_slider (slider_id);
+    if (slider == nullptr || slider->get_synced_param() == nullptr)
+        return;
+    const float value = slider->get_synced_param()->get_value();
+    if (! std::isfinite (value) || value == cached)
+        return;
+    cached = value;
+    set_label_text (label_id, make_sync_rates().label_for_value (value));
+}
+
+void TheUixBase::update_bpm_label (const juce::String& sync_param_id, const juce::String& bpm_param_id,
+                                   const juce::String& label_id, float& cached)
+{
+    double tempo = 0.0;
+    if (is_param_on (sync_param_id))
+    {
+        const auto playhead = model != nullptr ? model->get_playhead() : nullptr;
+        tempo = playhead != nullptr ? playhead->bpm.load() : 120.0;
+    }
+    else
+        tempo = get_param_value (bpm_param_id);
+    const auto shown = static_cast<float> (tempo);
+    if (! std::isfinite (shown) || shown == cached)
+        return;
+    cached = shown;
+    set_label_text (label_id, juce::String (juce::roundToInt (tempo)));
+}
+
+void TheUixBase::add_slider_value_menu (const juce::String& slider_id, juce::Component* target,
+                                        const juce::StringArray& names, const juce::Array<float>& values)
+{
+    auto* slider = get_labeled_slider (slider_id);
+    if (slider == nullptr || names.size() != values.size() || slider->get_synced_param() == nullptr)
+        return;
+    const auto param = slider->get_synced_param();
+    juce::Component::SafePointer<juce::Component> where (target);
+    slider->observer._on_right_mouse_down.connect (this, [this, param, where, names]
+    {
+        UixMenu menu;
+        for (int i = 0; i < names.size(); ++i)
+            menu.add (names[i], [this, param, i]
+            {
+                begin_undo_transaction ("Set value for param " + param->get_spec().short_name);
+                param->set_value (static_cast<float> (i));
+                end_undo_transaction();
+            });
+        show_menu (menu, where.getComponent(), 2);
+    });
+}
+
+void TheUixBase::on_label_text_edited (const juce::String& label_id, std::function<void (const juce::String&)> callback)
+{
+    if (auto* label = get_text_label (label_id))
+        label->_on_text_edited.connect (this, [callback] (juce::String text) { callback (text); });
 }
 
 //==============================================================================

@@ -159,6 +159,23 @@ public:
     void set_layout_property (const juce::String& widget_id, const juce::String& key, const juce::String& text);
     void set_tooltip (const juce::String& widget_id, const juce::String& text);
     void refresh_tooltips();
+    // The message bar shows the instance's user messages.
+    void bind_user_message_widget (const juce::String& widget_id);
+
+    //==============================================================================
+    // Slider texts. The label updaters write only when the value differs
+    // from the caller's cached one, then cache it.
+    void set_slider_text (const juce::String& slider_id, const juce::String& text);
+    void bind_slider_text (const juce::String& slider_id, const juce::String& prefix, const juce::String& suffix);
+    void update_rate_label (const juce::String& slider_id, const juce::String& label_id, float& cached);
+    // The host tempo while synced, else the BPM parameter, rounded.
+    void update_bpm_label (const juce::String& sync_param_id, const juce::String& bpm_param_id,
+                           const juce::String& label_id, float& cached);
+    // A right press on the slider offers the names; item i sets value i.
+    // Lists of different lengths (or an unbound slider) connect nothing.
+    void add_slider_value_menu (const juce::String& slider_id, juce::Component* target, const juce::StringArray& names,
+                                const juce::Array<float>& values);
+    void on_label_text_edited (const juce::String& label_id, std::function<void (const juce::String&)> callback);
 
     //==============================================================================
     // Mouse hook-ups: the callback runs while the receiver lives.

@@ -7,11 +7,13 @@
 #include <limits>
 
 #include "panel_rig.h"
+#include "params/playhead.h"
 #include "params/plugin_param.h"
 #include "state/undo.h"
 #include "ui/panels/main_tab_uix.h"
 #include "ui/panels/undo_uix.h"
 #include "ui/panels/uix_base.h"
+#include "ui/framework/basic_widgets.h"
 #include "ui/widgets/tabbed_layout.h"
 #include "ui/widgets/widget_rig.h"
 
@@ -228,6 +230,65 @@ TEST (TheUixBase, TempoMenuSetsTheTempoAndSwitchesSyncOffInOneStep)
 
     base.show_menu_at ({}, "", 1);
     EXPECT_EQ (rig.menus.placements.back().target, nullptr) << "no id: at the mouse";
+}
+
+TEST (TheUixBase, TempoLabelShowsTheHostTempoWhileSyncedAndWritesOnlyChanges)
+{
+    test::PanelRig rig;
+    auto& ui = rig.open();
+    TheUixBase base (&ui);
+    auto& model = rig.model();
+    auto* label = ui.main_kit->get<TextLabel> ("version");
+    ASSERT_NE (label, nullptr);
+    float cached = -1.0f;
+
+    model.get_param_registry()->get_param ("cfo1_SYNC")->set_value01 (1.0f);
+    model.get_playhead()->bpm.store (119.6);
+    base.update_bpm_label ("cfo1_SYNC", "cfo1_BPM", "version", cached);
+    EXPECT_EQ (label->getText(), "120");
+    label->set_text ("untouched");
+    base.update_bpm_label ("cfo1_SYNC", "cfo1_BPM", "version", cached);
+    EXPECT_EQ (label->getText(), "untouched") << "the same tempo is not written again";
+
+    model.get_param_registry()->get_param ("cfo1_SYNC")->set_value01 (0.0f);
+    model.get_param_registry()->get_param ("cfo1_BPM")->set_value (90.0f);
+    base.update_bpm_label ("cfo1_SYNC", "cfo1_BPM", "version", cached);
+    EXPECT_EQ (label->getText(), "90") << "unsynced: the parameter";
+}
+
+TEST (TheUixBase, SliderValueMenuOnlyForListsOfEqualLength)
+{
+    test::PanelRig rig;
+    auto& ui = rig.open();
+    auto* slider = as_layoutable (ui.main_kit->find ("leg_time"));
+    ASSERT_NE (slider, nullptr);
+    const auto param = rig.model().get_param_registry()->get_param ("legato_time");
+
+    TheUixBase mismatched (&ui);
+    mismatched.add_slider_value_menu ("leg_time", nullptr, { "A", "B", "C" }, { 0.0f, 1.0f });
+    slider->observer._on_right_mouse_down.emit();
+    EXPECT_TRUE (rig.menus.shown.empty()) << "three names, two values: nothing connected";
+
+    TheUixBase base (&ui);
+    base.add_slider_value_menu ("leg_time", slider->get_component(), { "A", "B", "C" }, { 0.0f, 1.0f, 2.0f });
+    slider->observer._on_right_mouse_down.emit();
+    ASSERT_EQ (rig.menus.shown.size(), 1u);
+    ASSERT_EQ (rig.menus.shown.back().size(), 3u);
+    EXPECT_EQ (rig.menus.placements.back().min_columns, 2);
+    EXPECT_EQ (rig.menus.placements.back().target, slider->get_component());
+    test::EditRecord record (*rig.model().get_undo_manager(), param->get_float_value());
+    rig.menus.pick (rig.menus.find ("B")->id);
+    EXPECT_EQ (record.transactions.joinIntoString ("|"), "Set value for param TIME");
+    EXPECT_NEAR (param->get_value(), 1.0f, 1e-3f);
+}
+
+TEST (TheUixBase, SliderTextOfAMissingSliderLogsWhatWasAsked)
+{
+    test::PanelRig rig;
+    TheUixBase base (&rig.open());
+    rig.logs.clear();
+    base.set_slider_text ("no_such_slider", "BIG");
+    EXPECT_EQ (rig.logs.count ("cant set slider text slider_uid=no_such_slider new_text=BIG"), 1);
 }
 
 } // namespace
