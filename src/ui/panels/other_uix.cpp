@@ -1,12 +1,15 @@
 #include "ui/panels/other_uix.h"
 
 #include "core/logging.h"
+#include "core/printable_text.h"
 #include "core/to_string.h"
 #include "model/the_model.h"
 #include "params/settings_store.h"
+#include "presets/preset_meta.h"
 #include "ui/framework/layoutable.h"
 #include "ui/the_ui.h"
 #include "ui/widgets/text_toggle_button.h"
+#include "ui/widgets/text_widgets.h"
 
 namespace vlmk {
 
@@ -15,6 +18,42 @@ OtherUix::~OtherUix() { disconnect_all(); }
 void OtherUix::connect_model_signals()
 {
     bind_greyed_out_to_param ("porta_mode", "leg_time");
+    if (model != nullptr && model->plugin_state != nullptr)
+        model->plugin_state->_on_preset_info_changed.connect (this, [this] { update_notes_view(); });
+}
+
+void OtherUix::connect_component_signals()
+{
+    if (auto* notes = get_text_edit ("preset_notes"))
+        notes->_on_edit_finished.connect (this, [this] (juce::String)
+        {
+            log_static ("preset notes text editor lost focus");
+            store_notes();
+        });
+}
+
+void OtherUix::update_view()
+{
+    bind_user_message_widget ("user_message");
+    update_notes_view();
+}
+
+void OtherUix::update_notes_view()
+{
+    if (model == nullptr || model->plugin_state == nullptr)
+        return;
+    if (auto* notes = get_text_edit ("preset_notes"))
+        notes->set_text (model->plugin_state->get_preset_info());
+}
+
+void OtherUix::store_notes()
+{
+    auto* notes = get_text_edit ("preset_notes");
+    if (notes == nullptr || model == nullptr || model->plugin_state == nullptr)
+        return;
+    const auto text = notes->getText();
+    log_static (to_string ("set preset notes", make_loggable (text)));
+    model->plugin_state->set_preset_info (text);
 }
 
 void OtherUix::connect_user_actions()

@@ -2,7 +2,8 @@
 // OtherUix: the editor's remaining controls. The tooltips switch "?"
 // (stored under SHOW_TOOLTIPS and re-synced every eleventh tick), the maker's
 // logo, PANIC (the audio reset at once and again after 100 and 200 ms), the
-// wave-drag handle's look, and the legato-time dial greyed while glide is off.
+// wave-drag handle's look, the legato-time dial greyed while glide is off,
+// the message bar and the preset notes (stored when the editor loses focus).
 //
 // Message thread only; the delayed resets go with the panel.
 
@@ -22,11 +23,15 @@ public:
 
     void tick() override;
     void connect_model_signals() override;
+    void connect_component_signals() override;
     void connect_user_actions() override;
+    void update_view() override;
 
     void toggle_tooltips (bool on);
     void open_maker_site();
     void panic();
+    void update_notes_view();
+    void store_notes();
 
     int refresh_countdown = -1;
     bool recording_shown = false;

@@ -6,9 +6,13 @@
 
 #include "panel_rig.h"
 #include "engine/the_synth.h"
+#include "core/user_message.h"
 #include "params/settings_store.h"
+#include "presets/preset_meta.h"
+#include "state/undo.h"
 #include "ui/widgets/action_buttons.h"
 #include "ui/widgets/text_toggle_button.h"
+#include "ui/widgets/text_widgets.h"
 
 namespace vlmk {
 namespace {
@@ -76,6 +80,41 @@ TEST (OtherControls, WaveHandleBeforeAnyRecording)
     EXPECT_EQ (*handle->find_string_param ("on_clr"), "shade4");
     EXPECT_EQ (*handle->find_string_param ("off_clr"), "shade4");
     EXPECT_EQ (handle->get_tooltip(), "After you played a note you can drag from here a wav file of the last played note(s)");
+}
+
+TEST (OtherControls, NotesFollowThePresetAndAreStoredWhenTheEditorLosesFocus)
+{
+    test::PanelRig rig;
+    auto& ui = rig.open();
+    auto& meta = *rig.model().plugin_state;
+    auto* notes = ui.main_kit->get<TextEdit> ("preset_notes");
+    ASSERT_NE (notes, nullptr);
+    EXPECT_EQ (notes->getText(), meta.get_preset_info()) << "filled at set-up";
+
+    meta.set_preset_info ("warm pad\nslow attack");
+    EXPECT_EQ (notes->getText(), "warm pad\nslow attack");
+
+    auto* undo = rig.model().get_undo_manager();
+    juce::StringArray transactions;
+    struct Listener : Receiver
+    {
+    } listener;
+    undo->_on_new_transaction.connect (&listener, [&] (const juce::String& name) { transactions.add (name); });
+    notes->setText ("typed by the user", false);
+    notes->_on_edit_finished.emit (notes->getText());
+    EXPECT_EQ (meta.get_preset_info(), "typed by the user");
+    EXPECT_EQ (transactions.joinIntoString ("|"), "Set Preset-Notes");
+    EXPECT_EQ (rig.logs.count ("preset notes text editor lost focus"), 1);
+}
+
+TEST (OtherControls, MessageBarShowsTheInstancesMessages)
+{
+    test::PanelRig rig;
+    auto& ui = rig.open();
+    auto* bar = ui.main_kit->get<UserMessageWidget> ("user_message");
+    ASSERT_NE (bar, nullptr);
+    rig.processor.get_user_message()->show_info ("Hello from the model");
+    EXPECT_TRUE (test::pump_messages ([&] { return bar->getText().contains ("Hello from the model"); }, 2000));
 }
 
 } // namespace
