@@ -45,11 +45,15 @@ struct EditorServices
     int instance_number = 0;
     std::atomic<int>* last_editor_height = nullptr;   // per instance, -1 at first
     std::atomic<int>* open_editor_count = nullptr;
+    ShellServices* shell = nullptr;               // null: ShellServices::standard()
+    FileChooserService* chooser = nullptr;        // null: FileChooserService::standard()
     MenuPresenter* menus = nullptr;               // null: MenuPresenter::standard()
     InputState* input = nullptr;                  // null: InputState::standard()
 
     MenuPresenter& get_menus() const { return menus != nullptr ? *menus : MenuPresenter::standard(); }
     InputState& get_input() const { return input != nullptr ? *input : InputState::standard(); }
+    ShellServices& get_shell() const { return shell != nullptr ? *shell : ShellServices::standard(); }
+    FileChooserService& get_chooser() const { return chooser != nullptr ? *chooser : FileChooserService::standard(); }
 };
 
 class PluginUi : public juce::AudioProcessorEditor,

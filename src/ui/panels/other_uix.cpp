@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "core/printable_text.h"
 #include "core/to_string.h"
+#include "core/user_folders.h"
 #include "model/the_model.h"
 #include "params/settings_store.h"
 #include "presets/preset_meta.h"
@@ -68,6 +69,7 @@ void OtherUix::connect_user_actions()
         });
     on_mouse_down ("vlmk_logo", [this] { open_maker_site(); });
     on_mouse_down ("panic", [this] { panic(); });
+    on_right_mouse_down ("wave_drag", [this] { show_wave_menu(); });
 }
 
 void OtherUix::tick()
@@ -107,7 +109,14 @@ void OtherUix::open_maker_site()
     log_static ("vlmk-logo clicked");
     const juce::String site (maker_site);
     if (site.isNotEmpty())
-        ShellServices::standard().open_link (juce::URL (site));
+        ui->services.get_shell().open_link (juce::URL (site));
+}
+
+void OtherUix::show_wave_menu()
+{
+    UixMenu menu;
+    menu.add ("REVEAL RENDERS DIR", [this] { ui->services.get_shell().reveal (get_rendered_wavs_folder()); });
+    show_menu (menu, nullptr, 1);
 }
 
 void OtherUix::panic()

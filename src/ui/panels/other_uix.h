@@ -3,7 +3,8 @@
 // (stored under SHOW_TOOLTIPS and re-synced every eleventh tick), the maker's
 // logo, PANIC (the audio reset at once and again after 100 and 200 ms), the
 // wave-drag handle's look, the legato-time dial greyed while glide is off,
-// the message bar and the preset notes (stored when the editor loses focus).
+// the message bar, the preset notes (stored when the editor loses focus) and
+// the wave handle's menu.
 //
 // Message thread only; the delayed resets go with the panel.
 
@@ -30,6 +31,8 @@ public:
     void toggle_tooltips (bool on);
     void open_maker_site();
     void panic();
+    // "REVEAL RENDERS DIR": the rendered-audio folder in the file manager.
+    void show_wave_menu();
     void update_notes_view();
     void store_notes();
 

@@ -6,6 +6,7 @@
 
 #include "panel_rig.h"
 #include "engine/the_synth.h"
+#include "core/user_folders.h"
 #include "core/user_message.h"
 #include "params/settings_store.h"
 #include "presets/preset_meta.h"
@@ -115,6 +116,21 @@ TEST (OtherControls, MessageBarShowsTheInstancesMessages)
     ASSERT_NE (bar, nullptr);
     rig.processor.get_user_message()->show_info ("Hello from the model");
     EXPECT_TRUE (test::pump_messages ([&] { return bar->getText().contains ("Hello from the model"); }, 2000));
+}
+
+TEST (OtherControls, WaveHandleMenuRevealsTheRendersFolder)
+{
+    test::PanelRig rig;
+    rig.open();
+    as_layoutable (rig.ui().main_kit->find ("wave_drag"))->observer._on_right_mouse_down.emit();
+    ASSERT_EQ (rig.menus.shown.size(), 1u);
+    ASSERT_EQ (rig.menus.shown.back().size(), 1u);
+    EXPECT_EQ (rig.menus.shown.back()[0].text, "REVEAL RENDERS DIR");
+    EXPECT_EQ (rig.menus.placements.back().target, nullptr) << "at the mouse";
+    rig.menus.pick (rig.menus.shown.back()[0].id);
+    ASSERT_EQ (rig.shell.revealed.size(), 1u);
+    EXPECT_EQ (rig.shell.revealed[0], get_rendered_wavs_folder());
+    EXPECT_TRUE (rig.shell.revealed[0].isDirectory());
 }
 
 } // namespace

@@ -36,6 +36,7 @@ struct PanelRig
         services.last_editor_height = &height;
         services.open_editor_count = &count;
         services.menus = &menus;
+        services.shell = &shell;
         editor.reset (create_plugin_editor (processor, services));
         return ui();
     }
@@ -82,6 +83,7 @@ struct PanelRig
     std::unique_ptr<juce::PropertiesFile> settings;
     std::atomic<int> height { -1 }, count { 0 };
     FakeMenuPresenter menus;
+    FakeShell shell;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     int clicks = 0;
 };
