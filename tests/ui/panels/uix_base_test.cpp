@@ -115,6 +115,25 @@ TEST (UixSet, EditorOwnsItsSetForItsWholeLife)
     undo->_on_action.emit();
 }
 
+// A second of ticks, every tab, a rebuild and every controller menu: no
+// lookup of the controllers misses in the shipped layout.
+TEST (UixSet, ARunThroughTheEditorFindsEveryWidget)
+{
+    test::PanelRig rig;
+    auto& ui = rig.open();
+    rig.logs.clear();
+    for (int tick = 0; tick < 20; ++tick)
+        ui.on_timer();
+    auto* tabs = dynamic_cast<MainTabUix*> (ui.uix_set->get (0));
+    ASSERT_NE (tabs, nullptr);
+    for (const auto& button : tabs->button_ids)
+        tabs->switch_to_tab (button);
+    ui.rebind();
+    as_layoutable (ui.main_kit->find ("wave_drag"))->observer._on_right_mouse_down.emit();
+    for (const char* failure : { "UixSet failed", "uikit ", "invalid parameter: '" })
+        EXPECT_EQ (rig.logs.count (failure), 0) << failure;
+}
+
 struct OwnKitUix : TheUixBase
 {
     using TheUixBase::TheUixBase;
