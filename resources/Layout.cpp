@@ -205,6 +205,8 @@ ASPECT_RATIO 1.0
                 patch_next W=0.35 V=0.18 ACTION_BTN
                 Burger=presets_burger W=0.35 V=0.2
                 fav_icon W=0.35 V=0.22
+                TextActionBtn=undo W=0.6 V=0.2 text="UNDO" text_h=0.5 disabled_clr="shade6"
+                TextActionBtn=redo W=0.6 V=0.2 text="REDO" text_h=0.5 disabled_clr="shade5"
                 SPACER W=0.4
                 vlmk_logo W=1.3 S=0.05 V=0.12 ACTION_BTN
             HL=main_row H=8.5

@@ -571,7 +571,7 @@ bool TheModel::load_preset_file (const juce::File& file, bool remember_file, con
                                  std::function<void()> on_loaded)
 {
     // The voices are reset once the output has ramped to silence.
-    _on_before_preset_load.emit();
+    _on_before_state_change.emit();
     const bool outer = is_muting();
     loading_preset.exchange (true);
     if (! outer)
@@ -593,7 +593,7 @@ bool TheModel::load_preset_file (const juce::File& file, bool remember_file, con
         });
         const bool result = state->load_from_file (file, remember_file, keep_param_ids);
         loading_preset.exchange (false);
-        _on_after_preset_load.emit();
+        _on_after_state_change.emit();
         return result;
     }
 }

@@ -260,8 +260,10 @@ public:
     int exp_count = 0;
     int mac_count = 0;
     const juce::StringArray cockpit_param_ids;
-    Signal<> _on_before_preset_load;
-    Signal<> _on_after_preset_load;
+    // Around a state replacement: a preset-file load here, an undo or redo
+    // and a section recall in the editor.
+    Signal<> _on_before_state_change { "TheModel::_on_before_state_change" };
+    Signal<> _on_after_state_change { "TheModel::_on_after_state_change" };
     ParamRamp fade { fade_seconds };
     std::unique_ptr<juce::PropertiesFile> last_saved_file;
     juce::int64 last_save_time = 0;

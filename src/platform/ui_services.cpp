@@ -64,6 +64,28 @@ public:
                 picked (id);
         });
     }
+
+    void show_placed (const std::vector<Item>& items, const Placement& placement, std::function<void (int)> picked) override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::PopupMenu menu;
+        add_items (menu, items);
+        auto options = juce::PopupMenu::Options().withMinimumNumColumns (placement.min_columns);
+        if (placement.item_height > 0)
+            options = options.withStandardItemHeight (placement.item_height);
+        if (placement.owner != nullptr)
+            options = options.withDeletionCheck (*placement.owner);
+        if (placement.target != nullptr)
+            options = options.withTargetComponent (placement.target);
+        else
+            options = options.withTargetScreenArea (juce::Rectangle<int> {}.withPosition (
+                juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt()));
+        menu.showMenuAsync (options, [picked = std::move (picked)] (int id)
+        {
+            if (picked)
+                picked (id);
+        });
+    }
 };
 
 class DesktopShell final : public ShellServices

@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+namespace juce { class Component; }
+
 namespace vlmk {
 
 class FileChooserService
@@ -56,6 +58,19 @@ public:
     // Message thread. `picked` gets the id of the chosen item, or 0 when the
     // menu is dismissed.
     virtual void show (const std::vector<Item>& items, std::function<void (int)> picked) = 0;
+
+    struct Placement
+    {
+        juce::Component* target = nullptr;   // null: at the mouse
+        juce::Component* owner = nullptr;    // the menu closes when it is deleted
+        int min_columns = 1;
+        int item_height = 0;                 // 0: the look and feel's
+    };
+    // The same at a place; the default ignores the placement.
+    virtual void show_placed (const std::vector<Item>& items, const Placement&, std::function<void (int)> picked)
+    {
+        show (items, std::move (picked));
+    }
 
     static MenuPresenter& standard();
 };

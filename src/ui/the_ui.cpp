@@ -28,6 +28,9 @@
 #include "ui/widgets/iris_displays.h"
 #include "ui/widgets/meters.h"
 #include "ui/widgets/mpe_view.h"
+#include "ui/panels/main_tab_uix.h"
+#include "ui/panels/other_uix.h"
+#include "ui/panels/undo_uix.h"
 
 namespace vlmk {
 
@@ -66,8 +69,22 @@ TheUi::TheUi (juce::AudioProcessor& processor_, const EditorServices& services_)
     if (auto* version = dynamic_cast<TextLabel*> (main_kit->find ("version")))
         version->set_text (juce::String ("V ") + product_version);
     set_plugin_dim();
+    set_up_panels();
     install_background_painter();
     ready = true;
+}
+
+void TheUi::set_up_panels()
+{
+    uix_set = std::make_shared<UixSet>();
+    if (the_model == nullptr)
+        return;
+    uix_set->add (new MainTabUix (this, { "browse", "midi", "osc1", "fil", "fx1", "mod" },
+                                  { "browse_btn", "midi_btn", "osc1_btn", "fil_btn", "fx1_btn", "mod_btn" },
+                                  { "browse_tab", "midi_tab", "osc1_tab", "fil_tab", "fx1_tab", "mod_tab" }));
+    uix_set->add (new UndoUix (this));
+    uix_set->add (new OtherUix (this));
+    uix_set->set_up_all();
 }
 
 TheUi::~TheUi()
@@ -270,6 +287,8 @@ void TheUi::rebind()
         return;
     if (const auto registry = model->get_param_registry())
         main_kit->sync_widgets_to_params ({}, *registry, model->get_undo_manager());
+    if (uix_set != nullptr)
+        uix_set->rebuilt_all();
 }
 
 void TheUi::apply_focus_rule()
@@ -293,6 +312,7 @@ void TheUi::on_timer()
 {
     if (! ready || closing)
         return;
+    uix_set->tick_all();
 
     auto* focused_before = last_focused;
     apply_focus_rule();

@@ -56,6 +56,9 @@ private:
     void add_modulation_components();
     void add_display_components (TheModel* model);
     void register_component_factories();
+    // The panel set: built in its fixed order, then set up controller by
+    // controller.
+    void set_up_panels();
     void apply_focus_rule();
 
     TheModel* const the_model;

@@ -42,6 +42,11 @@ public:
         shown.push_back (items);
         pending = std::move (picked);
     }
+    void show_placed (const std::vector<Item>& items, const Placement& placement, std::function<void (int)> picked) override
+    {
+        placements.push_back (placement);
+        show (items, std::move (picked));
+    }
     // Picks an item id (0 dismisses); false when no menu is open.
     bool pick (int id)
     {
@@ -59,6 +64,7 @@ public:
     }
 
     std::vector<std::vector<Item>> shown;
+    std::vector<Placement> placements;
     std::function<void (int)> pending;
 
 private:

@@ -82,6 +82,7 @@ PluginUi::~PluginUi()
 {
     stopTimer();
     juce::PopupMenu::dismissAllActiveMenus();
+    uix_set.reset();
     disconnect_all();
     layout_reader->forget_kit (*main_kit);
     --(*open_editor_count);

@@ -36,6 +36,7 @@ class Model;
 class PluginParam;
 class PresetNamePrompt;
 class UserMessage;
+class UixSet;
 
 struct EditorServices
 {
@@ -45,6 +46,8 @@ struct EditorServices
     int instance_number = 0;
     std::atomic<int>* last_editor_height = nullptr;   // per instance, -1 at first
     std::atomic<int>* open_editor_count = nullptr;
+    ShellServices* shell = nullptr;               // null: ShellServices::standard()
+    FileChooserService* chooser = nullptr;        // null: FileChooserService::standard()
     MenuPresenter* menus = nullptr;               // null: MenuPresenter::standard()
     InputState* input = nullptr;                  // null: InputState::standard()
     std::shared_ptr<juce::MPEInstrument> mpe_instrument;   // the processor's; may be null
@@ -52,6 +55,8 @@ struct EditorServices
 
     MenuPresenter& get_menus() const { return menus != nullptr ? *menus : MenuPresenter::standard(); }
     InputState& get_input() const { return input != nullptr ? *input : InputState::standard(); }
+    ShellServices& get_shell() const { return shell != nullptr ? *shell : ShellServices::standard(); }
+    FileChooserService& get_chooser() const { return chooser != nullptr ? *chooser : FileChooserService::standard(); }
 };
 
 class PluginUi : public juce::AudioProcessorEditor,
@@ -118,6 +123,9 @@ public:
     std::unique_ptr<LayoutReader> layout_reader;
     SelectionGroupMap selection_groups;
     std::unique_ptr<UiKit> main_kit;
+    // The panel controllers; released before the kit, so that no controller
+    // outlives the widgets it found there.
+    std::shared_ptr<UixSet> uix_set;
     juce::AudioProcessor& processor;
     EditorServices services;
     bool open_gl_disabled = true;

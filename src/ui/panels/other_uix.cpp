@@ -1,0 +1,132 @@
+#include "ui/panels/other_uix.h"
+
+#include "core/logging.h"
+#include "core/printable_text.h"
+#include "core/to_string.h"
+#include "core/user_folders.h"
+#include "model/the_model.h"
+#include "params/settings_store.h"
+#include "presets/preset_meta.h"
+#include "ui/framework/layoutable.h"
+#include "ui/the_ui.h"
+#include "ui/widgets/text_toggle_button.h"
+#include "ui/widgets/text_widgets.h"
+
+namespace vlmk {
+
+OtherUix::~OtherUix() { disconnect_all(); }
+
+void OtherUix::connect_model_signals()
+{
+    bind_greyed_out_to_param ("porta_mode", "leg_time");
+    if (model != nullptr && model->plugin_state != nullptr)
+        model->plugin_state->_on_preset_info_changed.connect (this, [this] { update_notes_view(); });
+}
+
+void OtherUix::connect_component_signals()
+{
+    if (auto* notes = get_text_edit ("preset_notes"))
+        notes->_on_edit_finished.connect (this, [this] (juce::String)
+        {
+            log_static ("preset notes text editor lost focus");
+            store_notes();
+        });
+}
+
+void OtherUix::update_view()
+{
+    bind_user_message_widget ("user_message");
+    update_notes_view();
+}
+
+void OtherUix::update_notes_view()
+{
+    if (model == nullptr || model->plugin_state == nullptr)
+        return;
+    if (auto* notes = get_text_edit ("preset_notes"))
+        notes->set_text (model->plugin_state->get_preset_info());
+}
+
+void OtherUix::store_notes()
+{
+    auto* notes = get_text_edit ("preset_notes");
+    if (notes == nullptr || model == nullptr || model->plugin_state == nullptr)
+        return;
+    const auto text = notes->getText();
+    log_static (to_string ("set preset notes", make_loggable (text)));
+    model->plugin_state->set_preset_info (text);
+}
+
+void OtherUix::connect_user_actions()
+{
+    if (auto* tips = get_text_toggle_button ("tooltips_on"))
+        tips->on_new_state.connect (this, [this] (bool on)
+        {
+            // The signal also reports hovers and the tick's re-sync: only a
+            // state that differs from the stored one is a toggle.
+            if (on != ui->get_settings().getBoolValue (settings_key::SHOW_TOOLTIPS, true))
+                toggle_tooltips (on);
+        });
+    on_mouse_down ("vlmk_logo", [this] { open_maker_site(); });
+    on_mouse_down ("panic", [this] { panic(); });
+    on_right_mouse_down ("wave_drag", [this] { show_wave_menu(); });
+}
+
+void OtherUix::tick()
+{
+    if (--refresh_countdown < 0)
+    {
+        if (auto* tips = get_text_toggle_button ("tooltips_on"))
+            tips->setToggleState (ui->get_settings().getBoolValue (settings_key::SHOW_TOOLTIPS, true), juce::dontSendNotification);
+        refresh_countdown = 10;
+    }
+    update_wave_look();
+}
+
+void OtherUix::update_wave_look()
+{
+    const bool available = model != nullptr && model->recorder.can_drag();
+    if (available == recording_shown && ! wave_look_stale)
+        return;
+    const juce::String colour = available ? "acc_2" : "shade4";
+    set_layout_property ("wave_drag", "off_clr", colour);
+    set_layout_property ("wave_drag", "on_clr", colour);
+    recording_shown = available;
+    set_tooltip ("wave_drag", available ? "Drag from here to get the last played note(s) as wav file"
+                                        : "After you played a note you can drag from here a wav file of the last played note(s)");
+    wave_look_stale = false;
+}
+
+void OtherUix::toggle_tooltips (bool on)
+{
+    log_static (to_string ("toggle tooltips", concat ("tooltips_on", "=", on ? "true" : "false")));
+    write_setting (ui->get_settings(), settings_key::SHOW_TOOLTIPS, on);
+    refresh_countdown = -1;
+}
+
+void OtherUix::open_maker_site()
+{
+    log_static ("vlmk-logo clicked");
+    const juce::String site (maker_site);
+    if (site.isNotEmpty())
+        ui->services.get_shell().open_link (juce::URL (site));
+}
+
+void OtherUix::show_wave_menu()
+{
+    UixMenu menu;
+    menu.add ("REVEAL RENDERS DIR", [this] { ui->services.get_shell().reveal (get_rendered_wavs_folder()); });
+    show_menu (menu, nullptr, 1);
+}
+
+void OtherUix::panic()
+{
+    log_static ("PANIC btn clicked");
+    if (model == nullptr)
+        return;
+    model->reset_audio();
+    for (const int delay_ms : { 100, 200 })
+        later.call_after (delay_ms, [this] { model->reset_audio(); });
+}
+
+} // namespace vlmk

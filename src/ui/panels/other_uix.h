@@ -1,0 +1,49 @@
+#pragma once
+// OtherUix: the editor's remaining controls. The tooltips switch "?"
+// (stored under SHOW_TOOLTIPS and re-synced every eleventh tick), the maker's
+// logo, PANIC (the audio reset at once and again after 100 and 200 ms), the
+// wave-drag handle's look, the legato-time dial greyed while glide is off,
+// the message bar, the preset notes (stored when the editor loses focus) and
+// the wave handle's menu.
+//
+// Message thread only; the delayed resets go with the panel.
+
+#include "core/delayed_calls.h"
+#include "ui/panels/uix_base.h"
+
+namespace vlmk {
+
+class OtherUix : public TheUixBase
+{
+public:
+    // The maker's web site; empty: the logo opens nothing.
+    static constexpr const char* maker_site = "";
+
+    using TheUixBase::TheUixBase;
+    ~OtherUix() override;
+
+    void tick() override;
+    void connect_model_signals() override;
+    void connect_component_signals() override;
+    void connect_user_actions() override;
+    void update_view() override;
+
+    void toggle_tooltips (bool on);
+    void open_maker_site();
+    void panic();
+    // "REVEAL RENDERS DIR": the rendered-audio folder in the file manager.
+    void show_wave_menu();
+    void update_notes_view();
+    void store_notes();
+
+    int refresh_countdown = -1;
+    bool recording_shown = false;
+    bool wave_look_stale = true;
+
+private:
+    void update_wave_look();
+
+    DelayedCalls later;
+};
+
+} // namespace vlmk

@@ -1,0 +1,250 @@
+#pragma once
+// Panel controllers: the interface `Uix`, the base `TheUixBase` and the
+// editor's ordered panel set `UixSet`.
+//
+// A controller owns no widgets. It finds them by their layout-script ids in
+// its kit (the editor's main kit unless it says otherwise), connects widget
+// signals to model actions and model signals to widget updates, fills the
+// widgets once and may refresh them on the editor's 50 ms timer.
+//
+//     class MyUix : public TheUixBase
+//     {
+//     public:
+//         using TheUixBase::TheUixBase;
+//         void connect_user_actions() override { on_mouse_down ("panic", [this] { model->reset_audio(); }); }
+//     };
+//     editor.uix_set->add (new MyUix (&editor));
+//     editor.uix_set->set_up_all();
+//
+// Every lookup that misses (no such id, or a widget of another type) writes
+// the static error line "UixSet failed" and gives null; the action that
+// needed the widget does nothing further.
+//
+// Message thread only. A controller keeps plain pointers to the editor, the
+// model and its set; its connections belong to its Receiver and end with it.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "core/signal.h"
+#include "platform/ui_services.h"
+
+namespace vlmk {
+
+class LabeledSlider;
+class Layoutable;
+class PluginParam;
+class StripWidget;
+class TabbedLayout;
+class TextEdit;
+class TextLabel;
+class TextToggleButton;
+class TheModel;
+class TheUi;
+class UiKit;
+class UixSet;
+class MainTabUix;
+
+// The eight operations of every panel controller, in slot order.
+class Uix
+{
+public:
+    virtual ~Uix() = default;
+    virtual void tick() = 0;
+    virtual void connect_model_signals() = 0;
+    virtual void connect_component_signals() = 0;
+    virtual void connect_user_actions() = 0;
+    virtual void update_view() = 0;
+    virtual void on_ui_rebuilt() = 0;
+    virtual UiKit& get_kit() = 0;
+};
+
+// A menu whose items carry their own actions.
+struct UixMenu
+{
+    struct Entry
+    {
+        juce::String text;         // empty with no action: a separator
+        std::function<void()> action;
+        bool enabled = true;
+    };
+
+    void add (const juce::String& text, std::function<void()> action, bool enabled = true)
+    {
+        entries.push_back ({ text, std::move (action), enabled });
+    }
+    void add_separator() { entries.push_back ({}); }
+
+    std::vector<Entry> entries;
+};
+
+class TheUixBase : public Uix,
+                   public Receiver
+{
+public:
+    explicit TheUixBase (TheUi* ui);
+    ~TheUixBase() override;
+
+    void tick() override {}
+    void connect_model_signals() override {}
+    void connect_component_signals() override {}
+    void connect_user_actions() override {}
+    void update_view() override {}
+    void on_ui_rebuilt() override {}
+    // The editor's main kit "plugin_ui".
+    UiKit& get_kit() override;
+
+    //==============================================================================
+    // Lookups in get_kit(). find_component logs nothing; the typed ones log
+    // "UixSet failed" for a missing id or a widget of another type.
+    juce::Component* find_component (const juce::String& id);
+    juce::Component* get_component (const juce::String& id);
+    Layoutable* get_layoutable (const juce::String& id) { return get<Layoutable> (id); }
+    LabeledSlider* get_labeled_slider (const juce::String& id);
+    TextLabel* get_text_label (const juce::String& id);
+    TextToggleButton* get_text_toggle_button (const juce::String& id);
+    juce::Button* get_button (const juce::String& id) { return get<juce::Button> (id); }
+    TextEdit* get_text_edit (const juce::String& id);
+    TabbedLayout* get_tabbed_layout (const juce::String& id);
+    StripWidget* get_strip_widget (const juce::String& id);
+
+    template <typename Type>
+    Type* get (const juce::String& id)
+    {
+        auto* typed = dynamic_cast<Type*> (find_component (id));
+        if (typed == nullptr)
+            uix_log_error ("UixSet failed");
+        return typed;
+    }
+
+    // The panel set's first MainTabUix; "UixSet failed" and null without one.
+    MainTabUix* get_main_tab_uix();
+
+    //==============================================================================
+    // Logging and messages for the user.
+    void log (const juce::String& text) const;
+    void log_error (const juce::String& text) const;
+    void log_and_show_message (const juce::String& text) const;
+    void log_and_show_error (const juce::String& text) const;
+    static void uix_log_error (const juce::String& text);
+
+    //==============================================================================
+    // Parameters by id; an unknown id does nothing and reads as off.
+    std::shared_ptr<PluginParam> find_param (const juce::String& id) const;
+    void set_param_value01 (const juce::String& id, float value01);
+    void set_param_value (const juce::String& id, double plain);
+    double get_param_value (const juce::String& id) const;
+    bool is_param_on (const juce::String& id) const;
+    bool is_param_off (const juce::String& id) const { return ! is_param_on (id); }
+    // The callback gets the new normalised value, on the message thread.
+    void on_param_changed (const juce::String& id, std::function<void (float)> callback);
+
+    //==============================================================================
+    // Greying after parameters.
+    void set_greyed_out (const juce::String& widget_id, bool grey);
+    void update_greyed_out_from_param (const juce::String& param_id, const juce::String& widget_id);
+    void bind_greyed_out_to_param (const juce::String& param_id, const juce::String& widget_id);
+
+    //==============================================================================
+    // Texts, colours and layout of widgets.
+    void set_label_text (const juce::String& label_id, const juce::String& text);
+    void set_label_colour (const juce::String& label_id, const juce::String& colour_name);
+    void set_toggle_button_colour (const juce::String& button_id, const juce::String& colour_name);
+    void set_visible (const juce::String& widget_id, bool visible);
+    // Writes the text under a registered text key; when it changed: the
+    // widget's params_updated, resized and a repaint.
+    void set_layout_property (const juce::String& widget_id, const juce::String& key, const juce::String& text);
+    void set_tooltip (const juce::String& widget_id, const juce::String& text);
+    void refresh_tooltips();
+    // The message bar shows the instance's user messages.
+    void bind_user_message_widget (const juce::String& widget_id);
+
+    //==============================================================================
+    // Slider texts. The label updaters write only when the value differs
+    // from the caller's cached one, then cache it.
+    void set_slider_text (const juce::String& slider_id, const juce::String& text);
+    void bind_slider_text (const juce::String& slider_id, const juce::String& prefix, const juce::String& suffix);
+    void update_rate_label (const juce::String& slider_id, const juce::String& label_id, float& cached);
+    // The host tempo while synced, else the BPM parameter, rounded.
+    void update_bpm_label (const juce::String& sync_param_id, const juce::String& bpm_param_id,
+                           const juce::String& label_id, float& cached);
+    // A right press on the slider offers the names; item i sets value i.
+    // Lists of different lengths (or an unbound slider) connect nothing.
+    void add_slider_value_menu (const juce::String& slider_id, juce::Component* target, const juce::StringArray& names,
+                                const juce::Array<float>& values);
+    void on_label_text_edited (const juce::String& label_id, std::function<void (const juce::String&)> callback);
+
+    //==============================================================================
+    // Mouse hook-ups: the callback runs while the receiver lives.
+    void on_mouse_down (const juce::String& widget_id, std::function<void()> callback) { on_mouse_down (widget_id, this, std::move (callback)); }
+    void on_mouse_down (const juce::String& widget_id, Receiver* receiver, std::function<void()> callback);
+    void on_right_mouse_down (const juce::String& widget_id, std::function<void()> callback) { on_right_mouse_down (widget_id, this, std::move (callback)); }
+    void on_right_mouse_down (const juce::String& widget_id, Receiver* receiver, std::function<void()> callback);
+    void on_mouse_up (const juce::String& widget_id, std::function<void()> callback) { on_mouse_up (widget_id, this, std::move (callback)); }
+    void on_mouse_up (const juce::String& widget_id, Receiver* receiver, std::function<void()> callback);
+
+    // Right button, or shift, ctrl or alt held.
+    bool is_modifier_down() const;
+    // An existing file (not a folder) with an audio extension.
+    static bool is_audio_file (const juce::String& path);
+
+    //==============================================================================
+    // Menus, shown asynchronously through the editor's menu presenter with
+    // items of the editor's height / 30; null target: at the mouse.
+    void show_menu (const UixMenu& menu, juce::Component* target, int min_columns);
+    void show_menu_at (const UixMenu& menu, const juce::String& widget_id, int min_columns);
+    // 20 .. 199; a pick switches sync off and sets the tempo in one step.
+    void show_bpm_menu (const juce::String& widget_id, const juce::String& sync_param_id,
+                        const juce::String& bpm_param_id, const juce::String& undo_name);
+
+    //==============================================================================
+    // Opens a named transaction; the caller closes it in the same call.
+    void begin_undo_transaction (const juce::String& name);
+    void end_undo_transaction();
+
+    UixSet* owner_set = nullptr;
+    TheUi* const ui;
+    TheModel* const model;
+};
+
+// The editor's panel controllers, in the order they were added; every pass
+// (set-up, ticks, rebuilds, release) goes in that order.
+class UixSet
+{
+public:
+    UixSet() = default;
+    // Releases the controllers first-added first.
+    ~UixSet();
+
+    // Takes the new controller over and tells it its set.
+    void add (TheUixBase* controller);
+
+    // Set-up steps 2 to 5 of each controller, all four before the next one.
+    void set_up_all();
+    void tick_all();
+    void rebuilt_all();
+
+    // The first controller of the class; "UixSet failed" and null for none.
+    template <typename Type>
+    Type* find_first() const
+    {
+        for (const auto& controller : controllers)
+            if (auto* typed = dynamic_cast<Type*> (controller.get()))
+                return typed;
+        TheUixBase::uix_log_error ("UixSet failed");
+        return nullptr;
+    }
+
+    int size() const noexcept { return static_cast<int> (controllers.size()); }
+    Uix* get (int index) const { return controllers[static_cast<size_t> (index)].get(); }
+
+private:
+    std::vector<std::shared_ptr<Uix>> controllers;
+
+    JUCE_DECLARE_NON_COPYABLE (UixSet)
+};
+
+} // namespace vlmk
