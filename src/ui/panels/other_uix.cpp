@@ -9,6 +9,7 @@
 #include "presets/preset_meta.h"
 #include "ui/framework/layoutable.h"
 #include "ui/the_ui.h"
+#include "ui/widgets/mpe_view.h"
 #include "ui/widgets/text_toggle_button.h"
 #include "ui/widgets/text_widgets.h"
 
@@ -125,6 +126,8 @@ void OtherUix::panic()
     if (model == nullptr)
         return;
     model->reset_audio();
+    if (auto* notes = dynamic_cast<MPEWidget*> (get_component ("mpe_display")))
+        notes->clear_notes();
     for (const int delay_ms : { 100, 200 })
         later.call_after (delay_ms, [this] { model->reset_audio(); });
 }

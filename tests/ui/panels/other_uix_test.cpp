@@ -1,9 +1,11 @@
 // The miscellaneous controls: PANIC asks the audio thread for a reset at
-// once and again after 100 and 200 ms, and nothing once the editor is gone;
+// once and again after 100 and 200 ms, and nothing once the editor is gone,
+// and clears the note view;
 // the tooltips switch stores its state and the next tick shows the stored
 // one; the wave-drag handle's look follows the recorder.
 #include <gtest/gtest.h>
 
+#include "ui/widgets/mpe_view.h"
 #include "panel_rig.h"
 #include "engine/the_synth.h"
 #include "core/user_folders.h"
@@ -28,8 +30,14 @@ TEST (OtherControls, PanicResetsNowAndAfter100And200Milliseconds)
     model.process (midi, 32);
     ASSERT_FALSE (model.synth->has_pending_reset());
 
+    auto* notes = rig.ui().main_kit->get<MPEWidget> ("mpe_display");
+    ASSERT_NE (notes, nullptr);
+    notes->noteAdded (juce::MPENote (2, 60, juce::MPEValue::from7BitInt (100), {}, {}, {}, juce::MPENote::keyDown));
+    ASSERT_EQ (notes->active_notes.size(), 1);
+
     const auto start = juce::Time::getMillisecondCounterHiRes();
     rig.press ("panic");
+    EXPECT_TRUE (notes->active_notes.isEmpty()) << "the note view is cleared";
     juce::Array<double> requests;
     for (int n = 0; n < 3; ++n)
     {
