@@ -312,13 +312,19 @@ ASPECT_RATIO 1.0
 # the block's overload recolours, and the controls: "p_<i>" is the block's
 # generic parameter i, "s_<k>" its switch parameter k.
 
+# The frame of a block widget: the header with the power switch, the name
+# and the menu button, then the rule; the controls follow inside "frame".
+DEF fun_block_frame()
+VL=frame BLOCK_FRAME
+    HL=header H=1 S=0.03
+        Power=is_on W=0.7 V=0.18 BLOCK_BTN
+        Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
+        Burger=burger W=0.7 V=0.22
+    VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+END
+
 NL=GenericBlockWidget_1 S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=4
             VL
                 Slider=p_0 H=3 BLOCK_DIAL
@@ -326,12 +332,7 @@ NL=GenericBlockWidget_1 S=0.03
         SPACER H=3
 
 NL=DryWetBlock S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
         HL H=3
@@ -339,12 +340,7 @@ NL=DryWetBlock S=0.03
         TextButton=s_0 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
 
 NL=GenericBlockWidget_2 S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=4
             VL
                 Slider=p_0 H=3 BLOCK_DIAL
@@ -355,12 +351,7 @@ NL=GenericBlockWidget_2 S=0.03
                 TextButton=s_1 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
 
 NL=SaturatorBlock S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
         HL H=3
@@ -370,12 +361,7 @@ NL=SaturatorBlock S=0.03
         Choice=s_0 H=1 BLOCK_CHOICE
 
 NL=GenericBlockWidget_3 S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=4
             VL
                 Slider=p_0 H=3 BLOCK_DIAL
@@ -391,12 +377,7 @@ NL=GenericBlockWidget_3 S=0.03
         SPACER H=4
 
 NL=BTTFBlock S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
             Slider=p_1 H=3 BLOCK_DIAL
@@ -406,12 +387,7 @@ NL=BTTFBlock S=0.03
         TextButton=s_0 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
 
 NL=AtariPunkWidget S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
             Slider=p_1 H=3 BLOCK_DIAL
@@ -423,12 +399,7 @@ NL=AtariPunkWidget S=0.03
             TextButton=s_1 H=1 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
 
 NL=GlurpWidget S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
             Slider=p_1 H=3 BLOCK_DIAL
@@ -438,12 +409,7 @@ NL=GlurpWidget S=0.03
         Choice=s_0 H=1 BLOCK_CHOICE
 
 NL=TransposeBlockWidget S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
             Slider=p_1 H=3 BLOCK_DIAL
@@ -455,12 +421,7 @@ NL=TransposeBlockWidget S=0.03
             TextButton=s_1 H=1 text="QUANT" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
 
 NL=GenericBlockWidget_4 S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=4
             VL
                 Slider=p_0 H=3 BLOCK_DIAL
@@ -477,12 +438,7 @@ NL=GenericBlockWidget_4 S=0.03
                 TextButton=s_3 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
 
 NL=NoisfyBlock S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
         HL H=3
@@ -492,12 +448,7 @@ NL=NoisfyBlock S=0.03
         TextButton=s_0 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
 
 NL=MidiChordsWidget S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
             Slider=p_1 H=3 BLOCK_DIAL
@@ -509,12 +460,7 @@ NL=MidiChordsWidget S=0.03
             Slider=p_5 H=3 BLOCK_DIAL
 
 NL=MidiScaleWidget S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=12
             VL W=1
                 CircleBtn=p_11 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
@@ -536,12 +482,7 @@ NL=MidiScaleWidget S=0.03
                 SPACER H=1
 
 NL=MidiArpWidget S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=1
             Label=bpm W=1 text="BPM" text_h=0.5 text_clr="shade5" JUST_LEFT
             Label=bpm_value W=1 text_h=0.5 text_clr="text_normal" JUST_LEFT
@@ -560,12 +501,7 @@ NL=MidiArpWidget S=0.03
         Choice=s_1 H=1 BLOCK_CHOICE
 
 NL=ModalFilterBlockWidget S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
             Slider=p_1 H=3 BLOCK_DIAL
@@ -579,12 +515,7 @@ NL=ModalFilterBlockWidget S=0.03
                 next W=0.6 V=0.2
 
 NL=ResoBlockWid S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
             Slider=p_1 H=3 BLOCK_DIAL
@@ -601,12 +532,7 @@ NL=ResoBlockWid S=0.03
                 next W=0.6 V=0.2
 
 NL=WaveGenBlock S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
             Slider=p_1 H=3 BLOCK_DIAL
@@ -622,12 +548,7 @@ NL=WaveGenBlock S=0.03
             TextButton=s_4 H=1 text="RAND" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
 
 NL=MultiModeFilter S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
             Slider=p_1 H=3 BLOCK_DIAL
@@ -638,12 +559,7 @@ NL=MultiModeFilter S=0.03
         Choice=s_1 H=1 BLOCK_CHOICE
 
 NL=OTTWidget S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             VL=low_lo
                 Slider=p_0 H=3 BLOCK_DIAL
@@ -657,12 +573,7 @@ NL=OTTWidget S=0.03
             TextButton=s_1 H=1 text="USE HIGH" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
 
 NL=EQWidget S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
         HL H=3
@@ -671,12 +582,7 @@ NL=EQWidget S=0.03
             Slider=p_2 H=3 BLOCK_DIAL
 
 NL=SmartEQWidget S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
             Slider=p_1 H=3 BLOCK_DIAL
@@ -688,12 +594,7 @@ NL=SmartEQWidget S=0.03
             SPACER
 
 NL=Juno60ChorusWidget S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL=modes H=2.4
             VL W=1 S=0.04
                 LED=led1 H=0.6 S=0.3 V=0.1 on_clr="juno_1"
@@ -712,12 +613,7 @@ NL=Juno60ChorusWidget S=0.03
         Choice=s_0 H=0.9 BLOCK_CHOICE
 
 NL=FShiftWidget S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=1
             Label=bpm W=1 text="BPM" text_h=0.5 text_clr="shade5" JUST_LEFT
             Label=bpm_value W=1 text_h=0.5 text_clr="text_normal" JUST_LEFT
@@ -732,12 +628,7 @@ NL=FShiftWidget S=0.03
             SPACER
 
 NL=RouteBlockWidget S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             route_1 S=0.1 V=0.1
             route_2 S=0.1 V=0.1
@@ -746,12 +637,7 @@ NL=RouteBlockWidget S=0.03
             Slider=p_1 H=3 BLOCK_DIAL
 
 NL=GenericFxBlockWidget3 S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
             Slider=p_1 H=3 BLOCK_DIAL
@@ -760,12 +646,7 @@ NL=GenericFxBlockWidget3 S=0.03
             Slider=p_3 H=3 BLOCK_DIAL
 
 NL=GenericFxBlockWidget S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
             Slider=p_1 H=3 BLOCK_DIAL
@@ -777,12 +658,7 @@ NL=GenericFxBlockWidget S=0.03
             SPACER
 
 NL=DelayFxBlockWidget S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=1
             Label=bpm W=1 text="BPM" text_h=0.5 text_clr="shade5" JUST_LEFT
             Label=bpm_value W=1 text_h=0.5 text_clr="text_normal" JUST_LEFT
@@ -800,12 +676,7 @@ NL=DelayFxBlockWidget S=0.03
             TextButton=s_2 H=1 text="SYM" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
 
 NL=ThreePlusOne S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
         HL H=3
@@ -815,12 +686,7 @@ NL=ThreePlusOne S=0.03
         Choice=s_0 H=1 BLOCK_CHOICE
 
 NL=FourPlusOne S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
             Slider=p_1 H=3 BLOCK_DIAL
@@ -830,12 +696,7 @@ NL=FourPlusOne S=0.03
         Choice=s_0 H=1 BLOCK_CHOICE
 
 NL=CombBlock S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
             Slider=p_1 H=3 BLOCK_DIAL
@@ -848,44 +709,24 @@ NL=CombBlock S=0.03
         Choice=s_0 H=1 BLOCK_CHOICE
 
 NL=ModSysBlock1 S=0.04
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         Slider=p_0 H=3 BLOCK_DIAL
         SPACER H=3
 
 NL=RndTrigBlock S=0.04
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         Slider=p_0 H=3 BLOCK_DIAL
         LED=led H=0.5 S=0.4 V=0.1 on_clr="acc_2"
         SPACER H=2.5
 
 NL=LfoOffset S=0.04
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         Slider=p_0 H=3 BLOCK_DIAL
         Choice=s_0 H=1 BLOCK_CHOICE
         SPACER H=2
 
 NL=ModSysCurveBlock S=0.04
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             VL W=1
                 Slider=p_0 BLOCK_DIAL
@@ -893,12 +734,7 @@ NL=ModSysCurveBlock S=0.04
         SPACER H=3
 
 NL=ModSysBlock2 S=0.04
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
         HL H=3
@@ -929,22 +765,12 @@ NL=setup_mod_item T=0.2
 
 # ================================================================ block displays
 NL=ModVisBlock S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         VL=Visu_frame H=4 frame_type="oval" frame_clr="shade3" S=0.25 V=0.05
             Visu clr="acc_2" size=1.0
 
 NL=LoopholeWidget S=0.03
-    VL=frame BLOCK_FRAME
-        HL=header H=1 S=0.03
-            Power=is_on W=0.7 V=0.18 BLOCK_BTN
-            Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
-            Burger=burger W=0.7 V=0.22
-        VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+    fun_block_frame()
         HL=controls H=4
             matrix W=1 on_clr="acc_2" off_clr="shade3" size=0.7
 

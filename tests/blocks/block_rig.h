@@ -11,6 +11,7 @@
 #include "blocks/block_registry.h"
 #include "blocks/block_strip_state.h"
 #include "core/release_pool.h"
+#include "modulation/mod_src.h"
 #include "params/global_params.h"
 #include "params/host_layout.h"
 #include "params/mod_sys.h"
@@ -47,6 +48,15 @@ private:
 
     BlockStripState& part;
     juce::ValueTree tree;
+};
+
+// A source of an expression strip, as the blocks see it: it names its synth.
+class StripOwner : public IModSrc
+{
+public:
+    explicit StripOwner (const Synth& s) : IModSrc ("EXP_1", s) {}
+    float get_value (Voice*) override { return 0.0f; }
+    float get_mono_value() override { return 0.0f; }
 };
 
 // Built once per test program, as each processor builds its own.

@@ -15,14 +15,7 @@
 namespace vlmk {
 namespace {
 
-// A source of an expression strip, as the blocks see it: it names its synth.
-class StripOwner : public IModSrc
-{
-public:
-    explicit StripOwner (const Synth& s) : IModSrc ("EXP_1", s) {}
-    float get_value (Voice*) override { return 0.0f; }
-    float get_mono_value() override { return 0.0f; }
-};
+using test::StripOwner;
 
 class ModStrip : public ::testing::Test
 {

@@ -17,13 +17,7 @@
 namespace vlmk {
 namespace {
 
-class StripOwner : public IModSrc
-{
-public:
-    explicit StripOwner (const Synth& s) : IModSrc ("EXP_1", s) {}
-    float get_value (Voice*) override { return 0.0f; }
-    float get_mono_value() override { return 0.0f; }
-};
+using test::StripOwner;
 
 // The centres of the dots crossing the widget's middle column, top down.
 std::vector<float> dot_centres (const juce::Image& image)
