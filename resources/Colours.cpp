@@ -248,3 +248,6 @@ alert_icon_clr              = acc_2b
 # list boxes
 lb_hoover_clr               = acc_2
 lb_select_clr               = acc_1
+
+# text editors
+edit_frame                  = shade9

@@ -201,7 +201,8 @@ ASPECT_RATIO 1.0
                 patch_prev W=0.35 V=0.18 ACTION_BTN
                 NL=patch_layout W=4.5 FRAMED text="DROP TO LOAD PRESET" text_h=0.5
                     TextEditor=patch_name text_h=0.55 text_clr="preset_clr" max_len=36 JUST_CENTRED
-                TextEditor=author W=1.6 text_h=0.45 QUIET_TEXT max_len=36 JUST_LEFT
+                Label W=0.25 text="BY" QUIET_TEXT JUST_RIGHT
+                TextEditor=author W=1.35 text_h=0.45 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="shade3" only_uppercase=1 max_len=48 select_all_on_edit=1 JUST_LEFT tooltip="The author of the current preset. Click to edit. Right-click to edit."
                 patch_next W=0.35 V=0.18 ACTION_BTN
                 Burger=presets_burger W=0.35 V=0.2
                 fav_icon W=0.35 V=0.22

@@ -77,7 +77,8 @@ juce::String read_author_name_setting (juce::PropertiesFile& file)
         user = no_name;
 
     file.reload();
-    return normalise_author_name (file.getValue (author_name_key, user));
+    const auto stored = file.getValue (author_name_key);
+    return normalise_author_name (stored.isEmpty() ? user : stored);
 }
 
 bool store_author_name_setting (juce::PropertiesFile& file, const juce::String& name)

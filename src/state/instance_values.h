@@ -62,7 +62,7 @@ std::unique_ptr<juce::PropertiesFile> open_author_settings (const juce::File& pa
 // gives the empty string.
 juce::String normalise_author_name (const juce::String& name);
 
-// The stored "NAME", or the logged-on user's name when there is none
+// The stored "NAME", or the logged-on user's name when it is empty or absent
 // ("UNKNOWN HERO" when the system names no user), normalised.
 juce::String read_author_name_setting (juce::PropertiesFile& file);
 

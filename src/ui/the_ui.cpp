@@ -28,6 +28,7 @@
 #include "ui/widgets/iris_displays.h"
 #include "ui/widgets/meters.h"
 #include "ui/widgets/mpe_view.h"
+#include "ui/panels/author_uix.h"
 #include "ui/panels/main_tab_uix.h"
 #include "ui/panels/other_uix.h"
 #include "ui/panels/undo_uix.h"
@@ -84,6 +85,7 @@ void TheUi::set_up_panels()
                                   { "browse_tab", "midi_tab", "osc1_tab", "fil_tab", "fx1_tab", "mod_tab" }));
     uix_set->add (new UndoUix (this));
     uix_set->add (new OtherUix (this));
+    uix_set->add (new AuthorUix (this));
     uix_set->set_up_all();
 }
 
