@@ -132,7 +132,7 @@ bool save_property_file (juce::PropertiesFile& file)
     return true;
 }
 
-void write_setting (juce::PropertiesFile& settings, const juce::String& key, const juce::var& value)
+bool write_setting (juce::PropertiesFile& settings, const juce::String& key, const juce::var& value)
 {
     // Other instances share the file: start from what is on disk, or this
     // write would put back their keys as this instance last read them.
@@ -145,8 +145,10 @@ void write_setting (juce::PropertiesFile& settings, const juce::String& key, con
     }
     // Saved now or not at all: a value the disk did not take is not written
     // later by the framework's own save either.
-    if (! save_property_file (settings))
-        settings.setNeedsToBeSaved (false);
+    if (save_property_file (settings))
+        return true;
+    settings.setNeedsToBeSaved (false);
+    return false;
 }
 
 void set_show_tooltips (juce::PropertiesFile& settings, bool on)

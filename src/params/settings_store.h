@@ -73,7 +73,8 @@ juce::File get_last_audio_import_dir (const juce::PropertySet& settings);
 juce::File get_user_patch_save_dir (const juce::PropertySet& settings);
 
 // The one writer pattern: store the value, then save the file at once.
-void write_setting (juce::PropertiesFile& settings, const juce::String& key, const juce::var& value);
+// False when the disk did not take it.
+bool write_setting (juce::PropertiesFile& settings, const juce::String& key, const juce::var& value);
 
 // Writes the properties file in the framework's XML form through a temporary
 // sibling that replaces it only when whole; false (old file kept) otherwise.

@@ -83,9 +83,7 @@ juce::String read_author_name_setting (juce::PropertiesFile& file)
 
 bool store_author_name_setting (juce::PropertiesFile& file, const juce::String& name)
 {
-    file.reload();
-    file.setValue (author_name_key, normalise_author_name (name));
-    return save_property_file (file);
+    return write_setting (file, author_name_key, normalise_author_name (name));
 }
 
 } // namespace vlmk

@@ -39,7 +39,7 @@ void AuthorUix::on_author_entered (const juce::String& name)
     model->plugin_state->set_author_name (name, true);
     // A file that cannot be written keeps its old name; nothing to tell.
     if (model->author_file != nullptr)
-        write_setting (*model->author_file, author_name_key, normalise_author_name (name));
+        store_author_name_setting (*model->author_file, name);
     log ("Changed author name to " + make_loggable (name));
 }
 
