@@ -61,6 +61,11 @@ public:
     // The label of the labeled slider of that id shows its value through
     // the function.
     virtual void bind_slider_value_callback (const juce::String& id, std::function<juce::String (float)> text) = 0;
+    // The label shows prefix + the parameter's value + suffix.
+    virtual void bind_slider_text (const juce::String& id, const juce::String& prefix, const juce::String& suffix) = 0;
+    // While dragged the label shows the value as the parameter formats it;
+    // once released, the parameter's short name ("unsynced" when unbound).
+    virtual void bind_sync_rate_text (const juce::String& id) = 0;
     // A right press on the bound control of that id offers the names; the
     // chosen one sets the value beside it (equal counts, else nothing).
     virtual void add_slider_value_menu (const juce::String& id, const juce::StringArray& names,

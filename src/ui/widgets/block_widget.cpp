@@ -107,12 +107,30 @@ void BlockUix::bind_greyed_out_to_param (std::shared_ptr<PluginParam> param, con
     on_param_changed (std::move (param), follow);
 }
 
+LabeledSlider* BlockUix::find_slider (const juce::String& id) const
+{
+    auto* slider = dynamic_cast<LabeledSlider*> (kit.find (id));
+    if (slider == nullptr)
+        log_static_error ("UixSet failed", id);
+    return slider;
+}
+
 void BlockUix::bind_slider_value_callback (const juce::String& id, std::function<juce::String (float)> text)
 {
-    if (auto* slider = dynamic_cast<LabeledSlider*> (kit.find (id)))
+    if (auto* slider = find_slider (id))
         connect_slider_text_formatter (this, slider, std::move (text));
-    else
-        log_static_error ("UixSet failed", id);
+}
+
+void BlockUix::bind_slider_text (const juce::String& id, const juce::String& prefix, const juce::String& suffix)
+{
+    if (auto* slider = find_slider (id))
+        connect_slider_prefix_suffix_text (this, slider, prefix, suffix);
+}
+
+void BlockUix::bind_sync_rate_text (const juce::String& id)
+{
+    if (auto* slider = find_slider (id))
+        connect_default_drag_text (this, slider);
 }
 
 void BlockUix::add_slider_value_menu (const juce::String& id, const juce::StringArray& names,

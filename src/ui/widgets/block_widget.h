@@ -37,6 +37,7 @@ namespace vlmk {
 class BlockChain;
 class BlockWidget;
 class BlockWidgetFactory;
+class LabeledSlider;
 class PluginParam;
 class PluginUi;
 class VlmkUndoManager;
@@ -63,6 +64,8 @@ public:
     void on_param_changed (std::shared_ptr<PluginParam> param, std::function<void()> callback) override;
     void bind_greyed_out_to_param (std::shared_ptr<PluginParam> param, const juce::String& id) override;
     void bind_slider_value_callback (const juce::String& id, std::function<juce::String (float)> text) override;
+    void bind_slider_text (const juce::String& id, const juce::String& prefix, const juce::String& suffix) override;
+    void bind_sync_rate_text (const juce::String& id) override;
     void add_slider_value_menu (const juce::String& id, const juce::StringArray& names,
                                 const juce::Array<float>& values) override;
     void on_mouse_down (const juce::String& id, std::function<void()> callback) override;
@@ -77,6 +80,7 @@ public:
 
 private:
     Layoutable* find_layoutable (const juce::String& id) const;
+    LabeledSlider* find_slider (const juce::String& id) const;
 
     UiKit& kit;
     BlockWidget& widget;

@@ -4,10 +4,14 @@
 // the module menu saves, resets, removes, exchanges and loads modules.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
+
 #include "../../blocks/block_rig.h"
 #include "blocks/block_registry.h"
 #include "blocks/gain_block.h"
 #include "blocks/juno_chorus_block.h"
+#include "blocks/mm_filter_block.h"
 #include "blocks/mod_sys_blocks.h"
 #include "blocks/note_mod_block.h"
 #include "blocks/ott_block.h"
@@ -29,6 +33,7 @@
 #include "ui/widgets/block_widget.h"
 #include "ui/widgets/curve_map.h"
 #include "ui/widgets/labeled_slider.h"
+#include "ui/widgets/rate_labels.h"
 #include "strip_rig.h"
 #include "ui/widgets/syncers.h"
 
@@ -82,6 +87,14 @@ const char* const script = "NL=GenericBlockWidget_3\r\n"
                            "NL=LoopholeWidget\r\n"
                            "    Label=block_name\r\n"
                            "    matrix\r\n"
+                           "NL=Sliders\r\n"
+                           "    Label=block_name\r\n"
+                           "    Slider=p_0\r\n"
+                           "    Slider=p_1\r\n"
+                           "    Slider=p_2\r\n"
+                           "    Slider=p_3\r\n"
+                           "    Slider=p_4\r\n"
+                           "    Slider=p_5\r\n"
                            "NL=RndTrigBlock\r\n"
                            "    Label=block_name\r\n"
                            "    Label=led\r\n";
@@ -1024,6 +1037,116 @@ TEST_F (BlockWidgetTest, CurveBlockShowsItsCurveParameter)
     ASSERT_NE (display, nullptr);
     ASSERT_NE (curve->get_param_ptr (0), nullptr);
     EXPECT_EQ (display->param, curve->get_param_ptr (0));
+}
+
+// Rate controls show their formatted value while dragged and their name
+// once released; text controls show their prefix and value.
+TEST_F (BlockWidgetTest, ControlsShowTheTextsTheirBlocksBind)
+{
+    BlockStripState osc_strip { "osc1", rig.lock, &rig.undo, nullptr };
+    BlockStripState exp_strip { "exp1", rig.lock, &rig.undo, nullptr };
+    BlockStripState midi_strip { "midi", rig.lock, &rig.undo, nullptr };
+    const std::map<juce::String, std::shared_ptr<BlockChain>> chains {
+        { "osc1", test::block_defs().get_osc_def()->make_chain (&osc_strip, &rig.voices[0], &rig) },
+        { "fil", filters },
+        { "fx1", chain },
+        { "exp1", test::block_defs().get_exp_def (1)->make_chain (&exp_strip, nullptr, &rig) },
+        { "midi", test::block_defs().get_midi_def()->make_chain (&midi_strip, nullptr, &rig) },
+    };
+    struct Case
+    {
+        const char* strip;
+        const char* type;
+        const char* id;
+        float value;
+        const char* text;   // null: a rate control
+    };
+    const Case cases[] = {
+        { "osc1", "CarrierMod", "p_1", 4.0f, nullptr },   { "osc1", "CombFil", "p_1", 0.0f, nullptr },
+        { "osc1", "TransposeBlock", "p_1", 0.0f, nullptr }, { "fil", "AnalogFil", "p_0", 1000.0f, nullptr },
+        { "fil", "MultiFil", "p_0", 1000.0f, nullptr },     { "fx1", "ShimmerFx", "p_1", 0.0f, nullptr },
+        { "exp1", "ModSysJit", "p_1", 0.0f, nullptr },
+        { "osc1", "TransposeBlock", "p_0", 5.0f, "TRANS+5" }, { "osc1", "TransposeBlock", "p_2", -2.0f, "OCT-2" },
+        { "osc1", "TransposeBlock", "p_0", 0.0f, "TRANS" },
+        { "midi", "MidiTransposer", "p_0", 7.0f, "TRANS +7" }, { "midi", "MidiTransposer", "p_1", -1.0f, "OCT -1" },
+        { "midi", "MidiChords", "p_3", 12.0f, "T+12" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.type) + " " + c.id);
+        const auto& strip_chain = chains.at (c.strip);
+        auto b = strip_chain->blocks_of_type (c.type).getFirst();
+        ASSERT_NE (b, nullptr);
+        auto made_by = std::make_shared<BlockWidgetFactory> (strip_chain, &rig.undo);
+        made_by->widget_overrides[c.type] = "Sliders";
+        std::unique_ptr<BlockWidget> w (made_by->make_block_widget (&editor, b->make_tree()));
+        ASSERT_NE (w, nullptr);
+        auto* slider = dynamic_cast<LabeledSlider*> (w->kit.find (c.id));
+        ASSERT_NE (slider, nullptr);
+        ASSERT_NE (slider->param, nullptr);
+        slider->param->set_value (c.value);
+        if (c.text != nullptr)
+        {
+            EXPECT_TRUE (test::pump_messages ([&] { return slider->get_label_text() == c.text; })) << slider->get_label_text();
+            continue;
+        }
+        slider->observer._on_mouse_drag.emit();
+        ASSERT_FLOAT_EQ (slider->param->get_value(), c.value);
+        EXPECT_EQ (slider->get_label_text(), default_drag_value_text (slider, c.value));
+        EXPECT_NE (slider->get_label_text(), slider->param->get_spec().short_name);
+        slider->observer._on_mouse_up.emit();
+        EXPECT_EQ (slider->get_label_text(), slider->param->get_spec().short_name);
+    }
+    EXPECT_EQ (editor_rig.logs.count ("UixSet failed"), 0);
+}
+
+// The chord greys out its unused intervals but the first free one; the
+// multimode filter greys out Offset while it runs one filter.
+TEST_F (BlockWidgetTest, BlocksGreyOutWhatTheirValuesLeaveUnused)
+{
+    BlockStripState midi_strip { "midi", rig.lock, &rig.undo, nullptr };
+    auto midi = test::block_defs().get_midi_def()->make_chain (&midi_strip, nullptr, &rig);
+    auto chord = midi->blocks_of_type ("MidiChords").getFirst();
+    ASSERT_NE (chord, nullptr);
+    auto midi_factory = std::make_shared<BlockWidgetFactory> (midi, &rig.undo);
+    midi_factory->widget_overrides["MidiChords"] = "Sliders";
+    std::unique_ptr<BlockWidget> w (midi_factory->make_block_widget (&editor, chord->make_tree()));
+    ASSERT_NE (w, nullptr);
+    const auto greys = [&]
+    {
+        juce::String shown;
+        for (int k = 0; k < 6; ++k)
+            shown << (w->kit.get_layoutable ("p_" + juce::String (k))->is_grayed_out() ? "." : "*");
+        return shown;
+    };
+    const struct { std::array<float, 6> t; const char* shown; } chords[] = {
+        { { 0, 0, 0, 0, 0, 0 }, "*....." }, { { 4, 7, 0, 0, 0, 0 }, "***..." },
+        { { 0, 0, 12, 0, 0, 0 }, "*.*..." }, { { 1, 2, 3, 4, 5, 6 }, "******" },
+    };
+    for (const auto& c : chords)
+    {
+        SCOPED_TRACE (c.shown);
+        for (int k = 0; k < 6; ++k)
+            chord->get_param_ptr (k)->set_value (c.t[(size_t) k]);
+        w->timerCallback();
+        EXPECT_EQ (greys(), c.shown);
+    }
+
+    auto mm = filters->blocks_of_type ("MultiFil").getFirst();
+    ASSERT_NE (mm, nullptr);
+    filter_factory->widget_overrides["MultiFil"] = "Sliders";
+    std::unique_ptr<BlockWidget> f (filter_factory->make_block_widget (&editor, mm->make_tree()));
+    ASSERT_NE (f, nullptr);
+    EXPECT_TRUE (f->kit.find ("p_2")->isVisible());
+    for (const int routing : { MmFilterBlock::parallel, MmFilterBlock::single, MmFilterBlock::serial })
+    {
+        SCOPED_TRACE (routing);
+        mm->get_specific_param_ptr (1)->set_value ((float) routing);
+        EXPECT_TRUE (test::pump_messages ([&]
+        {
+            return f->kit.get_layoutable ("p_3")->is_grayed_out() == (routing == MmFilterBlock::single);
+        }));
+    }
 }
 
 } // namespace
