@@ -66,6 +66,22 @@ public:
     // While dragged the label shows the value as the parameter formats it;
     // once released, the parameter's short name ("unsynced" when unbound).
     virtual void bind_sync_rate_text (const juce::String& id) = 0;
+    virtual void set_slider_text (const juce::String& id, const juce::String& text) = 0;
+    virtual void set_tooltip (const juce::String& id, const juce::String& text) = 0;
+    // Writes the slider's tempo-sync rate name into the label when its value
+    // differs from the cached one, and caches it.
+    virtual void update_rate_label (const juce::String& slider_id, const juce::String& label_id, float& cached) = 0;
+    // Writes the tempo, rounded, into the label when it differs from the
+    // cached one, and caches it.
+    virtual void update_bpm_label (double bpm, const juce::String& label_id, float& cached) = 0;
+    // Menus at the mouse position. The rate menu sets the slider's parameter
+    // to the chosen rate (cycles per bar), the short one offers no bar counts
+    // above 4; the tempo menu (20 .. 199) switches sync off and sets the
+    // tempo. Each choice is one undo step of that name.
+    virtual void show_sync_rate_menu (const juce::String& label_id, const juce::String& slider_id,
+                                      const juce::String& undo_name, bool short_form) = 0;
+    virtual void show_bpm_menu (const juce::String& widget_id, std::shared_ptr<PluginParam> sync,
+                                std::shared_ptr<PluginParam> bpm, const juce::String& undo_name) = 0;
     // A right press on the bound control of that id offers the names; the
     // chosen one sets the value beside it (equal counts, else nothing).
     virtual void add_slider_value_menu (const juce::String& id, const juce::StringArray& names,

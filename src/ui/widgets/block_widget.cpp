@@ -133,6 +133,91 @@ void BlockUix::bind_sync_rate_text (const juce::String& id)
         connect_default_drag_text (this, slider);
 }
 
+void BlockUix::set_slider_text (const juce::String& id, const juce::String& text)
+{
+    if (auto* slider = find_slider (id))
+        slider->set_label_text (text);
+}
+
+void BlockUix::set_tooltip (const juce::String& id, const juce::String& text)
+{
+    if (auto* l = find_layoutable (id))
+        l->set_tooltip (text);
+}
+
+void BlockUix::update_rate_label (const juce::String& slider_id, const juce::String& label_id, float& cached)
+{
+    auto* slider = find_slider (slider_id);
+    if (slider == nullptr || slider->param == nullptr)
+        return;
+    const float value = slider->param->get_value();
+    if (value == cached)
+        return;
+    cached = value;
+    set_label_text (label_id, make_sync_rates().label_for_value (value));
+}
+
+void BlockUix::update_bpm_label (double bpm, const juce::String& label_id, float& cached)
+{
+    const auto value = static_cast<float> (bpm);
+    if (value == cached)
+        return;
+    cached = value;
+    set_label_text (label_id, juce::String (juce::roundToInt (value)));
+}
+
+std::function<void (std::function<void()>)> BlockUix::make_undo_step (const juce::String& name)
+{
+    juce::Component::SafePointer<BlockWidget> self (&widget);
+    return [self, name] (std::function<void()> change)
+    {
+        if (self == nullptr)
+            return;
+        const auto made_by = self->factory.lock();
+        auto* undo = made_by != nullptr ? made_by->undo_manager : nullptr;
+        if (undo != nullptr)
+            undo->begin_transaction (name);
+        change();
+        if (undo != nullptr)
+            undo->end_transaction();
+    };
+}
+
+void BlockUix::show_sync_rate_menu (const juce::String&, const juce::String& slider_id,
+                                    const juce::String& undo_name, bool short_form)
+{
+    auto* slider = find_slider (slider_id);
+    const auto param = slider != nullptr ? slider->param : nullptr;
+    if (param == nullptr)
+        return;
+    MenuBuilder menu;
+    add_sync_rate_items (menu, short_form, [step = make_undo_step (undo_name), param] (double rate)
+    {
+        step ([&] { param->set_value (static_cast<float> (rate)); });
+    });
+    show_menu (menu);
+}
+
+void BlockUix::show_bpm_menu (const juce::String&, std::shared_ptr<PluginParam> sync,
+                              std::shared_ptr<PluginParam> bpm, const juce::String& undo_name)
+{
+    if (bpm == nullptr)
+        return;
+    MenuBuilder menu;
+    const auto step = make_undo_step (undo_name);
+    for (int tempo = 20; tempo < 200; ++tempo)
+        menu.add_item (juce::String (tempo), true, false, [step, sync, bpm, tempo]
+        {
+            step ([&]
+            {
+                if (sync != nullptr && sync->get_value01() > 0.5f)
+                    sync->set_value01 (0.0f);
+                bpm->set_value ((float) tempo);
+            });
+        });
+    show_menu (menu);
+}
+
 void BlockUix::add_slider_value_menu (const juce::String& id, const juce::StringArray& names,
                                       const juce::Array<float>& values)
 {
@@ -146,19 +231,11 @@ void BlockUix::add_slider_value_menu (const juce::String& id, const juce::String
     on_right_mouse_down (id, [this, names, values, param]
     {
         MenuBuilder menu;
-        juce::Component::SafePointer<BlockWidget> self (&widget);
+        const auto step = make_undo_step ("Set value for param " + param->get_spec().short_name);
         for (int i = 0; i < names.size(); ++i)
-            menu.add_item (names[i], true, false, [self, param, value = values[i]]
+            menu.add_item (names[i], true, false, [step, param, value = values[i]]
             {
-                if (self == nullptr)
-                    return;
-                const auto made_by = self->factory.lock();
-                auto* undo = made_by != nullptr ? made_by->undo_manager : nullptr;
-                if (undo != nullptr)
-                    undo->begin_transaction ("Set value for param " + param->get_spec().short_name);
-                param->set_value (value);
-                if (undo != nullptr)
-                    undo->end_transaction();
+                step ([&] { param->set_value (value); });
             });
         show_menu (menu);
     });

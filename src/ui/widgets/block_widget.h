@@ -66,6 +66,14 @@ public:
     void bind_slider_value_callback (const juce::String& id, std::function<juce::String (float)> text) override;
     void bind_slider_text (const juce::String& id, const juce::String& prefix, const juce::String& suffix) override;
     void bind_sync_rate_text (const juce::String& id) override;
+    void set_slider_text (const juce::String& id, const juce::String& text) override;
+    void set_tooltip (const juce::String& id, const juce::String& text) override;
+    void update_rate_label (const juce::String& slider_id, const juce::String& label_id, float& cached) override;
+    void update_bpm_label (double bpm, const juce::String& label_id, float& cached) override;
+    void show_sync_rate_menu (const juce::String& label_id, const juce::String& slider_id,
+                              const juce::String& undo_name, bool short_form) override;
+    void show_bpm_menu (const juce::String& widget_id, std::shared_ptr<PluginParam> sync,
+                        std::shared_ptr<PluginParam> bpm, const juce::String& undo_name) override;
     void add_slider_value_menu (const juce::String& id, const juce::StringArray& names,
                                 const juce::Array<float>& values) override;
     void on_mouse_down (const juce::String& id, std::function<void()> callback) override;
@@ -81,6 +89,8 @@ public:
 private:
     Layoutable* find_layoutable (const juce::String& id) const;
     LabeledSlider* find_slider (const juce::String& id) const;
+    // The change as one undo step of that name, while the widget lives.
+    std::function<void (std::function<void()>)> make_undo_step (const juce::String& name);
 
     UiKit& kit;
     BlockWidget& widget;

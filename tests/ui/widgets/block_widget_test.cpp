@@ -11,10 +11,12 @@
 #include "blocks/block_registry.h"
 #include "blocks/gain_block.h"
 #include "blocks/juno_chorus_block.h"
+#include "blocks/midi_arp_block.h"
 #include "blocks/mm_filter_block.h"
 #include "blocks/mod_sys_blocks.h"
 #include "blocks/note_mod_block.h"
 #include "blocks/ott_block.h"
+#include "blocks/time_fx_blocks.h"
 #include "blocks/wave_gen_block.h"
 #include "core/audio_thread.h"
 #include "core/user_message.h"
@@ -95,6 +97,32 @@ const char* const script = "NL=GenericBlockWidget_3\r\n"
                            "    Slider=p_3\r\n"
                            "    Slider=p_4\r\n"
                            "    Slider=p_5\r\n"
+                           "NL=MidiArpWidget\r\n"
+                           "    Label=block_name\r\n"
+                           "    Label=bpm\r\n"
+                           "    Label=bpm_value\r\n"
+                           "    Label=rate_label\r\n"
+                           "    Slider=p_0\r\n"
+                           "    Slider=p_1\r\n"
+                           "    Slider=p_2\r\n"
+                           "    Slider=p_3\r\n"
+                           "    Slider=p_4\r\n"
+                           "    Slider=p_5\r\n"
+                           "    TextButton=s_0\r\n"
+                           "    TextButton=s_1\r\n"
+                           "NL=DelayFxBlockWidget\r\n"
+                           "    Label=block_name\r\n"
+                           "    Label=bpm\r\n"
+                           "    Label=bpm_value\r\n"
+                           "    Label=rate_label\r\n"
+                           "    Slider=p_0\r\n"
+                           "    Slider=p_1\r\n"
+                           "    Slider=p_2\r\n"
+                           "    Slider=p_3\r\n"
+                           "    Slider=p_4\r\n"
+                           "    TextButton=s_0\r\n"
+                           "    TextButton=s_1\r\n"
+                           "    TextButton=s_2\r\n"
                            "NL=RndTrigBlock\r\n"
                            "    Label=block_name\r\n"
                            "    Label=led\r\n";
@@ -1147,6 +1175,143 @@ TEST_F (BlockWidgetTest, BlocksGreyOutWhatTheirValuesLeaveUnused)
             return f->kit.get_layoutable ("p_3")->is_grayed_out() == (routing == MmFilterBlock::single);
         }));
     }
+}
+
+// The arpeggiator's and the delay's rate label and tempo open their menus;
+// each choice is one undo step.
+TEST_F (BlockWidgetTest, TempoBlocksOfferRateAndTempoMenus)
+{
+    BlockStripState midi_strip { "midi", rig.lock, &rig.undo, nullptr };
+    auto midi = test::block_defs().get_midi_def()->make_chain (&midi_strip, nullptr, &rig);
+    auto midi_factory = std::make_shared<BlockWidgetFactory> (midi, &rig.undo);
+    const juce::StringArray bars { "1 bar", "1.5 bars", "2 bar", "3 bars", "4 bars", "6 bars|",
+                                   "8 bars", "12 bars", "16 bars", "24 bars", "32 bars", "64 bars|" };
+    const juce::StringArray short_bars { "1 bar", "1.5 bars", "2 bar", "3 bars", "4 bars|" };
+    const juce::StringArray notes { "1/2", "1/4", "1/8", "1/16", "1/32|", "1/2d", "1/4d", "1/8d", "1/16d", "1/32d|",
+                                    "1/2t", "1/4t", "1/8t", "1/16t", "1/32t" };
+    struct Case
+    {
+        std::shared_ptr<BlockChain> chain;
+        std::shared_ptr<BlockWidgetFactory> factory;
+        const char* type;
+        int rate, bpm, sync;
+        const char* rate_undo;
+        juce::StringArray bars;
+    };
+    const Case cases[] = {
+        { midi, midi_factory, "MidiArp", MidiArpBlock::rate, MidiArpBlock::bpm, MidiArpBlock::sync, "set arp rate", bars },
+        { chain, factory, "DelayFx", FxDelayBlock::rate, FxDelayBlock::bpm, FxDelayBlock::sync, "set delay rate", short_bars },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        auto b = c.chain->blocks_of_type (c.type).getFirst();
+        ASSERT_NE (b, nullptr);
+        std::unique_ptr<BlockWidget> w (c.factory->make_block_widget (&editor, b->make_tree()));
+        ASSERT_NE (w, nullptr);
+        auto rate = b->get_param_ptr (c.rate);
+        auto bpm = b->get_param_ptr (c.bpm);
+        auto sync = b->get_specific_param_ptr (c.sync);
+        const auto set_up = [&] (std::function<void()> change)
+        {
+            rig.undo.begin_transaction ("Before");
+            change();
+            rig.undo.end_transaction();
+            test::pump_for (300);
+        };
+        const auto undo_once = [&] (const juce::String& name, std::function<bool()> restored)
+        {
+            EXPECT_TRUE (test::pump_messages ([&] { return rig.undo.getUndoDescription() == name; }))
+                << rig.undo.getUndoDescription();
+            rig.undo.undo();
+            EXPECT_TRUE (test::pump_messages (restored));
+        };
+
+        set_up ([&] { rate->set_value (4.0f); });
+        menus.shown.clear();
+        w->kit.get_layoutable ("rate_label")->observer._on_mouse_down.emit();
+        ASSERT_EQ (menus.shown.size(), 1u);
+        auto expected = c.bars;
+        expected.addArray (notes);
+        EXPECT_EQ (shown_menu(), expected);
+        ASSERT_TRUE (menus.pick (menus.find ("1/8d")->id));
+        EXPECT_NEAR (rate->get_value(), 16.0f / 3.0f, 1e-4);
+        undo_once (c.rate_undo, [&] { return std::abs (rate->get_value() - 4.0f) < 1e-3f; });
+
+        set_up ([&]
+        {
+            sync->set_value01 (1.0f);
+            bpm->set_value (90.0f);
+        });
+        for (const char* id : { "bpm", "bpm_value" })
+        {
+            menus.shown.clear();
+            w->kit.get_layoutable (id)->observer._on_mouse_down.emit();
+            ASSERT_EQ (menus.shown.size(), 1u) << id;
+            const auto tempos = shown_menu();
+            EXPECT_EQ (tempos.size(), 180);
+            EXPECT_EQ (tempos[0], "20");
+            EXPECT_EQ (tempos[179], "199");
+        }
+        ASSERT_TRUE (menus.pick (menus.find ("120")->id));
+        EXPECT_LT (sync->get_value01(), 0.5f);
+        EXPECT_EQ (bpm->get_value(), 120.0f);
+        undo_once ("change LFO bpm", [&] { return sync->get_value01() > 0.5f && std::abs (bpm->get_value() - 90.0f) < 1e-3f; });
+    }
+}
+
+// Each tick writes the tempo, the rate name, the rate tooltip and what the
+// block's values leave unused.
+TEST_F (BlockWidgetTest, TempoBlocksRefreshTheirLabels)
+{
+    BlockStripState midi_strip { "midi", rig.lock, &rig.undo, nullptr };
+    auto midi = test::block_defs().get_midi_def()->make_chain (&midi_strip, nullptr, &rig);
+    auto midi_factory = std::make_shared<BlockWidgetFactory> (midi, &rig.undo);
+    auto arp = std::dynamic_pointer_cast<MidiArpBlock> (midi->blocks_of_type ("MidiArp").getFirst());
+    ASSERT_NE (arp, nullptr);
+    std::unique_ptr<BlockWidget> w (midi_factory->make_block_widget (&editor, arp->make_tree()));
+    ASSERT_NE (w, nullptr);
+    auto text_of = [&] (BlockWidget& widget, const char* id) { return widget.kit.get_text_label (id)->text; };
+    auto* steps = dynamic_cast<LabeledSlider*> (w->kit.find ("p_5"));
+    auto* pattern = dynamic_cast<LabeledSlider*> (w->kit.find ("p_2"));
+    ASSERT_NE (steps, nullptr);
+    ASSERT_NE (pattern, nullptr);
+    arp->get_specific_param_ptr (MidiArpBlock::sync)->set_value01 (0.0f);
+    const struct { float rate, bpm, steps; const char* rate_text; const char* bpm_text; const char* steps_text; } arps[] = {
+        { 4.0f, 133.4f, 2.0f, "1/4", "133", "OFF" },
+        { 3.9f, 119.6f, 8.0f, "1/4 +", "120", "STPS 8" },
+        { 48.0f, 20.0f, 4.0f, "1/32t", "20", "STPS 4" },
+    };
+    for (const auto& a : arps)
+    {
+        SCOPED_TRACE (a.rate_text);
+        arp->get_param_ptr (MidiArpBlock::rate)->set_value (a.rate);
+        arp->get_param_ptr (MidiArpBlock::bpm)->set_value (a.bpm);
+        arp->get_param_ptr (MidiArpBlock::steps)->set_value (a.steps);
+        EXPECT_TRUE (test::pump_messages ([&] { return steps->get_label_text() == a.steps_text; })) << steps->get_label_text();
+        w->timerCallback();
+        EXPECT_EQ (text_of (*w, "rate_label"), a.rate_text);
+        EXPECT_EQ (text_of (*w, "bpm_value"), a.bpm_text);
+        EXPECT_EQ (w->kit.get_layoutable ("p_0")->get_tooltip(), arp->rate_tooltip());
+        EXPECT_EQ (w->kit.get_layoutable ("p_5")->is_grayed_out(), a.steps < 4.0f);
+        EXPECT_EQ (pattern->get_label_text(), arp->pattern_name());
+    }
+
+    auto delay = std::dynamic_pointer_cast<FxDelayBlock> (chain->blocks_of_type ("DelayFx").getFirst());
+    ASSERT_NE (delay, nullptr);
+    std::unique_ptr<BlockWidget> d (factory->make_block_widget (&editor, delay->make_tree()));
+    ASSERT_NE (d, nullptr);
+    for (const float ping_pong : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (ping_pong);
+        delay->get_specific_param_ptr (FxDelayBlock::ping_pong)->set_value01 (ping_pong);
+        delay->get_param_ptr (FxDelayBlock::rate)->set_value (2.0f);
+        d->timerCallback();
+        EXPECT_EQ (d->kit.get_layoutable ("s_2")->is_grayed_out(), ping_pong < 0.5f);
+        EXPECT_EQ (text_of (*d, "rate_label"), "1/2");
+        EXPECT_EQ (d->kit.get_layoutable ("p_0")->get_tooltip(), "The rate of the delay is " + delay->get_rate_text());
+    }
+    EXPECT_EQ (editor_rig.logs.count ("UixSet failed"), 0);
 }
 
 } // namespace
