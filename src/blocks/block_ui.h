@@ -15,6 +15,7 @@
 // "UixSet failed" and the call does nothing. Message thread only; the
 // callbacks a block hands over live as long as the widget.
 
+#include "core/linkable.h"
 #include "platform/ui_services.h"
 
 #include <juce_core/juce_core.h>
@@ -49,6 +50,16 @@ public:
     // Registers the editor's loop matrix; the function gives the active
     // column of each loop for a number of columns (only from add_extra_widgets).
     virtual void add_loop_matrix (const juce::String& id, std::function<std::vector<int> (int columns)> columns_of) = 0;
+    // Registers a button drawn from the embedded image at these opacities
+    // (normal, over, down); only from add_extra_widgets.
+    virtual void add_image_button (const juce::String& id, const juce::String& image_name, float normal, float over,
+                                   float down) = 0;
+    // The file-drop layout of that id takes the files `accepts` answers
+    // true for and hands them to `dropped`.
+    virtual void on_files_dropped (const juce::String& id, std::function<bool (const juce::StringArray&)> accepts,
+                                   std::function<void (const juce::StringArray&)> dropped) = 0;
+    // The receiver of the widget's connections: they end with the widget.
+    virtual Receiver& get_receiver() = 0;
     virtual void set_greyed_out (const juce::String& id, bool greyed_out) = 0;
     virtual void set_visible (const juce::String& id, bool visible) = 0;
     virtual void set_label_text (const juce::String& id, const juce::String& text) = 0;

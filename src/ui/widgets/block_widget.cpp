@@ -9,6 +9,8 @@
 #include "params/voice.h"
 #include "state/undo.h"
 #include "ui/framework/basic_widgets.h"
+#include "ui/framework/binary_resources.h"
+#include "ui/framework/file_drop_layout.h"
 #include "ui/framework/layout_reader.h"
 #include "ui/framework/menu_text.h"
 #include "ui/framework/plugin_ui.h"
@@ -63,6 +65,25 @@ void BlockUix::add_modulation_display (const juce::String& id, std::weak_ptr<Mod
 void BlockUix::add_loop_matrix (const juce::String& id, std::function<std::vector<int> (int)> columns_of)
 {
     kit.add (id, std::make_shared<LooperMatrix> (editor, std::move (columns_of)));
+}
+
+void BlockUix::add_image_button (const juce::String& id, const juce::String& image_name, float normal, float over,
+                                 float down)
+{
+    kit.add (id, std::make_shared<ImageActionButton> (editor, load_binary_image (image_name), normal, over, down));
+}
+
+void BlockUix::on_files_dropped (const juce::String& id, std::function<bool (const juce::StringArray&)> accepts,
+                                 std::function<void (const juce::StringArray&)> dropped)
+{
+    auto* zone = dynamic_cast<FileDropBehaviour*> (kit.find (id));
+    if (zone == nullptr)
+    {
+        log_static_error ("UixSet failed", id);
+        return;
+    }
+    zone->is_interested_in_files = std::move (accepts);
+    zone->on_files_dropped = std::move (dropped);
 }
 
 void BlockUix::set_greyed_out (const juce::String& id, bool greyed_out)

@@ -58,6 +58,11 @@ public:
     void add_curve_display (const juce::String& id, std::shared_ptr<PluginParam> param) override;
     void add_modulation_display (const juce::String& id, std::weak_ptr<ModSysVisBlock> block) override;
     void add_loop_matrix (const juce::String& id, std::function<std::vector<int> (int)> columns_of) override;
+    void add_image_button (const juce::String& id, const juce::String& image_name, float normal, float over,
+                           float down) override;
+    void on_files_dropped (const juce::String& id, std::function<bool (const juce::StringArray&)> accepts,
+                           std::function<void (const juce::StringArray&)> dropped) override;
+    Receiver& get_receiver() override { return *this; }
     void set_greyed_out (const juce::String& id, bool greyed_out) override;
     void set_visible (const juce::String& id, bool visible) override;
     void set_label_text (const juce::String& id, const juce::String& text) override;

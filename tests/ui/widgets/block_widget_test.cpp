@@ -16,15 +16,20 @@
 #include "blocks/mod_sys_blocks.h"
 #include "blocks/note_mod_block.h"
 #include "blocks/ott_block.h"
+#include "blocks/reso_block.h"
 #include "blocks/time_fx_blocks.h"
 #include "blocks/wave_gen_block.h"
+#include "../../dsp/resonator/test_wav.h"
 #include "core/audio_thread.h"
+#include "core/user_folders.h"
 #include "core/user_message.h"
 #include "fake_name_prompt.h"
 #include "fake_ui_services.h"
 #include "params/plugin_param.h"
 #include "presets/block_preset_set.h"
 #include "pump_messages.h"
+#include "temp_data_roots.h"
+#include "ui/framework/file_drop_layout.h"
 #include "ui/framework/basic_widgets.h"
 #include "ui/framework/layout_reader.h"
 #include "ui/framework/look_and_feel.h"
@@ -123,6 +128,17 @@ const char* const script = "NL=GenericBlockWidget_3\r\n"
                            "    TextButton=s_0\r\n"
                            "    TextButton=s_1\r\n"
                            "    TextButton=s_2\r\n"
+                           "NL=ResoBlockWid\r\n"
+                           "    Label=block_name\r\n"
+                           "    Slider=p_0\r\n"
+                           "    Slider=p_1\r\n"
+                           "    Slider=p_2\r\n"
+                           "    Slider=p_3\r\n"
+                           "    Slider=p_4\r\n"
+                           "    VFDL=drop_lo\r\n"
+                           "        prev\r\n"
+                           "        Label=src_label\r\n"
+                           "        next\r\n"
                            "NL=RndTrigBlock\r\n"
                            "    Label=block_name\r\n"
                            "    Label=led\r\n";
@@ -1312,6 +1328,75 @@ TEST_F (BlockWidgetTest, TempoBlocksRefreshTheirLabels)
         EXPECT_EQ (d->kit.get_layoutable ("p_0")->get_tooltip(), "The rate of the delay is " + delay->get_rate_text());
     }
     EXPECT_EQ (editor_rig.logs.count ("UixSet failed"), 0);
+}
+
+// The resonator trains from a dropped WAV or its neighbours in the sample
+// folder and names the source; other drops change nothing.
+TEST_F (BlockWidgetTest, ResonatorTrainsFromDroppedAndSteppedFiles)
+{
+    test::TempDataRoots roots;
+    test::StripForwarder filter_forward { filter_strip };
+    auto tree = filter_strip.make_default_tree();
+    for (const auto& entry : test::block_defs().get_filter_def()->block_prop_defaults)
+        tree.setProperty (entry.name, entry.value, nullptr);
+    filters->insert_block ("ResoBlock_1", 0);
+    auto reso = std::dynamic_pointer_cast<ResoBlock> (filters->find_block ("ResoBlock_1"));
+    ASSERT_NE (reso, nullptr);
+    std::unique_ptr<BlockWidget> w (filter_factory->make_block_widget (&editor, reso->make_tree()));
+    ASSERT_NE (w, nullptr);
+    for (const char* id : { "prev", "next" })
+    {
+        auto* button = dynamic_cast<ImageActionButton*> (w->kit.find (id));
+        ASSERT_NE (button, nullptr) << id;
+        EXPECT_TRUE (w->isParentOf (button)) << id;
+    }
+    EXPECT_TRUE (w->kit.find ("p_2")->isVisible());
+    const auto source = [&] { return w->kit.get_text_label ("src_label")->text; };
+    EXPECT_EQ (source(), "OVERTONES");
+
+    const auto folder = get_samples_folder();
+    folder.createDirectory();
+    const auto write = [&] (const char* name, double hz)
+    {
+        const auto f = folder.getChildFile (name);
+        EXPECT_TRUE (test::write_wav (f, 48000.0, { test::partial_tone (48000.0, 24000, { { hz, 0.5 } }) }));
+        return f;
+    };
+    const auto bell = write ("BELL.wav", 400.0);
+    write ("CHIME.wav", 700.0);
+    folder.getChildFile ("notes.txt").replaceWithText ("not audio");
+    folder.getChildFile ("sub").createDirectory();
+
+    auto* zone = dynamic_cast<FileDropBehaviour*> (w->kit.find ("drop_lo"));
+    ASSERT_NE (zone, nullptr);
+    ASSERT_TRUE (zone->is_interested_in_files && zone->on_files_dropped);
+    const auto stored = reso->get_property ("coeffs_L");
+    for (const auto& files : { juce::StringArray(), juce::StringArray (folder.getChildFile ("notes.txt").getFullPathName()),
+                               juce::StringArray (folder.getChildFile ("sub").getFullPathName()),
+                               juce::StringArray (folder.getChildFile ("GONE.wav").getFullPathName()) })
+    {
+        SCOPED_TRACE (files.joinIntoString (","));
+        EXPECT_FALSE (zone->is_interested_in_files (files));
+        zone->on_files_dropped (files);
+        EXPECT_FALSE (reso->is_training());
+        EXPECT_EQ (reso->get_property ("coeffs_L"), stored);
+    }
+
+    const auto trained_as = [&] (const juce::String& name)
+    {
+        return test::pump_messages ([&] { return ! reso->is_training() && source() == name; }, 10000);
+    };
+    ASSERT_TRUE (zone->is_interested_in_files (juce::StringArray (bell.getFullPathName())));
+    zone->on_files_dropped (juce::StringArray (bell.getFullPathName()));
+    ASSERT_TRUE (trained_as ("BELL")) << source();
+    w->kit.get_layoutable ("next")->observer._on_mouse_down.emit();
+    ASSERT_TRUE (trained_as ("CHIME")) << source();
+    w->kit.get_layoutable ("prev")->observer._on_mouse_down.emit();
+    ASSERT_TRUE (trained_as ("BELL")) << source();
+
+    EXPECT_TRUE (rig.undo.getUndoDescription().startsWith ("Change reso-fingerprint for ")) << rig.undo.getUndoDescription();
+    rig.undo.undo();
+    EXPECT_TRUE (trained_as ("CHIME")) << source();
 }
 
 } // namespace
