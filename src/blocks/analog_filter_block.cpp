@@ -1,5 +1,7 @@
 #include "blocks/analog_filter_block.h"
 
+#include "blocks/block_ui.h"
+
 #include <cmath>
 
 namespace vlmk {
@@ -117,6 +119,11 @@ void AnalogFilterBlock::process (StereoBuffer& buffer, int n)
     state.process (buffer.left.data, buffer.right.data, n);
     apply_gain (buffer.left, 3.0f, n);
     apply_gain (buffer.right, 3.0f, n);
+}
+
+void AnalogFilterBlock::bind_ui (BlockUi& ui)
+{
+    ui.bind_sync_rate_text ("p_0");
 }
 
 } // namespace vlmk

@@ -49,6 +49,7 @@ public:
     void process (StereoBuffer& buffer, int n) override;
     void start_voice (float hz) override;
     void set_frequency (float hz) override { note_hz = hz; }
+    void bind_ui (BlockUi& ui) override;
 
     // The cutoff after key tracking.
     static float tracked_cutoff (float cutoff, float note_hz, float track) noexcept;

@@ -15,6 +15,7 @@
 // "UixSet failed" and the call does nothing. Message thread only; the
 // callbacks a block hands over live as long as the widget.
 
+#include "core/linkable.h"
 #include "platform/ui_services.h"
 
 #include <juce_core/juce_core.h>
@@ -49,6 +50,16 @@ public:
     // Registers the editor's loop matrix; the function gives the active
     // column of each loop for a number of columns (only from add_extra_widgets).
     virtual void add_loop_matrix (const juce::String& id, std::function<std::vector<int> (int columns)> columns_of) = 0;
+    // Registers a button drawn from the embedded image at these opacities
+    // (normal, over, down); only from add_extra_widgets.
+    virtual void add_image_button (const juce::String& id, const juce::String& image_name, float normal, float over,
+                                   float down) = 0;
+    // The file-drop layout of that id takes the files `accepts` answers
+    // true for and hands them to `dropped`.
+    virtual void on_files_dropped (const juce::String& id, std::function<bool (const juce::StringArray&)> accepts,
+                                   std::function<void (const juce::StringArray&)> dropped) = 0;
+    // The receiver of the widget's connections: they end with the widget.
+    virtual Receiver& get_receiver() = 0;
     virtual void set_greyed_out (const juce::String& id, bool greyed_out) = 0;
     virtual void set_visible (const juce::String& id, bool visible) = 0;
     virtual void set_label_text (const juce::String& id, const juce::String& text) = 0;
@@ -61,6 +72,27 @@ public:
     // The label of the labeled slider of that id shows its value through
     // the function.
     virtual void bind_slider_value_callback (const juce::String& id, std::function<juce::String (float)> text) = 0;
+    // The label shows prefix + the parameter's value + suffix.
+    virtual void bind_slider_text (const juce::String& id, const juce::String& prefix, const juce::String& suffix) = 0;
+    // While dragged the label shows the value as the parameter formats it;
+    // once released, the parameter's short name ("unsynced" when unbound).
+    virtual void bind_sync_rate_text (const juce::String& id) = 0;
+    virtual void set_slider_text (const juce::String& id, const juce::String& text) = 0;
+    virtual void set_tooltip (const juce::String& id, const juce::String& text) = 0;
+    // Writes the slider's tempo-sync rate name into the label when its value
+    // differs from the cached one, and caches it.
+    virtual void update_rate_label (const juce::String& slider_id, const juce::String& label_id, float& cached) = 0;
+    // Writes the tempo, rounded, into the label when it differs from the
+    // cached one, and caches it.
+    virtual void update_bpm_label (double bpm, const juce::String& label_id, float& cached) = 0;
+    // Menus at the mouse position. The rate menu sets the slider's parameter
+    // to the chosen rate (cycles per bar), the short one offers no bar counts
+    // above 4; the tempo menu (20 .. 199) switches sync off and sets the
+    // tempo. Each choice is one undo step of that name.
+    virtual void show_sync_rate_menu (const juce::String& label_id, const juce::String& slider_id,
+                                      const juce::String& undo_name, bool short_form) = 0;
+    virtual void show_bpm_menu (const juce::String& widget_id, std::shared_ptr<PluginParam> sync,
+                                std::shared_ptr<PluginParam> bpm, const juce::String& undo_name) = 0;
     // A right press on the bound control of that id offers the names; the
     // chosen one sets the value beside it (equal counts, else nothing).
     virtual void add_slider_value_menu (const juce::String& id, const juce::StringArray& names,

@@ -1,5 +1,7 @@
 #include "blocks/comb_filter_block.h"
 
+#include "blocks/block_ui.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -128,6 +130,11 @@ void CombFilterBlock::process (StereoBuffer& buffer, int n)
             right[i] = (1.0f - m) * dr[i] + m * right[i];
         }
     }
+}
+
+void CombFilterBlock::bind_ui (BlockUi& ui)
+{
+    ui.bind_sync_rate_text ("p_1");
 }
 
 } // namespace vlmk

@@ -47,6 +47,7 @@ public:
     void process (StereoBuffer& buffer, int n) override;
     void start_voice (float hz) override;
     void set_frequency (float hz) override;
+    void bind_ui (BlockUi& ui) override;
 
     // clamp (2^(pitch / 12) hz, 25, 10000).
     static float tuned_frequency (float hz, float pitch) noexcept;

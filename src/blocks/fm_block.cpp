@@ -1,5 +1,7 @@
 #include "blocks/fm_block.h"
 
+#include "blocks/block_ui.h"
+
 #include "dsp/primitives/shapers.h"
 
 #include <cmath>
@@ -88,6 +90,11 @@ void FMBlock::process (StereoBuffer& buffer, int n)
 
     highpass_l.processSamples (left, n);
     highpass_r.processSamples (right, n);
+}
+
+void FMBlock::bind_ui (BlockUi& ui)
+{
+    ui.bind_sync_rate_text ("p_1");
 }
 
 } // namespace vlmk

@@ -45,6 +45,8 @@ public:
     void process (StereoBuffer& buffer, int n) override;
     void start_voice (float hz) override;
     void set_frequency (float hz) override { note_hz = hz; }
+    // The rate control shows its value while dragged.
+    void bind_ui (BlockUi& ui) override;
 
     float get_note_hz() const noexcept { return note_hz; }
     float get_phase() const noexcept { return phase; }

@@ -1,5 +1,7 @@
 #include "blocks/midi_arp_block.h"
 
+#include "blocks/block_ui.h"
+
 #include "blocks/block_host.h"
 #include "params/playhead.h"
 #include "params/plugin_param.h"
@@ -94,6 +96,37 @@ void MidiArpBlock::process_midi (juce::MidiBuffer& midi, int n, bool chain_on)
 
     const double length = (double) arp.gate * ArpPlayer::ticks_per_step * spt;
     arp.process (midi, n, std::isfinite (length) ? (std::int64_t) length : 0);
+}
+
+void MidiArpBlock::bind_ui (BlockUi& ui)
+{
+    shown_pattern = {};
+    ui.bind_slider_text ("p_3", "OCT ", "");
+    ui.bind_slider_value_callback ("p_5", steps_text);
+    shown_rate = shown_bpm = -1.0f;
+    ui.on_mouse_down ("rate_label", [&ui] { ui.show_sync_rate_menu ("rate_label", "p_0", "set arp rate", false); });
+    const auto sync_param = get_specific_param_ptr (sync);
+    const auto bpm_param = get_param_ptr (bpm);
+    for (const char* id : { "bpm", "bpm_value" })
+        ui.on_mouse_down (id, [&ui, sync_param, bpm_param, id] { ui.show_bpm_menu (id, sync_param, bpm_param, "change LFO bpm"); });
+    auto refresh = [&ui, this]
+    {
+        ui.update_bpm_label (get_safe_bpm(), "bpm_value", shown_bpm);
+        ui.update_rate_label ("p_0", "rate_label", shown_rate);
+        ui.set_tooltip ("p_0", rate_tooltip());
+        if (const auto name = pattern_name(); name != shown_pattern)
+        {
+            ui.set_slider_text ("p_2", name);
+            shown_pattern = name;
+        }
+        const auto* p = get_param (steps);
+        const bool unused = p == nullptr || p->get_value() < 4.0f;
+        ui.set_greyed_out ("p_5", unused);
+        if (ui.find ("restart") != nullptr)
+            ui.set_greyed_out ("restart", unused);
+    };
+    ui.set_on_tick (refresh);
+    refresh();
 }
 
 } // namespace vlmk

@@ -50,6 +50,7 @@ public:
     void prepare (double sample_rate) override;
     void process_midi (juce::MidiBuffer& midi, int n, bool chain_on) override;
     void reset_midi() override { arp.reset_midi(); }
+    void bind_ui (BlockUi& ui) override;
 
     // Samples per tick for a tempo and a division (cycles per bar): a step of
     // 48 ticks lasts one division. 0 when the rate or the division is unusable.
@@ -67,6 +68,11 @@ public:
 
     ClassicArp& get_arp() noexcept { return arp; }
     const std::shared_ptr<BpmSync>& get_bpm_sync() const noexcept { return bpm_sync; }
+
+    // What the editor shows, so that a refresh writes only changes.
+    float shown_rate = -1.0f;
+    float shown_bpm = -1.0f;
+    juce::String shown_pattern;
 
 private:
     ClassicArp arp;

@@ -1,5 +1,7 @@
 #include "blocks/midi_note_blocks.h"
 
+#include "blocks/block_ui.h"
+
 #include "params/plugin_param.h"
 
 namespace vlmk {
@@ -42,6 +44,25 @@ void MidiTransposeBlock::read_params (MPTransposer& transposer)
         return p != nullptr ? p->get_value_with_local_offset() : 0.0f;
     };
     transposer.shift = juce::roundToInt (read (trans)) + 12 * juce::roundToInt (read (oct));
+}
+
+void MidiChordBlock::bind_ui (BlockUi& ui)
+{
+    for (int k = 0; k < 6; ++k)
+        ui.bind_slider_text ("p_" + juce::String (k), "T", "");
+    auto refresh = [&ui, this]
+    {
+        const auto shown = shown_intervals();
+        for (int k = 0; k < 6; ++k)
+            ui.set_greyed_out ("p_" + juce::String (k), ! shown[(size_t) k]);
+    };
+    ui.set_on_tick (refresh);
+}
+
+void MidiTransposeBlock::bind_ui (BlockUi& ui)
+{
+    ui.bind_slider_text ("p_0", "TRANS ", "");
+    ui.bind_slider_text ("p_1", "OCT ", "");
 }
 
 } // namespace vlmk

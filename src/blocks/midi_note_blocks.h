@@ -90,6 +90,8 @@ public:
     // Which interval sliders the editor shows normally: those in use (a
     // non-zero rounded value or a route) and the first free one after them.
     std::array<bool, 6> shown_intervals() const;
+    // The intervals read "T<value>"; those not shown normally grey out.
+    void bind_ui (BlockUi& ui) override;
 
 protected:
     void read_params (MPChord& chord) override;
@@ -132,6 +134,7 @@ public:
     using MidiNoteBlock::MidiNoteBlock;
 
     juce::String get_widget_type() const override { return "GenericBlockWidget_2"; }
+    void bind_ui (BlockUi& ui) override;
 
 protected:
     void read_params (MPTransposer& transposer) override;

@@ -1,5 +1,7 @@
 #include "blocks/mm_filter_block.h"
 
+#include "blocks/block_ui.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -118,6 +120,15 @@ void MmFilterBlock::process (StereoBuffer& buffer, int n)
     }
     skip_param_ramp (reso_param, n);
     skip_param_ramp (track_param, n);
+}
+
+void MmFilterBlock::bind_ui (BlockUi& ui)
+{
+    ui.bind_sync_rate_text ("p_0");
+    ui.set_visible ("p_2", ! numbered_id.startsWith ("fx"));
+    auto follow = [&ui, this] { ui.set_greyed_out ("p_3", get_specific_param (1) == single); };
+    ui.on_param_changed (get_specific_param_ptr (1), follow);
+    follow();
 }
 
 } // namespace vlmk

@@ -49,6 +49,8 @@ public:
     void process (StereoBuffer& buffer, int n) override;
     void start_voice (float hz) override;
     void set_frequency (float hz) override { note_hz = hz; }
+    // Track is hidden in the effects strips; Offset greys out with one filter.
+    void bind_ui (BlockUi& ui) override;
 
     struct Cutoffs { float a, b; };
     // Both cutoffs from the parameters (plain values) and the note.

@@ -153,6 +153,11 @@ void ModSysSoftBlock::bind_ui (BlockUi& ui)
     ui.bind_slider_value_callback ("p_1", format_ms);
 }
 
+void ModSysJitBlock::bind_ui (BlockUi& ui)
+{
+    ui.bind_sync_rate_text ("p_1");
+}
+
 //==============================================================================
 int ModSysJitBlock::period_for (double sample_rate, float hz) noexcept
 {

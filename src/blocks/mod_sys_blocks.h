@@ -191,6 +191,7 @@ public:
     float process_mod_value (Voice* voice, float x) override;
     void mod_note_started (Voice* voice) override;
     void mod_before_block (Voice* voice, int n) override;
+    void bind_ui (BlockUi& ui) override;
 
     // Samples between renewals: the integer part of rate / hz, limited to
     // 1..max_period; -1 (never) for a rate of 0 or an unknown sample rate.

@@ -1,5 +1,7 @@
 #include "blocks/reso_block.h"
 
+#include "blocks/block_ui.h"
+
 #include "core/file_utils.h"
 #include "core/logging.h"
 #include "core/user_folders.h"
@@ -188,6 +190,27 @@ void ResoBlock::reset_to_default_bank()
     set_property (coeffs_r_id, juce::var());
     if (undo_manager != nullptr)
         undo_manager->end_transaction();
+}
+
+void ResoBlock::add_extra_widgets (BlockUi& ui)
+{
+    ui.add_image_button ("prev", "prev_png", 0.8f, 0.9f, 1.0f);
+    ui.add_image_button ("next", "next_png", 0.8f, 0.9f, 1.0f);
+}
+
+void ResoBlock::bind_ui (BlockUi& ui)
+{
+    ui.set_visible ("p_2", ! numbered_id.contains ("fx"));
+    ui.bind_slider_text ("p_3", "PITCH", "");
+    ui.on_files_dropped ("drop_lo", accepts_dropped_files, [this] (const juce::StringArray& files) { drop_files (files); });
+    _on_property_changed.connect (&ui.get_receiver(), [&ui, this] (juce::String name)
+    {
+        if (is_coeffs (name))
+            ui.set_label_text ("src_label", get_source_label());
+    });
+    ui.set_label_text ("src_label", get_source_label());
+    ui.on_mouse_down ("prev", [this] { step_sample (false); });
+    ui.on_mouse_down ("next", [this] { step_sample (true); });
 }
 
 juce::String ResoBlock::get_source_label() const

@@ -62,6 +62,9 @@ public:
     void start_voice (float hz) override;
     void set_frequency (float hz) override;
     void init_block() override;
+    // The training source's buttons, its name and the drop zone.
+    void add_extra_widgets (BlockUi& ui) override;
+    void bind_ui (BlockUi& ui) override;
 
     // The bank pitch for the current parameters and note (audio thread).
     float bank_pitch() const noexcept;

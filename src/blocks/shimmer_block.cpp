@@ -1,5 +1,7 @@
 #include "blocks/shimmer_block.h"
 
+#include "blocks/block_ui.h"
+
 #include "core/release_pool.h"
 
 namespace vlmk {
@@ -60,6 +62,11 @@ void FxShimmerBlock::process (StereoBuffer& buffer, int n)
     d->holder->process_in_place (buffer, n);
     apply_gain (buffer.left, output_gain, n);
     apply_gain (buffer.right, output_gain, n);
+}
+
+void FxShimmerBlock::bind_ui (BlockUi& ui)
+{
+    ui.bind_sync_rate_text ("p_1");
 }
 
 } // namespace vlmk

@@ -62,6 +62,7 @@ public:
     void start_voice (float) override {}
     void set_frequency (float) override {}
     void init_block() override {}
+    void bind_ui (BlockUi& ui) override;
 
     FxHolder* get_holder() const noexcept { return dsp != nullptr ? dsp->holder.get() : nullptr; }
     Shimmer2* get_engine() const noexcept { return dsp != nullptr ? dsp->engine : nullptr; }

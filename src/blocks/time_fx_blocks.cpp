@@ -223,6 +223,26 @@ std::vector<int> FxLoophole::get_positions (int scale) const
     return engine != nullptr ? engine->get_positions (scale) : std::vector<int>();
 }
 
+void FxDelayBlock::bind_ui (BlockUi& ui)
+{
+    shown_rate = shown_bpm = -1.0f;
+    ui.on_mouse_down ("rate_label", [&ui] { ui.show_sync_rate_menu ("rate_label", "p_0", "set delay rate", true); });
+    const auto sync_param = get_specific_param_ptr (sync);
+    const auto bpm_param = get_param_ptr (bpm);
+    for (const char* id : { "bpm", "bpm_value" })
+        ui.on_mouse_down (id, [&ui, sync_param, bpm_param, id] { ui.show_bpm_menu (id, sync_param, bpm_param, "change LFO bpm"); });
+    auto refresh = [&ui, this]
+    {
+        ui.update_bpm_label (bpm_sync != nullptr ? bpm_sync->get_bpm() : BpmSync::default_bpm, "bpm_value", shown_bpm);
+        ui.update_rate_label ("p_0", "rate_label", shown_rate);
+        ui.set_tooltip ("p_0", "The rate of the delay is " + get_rate_text());
+        const auto* pipo = get_specific_param_ptr (ping_pong).get();
+        ui.set_greyed_out ("s_2", pipo == nullptr || pipo->get_value() < 0.5f);
+    };
+    ui.set_on_tick (refresh);
+    refresh();
+}
+
 void FxLoophole::add_extra_widgets (BlockUi& ui)
 {
     ui.add_loop_matrix ("matrix", [weak = weak_from_this()] (int scale)

@@ -75,6 +75,7 @@ public:
     void set_frequency (float) override {}
     void init_block() override;
     void reset_param_choice() override;
+    void bind_ui (BlockUi& ui) override;
     void acquire_dsp() override;
     void release_dsp() override;
     std::shared_ptr<void> get_dsp_lifetime() const override { return dsp; }

@@ -1,5 +1,7 @@
 #include "blocks/transpose_block.h"
 
+#include "blocks/block_ui.h"
+
 namespace vlmk {
 
 namespace {
@@ -35,6 +37,13 @@ juce::Array<ParamDef> TransposeBlock::make_param_defs()
         quantised,
         linear ("fixed_pitch", "FIX", "Fixed Pitch", -59.0f, 59.0f, -1, "The pitch in case of fixed note. Click to change."),
     };
+}
+
+void TransposeBlock::bind_ui (BlockUi& ui)
+{
+    ui.bind_slider_text ("p_0", "TRANS", "");
+    ui.bind_sync_rate_text ("p_1");
+    ui.bind_slider_text ("p_2", "OCT", "");
 }
 
 } // namespace vlmk

@@ -41,6 +41,7 @@ public:
     void process (StereoBuffer&, int) override {}
     void start_voice (float) override {}
     void set_frequency (float) override {}
+    void bind_ui (BlockUi& ui) override;
 };
 
 } // namespace vlmk

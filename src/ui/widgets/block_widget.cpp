@@ -9,6 +9,8 @@
 #include "params/voice.h"
 #include "state/undo.h"
 #include "ui/framework/basic_widgets.h"
+#include "ui/framework/binary_resources.h"
+#include "ui/framework/file_drop_layout.h"
 #include "ui/framework/layout_reader.h"
 #include "ui/framework/menu_text.h"
 #include "ui/framework/plugin_ui.h"
@@ -65,6 +67,25 @@ void BlockUix::add_loop_matrix (const juce::String& id, std::function<std::vecto
     kit.add (id, std::make_shared<LooperMatrix> (editor, std::move (columns_of)));
 }
 
+void BlockUix::add_image_button (const juce::String& id, const juce::String& image_name, float normal, float over,
+                                 float down)
+{
+    kit.add (id, std::make_shared<ImageActionButton> (editor, load_binary_image (image_name), normal, over, down));
+}
+
+void BlockUix::on_files_dropped (const juce::String& id, std::function<bool (const juce::StringArray&)> accepts,
+                                 std::function<void (const juce::StringArray&)> dropped)
+{
+    auto* zone = dynamic_cast<FileDropBehaviour*> (kit.find (id));
+    if (zone == nullptr)
+    {
+        log_static_error ("UixSet failed", id);
+        return;
+    }
+    zone->is_interested_in_files = std::move (accepts);
+    zone->on_files_dropped = std::move (dropped);
+}
+
 void BlockUix::set_greyed_out (const juce::String& id, bool greyed_out)
 {
     if (auto* l = find_layoutable (id))
@@ -107,12 +128,115 @@ void BlockUix::bind_greyed_out_to_param (std::shared_ptr<PluginParam> param, con
     on_param_changed (std::move (param), follow);
 }
 
+LabeledSlider* BlockUix::find_slider (const juce::String& id) const
+{
+    auto* slider = dynamic_cast<LabeledSlider*> (kit.find (id));
+    if (slider == nullptr)
+        log_static_error ("UixSet failed", id);
+    return slider;
+}
+
 void BlockUix::bind_slider_value_callback (const juce::String& id, std::function<juce::String (float)> text)
 {
-    if (auto* slider = dynamic_cast<LabeledSlider*> (kit.find (id)))
+    if (auto* slider = find_slider (id))
         connect_slider_text_formatter (this, slider, std::move (text));
-    else
-        log_static_error ("UixSet failed", id);
+}
+
+void BlockUix::bind_slider_text (const juce::String& id, const juce::String& prefix, const juce::String& suffix)
+{
+    if (auto* slider = find_slider (id))
+        connect_slider_prefix_suffix_text (this, slider, prefix, suffix);
+}
+
+void BlockUix::bind_sync_rate_text (const juce::String& id)
+{
+    if (auto* slider = find_slider (id))
+        connect_default_drag_text (this, slider);
+}
+
+void BlockUix::set_slider_text (const juce::String& id, const juce::String& text)
+{
+    if (auto* slider = find_slider (id))
+        slider->set_label_text (text);
+}
+
+void BlockUix::set_tooltip (const juce::String& id, const juce::String& text)
+{
+    if (auto* l = find_layoutable (id))
+        l->set_tooltip (text);
+}
+
+void BlockUix::update_rate_label (const juce::String& slider_id, const juce::String& label_id, float& cached)
+{
+    auto* slider = find_slider (slider_id);
+    if (slider == nullptr || slider->param == nullptr)
+        return;
+    const float value = slider->param->get_value();
+    if (value == cached)
+        return;
+    cached = value;
+    set_label_text (label_id, make_sync_rates().label_for_value (value));
+}
+
+void BlockUix::update_bpm_label (double bpm, const juce::String& label_id, float& cached)
+{
+    const auto value = static_cast<float> (bpm);
+    if (value == cached)
+        return;
+    cached = value;
+    set_label_text (label_id, juce::String (juce::roundToInt (value)));
+}
+
+std::function<void (std::function<void()>)> BlockUix::make_undo_step (const juce::String& name)
+{
+    juce::Component::SafePointer<BlockWidget> self (&widget);
+    return [self, name] (std::function<void()> change)
+    {
+        if (self == nullptr)
+            return;
+        const auto made_by = self->factory.lock();
+        auto* undo = made_by != nullptr ? made_by->undo_manager : nullptr;
+        if (undo != nullptr)
+            undo->begin_transaction (name);
+        change();
+        if (undo != nullptr)
+            undo->end_transaction();
+    };
+}
+
+void BlockUix::show_sync_rate_menu (const juce::String&, const juce::String& slider_id,
+                                    const juce::String& undo_name, bool short_form)
+{
+    auto* slider = find_slider (slider_id);
+    const auto param = slider != nullptr ? slider->param : nullptr;
+    if (param == nullptr)
+        return;
+    MenuBuilder menu;
+    add_sync_rate_items (menu, short_form, [step = make_undo_step (undo_name), param] (double rate)
+    {
+        step ([&] { param->set_value (static_cast<float> (rate)); });
+    });
+    show_menu (menu);
+}
+
+void BlockUix::show_bpm_menu (const juce::String&, std::shared_ptr<PluginParam> sync,
+                              std::shared_ptr<PluginParam> bpm, const juce::String& undo_name)
+{
+    if (bpm == nullptr)
+        return;
+    MenuBuilder menu;
+    const auto step = make_undo_step (undo_name);
+    for (int tempo = 20; tempo < 200; ++tempo)
+        menu.add_item (juce::String (tempo), true, false, [step, sync, bpm, tempo]
+        {
+            step ([&]
+            {
+                if (sync != nullptr && sync->get_value01() > 0.5f)
+                    sync->set_value01 (0.0f);
+                bpm->set_value ((float) tempo);
+            });
+        });
+    show_menu (menu);
 }
 
 void BlockUix::add_slider_value_menu (const juce::String& id, const juce::StringArray& names,
@@ -128,19 +252,11 @@ void BlockUix::add_slider_value_menu (const juce::String& id, const juce::String
     on_right_mouse_down (id, [this, names, values, param]
     {
         MenuBuilder menu;
-        juce::Component::SafePointer<BlockWidget> self (&widget);
+        const auto step = make_undo_step ("Set value for param " + param->get_spec().short_name);
         for (int i = 0; i < names.size(); ++i)
-            menu.add_item (names[i], true, false, [self, param, value = values[i]]
+            menu.add_item (names[i], true, false, [step, param, value = values[i]]
             {
-                if (self == nullptr)
-                    return;
-                const auto made_by = self->factory.lock();
-                auto* undo = made_by != nullptr ? made_by->undo_manager : nullptr;
-                if (undo != nullptr)
-                    undo->begin_transaction ("Set value for param " + param->get_spec().short_name);
-                param->set_value (value);
-                if (undo != nullptr)
-                    undo->end_transaction();
+                step ([&] { param->set_value (value); });
             });
         show_menu (menu);
     });

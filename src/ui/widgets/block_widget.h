@@ -37,6 +37,7 @@ namespace vlmk {
 class BlockChain;
 class BlockWidget;
 class BlockWidgetFactory;
+class LabeledSlider;
 class PluginParam;
 class PluginUi;
 class VlmkUndoManager;
@@ -57,12 +58,27 @@ public:
     void add_curve_display (const juce::String& id, std::shared_ptr<PluginParam> param) override;
     void add_modulation_display (const juce::String& id, std::weak_ptr<ModSysVisBlock> block) override;
     void add_loop_matrix (const juce::String& id, std::function<std::vector<int> (int)> columns_of) override;
+    void add_image_button (const juce::String& id, const juce::String& image_name, float normal, float over,
+                           float down) override;
+    void on_files_dropped (const juce::String& id, std::function<bool (const juce::StringArray&)> accepts,
+                           std::function<void (const juce::StringArray&)> dropped) override;
+    Receiver& get_receiver() override { return *this; }
     void set_greyed_out (const juce::String& id, bool greyed_out) override;
     void set_visible (const juce::String& id, bool visible) override;
     void set_label_text (const juce::String& id, const juce::String& text) override;
     void on_param_changed (std::shared_ptr<PluginParam> param, std::function<void()> callback) override;
     void bind_greyed_out_to_param (std::shared_ptr<PluginParam> param, const juce::String& id) override;
     void bind_slider_value_callback (const juce::String& id, std::function<juce::String (float)> text) override;
+    void bind_slider_text (const juce::String& id, const juce::String& prefix, const juce::String& suffix) override;
+    void bind_sync_rate_text (const juce::String& id) override;
+    void set_slider_text (const juce::String& id, const juce::String& text) override;
+    void set_tooltip (const juce::String& id, const juce::String& text) override;
+    void update_rate_label (const juce::String& slider_id, const juce::String& label_id, float& cached) override;
+    void update_bpm_label (double bpm, const juce::String& label_id, float& cached) override;
+    void show_sync_rate_menu (const juce::String& label_id, const juce::String& slider_id,
+                              const juce::String& undo_name, bool short_form) override;
+    void show_bpm_menu (const juce::String& widget_id, std::shared_ptr<PluginParam> sync,
+                        std::shared_ptr<PluginParam> bpm, const juce::String& undo_name) override;
     void add_slider_value_menu (const juce::String& id, const juce::StringArray& names,
                                 const juce::Array<float>& values) override;
     void on_mouse_down (const juce::String& id, std::function<void()> callback) override;
@@ -77,6 +93,9 @@ public:
 
 private:
     Layoutable* find_layoutable (const juce::String& id) const;
+    LabeledSlider* find_slider (const juce::String& id) const;
+    // The change as one undo step of that name, while the widget lives.
+    std::function<void (std::function<void()>)> make_undo_step (const juce::String& name);
 
     UiKit& kit;
     BlockWidget& widget;

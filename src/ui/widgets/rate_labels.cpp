@@ -6,6 +6,7 @@
 #include "params/param_spec.h"
 #include "params/plugin_param.h"
 #include "ui/framework/basic_widgets.h"
+#include "ui/framework/menu_builder.h"
 #include "ui/framework/plugin_ui.h"
 #include "model/model.h"
 #include "ui/widgets/labeled_slider.h"
@@ -92,6 +93,23 @@ juce::StringArray sync_rate_choice_names()
     for (int position : table.map)
         names.add (table.names[position]);
     return names;
+}
+
+void add_sync_rate_items (MenuBuilder& menu, bool short_form, std::function<void (double)> chosen)
+{
+    const auto table = make_sync_rates();
+    const int count = table.map.size();
+    for (int choice = 0; choice < count; ++choice)
+    {
+        if (short_form && choice >= 5 && choice <= 11)
+            continue;
+        const int position = table.map[choice];
+        const auto& name = table.names[position];
+        menu.add_item (name, true, false, [chosen, rate = table.rates[position]] { if (chosen) chosen (rate); });
+        const bool column_end = name.substring (0, 4) == "1/32" || choice == (short_form ? 4 : 5) || choice == 11;
+        if (column_end && choice < count - 1)
+            menu.add_column_break();
+    }
 }
 
 juce::String format_rate_number (float x, int decimals)

@@ -30,6 +30,7 @@
 namespace vlmk {
 
 class LabeledSlider;
+class MenuBuilder;
 class PluginParam;
 class TextLabel;
 
@@ -56,6 +57,11 @@ using SyncRateTable = SyncRates;
 SyncRateTable make_sync_rates();
 // The names by choice index of a synced-rate parameter: "1 bar" .. "1/32t".
 juce::StringArray sync_rate_choice_names();
+
+// The rate names in choice order, a column each for the short bar counts,
+// the long ones, the straight, dotted and triplet notes; the short form
+// leaves out the bar counts above 4. `chosen` gets the rate in cycles per bar.
+void add_sync_rate_items (MenuBuilder& menu, bool short_form, std::function<void (double rate)> chosen);
 
 // x with that many decimals (negative: up to six significant digits); with
 // 0, rounded to the nearest integer, halves away from zero. A number that

@@ -317,7 +317,7 @@ TEST (LayoutReader, EmbeddedScriptBuildsCleanly)
         { "BTTFBlock", "AmpMod" },               { "AtariPunkWidget", "AmpMod" },
         { "GlurpWidget", "OrbMod" },             { "GenericBlockWidget_4", "AmpMod" },
         { "NoisfyBlock", "CrushBlock" },         { "ModalFilterBlockWidget", "ResoBlock" },
-        { "FShiftWidget", "MidiArp" },           { "RouteBlockWidget", "AsymDrive" },
+        { "FShiftWidget", "AsymDrive" },         { "RouteBlockWidget", "AsymDrive" },
         { "FourPlusOne", "OrbMod" },
     };
     const std::map<juce::String, juce::StringArray> code_made = {

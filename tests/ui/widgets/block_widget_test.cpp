@@ -4,21 +4,32 @@
 // the module menu saves, resets, removes, exchanges and loads modules.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
+
 #include "../../blocks/block_rig.h"
 #include "blocks/block_registry.h"
 #include "blocks/gain_block.h"
 #include "blocks/juno_chorus_block.h"
+#include "blocks/midi_arp_block.h"
+#include "blocks/mm_filter_block.h"
 #include "blocks/mod_sys_blocks.h"
 #include "blocks/note_mod_block.h"
 #include "blocks/ott_block.h"
+#include "blocks/reso_block.h"
+#include "blocks/time_fx_blocks.h"
 #include "blocks/wave_gen_block.h"
+#include "../../dsp/resonator/test_wav.h"
 #include "core/audio_thread.h"
+#include "core/user_folders.h"
 #include "core/user_message.h"
 #include "fake_name_prompt.h"
 #include "fake_ui_services.h"
 #include "params/plugin_param.h"
 #include "presets/block_preset_set.h"
 #include "pump_messages.h"
+#include "temp_data_roots.h"
+#include "ui/framework/file_drop_layout.h"
 #include "ui/framework/basic_widgets.h"
 #include "ui/framework/layout_reader.h"
 #include "ui/framework/look_and_feel.h"
@@ -29,6 +40,7 @@
 #include "ui/widgets/block_widget.h"
 #include "ui/widgets/curve_map.h"
 #include "ui/widgets/labeled_slider.h"
+#include "ui/widgets/rate_labels.h"
 #include "strip_rig.h"
 #include "ui/widgets/syncers.h"
 
@@ -82,6 +94,51 @@ const char* const script = "NL=GenericBlockWidget_3\r\n"
                            "NL=LoopholeWidget\r\n"
                            "    Label=block_name\r\n"
                            "    matrix\r\n"
+                           "NL=Sliders\r\n"
+                           "    Label=block_name\r\n"
+                           "    Slider=p_0\r\n"
+                           "    Slider=p_1\r\n"
+                           "    Slider=p_2\r\n"
+                           "    Slider=p_3\r\n"
+                           "    Slider=p_4\r\n"
+                           "    Slider=p_5\r\n"
+                           "NL=MidiArpWidget\r\n"
+                           "    Label=block_name\r\n"
+                           "    Label=bpm\r\n"
+                           "    Label=bpm_value\r\n"
+                           "    Label=rate_label\r\n"
+                           "    Slider=p_0\r\n"
+                           "    Slider=p_1\r\n"
+                           "    Slider=p_2\r\n"
+                           "    Slider=p_3\r\n"
+                           "    Slider=p_4\r\n"
+                           "    Slider=p_5\r\n"
+                           "    TextButton=s_0\r\n"
+                           "    TextButton=s_1\r\n"
+                           "NL=DelayFxBlockWidget\r\n"
+                           "    Label=block_name\r\n"
+                           "    Label=bpm\r\n"
+                           "    Label=bpm_value\r\n"
+                           "    Label=rate_label\r\n"
+                           "    Slider=p_0\r\n"
+                           "    Slider=p_1\r\n"
+                           "    Slider=p_2\r\n"
+                           "    Slider=p_3\r\n"
+                           "    Slider=p_4\r\n"
+                           "    TextButton=s_0\r\n"
+                           "    TextButton=s_1\r\n"
+                           "    TextButton=s_2\r\n"
+                           "NL=ResoBlockWid\r\n"
+                           "    Label=block_name\r\n"
+                           "    Slider=p_0\r\n"
+                           "    Slider=p_1\r\n"
+                           "    Slider=p_2\r\n"
+                           "    Slider=p_3\r\n"
+                           "    Slider=p_4\r\n"
+                           "    VFDL=drop_lo\r\n"
+                           "        prev\r\n"
+                           "        Label=src_label\r\n"
+                           "        next\r\n"
                            "NL=RndTrigBlock\r\n"
                            "    Label=block_name\r\n"
                            "    Label=led\r\n";
@@ -1024,6 +1081,322 @@ TEST_F (BlockWidgetTest, CurveBlockShowsItsCurveParameter)
     ASSERT_NE (display, nullptr);
     ASSERT_NE (curve->get_param_ptr (0), nullptr);
     EXPECT_EQ (display->param, curve->get_param_ptr (0));
+}
+
+// Rate controls show their formatted value while dragged and their name
+// once released; text controls show their prefix and value.
+TEST_F (BlockWidgetTest, ControlsShowTheTextsTheirBlocksBind)
+{
+    BlockStripState osc_strip { "osc1", rig.lock, &rig.undo, nullptr };
+    BlockStripState exp_strip { "exp1", rig.lock, &rig.undo, nullptr };
+    BlockStripState midi_strip { "midi", rig.lock, &rig.undo, nullptr };
+    const std::map<juce::String, std::shared_ptr<BlockChain>> chains {
+        { "osc1", test::block_defs().get_osc_def()->make_chain (&osc_strip, &rig.voices[0], &rig) },
+        { "fil", filters },
+        { "fx1", chain },
+        { "exp1", test::block_defs().get_exp_def (1)->make_chain (&exp_strip, nullptr, &rig) },
+        { "midi", test::block_defs().get_midi_def()->make_chain (&midi_strip, nullptr, &rig) },
+    };
+    struct Case
+    {
+        const char* strip;
+        const char* type;
+        const char* id;
+        float value;
+        const char* text;   // null: a rate control
+    };
+    const Case cases[] = {
+        { "osc1", "CarrierMod", "p_1", 4.0f, nullptr },   { "osc1", "CombFil", "p_1", 0.0f, nullptr },
+        { "osc1", "TransposeBlock", "p_1", 0.0f, nullptr }, { "fil", "AnalogFil", "p_0", 1000.0f, nullptr },
+        { "fil", "MultiFil", "p_0", 1000.0f, nullptr },     { "fx1", "ShimmerFx", "p_1", 0.0f, nullptr },
+        { "exp1", "ModSysJit", "p_1", 0.0f, nullptr },
+        { "osc1", "TransposeBlock", "p_0", 5.0f, "TRANS+5" }, { "osc1", "TransposeBlock", "p_2", -2.0f, "OCT-2" },
+        { "osc1", "TransposeBlock", "p_0", 0.0f, "TRANS" },
+        { "midi", "MidiTransposer", "p_0", 7.0f, "TRANS +7" }, { "midi", "MidiTransposer", "p_1", -1.0f, "OCT -1" },
+        { "midi", "MidiChords", "p_3", 12.0f, "T+12" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.type) + " " + c.id);
+        const auto& strip_chain = chains.at (c.strip);
+        auto b = strip_chain->blocks_of_type (c.type).getFirst();
+        ASSERT_NE (b, nullptr);
+        auto made_by = std::make_shared<BlockWidgetFactory> (strip_chain, &rig.undo);
+        made_by->widget_overrides[c.type] = "Sliders";
+        std::unique_ptr<BlockWidget> w (made_by->make_block_widget (&editor, b->make_tree()));
+        ASSERT_NE (w, nullptr);
+        auto* slider = dynamic_cast<LabeledSlider*> (w->kit.find (c.id));
+        ASSERT_NE (slider, nullptr);
+        ASSERT_NE (slider->param, nullptr);
+        slider->param->set_value (c.value);
+        if (c.text != nullptr)
+        {
+            EXPECT_TRUE (test::pump_messages ([&] { return slider->get_label_text() == c.text; })) << slider->get_label_text();
+            continue;
+        }
+        slider->observer._on_mouse_drag.emit();
+        ASSERT_FLOAT_EQ (slider->param->get_value(), c.value);
+        EXPECT_EQ (slider->get_label_text(), default_drag_value_text (slider, c.value));
+        EXPECT_NE (slider->get_label_text(), slider->param->get_spec().short_name);
+        slider->observer._on_mouse_up.emit();
+        EXPECT_EQ (slider->get_label_text(), slider->param->get_spec().short_name);
+    }
+    EXPECT_EQ (editor_rig.logs.count ("UixSet failed"), 0);
+}
+
+// The chord greys out its unused intervals but the first free one; the
+// multimode filter greys out Offset while it runs one filter.
+TEST_F (BlockWidgetTest, BlocksGreyOutWhatTheirValuesLeaveUnused)
+{
+    BlockStripState midi_strip { "midi", rig.lock, &rig.undo, nullptr };
+    auto midi = test::block_defs().get_midi_def()->make_chain (&midi_strip, nullptr, &rig);
+    auto chord = midi->blocks_of_type ("MidiChords").getFirst();
+    ASSERT_NE (chord, nullptr);
+    auto midi_factory = std::make_shared<BlockWidgetFactory> (midi, &rig.undo);
+    midi_factory->widget_overrides["MidiChords"] = "Sliders";
+    std::unique_ptr<BlockWidget> w (midi_factory->make_block_widget (&editor, chord->make_tree()));
+    ASSERT_NE (w, nullptr);
+    const auto greys = [&]
+    {
+        juce::String shown;
+        for (int k = 0; k < 6; ++k)
+            shown << (w->kit.get_layoutable ("p_" + juce::String (k))->is_grayed_out() ? "." : "*");
+        return shown;
+    };
+    const struct { std::array<float, 6> t; const char* shown; } chords[] = {
+        { { 0, 0, 0, 0, 0, 0 }, "*....." }, { { 4, 7, 0, 0, 0, 0 }, "***..." },
+        { { 0, 0, 12, 0, 0, 0 }, "*.*..." }, { { 1, 2, 3, 4, 5, 6 }, "******" },
+    };
+    for (const auto& c : chords)
+    {
+        SCOPED_TRACE (c.shown);
+        for (int k = 0; k < 6; ++k)
+            chord->get_param_ptr (k)->set_value (c.t[(size_t) k]);
+        w->timerCallback();
+        EXPECT_EQ (greys(), c.shown);
+    }
+
+    auto mm = filters->blocks_of_type ("MultiFil").getFirst();
+    ASSERT_NE (mm, nullptr);
+    filter_factory->widget_overrides["MultiFil"] = "Sliders";
+    std::unique_ptr<BlockWidget> f (filter_factory->make_block_widget (&editor, mm->make_tree()));
+    ASSERT_NE (f, nullptr);
+    EXPECT_TRUE (f->kit.find ("p_2")->isVisible());
+    for (const int routing : { MmFilterBlock::parallel, MmFilterBlock::single, MmFilterBlock::serial })
+    {
+        SCOPED_TRACE (routing);
+        mm->get_specific_param_ptr (1)->set_value ((float) routing);
+        EXPECT_TRUE (test::pump_messages ([&]
+        {
+            return f->kit.get_layoutable ("p_3")->is_grayed_out() == (routing == MmFilterBlock::single);
+        }));
+    }
+}
+
+// The arpeggiator's and the delay's rate label and tempo open their menus;
+// each choice is one undo step.
+TEST_F (BlockWidgetTest, TempoBlocksOfferRateAndTempoMenus)
+{
+    BlockStripState midi_strip { "midi", rig.lock, &rig.undo, nullptr };
+    auto midi = test::block_defs().get_midi_def()->make_chain (&midi_strip, nullptr, &rig);
+    auto midi_factory = std::make_shared<BlockWidgetFactory> (midi, &rig.undo);
+    const juce::StringArray bars { "1 bar", "1.5 bars", "2 bar", "3 bars", "4 bars", "6 bars|",
+                                   "8 bars", "12 bars", "16 bars", "24 bars", "32 bars", "64 bars|" };
+    const juce::StringArray short_bars { "1 bar", "1.5 bars", "2 bar", "3 bars", "4 bars|" };
+    const juce::StringArray notes { "1/2", "1/4", "1/8", "1/16", "1/32|", "1/2d", "1/4d", "1/8d", "1/16d", "1/32d|",
+                                    "1/2t", "1/4t", "1/8t", "1/16t", "1/32t" };
+    struct Case
+    {
+        std::shared_ptr<BlockChain> chain;
+        std::shared_ptr<BlockWidgetFactory> factory;
+        const char* type;
+        int rate, bpm, sync;
+        const char* rate_undo;
+        juce::StringArray bars;
+    };
+    const Case cases[] = {
+        { midi, midi_factory, "MidiArp", MidiArpBlock::rate, MidiArpBlock::bpm, MidiArpBlock::sync, "set arp rate", bars },
+        { chain, factory, "DelayFx", FxDelayBlock::rate, FxDelayBlock::bpm, FxDelayBlock::sync, "set delay rate", short_bars },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        auto b = c.chain->blocks_of_type (c.type).getFirst();
+        ASSERT_NE (b, nullptr);
+        std::unique_ptr<BlockWidget> w (c.factory->make_block_widget (&editor, b->make_tree()));
+        ASSERT_NE (w, nullptr);
+        auto rate = b->get_param_ptr (c.rate);
+        auto bpm = b->get_param_ptr (c.bpm);
+        auto sync = b->get_specific_param_ptr (c.sync);
+        const auto set_up = [&] (std::function<void()> change)
+        {
+            rig.undo.begin_transaction ("Before");
+            change();
+            rig.undo.end_transaction();
+            test::pump_for (300);
+        };
+        const auto undo_once = [&] (const juce::String& name, std::function<bool()> restored)
+        {
+            EXPECT_TRUE (test::pump_messages ([&] { return rig.undo.getUndoDescription() == name; }))
+                << rig.undo.getUndoDescription();
+            rig.undo.undo();
+            EXPECT_TRUE (test::pump_messages (restored));
+        };
+
+        set_up ([&] { rate->set_value (4.0f); });
+        menus.shown.clear();
+        w->kit.get_layoutable ("rate_label")->observer._on_mouse_down.emit();
+        ASSERT_EQ (menus.shown.size(), 1u);
+        auto expected = c.bars;
+        expected.addArray (notes);
+        EXPECT_EQ (shown_menu(), expected);
+        ASSERT_TRUE (menus.pick (menus.find ("1/8d")->id));
+        EXPECT_NEAR (rate->get_value(), 16.0f / 3.0f, 1e-4);
+        undo_once (c.rate_undo, [&] { return std::abs (rate->get_value() - 4.0f) < 1e-3f; });
+
+        set_up ([&]
+        {
+            sync->set_value01 (1.0f);
+            bpm->set_value (90.0f);
+        });
+        for (const char* id : { "bpm", "bpm_value" })
+        {
+            menus.shown.clear();
+            w->kit.get_layoutable (id)->observer._on_mouse_down.emit();
+            ASSERT_EQ (menus.shown.size(), 1u) << id;
+            const auto tempos = shown_menu();
+            EXPECT_EQ (tempos.size(), 180);
+            EXPECT_EQ (tempos[0], "20");
+            EXPECT_EQ (tempos[179], "199");
+        }
+        ASSERT_TRUE (menus.pick (menus.find ("120")->id));
+        EXPECT_LT (sync->get_value01(), 0.5f);
+        EXPECT_EQ (bpm->get_value(), 120.0f);
+        undo_once ("change LFO bpm", [&] { return sync->get_value01() > 0.5f && std::abs (bpm->get_value() - 90.0f) < 1e-3f; });
+    }
+}
+
+// Each tick writes the tempo, the rate name, the rate tooltip and what the
+// block's values leave unused.
+TEST_F (BlockWidgetTest, TempoBlocksRefreshTheirLabels)
+{
+    BlockStripState midi_strip { "midi", rig.lock, &rig.undo, nullptr };
+    auto midi = test::block_defs().get_midi_def()->make_chain (&midi_strip, nullptr, &rig);
+    auto midi_factory = std::make_shared<BlockWidgetFactory> (midi, &rig.undo);
+    auto arp = std::dynamic_pointer_cast<MidiArpBlock> (midi->blocks_of_type ("MidiArp").getFirst());
+    ASSERT_NE (arp, nullptr);
+    std::unique_ptr<BlockWidget> w (midi_factory->make_block_widget (&editor, arp->make_tree()));
+    ASSERT_NE (w, nullptr);
+    auto text_of = [&] (BlockWidget& widget, const char* id) { return widget.kit.get_text_label (id)->text; };
+    auto* steps = dynamic_cast<LabeledSlider*> (w->kit.find ("p_5"));
+    auto* pattern = dynamic_cast<LabeledSlider*> (w->kit.find ("p_2"));
+    ASSERT_NE (steps, nullptr);
+    ASSERT_NE (pattern, nullptr);
+    arp->get_specific_param_ptr (MidiArpBlock::sync)->set_value01 (0.0f);
+    const struct { float rate, bpm, steps; const char* rate_text; const char* bpm_text; const char* steps_text; } arps[] = {
+        { 4.0f, 133.4f, 2.0f, "1/4", "133", "OFF" },
+        { 3.9f, 119.6f, 8.0f, "1/4 +", "120", "STPS 8" },
+        { 48.0f, 20.0f, 4.0f, "1/32t", "20", "STPS 4" },
+    };
+    for (const auto& a : arps)
+    {
+        SCOPED_TRACE (a.rate_text);
+        arp->get_param_ptr (MidiArpBlock::rate)->set_value (a.rate);
+        arp->get_param_ptr (MidiArpBlock::bpm)->set_value (a.bpm);
+        arp->get_param_ptr (MidiArpBlock::steps)->set_value (a.steps);
+        EXPECT_TRUE (test::pump_messages ([&] { return steps->get_label_text() == a.steps_text; })) << steps->get_label_text();
+        w->timerCallback();
+        EXPECT_EQ (text_of (*w, "rate_label"), a.rate_text);
+        EXPECT_EQ (text_of (*w, "bpm_value"), a.bpm_text);
+        EXPECT_EQ (w->kit.get_layoutable ("p_0")->get_tooltip(), arp->rate_tooltip());
+        EXPECT_EQ (w->kit.get_layoutable ("p_5")->is_grayed_out(), a.steps < 4.0f);
+        EXPECT_EQ (pattern->get_label_text(), arp->pattern_name());
+    }
+
+    auto delay = std::dynamic_pointer_cast<FxDelayBlock> (chain->blocks_of_type ("DelayFx").getFirst());
+    ASSERT_NE (delay, nullptr);
+    std::unique_ptr<BlockWidget> d (factory->make_block_widget (&editor, delay->make_tree()));
+    ASSERT_NE (d, nullptr);
+    for (const float ping_pong : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (ping_pong);
+        delay->get_specific_param_ptr (FxDelayBlock::ping_pong)->set_value01 (ping_pong);
+        delay->get_param_ptr (FxDelayBlock::rate)->set_value (2.0f);
+        d->timerCallback();
+        EXPECT_EQ (d->kit.get_layoutable ("s_2")->is_grayed_out(), ping_pong < 0.5f);
+        EXPECT_EQ (text_of (*d, "rate_label"), "1/2");
+        EXPECT_EQ (d->kit.get_layoutable ("p_0")->get_tooltip(), "The rate of the delay is " + delay->get_rate_text());
+    }
+    EXPECT_EQ (editor_rig.logs.count ("UixSet failed"), 0);
+}
+
+// The resonator trains from a dropped WAV or its neighbours in the sample
+// folder and names the source; other drops change nothing.
+TEST_F (BlockWidgetTest, ResonatorTrainsFromDroppedAndSteppedFiles)
+{
+    test::TempDataRoots roots;
+    test::StripForwarder filter_forward { filter_strip };
+    auto tree = filter_strip.make_default_tree();
+    for (const auto& entry : test::block_defs().get_filter_def()->block_prop_defaults)
+        tree.setProperty (entry.name, entry.value, nullptr);
+    filters->insert_block ("ResoBlock_1", 0);
+    auto reso = std::dynamic_pointer_cast<ResoBlock> (filters->find_block ("ResoBlock_1"));
+    ASSERT_NE (reso, nullptr);
+    std::unique_ptr<BlockWidget> w (filter_factory->make_block_widget (&editor, reso->make_tree()));
+    ASSERT_NE (w, nullptr);
+    for (const char* id : { "prev", "next" })
+    {
+        auto* button = dynamic_cast<ImageActionButton*> (w->kit.find (id));
+        ASSERT_NE (button, nullptr) << id;
+        EXPECT_TRUE (w->isParentOf (button)) << id;
+    }
+    EXPECT_TRUE (w->kit.find ("p_2")->isVisible());
+    const auto source = [&] { return w->kit.get_text_label ("src_label")->text; };
+    EXPECT_EQ (source(), "OVERTONES");
+
+    const auto folder = get_samples_folder();
+    folder.createDirectory();
+    const auto write = [&] (const char* name, double hz)
+    {
+        const auto f = folder.getChildFile (name);
+        EXPECT_TRUE (test::write_wav (f, 48000.0, { test::partial_tone (48000.0, 24000, { { hz, 0.5 } }) }));
+        return f;
+    };
+    const auto bell = write ("BELL.wav", 400.0);
+    write ("CHIME.wav", 700.0);
+    folder.getChildFile ("notes.txt").replaceWithText ("not audio");
+    folder.getChildFile ("sub").createDirectory();
+
+    auto* zone = dynamic_cast<FileDropBehaviour*> (w->kit.find ("drop_lo"));
+    ASSERT_NE (zone, nullptr);
+    ASSERT_TRUE (zone->is_interested_in_files && zone->on_files_dropped);
+    const auto stored = reso->get_property ("coeffs_L");
+    for (const auto& files : { juce::StringArray(), juce::StringArray (folder.getChildFile ("notes.txt").getFullPathName()),
+                               juce::StringArray (folder.getChildFile ("sub").getFullPathName()),
+                               juce::StringArray (folder.getChildFile ("GONE.wav").getFullPathName()) })
+    {
+        SCOPED_TRACE (files.joinIntoString (","));
+        EXPECT_FALSE (zone->is_interested_in_files (files));
+        zone->on_files_dropped (files);
+        EXPECT_FALSE (reso->is_training());
+        EXPECT_EQ (reso->get_property ("coeffs_L"), stored);
+    }
+
+    const auto trained_as = [&] (const juce::String& name)
+    {
+        return test::pump_messages ([&] { return ! reso->is_training() && source() == name; }, 10000);
+    };
+    ASSERT_TRUE (zone->is_interested_in_files (juce::StringArray (bell.getFullPathName())));
+    zone->on_files_dropped (juce::StringArray (bell.getFullPathName()));
+    ASSERT_TRUE (trained_as ("BELL")) << source();
+    w->kit.get_layoutable ("next")->observer._on_mouse_down.emit();
+    ASSERT_TRUE (trained_as ("CHIME")) << source();
+    w->kit.get_layoutable ("prev")->observer._on_mouse_down.emit();
+    ASSERT_TRUE (trained_as ("BELL")) << source();
+
+    EXPECT_TRUE (rig.undo.getUndoDescription().startsWith ("Change reso-fingerprint for ")) << rig.undo.getUndoDescription();
+    rig.undo.undo();
+    EXPECT_TRUE (trained_as ("CHIME")) << source();
 }
 
 } // namespace
