@@ -51,9 +51,10 @@ void AuthorUix::show_author_menu()
     if (label == nullptr)
         return;
     const auto remembered = read_author_name_setting (*model->author_file);
-    UixMenu menu;
+    MenuBuilder menu;
     if (remembered != label->text)
-        menu.add ("CHANGE TO: " + menu_look_alike_text (remembered), [this, remembered] { on_author_chosen (remembered); });
+        menu.add_item ("CHANGE TO: " + menu_look_alike_text (remembered), true, false,
+                       [this, remembered] { on_author_chosen (remembered); });
     show_menu (menu, label, 1);
 }
 

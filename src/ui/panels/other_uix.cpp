@@ -115,8 +115,8 @@ void OtherUix::open_maker_site()
 
 void OtherUix::show_wave_menu()
 {
-    UixMenu menu;
-    menu.add ("REVEAL RENDERS DIR", [this] { ui->services.get_shell().reveal (get_rendered_wavs_folder()); });
+    MenuBuilder menu;
+    menu.add_item ("REVEAL RENDERS DIR", true, false, [this] { ui->services.get_shell().reveal (get_rendered_wavs_folder()); });
     show_menu (menu, nullptr, 1);
 }
 

@@ -254,9 +254,9 @@ void TheUixBase::add_slider_value_menu (const juce::String& slider_id, juce::Com
     juce::Component::SafePointer<juce::Component> where (target);
     slider->observer._on_right_mouse_down.connect (this, [this, param, where, names]
     {
-        UixMenu menu;
+        MenuBuilder menu;
         for (int i = 0; i < names.size(); ++i)
-            menu.add (names[i], [this, param, i]
+            menu.add_item (names[i], true, false, [this, param, i]
             {
                 begin_undo_transaction ("Set value for param " + param->get_spec().short_name);
                 param->set_value (static_cast<float> (i));
@@ -308,36 +308,17 @@ bool TheUixBase::is_audio_file (const juce::String& path)
 }
 
 //==============================================================================
-void TheUixBase::show_menu (const UixMenu& menu, juce::Component* target, int min_columns)
+void TheUixBase::show_menu (const MenuBuilder& menu, juce::Component* target, int min_columns)
 {
-    std::vector<MenuPresenter::Item> items;
-    auto actions = std::make_shared<std::vector<std::function<void()>>>();
-    for (const auto& entry : menu.entries)
-    {
-        MenuPresenter::Item item;
-        if (entry.text.isNotEmpty() || entry.action != nullptr)
-        {
-            actions->push_back (entry.action);
-            item.id = static_cast<int> (actions->size());
-            item.text = entry.text;
-            item.enabled = entry.enabled;
-        }
-        items.push_back (std::move (item));
-    }
-
     MenuPresenter::Placement placement;
     placement.target = target;
     placement.owner = ui;
     placement.min_columns = min_columns;
     placement.item_height = ui->getHeight() / 30;
-    ui->services.get_menus().show_placed (items, placement, [actions] (int id)
-    {
-        if (id > 0 && id <= static_cast<int> (actions->size()) && (*actions)[static_cast<size_t> (id - 1)] != nullptr)
-            (*actions)[static_cast<size_t> (id - 1)]();
-    });
+    ui->services.get_menus().show_placed (menu.get_items(), placement, [menu] (int id) { menu.pick (id); });
 }
 
-void TheUixBase::show_menu_at (const UixMenu& menu, const juce::String& widget_id, int min_columns)
+void TheUixBase::show_menu_at (const MenuBuilder& menu, const juce::String& widget_id, int min_columns)
 {
     show_menu (menu, widget_id.isEmpty() ? nullptr : get_component (widget_id), min_columns);
 }
@@ -345,16 +326,15 @@ void TheUixBase::show_menu_at (const UixMenu& menu, const juce::String& widget_i
 void TheUixBase::show_bpm_menu (const juce::String& widget_id, const juce::String& sync_param_id,
                                 const juce::String& bpm_param_id, const juce::String& undo_name)
 {
-    UixMenu menu;
-    for (int bpm = 20; bpm < 200; ++bpm)
-        menu.add (juce::String (bpm), [this, bpm, sync_param_id, bpm_param_id, undo_name]
-        {
-            begin_undo_transaction (undo_name);
-            if (is_param_on (sync_param_id))
-                set_param_value01 (sync_param_id, 0.0f);
-            set_param_value (bpm_param_id, bpm);
-            end_undo_transaction();
-        });
+    MenuBuilder menu;
+    add_bpm_items (menu, [this, sync_param_id, bpm_param_id, undo_name] (int bpm)
+    {
+        begin_undo_transaction (undo_name);
+        if (is_param_on (sync_param_id))
+            set_param_value01 (sync_param_id, 0.0f);
+        set_param_value (bpm_param_id, bpm);
+        end_undo_transaction();
+    });
     show_menu_at (menu, widget_id, 18);
 }
 

@@ -31,6 +31,7 @@
 
 #include "core/signal.h"
 #include "platform/ui_services.h"
+#include "ui/framework/menu_builder.h"
 
 namespace vlmk {
 
@@ -60,25 +61,6 @@ public:
     virtual void update_view() = 0;
     virtual void on_ui_rebuilt() = 0;
     virtual UiKit& get_kit() = 0;
-};
-
-// A menu whose items carry their own actions.
-struct UixMenu
-{
-    struct Entry
-    {
-        juce::String text;         // empty with no action: a separator
-        std::function<void()> action;
-        bool enabled = true;
-    };
-
-    void add (const juce::String& text, std::function<void()> action, bool enabled = true)
-    {
-        entries.push_back ({ text, std::move (action), enabled });
-    }
-    void add_separator() { entries.push_back ({}); }
-
-    std::vector<Entry> entries;
 };
 
 class TheUixBase : public Uix,
@@ -194,8 +176,8 @@ public:
     //==============================================================================
     // Menus, shown asynchronously through the editor's menu presenter with
     // items of the editor's height / 30; null target: at the mouse.
-    void show_menu (const UixMenu& menu, juce::Component* target, int min_columns);
-    void show_menu_at (const UixMenu& menu, const juce::String& widget_id, int min_columns);
+    void show_menu (const MenuBuilder& menu, juce::Component* target, int min_columns);
+    void show_menu_at (const MenuBuilder& menu, const juce::String& widget_id, int min_columns);
     // 20 .. 199; a pick switches sync off and sets the tempo in one step.
     void show_bpm_menu (const juce::String& widget_id, const juce::String& sync_param_id,
                         const juce::String& bpm_param_id, const juce::String& undo_name);

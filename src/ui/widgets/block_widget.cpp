@@ -226,16 +226,15 @@ void BlockUix::show_bpm_menu (const juce::String&, std::shared_ptr<PluginParam> 
         return;
     MenuBuilder menu;
     const auto step = make_undo_step (undo_name);
-    for (int tempo = 20; tempo < 200; ++tempo)
-        menu.add_item (juce::String (tempo), true, false, [step, sync, bpm, tempo]
+    add_bpm_items (menu, [step, sync, bpm] (int tempo)
+    {
+        step ([&]
         {
-            step ([&]
-            {
-                if (sync != nullptr && sync->get_value01() > 0.5f)
-                    sync->set_value01 (0.0f);
-                bpm->set_value ((float) tempo);
-            });
+            if (sync != nullptr && sync->get_value01() > 0.5f)
+                sync->set_value01 (0.0f);
+            bpm->set_value ((float) tempo);
         });
+    });
     show_menu (menu);
 }
 

@@ -112,6 +112,12 @@ void add_sync_rate_items (MenuBuilder& menu, bool short_form, std::function<void
     }
 }
 
+void add_bpm_items (MenuBuilder& menu, std::function<void (int bpm)> chosen)
+{
+    for (int bpm = 20; bpm < 200; ++bpm)
+        menu.add_item (juce::String (bpm), true, false, [chosen, bpm] { chosen (bpm); });
+}
+
 juce::String format_rate_number (float x, int decimals)
 {
     x = finite_or_zero (x);

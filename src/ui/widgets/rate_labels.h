@@ -62,6 +62,8 @@ juce::StringArray sync_rate_choice_names();
 // the long ones, the straight, dotted and triplet notes; the short form
 // leaves out the bar counts above 4. `chosen` gets the rate in cycles per bar.
 void add_sync_rate_items (MenuBuilder& menu, bool short_form, std::function<void (double rate)> chosen);
+// The tempo menu: one item per whole BPM from 20 to 199.
+void add_bpm_items (MenuBuilder& menu, std::function<void (int bpm)> chosen);
 
 // x with that many decimals (negative: up to six significant digits); with
 // 0, rounded to the nearest integer, halves away from zero. A number that
