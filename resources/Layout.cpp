@@ -101,57 +101,32 @@ NL=$OSC_ID_layout text_1="RE-SYNTHESIZE V1" text_2="RE-SYNTHESIZE V2" text_h=0.0
         $OSC_ID_iris_pos
 END
 
-# The section tabs beside the tab area: per section a connector, a back
-# with the section's power switch and name, and the indicator of the
-# shown tab. The controllers colour the three frames.
+# One section tab beside the tab area: a connector, a back with the
+# section's power switch ($POWER) and name, and the indicator of the shown
+# tab. The controllers colour the three frames.
+DEF fun_tab_row( $TAB, $TEXT, $POWER )
+SPACER TAB_GAP
+HL=$TAB_btn_row H=1
+    VL=$TAB_btn_con CON_SIZE frame_type="fill" frame_clr="shade0"
+    HL=$TAB_btn_back TL_SIZE frame_type="foval" round_corners=0.25 sharp_left=1 frame_clr="tab_back_non_sel"
+        $POWER
+        TextButton=$TAB_btn W=2.3 text="$TEXT" text_h=0.42 JUST_LEFT
+    VL=$TAB_btn_indicator IND_SIZE frame_type="fill" frame_clr="invisible"
+END
+
+# The section tabs beside the tab area.
 DEF fun_page_chooser()
 SET TAB_GAP         H=0.3
 SET POW_SIZE        W=0.8 S=0.06 V=0.18
 SET IND_SIZE        W=0.12
 SET CON_SIZE        W=0.18
 SET TL_SIZE         W=3.2
-SPACER TAB_GAP
-HL=midi_btn_row H=1
-    VL=midi_btn_con CON_SIZE frame_type="fill" frame_clr="shade0"
-    HL=midi_btn_back TL_SIZE frame_type="foval" round_corners=0.25 sharp_left=1 frame_clr="tab_back_non_sel"
-        Power=midi_on POW_SIZE sync_to="midi_on"
-        TextButton=midi_btn W=2.3 text="ARP" text_h=0.42 JUST_LEFT
-    VL=midi_btn_indicator IND_SIZE frame_type="fill" frame_clr="invisible"
-SPACER TAB_GAP
-HL=osc1_btn_row H=1
-    VL=osc1_btn_con CON_SIZE frame_type="fill" frame_clr="shade0"
-    HL=osc1_btn_back TL_SIZE frame_type="foval" round_corners=0.25 sharp_left=1 frame_clr="tab_back_non_sel"
-        Power=osc1_on POW_SIZE sync_to="osc1_chain_on"
-        TextButton=osc1_btn W=2.3 text="OSC" text_h=0.42 JUST_LEFT
-    VL=osc1_btn_indicator IND_SIZE frame_type="fill" frame_clr="invisible"
-SPACER TAB_GAP
-HL=fil_btn_row H=1
-    VL=fil_btn_con CON_SIZE frame_type="fill" frame_clr="shade0"
-    HL=fil_btn_back TL_SIZE frame_type="foval" round_corners=0.25 sharp_left=1 frame_clr="tab_back_non_sel"
-        Power=fil_on POW_SIZE sync_to="fil_on"
-        TextButton=fil_btn W=2.3 text="FIL" text_h=0.42 JUST_LEFT
-    VL=fil_btn_indicator IND_SIZE frame_type="fill" frame_clr="invisible"
-SPACER TAB_GAP
-HL=fx1_btn_row H=1
-    VL=fx1_btn_con CON_SIZE frame_type="fill" frame_clr="shade0"
-    HL=fx1_btn_back TL_SIZE frame_type="foval" round_corners=0.25 sharp_left=1 frame_clr="tab_back_non_sel"
-        Power=fx1_on POW_SIZE sync_to="fx1_on"
-        TextButton=fx1_btn W=2.3 text="FX" text_h=0.42 JUST_LEFT
-    VL=fx1_btn_indicator IND_SIZE frame_type="fill" frame_clr="invisible"
-SPACER TAB_GAP
-HL=mod_btn_row H=1
-    VL=mod_btn_con CON_SIZE frame_type="fill" frame_clr="shade0"
-    HL=mod_btn_back TL_SIZE frame_type="foval" round_corners=0.25 sharp_left=1 frame_clr="tab_back_non_sel"
-        SPACER POW_SIZE
-        TextButton=mod_btn W=2.3 text="MOD" text_h=0.42 JUST_LEFT
-    VL=mod_btn_indicator IND_SIZE frame_type="fill" frame_clr="invisible"
-SPACER TAB_GAP
-HL=browse_btn_row H=1
-    VL=browse_btn_con CON_SIZE frame_type="fill" frame_clr="shade0"
-    HL=browse_btn_back TL_SIZE frame_type="foval" round_corners=0.25 sharp_left=1 frame_clr="tab_back_non_sel"
-        SPACER POW_SIZE
-        TextButton=browse_btn W=2.3 text="BROWSE" text_h=0.42 JUST_LEFT
-    VL=browse_btn_indicator IND_SIZE frame_type="fill" frame_clr="invisible"
+fun_tab_row( midi, ARP, Power=midi_on POW_SIZE sync_to="midi_on" )
+fun_tab_row( osc1, OSC, Power=osc1_on POW_SIZE sync_to="osc1_chain_on" )
+fun_tab_row( fil, FIL, Power=fil_on POW_SIZE sync_to="fil_on" )
+fun_tab_row( fx1, FX, Power=fx1_on POW_SIZE sync_to="fx1_on" )
+fun_tab_row( mod, MOD, SPACER POW_SIZE )
+fun_tab_row( browse, BROWSE, SPACER POW_SIZE )
 SPACER H=2
 END
 
