@@ -285,8 +285,13 @@ MenuPresenter& BlockUix::get_menus()
 
 void BlockUix::show_menu (const MenuBuilder& menu)
 {
-    if (! menu.is_empty())
-        menu.show (get_menus());
+    if (menu.is_empty())
+        return;
+    // At the mouse, at least one column, rows a thirtieth of the editor.
+    MenuPresenter::Placement placement;
+    placement.owner = editor;
+    placement.item_height = editor != nullptr ? editor->getHeight() / 30 : 0;
+    get_menus().show_placed (menu.get_items(), placement, [menu] (int id) { menu.pick (id); });
 }
 
 //==============================================================================

@@ -487,6 +487,11 @@ TEST_F (BlockWidgetTest, HeaderOpensTheModuleMenu)
     w->kit.get_layoutable ("block_name")->observer._on_right_mouse_down.emit();
     EXPECT_EQ (menus.shown.size(), 2u);
     EXPECT_EQ (shown_menu()[0], BlockWidget::save_item_text);
+    ASSERT_EQ (menus.placements.size(), 2u);
+    EXPECT_EQ (menus.placements.back().target, nullptr) << "at the mouse";
+    EXPECT_EQ (menus.placements.back().owner, &editor);
+    EXPECT_EQ (menus.placements.back().min_columns, 1);
+    EXPECT_EQ (menus.placements.back().item_height, editor.getHeight() / 30);
 
     // Without power button and burger: both are logged, the menu stays on
     // the name.
