@@ -16,6 +16,7 @@
 // callbacks a block hands over live as long as the widget.
 
 #include "core/linkable.h"
+#include "core/property.h"
 #include "platform/ui_services.h"
 
 #include <juce_core/juce_core.h>
@@ -102,6 +103,10 @@ public:
     // Called on every tick of the widget's 50 ms timer; empty for none.
     virtual void set_on_tick (std::function<void()> callback) = 0;
     virtual MenuPresenter& get_menus() = 0;
+    // The editor's file chooser, and the folder it last took training audio
+    // from (the model's, remembered across editors).
+    virtual FileChooserService& get_chooser() = 0;
+    virtual UixState<juce::File>& get_training_folder() = 0;
 };
 
 } // namespace vlmk

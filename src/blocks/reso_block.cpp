@@ -211,6 +211,7 @@ void ResoBlock::bind_ui (BlockUi& ui)
     ui.set_label_text ("src_label", get_source_label());
     ui.on_mouse_down ("prev", [this] { step_sample (false); });
     ui.on_mouse_down ("next", [this] { step_sample (true); });
+    ui.on_mouse_down ("src_label", [this, &ui] { show_sample_menu (ui.get_menus(), ui.get_chooser(), ui.get_training_folder()); });
 }
 
 juce::String ResoBlock::get_source_label() const

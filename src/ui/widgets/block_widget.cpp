@@ -5,6 +5,7 @@
 #include "blocks/voice_block.h"
 #include "core/logging.h"
 #include "core/to_string.h"
+#include "model/the_model.h"
 #include "params/plugin_param.h"
 #include "params/voice.h"
 #include "state/undo.h"
@@ -276,6 +277,18 @@ void BlockUix::on_right_mouse_down (const juce::String& id, std::function<void()
 void BlockUix::set_on_tick (std::function<void()> callback)
 {
     widget.on_tick = std::move (callback);
+}
+
+FileChooserService& BlockUix::get_chooser()
+{
+    return editor != nullptr ? editor->services.get_chooser() : FileChooserService::standard();
+}
+
+UixState<juce::File>& BlockUix::get_training_folder()
+{
+    if (auto* model = editor != nullptr ? dynamic_cast<TheModel*> (editor->services.model) : nullptr)
+        return model->uix_states.training_audio_folder;
+    return own_training_folder;
 }
 
 MenuPresenter& BlockUix::get_menus()

@@ -84,6 +84,8 @@ public:
     void on_mouse_down (const juce::String& id, std::function<void()> callback) override;
     void set_on_tick (std::function<void()> callback) override;
     MenuPresenter& get_menus() override;
+    FileChooserService& get_chooser() override;
+    UixState<juce::File>& get_training_folder() override;
 
     void on_right_mouse_down (const juce::String& id, std::function<void()> callback);
     // Asynchronously, at the mouse position.
@@ -99,6 +101,8 @@ private:
 
     UiKit& kit;
     BlockWidget& widget;
+    // Stands in for the model's folder in an editor without the product model.
+    UixState<juce::File> own_training_folder;
 };
 
 class BlockWidget : public H_Layout,

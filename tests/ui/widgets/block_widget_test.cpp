@@ -1402,6 +1402,27 @@ TEST_F (BlockWidgetTest, ResonatorTrainsFromDroppedAndSteppedFiles)
     EXPECT_TRUE (rig.undo.getUndoDescription().startsWith ("Change reso-fingerprint for ")) << rig.undo.getUndoDescription();
     rig.undo.undo();
     EXPECT_TRUE (trained_as ("CHIME")) << source();
+
+    // The source label's menu: the default, the chooser, then the folder's
+    // audio files; a file trains, DEFAULT goes back to the overtones.
+    w->kit.get_layoutable ("src_label")->observer._on_mouse_down.emit();
+    ASSERT_FALSE (menus.shown.empty());
+    juce::StringArray texts;
+    int bell_id = 0, default_id = 0;
+    for (const auto& item : menus.shown.back())
+    {
+        texts.add (item.text);
+        if (item.text == "BELL")
+            bell_id = item.id;
+        if (item.text == "DEFAULT")
+            default_id = item.id;
+    }
+    EXPECT_EQ (texts.joinIntoString ("|"), "DEFAULT||CHOOSE WAV ...||BELL|CHIME");
+    ASSERT_TRUE (menus.pick (bell_id));
+    ASSERT_TRUE (trained_as ("BELL")) << source();
+    w->kit.get_layoutable ("src_label")->observer._on_mouse_down.emit();
+    ASSERT_TRUE (menus.pick (default_id));
+    EXPECT_TRUE (trained_as ("OVERTONES")) << source();
 }
 
 } // namespace
