@@ -172,15 +172,16 @@ ASPECT_RATIO 1.0
                 Burger=patch_burger W=0.35 V=0.2
                 tolvar_logo W=2.2 S=0.03 V=0.06 ACTION_BTN
                 Label=version W=1.0 QUIET_TEXT JUST_LEFT
-                SPACER W=0.4
+                TextActionBtn=init W=0.6 V=0.2 text="INIT" text_h=0.5
                 patch_prev W=0.35 V=0.18 ACTION_BTN
                 NL=patch_layout W=4.5 FRAMED text="DROP TO LOAD PRESET" text_h=0.5
-                    TextEditor=patch_name text_h=0.55 text_clr="preset_clr" max_len=36 JUST_CENTRED
+                    TextEditor=patch_name text_h=0.55 text_clr="preset_clr" max_len=36 only_uppercase=1 JUST_CENTRED
                 Label W=0.25 text="BY" QUIET_TEXT JUST_RIGHT
                 TextEditor=author W=1.35 text_h=0.45 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="shade3" only_uppercase=1 max_len=48 select_all_on_edit=1 JUST_LEFT tooltip="The author of the current preset. Click to edit. Right-click to edit."
                 patch_next W=0.35 V=0.18 ACTION_BTN
                 Burger=presets_burger W=0.35 V=0.2
                 fav_icon W=0.35 V=0.22
+                TextActionBtn=save_patch W=0.6 V=0.2 text="SAVE" text_h=0.5 text_clr="acc_2"
                 TextActionBtn=undo W=0.6 V=0.2 text="UNDO" text_h=0.5 disabled_clr="shade6"
                 TextActionBtn=redo W=0.6 V=0.2 text="REDO" text_h=0.5 disabled_clr="shade5"
                 SPACER W=0.4

@@ -547,7 +547,7 @@ bool TheModel::save_as_init_patch()
     return true;
 }
 
-void TheModel::load_init_patch (const juce::StringArray& keep_param_ids)
+bool TheModel::load_init_patch (const juce::StringArray& keep_param_ids)
 {
     const auto factory_init = get_init_preset_file();
     juce::String path = factory_init.getFullPathName();
@@ -561,9 +561,9 @@ void TheModel::load_init_patch (const juce::StringArray& keep_param_ids)
     if (! juce::File (path).existsAsFile())
     {
         log_error ("The init file does not exist - cant init.");
-        return;
+        return false;
     }
-    load_preset_file (juce::File (path), false, keep_param_ids, [this]
+    return load_preset_file (juce::File (path), false, keep_param_ids, [this]
                       { plugin_state->set_author_name (read_author_name_setting (*author_file), false); });
 }
 

@@ -123,7 +123,8 @@ public:
     // False when the save failed; then "last_time" is not touched.
     bool save_user_preset (const juce::File& file, bool remember_file);
     bool save_as_init_patch();
-    void load_init_patch (const juce::StringArray& keep_param_ids);
+    // False when no init file exists or its load failed.
+    bool load_init_patch (const juce::StringArray& keep_param_ids);
     // Mutes the output around the load: the audio thread has ramped to
     // silence (bounded wait) before the audio path is reset and the state
     // changes, and ramps back afterwards. Host state loads are muted the

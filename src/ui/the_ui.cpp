@@ -31,6 +31,7 @@
 #include "ui/panels/author_uix.h"
 #include "ui/panels/main_tab_uix.h"
 #include "ui/panels/other_uix.h"
+#include "ui/panels/patch_bar_uix.h"
 #include "ui/panels/undo_uix.h"
 
 namespace vlmk {
@@ -83,6 +84,7 @@ void TheUi::set_up_panels()
     uix_set->add (new MainTabUix (this, { "browse", "midi", "osc1", "fil", "fx1", "mod" },
                                   { "browse_btn", "midi_btn", "osc1_btn", "fil_btn", "fx1_btn", "mod_btn" },
                                   { "browse_tab", "midi_tab", "osc1_tab", "fil_tab", "fx1_tab", "mod_tab" }));
+    uix_set->add (new SaveUix (this));
     uix_set->add (new UndoUix (this));
     uix_set->add (new OtherUix (this));
     uix_set->add (new AuthorUix (this));

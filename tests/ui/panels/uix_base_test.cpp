@@ -11,6 +11,7 @@
 #include "params/plugin_param.h"
 #include "state/undo.h"
 #include "ui/panels/main_tab_uix.h"
+#include "ui/panels/patch_bar_uix.h"
 #include "ui/panels/undo_uix.h"
 #include "ui/panels/uix_base.h"
 #include "ui/framework/basic_widgets.h"
@@ -84,9 +85,10 @@ TEST (UixSet, EditorOwnsItsSetForItsWholeLife)
     EXPECT_EQ (rig.logs.count ("UixSet failed"), 0) << "every id the controllers look up exists";
     EXPECT_EQ (rig.logs.count ("uikit "), 0);
     ASSERT_NE (ui.uix_set, nullptr);
-    ASSERT_GE (ui.uix_set->size(), 2);
+    ASSERT_GE (ui.uix_set->size(), 3);
     EXPECT_NE (dynamic_cast<MainTabUix*> (ui.uix_set->get (0)), nullptr);
-    EXPECT_NE (dynamic_cast<UndoUix*> (ui.uix_set->get (1)), nullptr);
+    EXPECT_NE (dynamic_cast<SaveUix*> (ui.uix_set->get (1)), nullptr);
+    EXPECT_NE (dynamic_cast<UndoUix*> (ui.uix_set->get (2)), nullptr);
     EXPECT_GT (undo->_on_action.num_connections(), connections_before);
 
     juce::StringArray steps;
