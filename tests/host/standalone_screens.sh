@@ -3,17 +3,105 @@
 # scale of 1.5, once at each of the scales 1.0 and 1.5 (the stored default
 # scale of a fresh data root), captures its window and checks the picture:
 # the size the scale asks for and no pixel of the framework's default red
-# (what an unknown colour name paints).
+# (what an unknown colour name paints). Then, with synthesized X input, it
+# drags the output dial (SAVE must turn "save_alert") and presses UNDO (the
+# dial must look as before the drag), switches on the chains that are off,
+# then clicks every section tab button and captures each tab (the tab areas
+# must differ and the clicked tab's indicator show "acc_2").
 #
-#   standalone_screens.sh APP FACTORY_WRITER OUT_DIR
+#   standalone_screens.sh APP FACTORY_WRITER OUT_DIR GEOMETRY_TOOL
 set -eu
 app="$1"
 writer="$2"
 out="$3"
+geometry="$4"
+tabs="midi osc1 fil fx1 mod browse"
+
+# Checksum of the picture's area (x y w h).
+area_sum() { convert "$1" -crop "$4x$5+$2+$3" +repage rgb:- | md5sum | cut -d' ' -f1; }
+# Pixels of the picture's area (x y w h) within 12 % of the colour #AARRGGBB.
+count_colour() {
+    convert "$1" -crop "$4x$5+$2+$3" +repage -fuzz 12% -fill white -opaque "#$(echo "$6" | cut -c3-8)" \
+        -fill black +opaque white -format '%[fx:int(mean*w*h+0.5)]' info:
+}
 
 if [ "${TOLVAR_SCREENS_ON_XVFB:-}" != 1 ]; then
     TOLVAR_SCREENS_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 1920x1440x24" "$0" "$@"
 fi
+
+# Clicks, drags and captures on the running app's window; fails on the first
+# check that does not hold.
+interact() {
+    scale="$1"; window="$2"; geo="$3"
+    set -- $(awk '/^size/ { print $2, $3 }' "$geo"); ew="$1"; eh="$2"
+    info=$(xwininfo -id "$window")
+    wx=$(echo "$info" | awk '/Absolute upper-left X/ { print $4 }')
+    wy=$(echo "$info" | awk '/Absolute upper-left Y/ { print $4 }')
+    ww=$(echo "$info" | awk '/^ *Width:/ { print $2 }')
+    wh=$(echo "$info" | awk '/^ *Height:/ { print $2 }')
+    # The window frame is as wide at the bottom as at the sides; the title bar is on top.
+    bx=$(( (ww - ew) / 2 )); by=$(( wh - eh - bx ))
+    # Area of a widget in the window picture: x y w h; its centre on the screen: X Y.
+    area() { awk -v id="$1" -v ew="$ew" -v eh="$eh" -v bx="$bx" -v by="$by" \
+        '$1 == "widget" && $2 == id { printf "%d %d %d %d\n", bx + $3 * ew, by + $4 * eh, $5 * ew, $6 * eh }' "$geo"; }
+    centre() { set -- $(area "$1"); echo "$((wx + $1 + $3 / 2)) $((wy + $2 + $4 / 2))"; }
+    colour() { awk -v n="$1" '$1 == "colour" && $2 == n { print $3 }' "$geo"; }
+    shot() { import -window "$window" "$1"; }
+    tag=$(echo "$scale" | tr -d .)
+
+    before="$out/.dial_before_$tag.png"
+    after="$out/standalone_dial_drag_$scale.png"
+    # A click selects the dial (drawn with a frame) without changing it.
+    set -- $(centre master_gain)
+    xdotool mousemove "$1" "$2" click 1
+    sleep 1
+    shot "$before"
+    set -- $(area save_patch)
+    save_area="$1 $2 $3 $4"
+    alert=$(colour save_alert)
+    [ "$(count_colour "$before" $save_area "$alert")" -eq 0 ] || { echo "scale $scale: SAVE alerted before any change"; return 1; }
+    set -- $(centre master_gain)
+    xdotool mousemove "$1" "$2" mousedown 1
+    for step in 1 2 3 4 5 6 7 8; do xdotool mousemove "$1" "$(($2 - step * 6))"; sleep 0.05; done
+    xdotool mouseup 1
+    sleep 1
+    shot "$after"
+    [ "$(count_colour "$after" $save_area "$alert")" -gt 0 ] || { echo "scale $scale: SAVE is not save_alert after a dial drag"; return 1; }
+    # The dial's value arc is drawn in acc_2: its length shows the value.
+    dial=$(area master_gain)
+    arc_before=$(count_colour "$before" $dial "$(colour acc_2)")
+    [ "$(count_colour "$after" $dial "$(colour acc_2)")" != "$arc_before" ] || { echo "scale $scale: the dial did not move"; return 1; }
+    set -- $(centre undo)
+    xdotool mousemove "$1" "$2" click 1
+    sleep 1
+    undone="$out/standalone_undo_$scale.png"
+    shot "$undone"
+    [ "$(count_colour "$undone" $dial "$(colour acc_2)")" = "$arc_before" ] || { echo "scale $scale: UNDO did not put the dial back"; return 1; }
+    rm -f "$before"
+    echo "scale $scale: a dial drag alerted SAVE and UNDO put the dial back"
+
+    # A section whose chain is off greys its tab: switch every chain on first.
+    for t in midi fx1; do
+        set -- $(centre "${t}_on")
+        xdotool mousemove "$1" "$2" click 1
+        sleep 0.3
+    done
+    sums=""
+    for t in $tabs; do
+        set -- $(centre "${t}_btn")
+        xdotool mousemove "$1" "$2" click 1
+        sleep 1
+        picture="$out/standalone_tab_${t}_$scale.png"
+        shot "$picture"
+        set -- $(area "${t}_btn_indicator")
+        hits=$(count_colour "$picture" "$1" "$2" "$3" "$4" "$(colour acc_2)")
+        [ "$hits" -gt 0 ] || { echo "scale $scale: the indicator of $t is not acc_2"; return 1; }
+        sum=$(area_sum "$picture" $(area main_tabs))
+        case " $sums " in *" $sum "*) echo "scale $scale: the $t tab looks like an earlier tab"; return 1;; esac
+        sums="$sums $sum"
+    done
+    echo "scale $scale: six tabs captured, each different, each indicator acc_2"
+}
 
 mkdir -p "$out"
 for scale in 1.0 1.5; do
@@ -28,6 +116,10 @@ for scale in 1.0 1.5; do
   <VALUE name="DEFAULT_UI_SCALE" val="$scale"/>
 </PROPERTIES>
 XML
+    "$geometry" midi_btn osc1_btn fil_btn fx1_btn mod_btn browse_btn \
+        midi_btn_indicator osc1_btn_indicator fil_btn_indicator fx1_btn_indicator mod_btn_indicator browse_btn_indicator \
+        main_tabs master_gain save_patch undo midi_on fx1_on -- acc_2 save_alert > "$root/geometry.txt" 2> "$root/geometry_err.txt" \
+        || { echo "geometry tool failed"; cat "$root/geometry_err.txt"; exit 1; }
     "$app" > "$root/out.txt" 2>&1 &
     pid=$!
     window=""
@@ -44,6 +136,7 @@ XML
     scale_tag=$(echo "$scale" | tr -d .)
     shot="$out/standalone_main_$scale.png"
     import -window "$window" "$shot"
+    interact "$scale" "$window" "$root/geometry.txt" || { kill "$pid" 2> /dev/null || true; cat "$root/out.txt"; exit 1; }
     kill -INT "$pid"
     wait "$pid" || true
     rm -rf "$root"
