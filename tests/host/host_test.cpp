@@ -3,9 +3,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "display_lock.h"
 #include "pump_messages.h"
+#include "x_errors.h"
 
 #include <atomic>
+#include <map>
 #include <cmath>
 #include <thread>
 #include <memory>
@@ -397,4 +400,205 @@ TEST (VST3Host, EditorOpensAndClosesRepeatedly)
         EXPECT_GT (editor->getWidth(), 0);
         EXPECT_GT (editor->getHeight(), 0);
     }
+}
+
+namespace {
+
+// Where the editor places a widget, as fractions of its size, and named
+// colours: both from the geometry tool, which builds the same editor.
+struct EditorGeometry
+{
+    std::map<juce::String, juce::Rectangle<float>> widgets;
+    std::map<juce::String, juce::Colour> colours;
+};
+
+EditorGeometry read_editor_geometry (const juce::StringArray& ids, const juce::StringArray& colour_names)
+{
+    juce::StringArray command { TOLVAR_EDITOR_GEOMETRY };
+    command.addArray (ids);
+    command.add ("--");
+    command.addArray (colour_names);
+    juce::ChildProcess tool;
+    EditorGeometry result;
+    if (! tool.start (command))
+        return result;
+    const auto out = tool.readAllProcessOutput();
+    for (const auto& line : juce::StringArray::fromLines (out))
+    {
+        auto tokens = juce::StringArray::fromTokens (line, " ", "");
+        if (tokens.size() == 6 && tokens[0] == "widget")
+            result.widgets[tokens[1]] = { tokens[2].getFloatValue(), tokens[3].getFloatValue(),
+                                          tokens[4].getFloatValue(), tokens[5].getFloatValue() };
+        else if (tokens.size() == 3 && tokens[0] == "colour")
+            result.colours[tokens[1]] = juce::Colour (static_cast<juce::uint32> (tokens[2].getHexValue64()));
+    }
+    return result;
+}
+
+// The screen's pixels of an area, read from the display server, as a host's
+// window shows them (the plug-in's editor is a window of its own inside it).
+juce::Image capture_screen (juce::Rectangle<int> area)
+{
+    const auto file = juce::File::createTempFile (".png");
+    juce::ChildProcess import;
+    const juce::StringArray command { "import", "-window", "root", "-crop",
+                                      juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+"
+                                          + juce::String (area.getX()) + "+" + juce::String (area.getY()),
+                                      "+repage", "PNG24:" + file.getFullPathName() };
+    juce::Image image;
+    if (import.start (command) && import.waitForProcessToFinish (20000) && import.getExitCode() == 0)
+        image = juce::ImageFileFormat::loadFrom (file);
+    file.deleteFile();
+    return image;
+}
+
+bool near_colour (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) <= 24;
+}
+
+// Separate spots (4-connected, at least min_size pixels) of pixels that pass the test.
+template <typename Test>
+int count_spots (const juce::Image& image, juce::Rectangle<int> area, int min_size, Test&& test)
+{
+    area = area.getIntersection (image.getBounds());
+    std::vector<char> seen (static_cast<size_t> (area.getWidth() * area.getHeight()), 0);
+    const auto index = [&] (int x, int y) { return static_cast<size_t> ((y - area.getY()) * area.getWidth() + x - area.getX()); };
+    int spots = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            if (seen[index (x, y)] || ! test (x, y))
+                continue;
+            int size = 0;
+            std::vector<juce::Point<int>> stack { { x, y } };
+            seen[index (x, y)] = 1;
+            while (! stack.empty())
+            {
+                const auto p = stack.back();
+                stack.pop_back();
+                ++size;
+                for (const auto d : { juce::Point<int> (1, 0), { -1, 0 }, { 0, 1 }, { 0, -1 } })
+                {
+                    const auto q = p + d;
+                    if (area.contains (q) && ! seen[index (q.x, q.y)] && test (q.x, q.y))
+                    {
+                        seen[index (q.x, q.y)] = 1;
+                        stack.push_back (q);
+                    }
+                }
+            }
+            spots += size >= min_size ? 1 : 0;
+        }
+    return spots;
+}
+
+} // namespace
+
+// The editor a host opens shows what plays: a three-note chord lights the
+// meter LEDs, three voice cells and three note discs; a gain far beyond full
+// scale turns the clip lamp red. The pixels are read from the screen, as the
+// musician sees them; a picture is kept beside the test binary.
+TEST (VST3Host, EditorShowsAChordAndClipping)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+    auto loaded = load_plugin();
+    ASSERT_NE (loaded.instance, nullptr);
+    auto& p = *loaded.instance;
+    p.enableAllBuses();
+    p.prepareToPlay (48000.0, 512);
+
+    const auto geometry = read_editor_geometry ({ "level_meter_L", "voice_indicator", "mpe_display", "clip_ind" },
+                                                { "shade8", "acc_1", "clip_2_clr" });
+    ASSERT_EQ (geometry.widgets.size(), 4u);
+    ASSERT_EQ (geometry.colours.size(), 3u);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    vlmk::test::hold_display();
+    vlmk::test::forgive_x_errors();
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (vlmk::test::pump_messages ([&] { return editor->isShowing(); }, 5000));
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    const auto play = [&] (int blocks, std::initializer_list<juce::MidiMessage> events)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                for (const auto& e : events)
+                    midi.addEvent (e, 7);
+            buffer.clear();
+            p.processBlock (buffer, midi);
+        }
+    };
+    // Plays while the editor's timers run, as a host's audio thread does.
+    const auto play_while_showing = [&] (int ms)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (ms);
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            play (1, {});
+            vlmk::test::pump_for (10);
+        }
+    };
+    const auto screen = editor->getScreenBounds();
+    const auto area_of = [&] (const char* id)
+    {
+        const auto f = geometry.widgets.at (id);
+        return juce::Rectangle<float> (f.getX() * screen.getWidth(), f.getY() * screen.getHeight(),
+                                       f.getWidth() * screen.getWidth(), f.getHeight() * screen.getHeight())
+            .getSmallestIntegerContainer();
+    };
+    const auto spots_of_colour = [&] (const juce::Image& image, const char* id, const char* colour)
+    {
+        const auto wanted = geometry.colours.at (colour);
+        return count_spots (image, area_of (id), 1, [&] (int x, int y) { return near_colour (image.getPixelAt (x, y), wanted); });
+    };
+
+    // Our layout lights LEDs in shade8 and voice cells in acc_1.
+    play_while_showing (1500);
+    const auto silent = capture_screen (screen);
+    ASSERT_TRUE (silent.isValid()) << "import (imagemagick) could not read the screen";
+    EXPECT_EQ (spots_of_colour (silent, "voice_indicator", "acc_1"), 0);
+    EXPECT_EQ (spots_of_colour (silent, "level_meter_L", "shade8"), 0);
+
+    // Spread over three octaves, so that the note discs stand apart.
+    play (1, { juce::MidiMessage::noteOn (2, 48, 0.9f), juce::MidiMessage::noteOn (3, 64, 0.9f),
+               juce::MidiMessage::noteOn (4, 79, 0.9f) });
+    play_while_showing (1500);
+    const auto chord = capture_screen (screen);
+    ASSERT_TRUE (chord.isValid());
+    EXPECT_EQ (spots_of_colour (chord, "voice_indicator", "acc_1"), 3);
+    EXPECT_GT (spots_of_colour (chord, "level_meter_L", "shade8"), 0) << "meter LEDs lit";
+    EXPECT_EQ (count_spots (chord, area_of ("mpe_display"), 4,
+                            [&] (int x, int y) { return ! near_colour (chord.getPixelAt (x, y), silent.getPixelAt (x, y)); }),
+               3)
+        << "three note discs";
+    EXPECT_EQ (spots_of_colour (chord, "clip_ind", "clip_2_clr"), 0);
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getChildFile ("screenshots");
+    folder.createDirectory();
+    const auto picture = folder.getChildFile ("vst3_editor_chord.png");
+    picture.deleteFile();
+    {
+        juce::FileOutputStream out (picture);
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (chord, out));
+    }
+
+    auto* gain = find_parameter (p, "Out Gain");
+    ASSERT_NE (gain, nullptr);
+    gain->setValueNotifyingHost (1.0f);
+    play_while_showing (1000);
+    const auto clipping = capture_screen (screen);
+    ASSERT_TRUE (clipping.isValid());
+    EXPECT_GT (spots_of_colour (clipping, "clip_ind", "clip_2_clr"), 0) << "the clip lamp is red";
+
+    editor->removeFromDesktop();
+    editor.reset();
+    p.releaseResources();
 }
