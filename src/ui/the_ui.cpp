@@ -29,6 +29,7 @@
 #include "ui/widgets/meters.h"
 #include "ui/widgets/mpe_view.h"
 #include "ui/panels/author_uix.h"
+#include "ui/panels/block_strip_uix.h"
 #include "ui/panels/main_tab_uix.h"
 #include "ui/panels/other_uix.h"
 #include "ui/panels/patch_bar_uix.h"
@@ -88,6 +89,8 @@ void TheUi::set_up_panels()
     uix_set->add (new UndoUix (this));
     uix_set->add (new OtherUix (this));
     uix_set->add (new AuthorUix (this));
+    for (const auto& strip : { the_model->midi_strip, the_model->osc1_strip, the_model->fil_strip, the_model->fx1_strip })
+        uix_set->add (new BlockStripUix (this, strip));
     uix_set->set_up_all();
 }
 

@@ -135,20 +135,17 @@ TEST (EditorScreenshot, FilledTabsOfARealInstance)
     ASSERT_NE (chain, nullptr);
     if (model.fil_strip->get_tree().getNumChildren() == 0)
         model.fil_strip->add_module (BlockKey::from_tree (chain->blocks_of_type ("AnalogFil").getFirst()->make_tree()));
+    // Its controller makes the block widgets.
     auto* strip = dynamic_cast<BlockStripWidget*> (kit.find ("fil_strip"));
-    auto factory = ui.get_block_widget_factory ("fil_strip");
     ASSERT_NE (strip, nullptr);
-    ASSERT_NE (factory, nullptr);
     const auto modules = model.fil_strip->get_tree();
-    juce::Array<std::shared_ptr<BlockWidget>> widgets;
-    for (int i = 0; i < modules.getNumChildren(); ++i)
-    {
-        std::shared_ptr<BlockWidget> widget (factory->make_block_widget (&ui, modules.getChild (i)));
-        ASSERT_NE (widget, nullptr);
-        widgets.add (widget);
-        EXPECT_TRUE (strip->insert_block_widget (widget, modules.getChild (i), i));
-    }
     EXPECT_EQ (strip->get_placements().size(), modules.getNumChildren());
+    juce::Array<BlockWidget*> widgets;
+    for (auto* group : std::initializer_list<juce::Component*> { &strip->left, &strip->middle, &strip->right })
+        for (auto* child : group->getChildren())
+            if (auto* widget = dynamic_cast<BlockWidget*> (child))
+                widgets.add (widget);
+    ASSERT_EQ (widgets.size(), modules.getNumChildren());
     EXPECT_TRUE (strip->middle.is_plus_shown());
 
     // The browser: every preset, the current one selected, the columns' values.
