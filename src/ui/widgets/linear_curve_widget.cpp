@@ -20,19 +20,21 @@ LinearCurveWidget::LinearCurveWidget (PluginUi* editor, juce::ValueTree t, juce:
         // A curve replaced from outside ends a running drag: its index
         // belongs to the old curve.
         if (! writing)
-            end_gesture();
+            end_gesture (false);
         repaint();
     });
 }
 
 LinearCurveWidget::~LinearCurveWidget()
 {
-    end_gesture();
+    end_gesture (true);
     disconnect_all();
 }
 
 LinearCurveData LinearCurveWidget::read_curve() const
 {
+    if (pending != nullptr)
+        return *pending;
     return LinearCurveData::from_var (tree.getProperty (property));
 }
 
@@ -71,23 +73,44 @@ int LinearCurveWidget::hit_test (const LinearCurveData& curve, juce::Point<float
     return std::abs (anchor.x - at.x) + std::abs (anchor.y - at.y) < grab_distance ? i : -1;
 }
 
-void LinearCurveWidget::write (const LinearCurveData& curve)
+void LinearCurveWidget::begin_gesture (const juce::String& name)
 {
-    const juce::ScopedValueSetter<bool> own_write (writing, true);
-    tree.setProperty (property, curve.to_var(), undo_manager);
+    if (! write_without_undo)
+        undo_manager->begin_transaction (name);
+    gesture_open = true;
 }
 
-void LinearCurveWidget::end_gesture()
+void LinearCurveWidget::store (const LinearCurveData& curve, juce::UndoManager* undo)
+{
+    const juce::ScopedValueSetter<bool> own_write (writing, true);
+    tree.setProperty (property, curve.to_var(), undo);
+}
+
+void LinearCurveWidget::write (const LinearCurveData& curve)
+{
+    if (write_without_undo)
+    {
+        pending = std::make_unique<LinearCurveData> (curve);
+        repaint();
+        return;
+    }
+    store (curve, undo_manager);
+}
+
+void LinearCurveWidget::end_gesture (bool commit)
 {
     grabbed_index = -1;
-    if (transaction_open && undo_manager != nullptr)
+    if (gesture_open && ! write_without_undo && undo_manager != nullptr)
         undo_manager->end_transaction();
-    transaction_open = false;
+    gesture_open = false;
+    const auto held = std::move (pending);
+    if (held != nullptr && commit)
+        store (*held, nullptr);
 }
 
 void LinearCurveWidget::mouseDown (const juce::MouseEvent& event)
 {
-    if (undo_manager == nullptr || transaction_open || ! has_area())
+    if (! can_edit() || gesture_open || ! has_area())
         return;
 
     grabbed_index = -1;
@@ -97,8 +120,7 @@ void LinearCurveWidget::mouseDown (const juce::MouseEvent& event)
     if (const int i = hit_test (curve, event.position); i >= 0)
     {
         grabbed_index = i;
-        undo_manager->begin_transaction ("Drag map-point");
-        transaction_open = true;
+        begin_gesture ("Drag map-point");
         return;
     }
 
@@ -106,21 +128,20 @@ void LinearCurveWidget::mouseDown (const juce::MouseEvent& event)
     const auto added = curve.with_point_added (mapped.x, mapped.y);
     if (added.index < 0 || added.data.num_points() != curve.num_points() + 1)
         return;
-    undo_manager->begin_transaction ("Add map-point");
-    transaction_open = true;
+    begin_gesture ("Add map-point");
     write (added.data);
     grabbed_index = added.index;
 }
 
 void LinearCurveWidget::mouseDrag (const juce::MouseEvent& event)
 {
-    if (undo_manager == nullptr || ! transaction_open || grabbed_index < 0 || ! has_area())
+    if (! can_edit() || ! gesture_open || grabbed_index < 0 || ! has_area())
         return;
 
     const auto curve = read_curve();
     if (! juce::isPositiveAndBelow (grabbed_index, curve.num_points()))
     {
-        end_gesture();
+        end_gesture (true);
         return;
     }
     const auto mapped = to_curve (event.position);
@@ -131,14 +152,14 @@ void LinearCurveWidget::mouseDrag (const juce::MouseEvent& event)
 
 void LinearCurveWidget::mouseUp (const juce::MouseEvent&)
 {
-    if (undo_manager == nullptr)
+    if (! can_edit())
         return;
-    end_gesture();
+    end_gesture (true);
 }
 
 void LinearCurveWidget::mouseDoubleClick (const juce::MouseEvent& event)
 {
-    if (undo_manager == nullptr || transaction_open || ! has_area())
+    if (! can_edit() || gesture_open || ! has_area())
         return;
 
     grabbed_index = -1;
@@ -146,9 +167,9 @@ void LinearCurveWidget::mouseDoubleClick (const juce::MouseEvent& event)
     const int i = hit_test (curve, event.position);
     if (i < 0)
         return;
-    undo_manager->begin_transaction ("Remove map-point");
+    begin_gesture ("Remove map-point");
     write (curve.with_point_removed (i));
-    undo_manager->end_transaction();
+    end_gesture (true);
 }
 
 void LinearCurveWidget::paint (juce::Graphics& g)

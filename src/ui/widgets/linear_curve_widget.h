@@ -13,10 +13,18 @@
 // opens none. The curve is read from the tree for every gesture and paint,
 // never kept. A gesture that a change of the curve from outside or the
 // widget's destruction cuts short is closed; an area without width or height
-// takes no gesture. Without an undo manager the widget only displays.
+// takes no gesture. Without an undo manager the widget only displays, unless
+// it writes without undo: then it edits as usual but stores the curve once
+// per gesture, at mouse up (values of the user setup, whose every change
+// rewrites the setup file):
+//
+//     auto* curve = new LinearCurveWidget (editor, setup_tree, juce::Identifier ("E1Curve"), nullptr);
+//     curve->write_without_undo = true;
 //
 // Keys: line_clr, dot_clr (colour names, "shade6"), dot_size, thick
 // (fractions of the height). Message thread only.
+
+#include <memory>
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -62,17 +70,27 @@ public:
     juce::Identifier property;
     VlmkUndoManager* undo_manager;
     int grabbed_index = -1;
+    // Edits without undo, stored once per gesture.
+    bool write_without_undo = false;
 
-    bool is_in_gesture() const noexcept { return transaction_open; }
+    bool is_in_gesture() const noexcept { return gesture_open; }
 
 private:
     bool has_area() const;
+    bool can_edit() const { return undo_manager != nullptr || write_without_undo; }
     juce::Point<float> to_curve (juce::Point<float> at) const;
+    void begin_gesture (const juce::String& name);
     void write (const LinearCurveData& curve);
-    void end_gesture();
+    void store (const LinearCurveData& curve, juce::UndoManager* undo);
+    // Closes the open gesture; a curve held back for the end is stored
+    // when commit is set, else dropped.
+    void end_gesture (bool commit);
+
+    // Without undo: the curve of the running gesture, stored at its end.
+    std::unique_ptr<LinearCurveData> pending;
 
     ValueTreeSignals signals;
-    bool transaction_open = false;
+    bool gesture_open = false;
     bool writing = false;
 
     JUCE_DECLARE_NON_COPYABLE (LinearCurveWidget)

@@ -223,6 +223,50 @@ TEST_F (CurveFixture, GesturesCutShortCloseTheirTransaction)
     EXPECT_EQ (rig.depth(), 0);
 }
 
+TEST_F (CurveFixture, WithoutUndoEachGestureWritesOnce)
+{
+    // A setup value: no undo step, one write per gesture however long the drag.
+    struct WriteCount : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id) override { writes += id == curve_id; }
+        int writes = 0;
+    } count;
+    tree.addListener (&count);
+    LinearCurveWidget setup_curve (rig.editor.get(), tree, curve_id, nullptr);
+    setup_curve.write_without_undo = true;
+    setup_curve.dot_size = 0.1f;
+    setup_curve.setSize (210, 100);
+    const int undo_steps = rig.undo().getNumActionsInCurrentTransaction() + (rig.undo().canUndo() ? 1 : 0);
+
+    Mouse mouse (setup_curve);
+    mouse.down (anchor (0.5f, 0.2f));
+    for (float x : { 0.45f, 0.4f, 0.35f, 0.3f })
+        mouse.drag (anchor (x, 0.6f));
+    EXPECT_EQ (count.writes, 0);
+    EXPECT_TRUE (same_points (points_of (setup_curve.read_curve()), { { 0, 0 }, { 0.3f, 0.6f }, { 1, 1 } }));
+    mouse.up (anchor (0.3f, 0.6f));
+    EXPECT_EQ (count.writes, 1);
+    EXPECT_TRUE (same_points (stored(), { { 0, 0 }, { 0.3f, 0.6f }, { 1, 1 } }));
+
+    setup_curve.mouseDoubleClick (mouse.event (anchor (0.3f, 0.6f), {}, 2));
+    EXPECT_EQ (count.writes, 2);
+    EXPECT_TRUE (same_points (stored(), { { 0, 0 }, { 1, 1 } }));
+
+    // Replaced from outside mid-drag: the held curve is dropped.
+    mouse.down (anchor (0.5f, 0.2f));
+    tree.setProperty (curve_id, curve_var ({ { 0, 1 }, { 1, 0 } }), nullptr);
+    const int after_replacement = count.writes;
+    mouse.drag (anchor (0.4f, 0.4f));
+    mouse.up (anchor (0.4f, 0.4f));
+    EXPECT_EQ (count.writes, after_replacement);
+    EXPECT_TRUE (same_points (stored(), { { 0, 1 }, { 1, 0 } }));
+
+    EXPECT_TRUE (rig.transactions.isEmpty());
+    EXPECT_EQ (rig.undo().getNumActionsInCurrentTransaction() + (rig.undo().canUndo() ? 1 : 0), undo_steps);
+    EXPECT_EQ (rig.depth(), 0);
+    tree.removeListener (&count);
+}
+
 TEST_F (CurveFixture, DotsHangFromTheirAnchorsAndLinesJoinTheCentres)
 {
     set_named_colour ("t_curve_dot", juce::Colours::white);
