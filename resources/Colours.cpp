@@ -181,11 +181,11 @@ mseg_line_clr               = acc_2
 mseg_area_clr               = 0x3318eaf1
 mseg_dot_clr                = shade9
 mseg_crv_dot_clr            = acc_1
-mseg_zero_line_clr          = shade3
-mseg_snap_line_clr          = shade2
+mseg_zero_line_clr          = shade5
+mseg_snap_line_clr          = shade3
 mseg_pos_dot_clr            = yellow
 mseg_retrig_forced_on       = orange
-lfo_snap_clr                = shade3
+lfo_snap_clr                = acc_2
 scale_off                   = shade3
 scale_on                    = acc_2
 arp_grid                    = shade3
@@ -251,3 +251,8 @@ lb_select_clr               = acc_1
 
 # text editors
 edit_frame                  = shade9
+
+# MSEG display and LFO page, high contrast
+hcm_mseg_area_clr           = 0x6618eaf1
+hcm_mseg_snap_line_clr      = high_contrast_gray
+hcm_mseg_zero_line_clr      = shade9

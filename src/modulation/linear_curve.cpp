@@ -59,14 +59,22 @@ LinearCurveData LinearCurveData::from_var (const juce::var& value)
     {
         const double x = (double) items->getReference (2 + 2 * i);
         const double y = (double) items->getReference (3 + 2 * i);
-        if (! std::isfinite (x) || ! std::isfinite (y))
+        const double previous_x = i == 0 ? 0.0 : (double) data.xs.getLast();
+        // NaN fails every comparison.
+        if (! (x >= previous_x && x <= 1.0 && y >= 0.0 && y <= 1.0))
         {
             LinearCurveData fallback;
             fallback.reset();
             return fallback;
         }
-        data.xs.add (clamp01 ((float) x));
-        data.ys.add (clamp01 ((float) y));
+        data.xs.add ((float) x);
+        data.ys.add ((float) y);
+    }
+    if (data.xs.getFirst() != 0.0f || data.xs.getLast() != 1.0f)
+    {
+        LinearCurveData fallback;
+        fallback.reset();
+        return fallback;
     }
 
     data.rebuild_table();

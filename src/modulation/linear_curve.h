@@ -13,9 +13,10 @@
 //     auto curve = std::make_shared<LinearCurve> (source_tree, juce::Identifier ("LINEAR_CURVE"));
 //     float v = curve->map_unipolar (x);   // audio thread
 //
-// Curves read from a var are untrusted: a var with non-finite numbers or more
-// than linear_curve_max_points points gives the default curve, coordinates
-// are clamped to 0..1.
+// Curves read from a var are untrusted (presets, host state, setups): a var
+// is read only when it holds 2..linear_curve_max_points points, every
+// coordinate a finite number in 0..1 and x non-decreasing from 0 to 1;
+// anything else gives the default curve.
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>

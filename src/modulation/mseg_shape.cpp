@@ -130,21 +130,46 @@ MSEGPoint mseg_point_from_var (const juce::var& value)
 
 MSEGShape mseg_from_var (const juce::var& value)
 {
+    // A stored shape is used whole or not at all: a repaired one would not
+    // be the shape anybody drew.
     const auto* items = value.getArray();
-    if (items == nullptr)
+    if (items == nullptr || items->size() < 2)
         return mseg_default();
 
-    const double stated = element (value, 1);
-    const int available = juce::jmax (0, items->size() - 2);
-    const int n = (int) juce::jlimit (0.0, (double) juce::jmin (available, mseg_max_points), stated);
+    const auto& count = items->getReference (1);
+    if (! (count.isInt() || count.isInt64() || count.isDouble()))
+        return mseg_default();
+    const double stated = (double) count;
+    if (! std::isfinite (stated) || stated < 2.0 || stated > (double) mseg_max_points
+        || stated != std::floor (stated) || (int) stated > items->size() - 2)
+        return mseg_default();
 
+    const int n = (int) stated;
     MSEGShape shape;
     shape.ensureStorageAllocated (n);
     for (int i = 0; i < n; ++i)
-        shape.add (mseg_point_from_var (items->getReference (i + 2)));
+    {
+        const auto* point = items->getReference (i + 2).getArray();
+        if (point == nullptr || point->size() < 4)
+            return mseg_default();
+        double xyc[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto& element = point->getReference (k + 1);
+            if (! (element.isInt() || element.isInt64() || element.isDouble()))
+                return mseg_default();
+            xyc[k] = (double) element;
+        }
+        const double x = xyc[0], y = xyc[1], c = xyc[2];
+        const double previous_x = i == 0 ? 0.0 : (double) shape.getReference (i - 1).x;
+        if (! (x >= previous_x && x <= 1.0 && y >= 0.0 && y <= 1.0)
+            || ! (c >= -(double) mseg_max_curvature && c <= (double) mseg_max_curvature))
+            return mseg_default();   // NaN fails every comparison
+        shape.add ({ (float) x, (float) y, (float) c });
+    }
 
-    std::stable_sort (shape.begin(), shape.end(),
-                      [] (const MSEGPoint& a, const MSEGPoint& b) { return a.x < b.x; });
+    if (shape.getFirst().x != 0.0f || shape.getLast().x != 1.0f)
+        return mseg_default();
     return shape;
 }
 

@@ -12,9 +12,10 @@
 //     auto mseg = std::make_shared<const MSEG> (mseg_from_var (tree["MSEG"]), 4096);
 //     float v = mseg->get_value (phase);       // audio thread, no allocation
 //
-// Shapes read from a var are untrusted: the count is bounded by the array and
-// by mseg_max_points, coordinates are made finite and clamped to 0..1, and
-// the points are put in x order.
+// Shapes read from a var are untrusted (host state, presets, LFO files): a
+// var is read only when it holds 2..mseg_max_points points, every x and y a
+// finite number in 0..1, x non-decreasing from 0 to 1, every curvature within
+// +/- mseg_max_curvature; anything else reads as the default shape.
 
 #include <juce_core/juce_core.h>
 
@@ -40,8 +41,8 @@ using MSEGShape = juce::Array<MSEGPoint>;
 
 // Most points a shape read from a var keeps.
 constexpr int mseg_max_points = 1024;
-// Curvatures read from a var are limited to +/- this.
-constexpr float mseg_max_curvature = 16.0f;
+// Curvatures stay within +/- this (the editor's limit).
+constexpr float mseg_max_curvature = 4.0f;
 
 // An immutable shape with its lookup table.
 class MSEG
@@ -111,7 +112,8 @@ float mseg_value_at (const MSEGShape& shape, float x, bool last);
 // Storage: [8593248.33, n, point...], point = [2473187.314, x, y, curvature].
 juce::var mseg_to_var (const MSEGShape& shape);
 juce::var mseg_point_to_var (const MSEGPoint& point);
-// A var that is not an array gives the default shape.
+// The validating reader of every stored shape; the default shape for a var
+// that breaks any of the rules above.
 MSEGShape mseg_from_var (const juce::var& value);
 MSEGPoint mseg_point_from_var (const juce::var& value);
 

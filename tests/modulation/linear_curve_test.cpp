@@ -111,26 +111,33 @@ TEST (LinearCurveDataTest, FromVarFallsBackToDefault)
     EXPECT_TRUE (is_default (LinearCurveData::from_var (juce::var (huge))));
 }
 
-TEST (LinearCurveDataTest, FromVarKeepsPointsAndClampsThem)
+TEST (LinearCurveDataTest, FromVarKeepsWellFormedCurvesOnly)
 {
     const auto d = LinearCurveData::from_var (curve_var ({ "LINEAR_CURVE_ID", 3, 0.0, 0.2, 0.4, 0.9, 1.0, 0.1 }));
     EXPECT_TRUE (has_points (d, { { 0.0f, 0.2f }, { 0.4f, 0.9f }, { 1.0f, 0.1f } }));
     EXPECT_TRUE (has_points (LinearCurveData::from_var (d.to_var()), { { 0.0f, 0.2f }, { 0.4f, 0.9f }, { 1.0f, 0.1f } }));
+    // A jump (two points sharing an x) is well formed.
+    EXPECT_EQ (LinearCurveData::from_var (curve_var ({ "LINEAR_CURVE_ID", 4, 0.0, 0.0, 0.5, 0.2, 0.5, 0.9, 1.0, 1.0 }))
+                   .num_points(), 4);
 
-    const auto wild = LinearCurveData::from_var (curve_var ({ "LINEAR_CURVE_ID", 3, -4.0, 7.0, 0.5, -1.0, 9.0, 0.5 }));
-    EXPECT_TRUE (has_points (wild, { { 0.0f, 1.0f }, { 0.5f, 0.0f }, { 1.0f, 0.5f } }));
-    for (float e : wild.table)
+    // Coordinates outside 0..1, x out of order, ends away from 0 and 1: the
+    // default curve, not a repaired one.
+    const juce::var broken[] = {
+        curve_var ({ "LINEAR_CURVE_ID", 3, -4.0, 7.0, 0.5, -1.0, 9.0, 0.5 }),
+        curve_var ({ "LINEAR_CURVE_ID", 3, 0.0, 0.5, 0.5, 1.5, 1.0, 0.5 }),
+        curve_var ({ "LINEAR_CURVE_ID", 3, 0.8, 0.3, 0.2, 0.9, 0.5, 0.0 }),
+        curve_var ({ "LINEAR_CURVE_ID", 3, 0.0, 0.3, 0.6, 0.9, 0.4, 0.0 }),
+        curve_var ({ "LINEAR_CURVE_ID", 2, 0.1, 0.3, 1.0, 0.9 }),
+        curve_var ({ "LINEAR_CURVE_ID", 2, 0.0, 0.3, 0.9, 0.9 }),
+    };
+    for (const auto& v : broken)
     {
-        EXPECT_GE (e, 0.0f);
-        EXPECT_LE (e, 1.0f);
+        const auto read = LinearCurveData::from_var (v);
+        EXPECT_TRUE (is_default (read)) << juce::JSON::toString (v, true);
+        ASSERT_EQ (read.table.size(), 128);
+        for (float e : read.table)
+            EXPECT_TRUE (e >= 0.0f && e <= 1.0f);
     }
-
-    // Unsorted points are kept as they are and still give a table in range.
-    const auto unsorted = LinearCurveData::from_var (curve_var ({ "LINEAR_CURVE_ID", 3, 0.8, 0.3, 0.2, 0.9, 0.5, 0.0 }));
-    EXPECT_EQ (unsorted.num_points(), 3);
-    ASSERT_EQ (unsorted.table.size(), 128);
-    for (float e : unsorted.table)
-        EXPECT_TRUE (e >= 0.0f && e <= 1.0f);
 }
 
 TEST (LinearCurveDataTest, TableAndValueFollowTheBreakPoints)
@@ -275,10 +282,10 @@ TEST_F (LinearCurveTest, FollowsItsPropertyOnItsTree)
     EXPECT_EQ (counter.changes, 2);
     EXPECT_FLOAT_EQ (curve->map_unipolar (0.5f), 63.0f / 127.0f);
 
-    // Untrusted values do not reach the audio side unchecked.
+    // Untrusted values do not reach the audio side: the default curve plays.
     tree.setProperty (curve_id, curve_var ({ "LINEAR_CURVE_ID", 2, 0.0, 5.0, 1.0, -3.0 }), nullptr);
-    EXPECT_EQ (curve->map_unipolar (0.0f), 1.0f);
-    EXPECT_EQ (curve->map_unipolar (1.0f), 0.0f);
+    EXPECT_EQ (curve->map_unipolar (0.0f), 0.0f);
+    EXPECT_EQ (curve->map_unipolar (1.0f), 1.0f);
 
     // A destroyed curve leaves the tree.
     curve.reset();

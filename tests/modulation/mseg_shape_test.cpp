@@ -190,12 +190,12 @@ juce::var point_var (double x, double y, double c)
     return juce::var (juce::Array<juce::var> { 2473187.314, x, y, c });
 }
 
-TEST (MsegShapeTest, UntrustedVarsAreBoundedAndClamped)
+TEST (MsegShapeTest, UntrustedVarsAreReadWholeOrNotAtAll)
 {
     const double nan = std::nan ("");
     const double inf = std::numeric_limits<double>::infinity();
 
-    // Count above what the array holds: only the points present.
+    // A count above what the array holds.
     {
         juce::Array<juce::var> items { 8593248.33, 1000000000, point_var (0, 0, 0), point_var (1, 1, 0) };
         EXPECT_TRUE (same_points (mseg_from_var (juce::var (items)), mseg_default()));
@@ -207,28 +207,50 @@ TEST (MsegShapeTest, UntrustedVarsAreBoundedAndClamped)
         const auto shape = mseg_from_var (juce::var (items));
         EXPECT_LE (shape.size(), 2);
     }
-    // A fixed maximum.
+    // More points than a shape may have.
     {
         juce::Array<juce::var> items { 8593248.33, 5000 };
         for (int i = 0; i < 5000; ++i)
             items.add (point_var (i / 4999.0, 0.5, 0));
+        EXPECT_TRUE (same_points (mseg_from_var (juce::var (items)), mseg_default()));
+    }
+    // The most a shape may have is read whole.
+    {
+        juce::Array<juce::var> items { 8593248.33, mseg_max_points };
+        for (int i = 0; i < mseg_max_points; ++i)
+            items.add (point_var (i / (mseg_max_points - 1.0), 0.5, 0));
         EXPECT_EQ (mseg_from_var (juce::var (items)).size(), mseg_max_points);
     }
-    // Coordinates finite and in range, curvature limited, x order restored,
-    // a missing or malformed point reads as (0, 0, 0).
+    // Coordinates outside 0..1 or not finite, curvature beyond the limit, x
+    // out of order or not from 0 to 1, a malformed point: the default shape,
+    // never a repaired one.
     {
-        juce::Array<juce::var> items { 8593248.33, 6,
-                                       point_var (1.5, -2, inf),
-                                       point_var (nan, nan, nan),
-                                       point_var (0.5, 0.25, 1e9),
-                                       juce::var (7),
-                                       juce::var (juce::Array<juce::var> { 1.0 }),
-                                       point_var (0.25, 2, -1e9) };
+        const juce::var broken_points[][3] = {
+            { point_var (0, 0, 0), point_var (1.5, 0.5, 0), point_var (1, 1, 0) },
+            { point_var (0, 0, 0), point_var (0.5, -2, 0), point_var (1, 1, 0) },
+            { point_var (0, 0, 0), point_var (nan, 0.5, 0), point_var (1, 1, 0) },
+            { point_var (0, 0, 0), point_var (0.5, inf, 0), point_var (1, 1, 0) },
+            { point_var (0, 0, 0), point_var (0.5, 0.5, nan), point_var (1, 1, 0) },
+            { point_var (0, 0, 0), point_var (0.5, 0.25, 1e9), point_var (1, 1, 0) },
+            { point_var (0, 0, 0), point_var (0.5, 0.25, -4.5), point_var (1, 1, 0) },
+            { point_var (0, 0, 0), point_var (0.5, 0.25, 0), point_var (0.25, 1, 0) },
+            { point_var (0.1, 0, 0), point_var (0.5, 0.25, 0), point_var (1, 1, 0) },
+            { point_var (0, 0, 0), point_var (0.5, 0.25, 0), point_var (0.9, 1, 0) },
+            { point_var (0, 0, 0), juce::var (7), point_var (1, 1, 0) },
+            { point_var (0, 0, 0), juce::var (juce::Array<juce::var> { 1.0 }), point_var (1, 1, 0) },
+            { point_var (0, 0, 0), juce::var (juce::Array<juce::var> { 2473187.314, 0.5, "0.5", 0.0 }), point_var (1, 1, 0) },
+        };
+        for (const auto& points : broken_points)
+        {
+            juce::Array<juce::var> items { 8593248.33, 3, points[0], points[1], points[2] };
+            EXPECT_TRUE (same_points (mseg_from_var (juce::var (items)), mseg_default()))
+                << juce::JSON::toString (juce::var (items), true);
+        }
+        // The limits themselves and a jump are well formed.
+        juce::Array<juce::var> items { 8593248.33, 4, point_var (0, 1, 4), point_var (0.5, 0, -4),
+                                       point_var (0.5, 1, 0), point_var (1, 0, 0) };
         const auto shape = mseg_from_var (juce::var (items));
-        EXPECT_TRUE (same_points (shape, shape_of ({ { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 },
-                                                     { 0.25f, 1, -mseg_max_curvature },
-                                                     { 0.5f, 0.25f, mseg_max_curvature },
-                                                     { 1, 0, 0 } })));
+        EXPECT_TRUE (same_points (shape, shape_of ({ { 0, 1, 4 }, { 0.5f, 0, -4 }, { 0.5f, 1, 0 }, { 1, 0, 0 } })));
         const MSEG mseg (shape, 256);
         for (int k = 0; k <= 100; ++k)
         {

@@ -176,8 +176,9 @@ TEST_F (NamedColoursTest, EmbeddedTextHoldsEveryNameInOrder)
         }
         names.add (name);
     }
-    // The first 227 names keep their order; the list defaults and the editors' frame follow them.
-    ASSERT_EQ (names.size(), 230);
+    // The first 227 names keep their order; the list defaults, the editors'
+    // frame and the MSEG display's high-contrast colours follow them.
+    ASSERT_EQ (names.size(), 233);
     EXPECT_EQ (names[0], "shade0");
     EXPECT_EQ (names[18], "hcm_shade05");
     EXPECT_EQ (names[30], "pink");
@@ -185,10 +186,12 @@ TEST_F (NamedColoursTest, EmbeddedTextHoldsEveryNameInOrder)
     EXPECT_EQ (names[227], "lb_hoover_clr");
     EXPECT_EQ (names[228], "lb_select_clr");
     EXPECT_EQ (names[229], "edit_frame");
+    EXPECT_EQ (names[230], "hcm_mseg_area_clr");
+    EXPECT_EQ (names[232], "hcm_mseg_zero_line_clr");
     EXPECT_EQ (names.indexOf ("panel_back_clr") + 1, names.indexOf ("resize_grab_light"));
 
     load_default_named_colours();
-    EXPECT_EQ (num_named_colours(), 230);
+    EXPECT_EQ (num_named_colours(), 233);
     struct Case
     {
         const char* name;
