@@ -37,11 +37,10 @@ const OscUix::NamedValue OscUix::fm_ratios[16] = {
 
 namespace {
 
-// The job of the product: mode 2 for V2, else CLASSIC.
 class JobRunner final : public ResynthesisRunner
 {
 public:
-    explicit JobRunner (int log_instance) : job (log_instance) {}
+    JobRunner (int log_instance, ResynthesisJob::Configure configure) : job (log_instance, std::move (configure)) {}
 
     void run (const Request& request, Done done) override
     {
@@ -69,6 +68,11 @@ int lfo_index_of (const juce::ValueTree& lfo_tree)
 }
 
 } // namespace
+
+std::unique_ptr<ResynthesisRunner> make_job_runner (int log_instance, std::function<void (Decomposer&)> configure)
+{
+    return std::make_unique<JobRunner> (log_instance, std::move (configure));
+}
 
 OscUix::OscUix (TheUi* ui_) : TheUixBase (ui_) {}
 
@@ -144,7 +148,7 @@ void OscUix::decompose (const juce::String& path, int osc_index, bool v2)
     request.v2 = v2;
     request.button_colour = v2 ? "pos_bar_v2" : "decomp_cancel";
     if (runner == nullptr)
-        runner = std::make_unique<JobRunner> (ui->services.instance_number);
+        runner = make_job_runner (ui->services.instance_number);
     juce::WeakReference<OscUix> weak (this);
     runner->run (request, [weak, osc_index] (std::shared_ptr<NMFSet> set)
     {

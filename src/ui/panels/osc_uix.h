@@ -18,6 +18,7 @@
 //
 // Message thread only.
 
+#include <functional>
 #include <memory>
 
 #include "core/delayed_calls.h"
@@ -25,6 +26,7 @@
 
 namespace vlmk {
 
+struct Decomposer;
 struct NMFSet;
 
 // Runs one re-synthesis of an audio file.
@@ -46,6 +48,11 @@ public:
     virtual ~ResynthesisRunner() = default;
     virtual void run (const Request& request, Done done) = 0;
 };
+
+// The product's runner: a ResynthesisJob (mode 2 for V2, else CLASSIC)
+// whose log lines carry the instance number; configure changes the
+// decomposer's settings before each run (the defaults when empty).
+std::unique_ptr<ResynthesisRunner> make_job_runner (int log_instance, std::function<void (Decomposer&)> configure = {});
 
 class OscUix : public TheUixBase
 {

@@ -23,6 +23,7 @@
 #include "params/settings_store.h"
 #include "presets/preset_meta.h"
 #include "samples/nmf_set.h"
+#include "samples/resynth/decomposer.h"
 #include "state/undo.h"
 #include "ui/framework/file_drop_layout.h"
 #include "ui/panels/osc_uix.h"
@@ -298,6 +299,9 @@ TEST (OscPanel, AResynthesisIsOneUndoStepThatSwitchesTheIrisOnAndRefitsItsLfo)
     EXPECT_EQ (record.transactions.joinIntoString ("|"), "re-synthesis");
     EXPECT_EQ (rig.logs.count ("Re-syn: set sample 1"), 1);
 
+    // The parameter layer writes values into the state tree on its own timer
+    // (at most 500 ms apart); they join the open "re-synthesis" step.
+    test::pump_for (600);
     ASSERT_TRUE (model.perform_undo_step (false));
     EXPECT_EQ (rig.set_name(), old_name);
     EXPECT_FALSE (rig.osc->is_param_on ("osc1_active"));
@@ -442,6 +446,7 @@ TEST (OscPanel, TheRealJobReSynthesisesAChosenFileAndAClosedEditorStopsIt)
 {
     OscRig rig;
     auto& ui = rig.open (false);
+    rig.osc->set_runner (make_job_runner (0, [] (Decomposer& d) { d.max_iterations = 40; }));
     auto& model = rig.model();
     std::vector<float> tone (9000);
     for (size_t i = 0; i < tone.size(); ++i)
@@ -461,8 +466,9 @@ TEST (OscPanel, TheRealJobReSynthesisesAChosenFileAndAClosedEditorStopsIt)
     EXPECT_EQ (position->get_tooltip(), "This was re-synthesized based on sample:   " + model.osc_sample_set->name);
     EXPECT_EQ (model.get_undo_manager()->getUndoDescription(), "re-synthesis");
 
-    // Closed while a job runs: it is stopped, nothing arrives.
+    // Closed while a full-length job runs: it is stopped, nothing arrives.
     const auto applied = model.osc_sample_set;
+    rig.osc->set_runner (make_job_runner (0));
     rig.osc->start_decomposition (file.getFullPathName(), 1, true);
     test::pump_for (150);
     rig.close();
