@@ -179,6 +179,14 @@ TEST (OscPanel, DropOnEachHalfRunsItsModeAfterADelay)
     OscRig rig;
     rig.open();
     ASSERT_TRUE (rig.show());
+    auto* zone = rig.zone();
+    ASSERT_NE (zone, nullptr);
+    EXPECT_EQ (zone->text_1, "RE-SYNTHESIZE V1");
+    EXPECT_EQ (zone->text_clr_1.name, "acc_2");
+    EXPECT_EQ (zone->text_2, "RE-SYNTHESIZE V2");
+    EXPECT_EQ (zone->text_clr_2.name, "pos_bar_v2");
+    EXPECT_EQ (zone->n_lines, 2.0f);
+    EXPECT_EQ (zone->sides, 0.5f);
     const auto a = rig.wav ("a #1;@.wav").getFullPathName();
     const auto b = rig.wav ("b.wav").getFullPathName();
 
