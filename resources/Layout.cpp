@@ -95,7 +95,7 @@ END
 # The oscillator's drop zone (a preset, or a WAV to re-synthesise into
 # the first or the second voice) over its display.
 DEF fun_osc( $OSC_ID )
-NL=$OSC_ID_layout text_1="RE-SYNTHESIZE V1" text_2="RE-SYNTHESIZE V2" text_h=0.08
+NL=$OSC_ID_layout text_1="RE-SYNTHESIZE V1" text_clr_1="acc_2" text_2="RE-SYNTHESIZE V2" text_clr_2="pos_bar_v2" n_lines=2 sides=0.5 text_h=0.08
     LL=$OSC_ID_display
         $OSC_ID_iris ro=1.0 r_rnd=0.1 lines=400 p_rnd=0.03 lightness=1.0 alpha=1.7
         $OSC_ID_iris_pos
@@ -207,7 +207,8 @@ ASPECT_RATIO 1.0
                             VL=osc1_dials W=7
                                 fun_osc1_dials( osc1 )
                             VL=osc1_settings W=1
-                                SPACER H=4
+                                SPACER H=1
+                                fork1 H=3 S=0.2 V=0.2 ACTION_BTN
                                 Slider=osc1_oct H=3 sync_to="osc1_oct" style="tuning" bar_clr="text_normal" o_space
                                 Choice=osc1_i2_mode H=3 sync_to="z08_iris1_i2_mode" BLOCK_CHOICE o_space
                     HL=tab_area H=5

@@ -24,13 +24,13 @@
 #include "ui/widgets/mod_src_items.h"
 #include "ui/widgets/mod_src_value.h"
 #include "engine/output_stage.h"
-#include "samples/nmf_set.h"
 #include "ui/widgets/iris_displays.h"
 #include "ui/widgets/meters.h"
 #include "ui/widgets/mpe_view.h"
 #include "ui/panels/author_uix.h"
 #include "ui/panels/block_strip_uix.h"
 #include "ui/panels/main_tab_uix.h"
+#include "ui/panels/osc_uix.h"
 #include "ui/panels/other_uix.h"
 #include "ui/panels/patch_bar_uix.h"
 #include "ui/panels/undo_uix.h"
@@ -89,6 +89,7 @@ void TheUi::set_up_panels()
     uix_set->add (new UndoUix (this));
     uix_set->add (new OtherUix (this));
     uix_set->add (new AuthorUix (this));
+    uix_set->add (new OscUix (this));
     for (const auto& strip : { the_model->midi_strip, the_model->osc1_strip, the_model->fil_strip, the_model->fx1_strip })
         uix_set->add (new BlockStripUix (this, strip));
     uix_set->set_up_all();
@@ -227,26 +228,6 @@ void TheUi::add_display_components (TheModel* model)
         return s != nullptr ? s->get_voice_play_positions() : juce::Array<float>();
     }, registry != nullptr ? registry->get_param ("osc1_pos") : nullptr, model != nullptr ? model->get_undo_manager() : nullptr);
     add_to_main_kit ("osc1_iris_pos", iris_pos, true);
-    if (model == nullptr)
-        return;
-
-    // Until the oscillator panel feeds them: the model's current sample set.
-    const auto show_sample_set = [model, iris = juce::Component::SafePointer<IrisDisplay> (iris),
-                                  iris_pos = juce::Component::SafePointer<IrisPosDisplay> (iris_pos)]
-    {
-        if (iris == nullptr || iris_pos == nullptr)
-            return;
-        const auto set = model->osc_sample_set;
-        const auto info = set != nullptr ? set->make_iris_info() : nullptr;
-        iris->set_source (info);
-        iris_pos->mode = info != nullptr ? info->kind : -1;
-        if (info != nullptr)
-            iris_pos->set_tooltip ("This was re-synthesized based on sample:   " + info->name);
-    };
-    show_sample_set();
-    model->_on_osc_sample_set_changed.connect (this, [show_sample_set] {
-        juce::MessageManager::callAsync (show_sample_set);
-    });
 }
 
 void TheUi::register_component_factories()

@@ -252,14 +252,14 @@ void TheUixBase::add_slider_value_menu (const juce::String& slider_id, juce::Com
         return;
     const auto param = slider->get_synced_param();
     juce::Component::SafePointer<juce::Component> where (target);
-    slider->observer._on_right_mouse_down.connect (this, [this, param, where, names]
+    slider->observer._on_right_mouse_down.connect (this, [this, param, where, names, values]
     {
         MenuBuilder menu;
         for (int i = 0; i < names.size(); ++i)
-            menu.add_item (names[i], true, false, [this, param, i]
+            menu.add_item (names[i], true, false, [this, param, value = values[i]]
             {
                 begin_undo_transaction ("Set value for param " + param->get_spec().short_name);
-                param->set_value (static_cast<float> (i));
+                param->set_value (value);
                 end_undo_transaction();
             });
         show_menu (menu, where.getComponent(), 2);
@@ -304,7 +304,7 @@ bool TheUixBase::is_audio_file (const juce::String& path)
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return false;
     const juce::File file (path);
-    return file.existsAsFile() && vlmk::is_audio_file (file);
+    return is_regular_file (file) && vlmk::is_audio_file (file);
 }
 
 //==============================================================================

@@ -153,7 +153,7 @@ public:
     // The host tempo while synced, else the BPM parameter, rounded.
     void update_bpm_label (const juce::String& sync_param_id, const juce::String& bpm_param_id,
                            const juce::String& label_id, float& cached);
-    // A right press on the slider offers the names; item i sets value i.
+    // A right press on the slider offers the names; item i sets the i-th value.
     // Lists of different lengths (or an unbound slider) connect nothing.
     void add_slider_value_menu (const juce::String& slider_id, juce::Component* target, const juce::StringArray& names,
                                 const juce::Array<float>& values);
@@ -170,7 +170,7 @@ public:
 
     // Right button, or shift, ctrl or alt held.
     bool is_modifier_down() const;
-    // An existing file (not a folder) with an audio extension.
+    // A regular file (not a folder, link, pipe or device) with an audio extension.
     static bool is_audio_file (const juce::String& path);
 
     //==============================================================================
