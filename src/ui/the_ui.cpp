@@ -31,6 +31,7 @@
 #include "ui/panels/author_uix.h"
 #include "ui/panels/main_tab_uix.h"
 #include "ui/panels/other_uix.h"
+#include "ui/panels/setup_uix.h"
 #include "ui/panels/patch_bar_uix.h"
 #include "ui/panels/undo_uix.h"
 
@@ -88,6 +89,7 @@ void TheUi::set_up_panels()
     uix_set->add (new UndoUix (this));
     uix_set->add (new OtherUix (this));
     uix_set->add (new AuthorUix (this));
+    uix_set->add (new TheSetupUix (this));
     uix_set->set_up_all();
 }
 
