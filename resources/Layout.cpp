@@ -192,15 +192,16 @@ ASPECT_RATIO 1.0
                         Gear=setup_burger W=1 V=0.2 ACTION_BTN tooltip="Click to save, load or reveal your setups."
                         Label=setup_label W=2.2 L=0.04 text="SETUP" CAPTION tooltip="Click to save, load or reveal your setups."
                         TextEditor=setup_name W=3.8 text_h=0.5 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="shade3" only_uppercase=1 max_len=24 select_all_on_edit=1 JUST_LEFT tooltip="The name of your setup. Click to edit."
-                    HL=setup_values H=1 S=0.02
-                        Label=master_label W=1.4 text="MASTER" QUIET_TEXT JUST_RIGHT tooltip="Master tuning of the A above middle C in Hz. Click to choose."
-                        Label=master_pitch W=0.9 L=0.05 text_h=0.5 JUST_LEFT tooltip="Master tuning of the A above middle C in Hz. Click to choose."
-                        Label=glide_label W=1.0 text="GLIDE" QUIET_TEXT JUST_RIGHT tooltip="Range of the MPE glide. Click to choose."
-                        Label=glide_range W=0.6 L=0.05 text_h=0.5 JUST_LEFT tooltip="Range of the MPE glide. Click to choose."
-                        Label=pb_label W=0.6 text="PB" QUIET_TEXT JUST_RIGHT tooltip="Range of the pitch-bend wheel in semitones. Click to choose."
-                        Label=pb_range W=0.6 L=0.05 text_h=0.5 JUST_LEFT tooltip="Range of the pitch-bend wheel in semitones. Click to choose."
-                        Label=cpu_label W=0.7 text="CPU" QUIET_TEXT JUST_RIGHT tooltip="Quality against CPU load. Click to choose."
-                        Label=cpu_value W=1.1 L=0.05 text_h=0.5 JUST_LEFT tooltip="Quality against CPU load. Click to choose."
+                    HL=setup_values_1 H=0.7 S=0.02
+                        Label=master_label W=1.1 text="MASTER" QUIET_TEXT JUST_RIGHT tooltip="Master tuning of the A above middle C in Hz. Click to choose."
+                        Label=master_pitch W=1 L=0.1 text_h=0.5 JUST_LEFT tooltip="Master tuning of the A above middle C in Hz. Click to choose."
+                        Label=glide_label W=1.1 text="GLIDE" QUIET_TEXT JUST_RIGHT tooltip="Range of the MPE glide. Click to choose."
+                        Label=glide_range W=1 L=0.1 text_h=0.5 JUST_LEFT tooltip="Range of the MPE glide. Click to choose."
+                    HL=setup_values_2 H=0.7 S=0.02
+                        Label=pb_label W=1.1 text="PB" QUIET_TEXT JUST_RIGHT tooltip="Range of the pitch-bend wheel in semitones. Click to choose."
+                        Label=pb_range W=1 L=0.1 text_h=0.5 JUST_LEFT tooltip="Range of the pitch-bend wheel in semitones. Click to choose."
+                        Label=cpu_label W=1.1 text="CPU" QUIET_TEXT JUST_RIGHT tooltip="Quality against CPU load. Click to choose."
+                        Label=cpu_value W=1 L=0.1 text_h=0.5 JUST_LEFT tooltip="Quality against CPU load. Click to choose."
                     exp1 H=2 S=0.02
                     exp2 H=2 S=0.02
                     exp3 H=2 S=0.02
@@ -752,7 +753,7 @@ NL=setup_mod_item T=0.2
     NL=svl
         HL=setup_mod_item_names
             label
-            Label=source tooltip="Right-click to choose a different midi-input."
+            Label=source text_h=0.42 JUST_LEFT tooltip="Right-click to choose a different midi-input."
         value
 
 # ================================================================ block displays

@@ -218,6 +218,12 @@ TEST (TheUixBase, ParameterActionsAreWholeGesturesAndHalfIsOff)
 
     base.set_param_value01 ("osc1_chain_mix", std::numeric_limits<float>::quiet_NaN());
     EXPECT_FLOAT_EQ (param->get_value01(), 0.51f) << "not a number: ignored";
+    const float plain = param->get_value();
+    for (const double bad : { std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity() })
+    {
+        base.set_param_value ("osc1_chain_mix", bad);
+        EXPECT_FLOAT_EQ (param->get_value(), plain) << bad;
+    }
     base.set_param_value01 ("no_such_param", 1.0f);
     EXPECT_TRUE (base.is_param_off ("no_such_param"));
 }
@@ -326,6 +332,15 @@ TEST (TheUixBase, TempoLabelShowsTheHostTempoWhileSyncedAndWritesOnlyChanges)
     model.get_param_registry()->get_param ("cfo1_BPM")->set_value (90.0f);
     base.update_bpm_label ("cfo1_SYNC", "cfo1_BPM", "version", cached);
     EXPECT_EQ (label->getText(), "90") << "unsynced: the parameter";
+
+    model.get_param_registry()->get_param ("cfo1_SYNC")->set_value01 (1.0f);
+    for (const double tempo : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1.0e300 })
+    {
+        model.get_playhead()->bpm.store (tempo);
+        base.update_bpm_label ("cfo1_SYNC", "cfo1_BPM", "version", cached);
+        EXPECT_EQ (label->getText(), "90") << "a host tempo of " << tempo << " is not shown";
+        EXPECT_FLOAT_EQ (cached, 90.0f);
+    }
 }
 
 TEST (TheUixBase, SliderValueMenuOnlyForListsOfEqualLength)
