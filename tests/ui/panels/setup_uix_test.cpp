@@ -13,6 +13,7 @@
 #include "modulation/midi_cc_names.h"
 #include "state/setup.h"
 #include "ui/framework/basic_widgets.h"
+#include "ui/framework/menu_text.h"
 #include "ui/panels/setup_uix.h"
 #include "ui/widgets/mod_src_items.h"
 
@@ -220,6 +221,7 @@ TEST (SetupPanel, FileMenuSavesListsLoadsAndReveals)
 
     write_setup_file (user.getChildFile ("live").getChildFile ("MY.RIG.synsetup"), "MY.RIG", 7.0);
     write_setup_file (get_shared_setups_folder().getChildFile ("STAGE.synsetup"), "STAGE", 5.0);
+    write_setup_file (user.getChildFile ("50% WET.synsetup"), "WET", 4.0);
     write_setup_file (get_most_recent_setup_file(), "LAST", 3.0);
     rig.open_menu ("setup_burger");
     const auto texts = texts_of (rig.menus.shown.back());
@@ -227,9 +229,11 @@ TEST (SetupPanel, FileMenuSavesListsLoadsAndReveals)
     EXPECT_EQ (texts[1], "STAGE") << "shared setups first";
     EXPECT_TRUE (texts.contains ("MY.RIG")) << "sub-folders, only the last extension cut";
     EXPECT_TRUE (texts.contains ("DEFAULT"));
+    EXPECT_TRUE (texts.contains (menu_look_alike_text ("50% WET"))) << "no option marker from a file name";
+    EXPECT_FALSE (texts.joinIntoString ("|").containsChar ('%'));
     EXPECT_FALSE (texts.contains ("MOST RECENT"));
-    EXPECT_EQ (texts.size(), 5);
-    EXPECT_EQ (texts[4], "REVEAL SETUP DIR");
+    EXPECT_EQ (texts.size(), 6);
+    EXPECT_EQ (texts[5], "REVEAL SETUP DIR");
 
     rig.logs.clear();
     ASSERT_TRUE (rig.pick ("MY.RIG"));
