@@ -189,9 +189,19 @@ ASPECT_RATIO 1.0
             HL=main_row H=8.5
                 VL=left_col W=2.3 FRAMED HEADED S=0.01 V=0.004 header_h=0.04
                     HL=left_col_head H=1
-                        Gear=setup_burger W=1 V=0.2 ACTION_BTN
-                        Label=left_col_caption W=6 L=0.04 text="SETUP" CAPTION
-                    SPACER H=1
+                        Gear=setup_burger W=1 V=0.2 ACTION_BTN tooltip="Click to save, load or reveal your setups."
+                        Label=setup_label W=2.2 L=0.04 text="SETUP" CAPTION tooltip="Click to save, load or reveal your setups."
+                        TextEditor=setup_name W=3.8 text_h=0.5 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="shade3" only_uppercase=1 max_len=24 select_all_on_edit=1 JUST_LEFT tooltip="The name of your setup. Click to edit."
+                    HL=setup_values_1 H=0.7 S=0.02
+                        Label=master_label W=1.1 text="MASTER" QUIET_TEXT JUST_RIGHT tooltip="Master tuning of the A above middle C in Hz. Click to choose."
+                        Label=master_pitch W=1 L=0.1 text_h=0.5 JUST_LEFT tooltip="Master tuning of the A above middle C in Hz. Click to choose."
+                        Label=glide_label W=1.1 text="GLIDE" QUIET_TEXT JUST_RIGHT tooltip="Range of the MPE glide. Click to choose."
+                        Label=glide_range W=1 L=0.1 text_h=0.5 JUST_LEFT tooltip="Range of the MPE glide. Click to choose."
+                    HL=setup_values_2 H=0.7 S=0.02
+                        Label=pb_label W=1.1 text="PB" QUIET_TEXT JUST_RIGHT tooltip="Range of the pitch-bend wheel in semitones. Click to choose."
+                        Label=pb_range W=1 L=0.1 text_h=0.5 JUST_LEFT tooltip="Range of the pitch-bend wheel in semitones. Click to choose."
+                        Label=cpu_label W=1.1 text="CPU" QUIET_TEXT JUST_RIGHT tooltip="Quality against CPU load. Click to choose."
+                        Label=cpu_value W=1 L=0.1 text_h=0.5 JUST_LEFT tooltip="Quality against CPU load. Click to choose."
                     exp1 H=2 S=0.02
                     exp2 H=2 S=0.02
                     exp3 H=2 S=0.02
@@ -250,7 +260,8 @@ ASPECT_RATIO 1.0
                                     HL=fx1_sec H=1
                                         Power=fx1_sec_on W=0.5 V=0.15 sync_to="fx1_on"
                                         Burger=fx1_burger W=0.5 V=0.2
-                                        Slider=fx1_send W=2 sync_to="fx1_wet" BAR_SLIDER
+                                        HL=fx1_send_lo W=2
+                                            Slider=fx1_send sync_to="fx1_wet" BAR_SLIDER
                                         Slider=fx1_wet_mix W=2 sync_to="fx1_mix" BAR_SLIDER
                                         SPACER W=2.5
                                     fx1_strip H=8
@@ -270,6 +281,11 @@ ASPECT_RATIO 1.0
             HL=keyboard_row H=1.2 FRAMED S=0.004 V=0.05
                 wave_drag W=0.5 V=0.25
                 Label=keyboard_caption W=1.5 L=0.05 text="KEYS" CAPTION text_h=0.3
+                VL=mono_controls W=0.7 V=0.1
+                    HL=legato_layout H=1 S=0.04 V=0.04
+                        TextButton=mono_btn text="MONO" sync_to="mono_mode" BTN_W_FRAME text_h=0.5 tooltip="Click to play one note at a time."
+                    HL=porta_layout H=1 S=0.04 V=0.04
+                        TextButton=gliss_btn text="GLISS" sync_to="porta_mode" BTN_W_FRAME text_h=0.5 tooltip="Click to glide from note to note in mono mode."
                 Slider=leg_time W=0.8 sync_to="legato_time" DIAL
                 mpe_display W=5.6 V=0.06 black_key_clr="shade41" oct_line_clr="shade6" text_clr="shade5" note_clr="acc_1" c3_size=0.25 top_header=0.2 bot_header=0.2
                 voice_indicator W=1.1 S=0.05 n_rows=1 n_cols=8 space=0.4 active_clr="acc_1"
@@ -738,7 +754,7 @@ NL=setup_mod_item T=0.2
     NL=svl
         HL=setup_mod_item_names
             label
-            Label=source tooltip="Right-click to choose a different midi-input."
+            Label=source text_h=0.42 JUST_LEFT tooltip="Right-click to choose a different midi-input."
         value
 
 # ================================================================ block displays

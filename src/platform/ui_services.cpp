@@ -114,6 +114,12 @@ MenuPresenter& MenuPresenter::standard()
     return instance;
 }
 
+bool ShellServices::drag_file_out (const juce::File& file, juce::Component* source)
+{
+    return file.existsAsFile()
+        && juce::DragAndDropContainer::performExternalDragDropOfFiles ({ file.getFullPathName() }, false, source);
+}
+
 ShellServices& ShellServices::standard()
 {
     static DesktopShell instance;

@@ -85,6 +85,8 @@ public:
     virtual bool open_document (const juce::File& file) = 0;
     // Opens an http(s) link in the browser; other schemes are refused.
     virtual bool open_link (const juce::URL& link) = 0;
+    // Starts a drag of the file out of the application from the component.
+    virtual bool drag_file_out (const juce::File& file, juce::Component* source);
 
     static ShellServices& standard();
 };

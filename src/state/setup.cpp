@@ -120,8 +120,11 @@ void Setup::set_modified (bool flag)
     _on_modified_changed.emit (flag);
 }
 
-juce::String Setup::save_to_file (const juce::File& file, bool clear_modified)
+juce::String Setup::save_to_file (const juce::File& file, bool clear_modified, bool* succeeded)
 {
+    if (succeeded != nullptr)
+        *succeeded = false;
+
     auto folder = file.getParentDirectory();
     if (! folder.isDirectory())
         folder.createDirectory();
@@ -136,6 +139,8 @@ juce::String Setup::save_to_file (const juce::File& file, bool clear_modified)
     if (! replace_file_with_data (file, bytes.getData(), bytes.getDataSize()))
         return "Save failed - no permission to access the file " + file.getFullPathName();
 
+    if (succeeded != nullptr)
+        *succeeded = true;
     if (clear_modified && modified)
         set_modified (false);
 

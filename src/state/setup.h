@@ -59,7 +59,8 @@ public:
     bool is_modified() const noexcept { return modified; }
 
     // Writes the file; returns "Saved setup as " + path or the failure's text.
-    juce::String save_to_file (const juce::File& file, bool clear_modified);
+    // succeeded, when given, tells which.
+    juce::String save_to_file (const juce::File& file, bool clear_modified, bool* succeeded = nullptr);
     // Reads the file into the tree; returns "Loaded setup from " + path or the
     // failure's text (the tree and the flag then stay as they were).
     // succeeded, when given, tells which.

@@ -95,8 +95,13 @@ public:
         links.push_back (u.toString (true));
         return true;
     }
+    bool drag_file_out (const juce::File& f, juce::Component*) override
+    {
+        dragged.push_back (f);
+        return true;
+    }
 
-    std::vector<juce::File> revealed, opened;
+    std::vector<juce::File> revealed, opened, dragged;
     std::vector<juce::String> links;
 };
 

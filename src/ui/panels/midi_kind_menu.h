@@ -5,6 +5,9 @@
 //     auto menu = make_midi_kind_menu ([this] (int kind, int cc) { apply (kind, cc); });
 //     menu.showMenuAsync ({});
 //
+//     MenuBuilder items;                       // shown through a presenter
+//     add_midi_kind_items (items, [this] (int kind, int cc) { apply (kind, cc); });
+//
 // Choosing an item calls on_pick with the kind (a MidiSrcKind) and the
 // controller number, or -1 for the kinds without one. Message thread.
 
@@ -14,6 +17,9 @@
 
 namespace vlmk {
 
+class MenuBuilder;
+
 juce::PopupMenu make_midi_kind_menu (std::function<void (int kind, int cc)> on_pick);
+void add_midi_kind_items (MenuBuilder& menu, std::function<void (int kind, int cc)> on_pick);
 
 } // namespace vlmk

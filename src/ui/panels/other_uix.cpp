@@ -1,15 +1,19 @@
 #include "ui/panels/other_uix.h"
 
 #include "core/logging.h"
+#include "core/product.h"
 #include "core/printable_text.h"
 #include "core/to_string.h"
 #include "core/user_folders.h"
 #include "model/the_model.h"
+#include "modulation/mod_src.h"
+#include "modulation/mod_src_provider.h"
 #include "params/settings_store.h"
 #include "presets/preset_meta.h"
 #include "ui/framework/layoutable.h"
 #include "ui/the_ui.h"
 #include "ui/widgets/mpe_view.h"
+#include "ui/widgets/tabbed_layout.h"
 #include "ui/widgets/text_toggle_button.h"
 #include "ui/widgets/text_widgets.h"
 
@@ -19,6 +23,8 @@ OtherUix::~OtherUix() { disconnect_all(); }
 
 void OtherUix::connect_model_signals()
 {
+    bind_greyed_out_to_param ("mono_mode", "legato_layout");
+    bind_greyed_out_to_param ("porta_mode", "porta_layout");
     bind_greyed_out_to_param ("porta_mode", "leg_time");
     if (model != nullptr && model->plugin_state != nullptr)
         model->plugin_state->_on_preset_info_changed.connect (this, [this] { update_notes_view(); });
@@ -36,6 +42,7 @@ void OtherUix::connect_component_signals()
 
 void OtherUix::update_view()
 {
+    set_label_text ("version", product_version);
     bind_user_message_widget ("user_message");
     update_notes_view();
 }
@@ -70,6 +77,8 @@ void OtherUix::connect_user_actions()
         });
     on_mouse_down ("vlmk_logo", [this] { open_maker_site(); });
     on_mouse_down ("panic", [this] { panic(); });
+    if (auto* handle = get_layoutable ("wave_drag"))
+        handle->observer._on_left_mouse_down.connect (this, [this] { drag_wave(); });
     on_right_mouse_down ("wave_drag", [this] { show_wave_menu(); });
 }
 
@@ -80,8 +89,53 @@ void OtherUix::tick()
         if (auto* tips = get_text_toggle_button ("tooltips_on"))
             tips->setToggleState (ui->get_settings().getBoolValue (settings_key::SHOW_TOOLTIPS, true), juce::dontSendNotification);
         refresh_countdown = 10;
+        update_mpe_margins();
     }
+    if (model != nullptr && model->get_fx_chain() != nullptr)
+        set_greyed_out ("fx1_send_lo", model->get_fx_chain()->active_count() == 0);
     update_wave_look();
+}
+
+void OtherUix::update_mpe_margins()
+{
+    auto* tabs = dynamic_cast<TabbedLayout*> (find_component ("mod_tab"));
+    if (tabs == nullptr || tabs->getCurrentTabName() == "NOSRC" || model == nullptr)
+        return;
+    const auto provider = model->get_mod_src_provider();
+    const auto name = tabs->getCurrentTabName();
+    if (provider == nullptr || ! provider->has_mod_src (name))
+        return;
+    const auto source = provider->get_mod_src (name);
+    auto* display = get_layoutable ("mpe_display");
+    if (source == nullptr || display == nullptr)
+        return;
+    const bool keytrack = source->get_type_name() == "KEYTRACK";
+    const float left = keytrack ? 0.0f : 0.04f;
+    const float right = keytrack ? 0.0f : 0.15f;
+    if (display->L == left && display->R == right)
+        return;
+    display->L = left;
+    display->R = right;
+    if (auto* parent = display->get_component()->getParentComponent())
+        parent->resized();
+}
+
+void OtherUix::drag_wave()
+{
+    if (model == nullptr || ! model->recorder.can_drag())
+        return;
+    auto* handle = get_component ("wave_drag");
+    if (handle == nullptr)
+        return;
+    const auto state = model->get_state();
+    const auto patch_name = state != nullptr ? state->get_patch_name() : juce::String();
+    juce::Component::SafePointer<juce::Component> source (handle);
+    model->recorder.drag_last_recording (model->recorder.get_last_recording(), patch_name,
+                                         [this, source] (const juce::File& file)
+    {
+        if (source != nullptr)
+            ui->services.get_shell().drag_file_out (file, source.getComponent());
+    });
 }
 
 void OtherUix::update_wave_look()

@@ -2,9 +2,11 @@
 // OtherUix: the editor's remaining controls. The tooltips switch "?"
 // (stored under SHOW_TOOLTIPS and re-synced every eleventh tick), the maker's
 // logo, PANIC (the audio reset at once and again after 100 and 200 ms), the
-// wave-drag handle's look, the legato-time dial greyed while glide is off,
-// the message bar, the preset notes (stored when the editor loses focus) and
-// the wave handle's menu.
+// wave-drag handle (its look, the drag of the last recording as a WAV file
+// and its menu), the mono and glide controls greyed while their modes are
+// off, the version, the message bar and the preset notes (stored when the
+// editor loses focus). The tick also keeps the note display's margins after
+// the modulation tab's source and greys the FX1 send while its chain is empty.
 //
 // Message thread only; the delayed resets go with the panel.
 
@@ -31,6 +33,8 @@ public:
     void toggle_tooltips (bool on);
     void open_maker_site();
     void panic();
+    // Drags the last recording out as a WAV file; nothing without one.
+    void drag_wave();
     // "REVEAL RENDERS DIR": the rendered-audio folder in the file manager.
     void show_wave_menu();
     void update_notes_view();
@@ -42,6 +46,7 @@ public:
 
 private:
     void update_wave_look();
+    void update_mpe_margins();
 
     DelayedCalls later;
 };

@@ -388,4 +388,23 @@ void UixSet::rebuilt_all()
         controllers[i]->on_ui_rebuilt();
 }
 
+//==============================================================================
+void TheUixBase::show_sync_rate_menu (const juce::String& widget_id, const juce::String& slider_id,
+                                      const juce::String& undo_name, bool short_form)
+{
+    auto* slider = get_labeled_slider (slider_id);
+    const auto param = slider != nullptr ? slider->get_synced_param() : nullptr;
+    const juce::WeakReference<Receiver> alive (this);
+    MenuBuilder menu;
+    add_sync_rate_items (menu, short_form, [this, alive, param, undo_name] (double rate)
+    {
+        if (alive.get() == nullptr || param == nullptr || ! std::isfinite (rate))
+            return;
+        begin_undo_transaction (undo_name);
+        param->set_value (static_cast<float> (rate));
+        end_undo_transaction();
+    });
+    show_menu_at (menu, widget_id, 5);
+}
+
 } // namespace vlmk

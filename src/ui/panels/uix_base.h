@@ -187,6 +187,14 @@ public:
     void begin_undo_transaction (const juce::String& name);
     void end_undo_transaction();
 
+    //==============================================================================
+    // The sync-rate menu at the widget (at the mouse for an empty id): a pick
+    // sets the rate of the slider's parameter as one undo step; a slider
+    // without one changes nothing. The short form leaves out the bar counts
+    // above 4.
+    void show_sync_rate_menu (const juce::String& widget_id, const juce::String& slider_id,
+                              const juce::String& undo_name, bool short_form);
+
     UixSet* owner_set = nullptr;
     TheUi* const ui;
     TheModel* const model;

@@ -11,6 +11,7 @@
 #include "params/plugin_param.h"
 #include "state/undo.h"
 #include "ui/panels/main_tab_uix.h"
+#include "ui/widgets/mod_src_items.h"
 #include "ui/panels/patch_bar_uix.h"
 #include "ui/panels/undo_uix.h"
 #include "ui/panels/uix_base.h"
@@ -132,6 +133,11 @@ TEST (UixSet, ARunThroughTheEditorFindsEveryWidget)
         tabs->switch_to_tab (button);
     ui.rebind();
     as_layoutable (ui.main_kit->find ("wave_drag"))->observer._on_right_mouse_down.emit();
+    for (const char* id : { "master_label", "glide_label", "pb_label", "cpu_label", "setup_label" })
+        as_layoutable (ui.main_kit->find (id))->observer._on_mouse_down.emit();
+    for (const char* id : { "exp1", "exp2", "exp3" })
+        if (auto* item = dynamic_cast<ModSrcExpItemWidget*> (ui.main_kit->find (id)))
+            as_layoutable (item->kit.find ("source"))->observer._on_right_mouse_down.emit();
     for (const char* failure : { "UixSet failed", "uikit ", "invalid parameter: '" })
         EXPECT_EQ (rig.logs.count (failure), 0) << failure;
 }
@@ -212,6 +218,12 @@ TEST (TheUixBase, ParameterActionsAreWholeGesturesAndHalfIsOff)
 
     base.set_param_value01 ("osc1_chain_mix", std::numeric_limits<float>::quiet_NaN());
     EXPECT_FLOAT_EQ (param->get_value01(), 0.51f) << "not a number: ignored";
+    const float plain = param->get_value();
+    for (const double bad : { std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity() })
+    {
+        base.set_param_value ("osc1_chain_mix", bad);
+        EXPECT_FLOAT_EQ (param->get_value(), plain) << bad;
+    }
     base.set_param_value01 ("no_such_param", 1.0f);
     EXPECT_TRUE (base.is_param_off ("no_such_param"));
 }
@@ -253,6 +265,51 @@ TEST (TheUixBase, TempoMenuSetsTheTempoAndSwitchesSyncOffInOneStep)
     EXPECT_EQ (rig.menus.placements.back().target, nullptr) << "no id: at the mouse";
 }
 
+TEST (TheUixBase, SyncRateMenuInFiveOrFourColumnsSetsTheSlidersRateInOneStep)
+{
+    test::PanelRig rig;
+    auto& ui = rig.open();
+    TheUixBase base (&ui);
+    auto& model = rig.model();
+    auto* undo = model.get_undo_manager();
+    struct Case
+    {
+        bool short_form;
+        size_t items;
+        int columns;
+        const char* column_ends;
+    };
+    for (const auto& c : { Case { false, 27, 5, "6 bars|64 bars|1/32|1/32d" }, Case { true, 20, 4, "4 bars|1/32|1/32d" } })
+    {
+        SCOPED_TRACE (c.short_form);
+        base.show_sync_rate_menu ("leg_time", "leg_time", "Change rate", c.short_form);
+        const auto& items = rig.menus.shown.back();
+        ASSERT_EQ (items.size(), c.items);
+        EXPECT_EQ (items.front().text, "1 bar");
+        EXPECT_EQ (items.back().text, "1/32t");
+        juce::StringArray ends;
+        for (const auto& item : items)
+            if (item.column_break)
+                ends.add (item.text);
+        EXPECT_EQ (ends.size() + 1, c.columns);
+        EXPECT_EQ (ends.joinIntoString ("|"), c.column_ends);
+        EXPECT_EQ (rig.menus.placements.back().min_columns, 5);
+        EXPECT_EQ (rig.menus.placements.back().target, ui.main_kit->find ("leg_time"));
+    }
+
+    undo->clearUndoHistory();
+    ASSERT_TRUE (rig.menus.pick (rig.menus.find ("1/8")->id));
+    test::pump_messages ([&] { return undo->canUndo(); }, 2000);
+    EXPECT_NEAR (model.get_param_registry()->get_param ("legato_time")->get_value(), 8.0f, 1e-4f);
+    EXPECT_EQ (undo->getUndoDescription(), "Change rate");
+
+    undo->clearUndoHistory();
+    base.show_sync_rate_menu ("", "no_such_slider", "Change rate", false);
+    EXPECT_EQ (rig.menus.placements.back().target, nullptr) << "no id: at the mouse";
+    ASSERT_TRUE (rig.menus.pick (rig.menus.find ("1/4")->id));
+    EXPECT_FALSE (undo->canUndo()) << "no parameter, nothing changed";
+}
+
 TEST (TheUixBase, TempoLabelShowsTheHostTempoWhileSyncedAndWritesOnlyChanges)
 {
     test::PanelRig rig;
@@ -275,6 +332,15 @@ TEST (TheUixBase, TempoLabelShowsTheHostTempoWhileSyncedAndWritesOnlyChanges)
     model.get_param_registry()->get_param ("cfo1_BPM")->set_value (90.0f);
     base.update_bpm_label ("cfo1_SYNC", "cfo1_BPM", "version", cached);
     EXPECT_EQ (label->getText(), "90") << "unsynced: the parameter";
+
+    model.get_param_registry()->get_param ("cfo1_SYNC")->set_value01 (1.0f);
+    for (const double tempo : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1.0e300 })
+    {
+        model.get_playhead()->bpm.store (tempo);
+        base.update_bpm_label ("cfo1_SYNC", "cfo1_BPM", "version", cached);
+        EXPECT_EQ (label->getText(), "90") << "a host tempo of " << tempo << " is not shown";
+        EXPECT_FLOAT_EQ (cached, 90.0f);
+    }
 }
 
 TEST (TheUixBase, SliderValueMenuOnlyForListsOfEqualLength)
