@@ -60,10 +60,20 @@ Model::Model (juce::AudioProcessor& owner, const ProcessorServices& services)
       modulation_updater (std::make_shared<ModulationUpdater> (hub)),
       mod_strip (std::make_shared<ModStripState> (juce::Identifier ("mod_strip"), model_lock, undo_manager, hub))
 {
+    // The parameter tree takes host parameter values on a timer; a copy takes
+    // them at once.
+    if (undo_manager != nullptr)
+        undo_manager->flush_pending_changes = [parameters = std::weak_ptr<juce::AudioProcessorValueTreeState> (host_parameters)]
+        {
+            if (const auto p = parameters.lock())
+                p->copyState();
+        };
 }
 
 Model::~Model()
 {
+    if (undo_manager != nullptr)
+        undo_manager->flush_pending_changes = nullptr;
     // The host parameter tree goes with the model and its parameters with the
     // processor; whoever still holds the state, the registry or one of its
     // parameters after this must not reach either.

@@ -481,6 +481,8 @@ void TheModel::end_mute()
 bool TheModel::perform_undo_step (bool redo)
 {
     auto* undo = Model::get_undo_manager();
+    if (undo != nullptr)
+        undo->flush_pending();
     if (undo == nullptr || ! (redo ? undo->canRedo() : undo->canUndo()))
         return false;
     auto step = [this, undo, redo]

@@ -32,8 +32,15 @@ VlmkUndoManager::~VlmkUndoManager()
         removeChangeListener (this);
 }
 
+void VlmkUndoManager::flush_pending()
+{
+    if (flush_pending_changes && juce::MessageManager::existsAndIsCurrentThread())
+        flush_pending_changes();
+}
+
 void VlmkUndoManager::begin_transaction (const juce::String& name)
 {
+    flush_pending();
     if (tracking)
     {
         ++transaction_depth;
@@ -52,6 +59,7 @@ void VlmkUndoManager::begin_transaction (const juce::String& name)
 
 void VlmkUndoManager::end_transaction()
 {
+    flush_pending();
     if (! tracking)
         return;
 

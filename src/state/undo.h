@@ -30,6 +30,7 @@
 #include "core/logging.h"
 #include "core/signal.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -50,6 +51,13 @@ public:
     // stays open until the next begin_transaction.
     void end_transaction();
     void enable_tracking() { tracking = true; }
+
+    // Writes changes still on their way to the state (host parameters reach
+    // it on a timer), so that each joins the transaction it was made in:
+    // called before a transaction begins, when its books close and before an
+    // undo or redo. Set by the model; message thread only.
+    std::function<void()> flush_pending_changes;
+    void flush_pending();
 
     // Every change broadcast: an action performed, undone or redone, history cleared.
     Signal<> _on_action { "VlmkUndoManager::_on_action" };

@@ -493,6 +493,33 @@ int count_spots (const juce::Image& image, juce::Rectangle<int> area, int min_si
     return spots;
 }
 
+// Runs of at least min_width columns of the area that hold a pixel passing
+// the test, gaps of up to two columns (a line drawn across) bridged: things
+// side by side.
+template <typename Test>
+int count_column_runs (const juce::Image& image, juce::Rectangle<int> area, int min_width, Test&& test)
+{
+    area = area.getIntersection (image.getBounds());
+    int runs = 0, width = 0, gap = 0;
+    for (int x = area.getX(); x < area.getRight() + 3; ++x)
+    {
+        bool hit = false;
+        for (int y = area.getY(); x < area.getRight() && y < area.getBottom() && ! hit; ++y)
+            hit = test (x, y);
+        if (hit)
+        {
+            width += gap + 1;
+            gap = 0;
+        }
+        else if (width > 0 && ++gap > 2)
+        {
+            runs += width >= min_width ? 1 : 0;
+            width = gap = 0;
+        }
+    }
+    return runs;
+}
+
 } // namespace
 
 // The editor a host opens shows what plays: a three-note chord lights the
@@ -575,7 +602,7 @@ TEST (VST3Host, EditorShowsAChordAndClipping)
     ASSERT_TRUE (chord.isValid());
     EXPECT_EQ (spots_of_colour (chord, "voice_indicator", "acc_1"), 3);
     EXPECT_GT (spots_of_colour (chord, "level_meter_L", "shade8"), 0) << "meter LEDs lit";
-    EXPECT_EQ (count_spots (chord, area_of ("mpe_display"), 4,
+    EXPECT_EQ (count_column_runs (chord, area_of ("mpe_display"), 4,
                             [&] (int x, int y) { return ! near_colour (chord.getPixelAt (x, y), silent.getPixelAt (x, y)); }),
                3)
         << "three note discs";

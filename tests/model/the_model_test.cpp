@@ -775,3 +775,36 @@ TEST_F (TheModelTest, FactoryPresetsAreInstalledFromTheProgramsOwnCopy)
     }
     EXPECT_EQ (install_factory_presets (juce::File(), factory), 0);
 }
+
+// Host parameter values reach the state tree on a timer. Each still joins the
+// transaction it was made in, even when the next one begins before the timer
+// runs, and an undo straight after a change takes that change back.
+TEST_F (TheModelTest, HostParameterChangesJoinTheirOwnTransaction)
+{
+    make();
+    settle();
+    auto& m = model();
+    auto& undo = *m.get_undo_manager();
+    auto* gain = m.get_host_parameters().getParameter ("master_gain");
+    auto* filter = m.get_host_parameters().getParameter ("limiter_on");
+    ASSERT_NE (gain, nullptr);
+    ASSERT_NE (filter, nullptr);
+    undo.clearUndoHistory();
+    const float gain_before = gain->getValue(), filter_before = filter->getValue();
+
+    undo.begin_transaction ("Change Param Out Gain");
+    gain->setValueNotifyingHost (0.9f);
+    undo.end_transaction();
+    undo.begin_transaction ("Change Param Limiter On");
+    filter->setValueNotifyingHost (filter_before > 0.5f ? 0.0f : 1.0f);
+    // No end: the change is still waiting when the undo comes.
+
+    ASSERT_TRUE (undo.canUndo());
+    EXPECT_TRUE (m.perform_undo_step (false));
+    EXPECT_EQ (filter->getValue(), filter_before);
+    EXPECT_FLOAT_EQ (gain->getValue(), 0.9f) << "the gain change is a step of its own";
+    EXPECT_EQ (undo.getUndoDescription(), "Change Param Out Gain");
+    EXPECT_TRUE (m.perform_undo_step (false));
+    EXPECT_FLOAT_EQ (gain->getValue(), gain_before);
+}
+
