@@ -8,6 +8,8 @@
 #include "params/settings_store.h"
 #include "core/user_folders.h"
 #include "core/user_message.h"
+#include "presets/all_presets.h"
+#include "presets/preset_browser.h"
 #include "presets/preset_pack.h"
 #include "ui/framework/look_and_feel.h"
 #include "params/plugin_param.h"
@@ -241,6 +243,84 @@ TEST (PatchBar, PresetMenuGroupsFoldersAndTicksTheCurrentPreset)
     ASSERT_TRUE (rig.menus.pick (saw->id));
     EXPECT_EQ (rig.model().get_state()->get_patch_name(), "SAW");
     EXPECT_EQ (rig.model().get_state()->current_preset_file.getFileName(), "SAW.tolvar");
+}
+
+TEST (PatchBar, WindowClicksStepWithWrapAndDropsLoadOrInstall)
+{
+    if (! test::has_display())
+        GTEST_SKIP() << "no display";
+    test::forgive_x_errors();
+    test::PanelRig rig;
+    auto& ui = rig.open();
+    ui.stopTimer();
+    ASSERT_TRUE (rig.show());
+    auto state = rig.model().get_state();
+    const auto user = get_user_presets_folder();
+    for (const auto* name : { "A1", "B2" })
+        save_preset_as (rig, user, name);
+    rig.model().preset_index->rebuild();
+    ASSERT_TRUE (test::pump_messages ([&] { return rig.model().browser->get_list().size() == 2; }, 5000));
+    const auto entry = [&] (int i) { return rig.model().browser->get_list()[i].info->file.getFullPathName(); };
+
+    // From the last entry next wraps to the first, and previous back to the last.
+    ASSERT_TRUE (rig.model().load_preset_file (juce::File (entry (1)), true, {}, {}));
+    struct Step
+    {
+        const char* button;
+        int expected;
+    };
+    for (const auto& step : { Step { "patch_next", 0 }, Step { "patch_prev", 1 }, Step { "patch_prev", 0 } })
+    {
+        SCOPED_TRACE (step.button);
+        rig.click (step.button);
+        EXPECT_EQ (state->get_patch_filename(), entry (step.expected));
+    }
+
+    const auto dir = test::make_temp_folder ("windowdrop");
+    const auto dropped = save_preset_as (rig, dir, "DROPPED");
+    const auto other = save_preset_as (rig, dir, "OTHER");
+    const auto wav = dir.getChildFile ("a.wav");
+    ASSERT_TRUE (wav.replaceWithText ("x"));
+    const auto packed = dir.getChildFile ("WINDOW PACK");
+    save_preset_as (rig, packed, "PACKED");
+    const auto [pack, error] = create_pack (packed);
+    ASSERT_TRUE (error.isEmpty()) << error;
+    ASSERT_TRUE (rig.model().load_preset_file (juce::File (entry (0)), true, {}, {}));
+
+    auto* peer = rig.editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    auto* over = ui.main_kit->find ("version");
+    ASSERT_NE (over, nullptr);
+    const auto at = rig.editor->getLocalPoint (over, over->getLocalBounds().getCentre());
+    struct Case
+    {
+        juce::StringArray files;
+        juce::String patch_file;   // after the drop
+    };
+    const Case cases[] = {
+        { { wav.getFullPathName(), dropped.getFullPathName() }, entry (0) },
+        { { dropped.getFullPathName(), other.getFullPathName() }, dropped.getFullPathName() },
+        { { pack.getFullPathName() }, dropped.getFullPathName() },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.files[0]);
+        juce::ComponentPeer::DragInfo drag;
+        drag.files = c.files;
+        drag.position = at;
+        peer->handleDragMove (drag);
+        // A refused drop leaves, as the drag of the desktop does.
+        if (! peer->handleDragDrop (drag))
+            peer->handleDragExit (drag);
+        // The window delivers the drop by a posted call.
+        test::pump_messages ([&] { return state->get_patch_filename() == c.patch_file; }, 2000);
+        test::pump_messages ([] { return false; }, 100);
+        EXPECT_EQ (state->get_patch_filename(), c.patch_file);
+    }
+    const auto installed = get_pack_install_folder (pack).getChildFile ("PACKED.tolvar");
+    EXPECT_TRUE (test::pump_messages ([&] { return installed.existsAsFile(); }, 2000));
+    rig.editor->removeFromDesktop();
+    dir.deleteRecursively();
 }
 
 } // namespace

@@ -78,6 +78,7 @@ TEST (PatchMenu, ItemsInOrderWithASeparatorBeforeThePacks)
                       + make_tick_item_text ("USE OPENGL", true) + " | # WWW | COMMUNITY | WEBSITE | PRODUCT PAGE";
 
     EXPECT_EQ (describe_all (rig.open_menu()), "# PRESETS & PACKS | > USER PRESETS | > FACTORY" + tail);
+    EXPECT_EQ (rig.logs.count ("UixSet failed"), 0);
     EXPECT_EQ (rig.menus.placements.back().min_columns, 1);
     EXPECT_EQ (rig.menus.placements.back().target, rig.ui().main_kit->find ("patch_burger"));
 

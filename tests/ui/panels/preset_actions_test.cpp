@@ -9,9 +9,12 @@
 #include "params/settings_store.h"
 #include "presets/all_presets.h"
 #include "presets/preset_browser.h"
+#include "modulation/mod_strip_state.h"
 #include "state/the_state.h"
+#include "ui/framework/layout_containers.h"
 #include "ui/panels/patch_bar_uix.h"
 #include "ui/widgets/action_buttons.h"
+#include "ui/widgets/tabbed_layout.h"
 
 namespace vlmk {
 namespace {
@@ -306,6 +309,37 @@ TEST (PresetActions, AnswersAfterTheEditorClosedDoNothing)
     EXPECT_TRUE (rig.prompt.type ("LATE"));
     EXPECT_FALSE (target.existsAsFile());
     EXPECT_FALSE (get_user_presets_folder().getChildFile ("LATE.tolvar").existsAsFile());
+}
+
+TEST (PresetActions, LoadKeepsTheShownModulationPage)
+{
+    PresetRig rig;
+    auto* tabs = dynamic_cast<TabbedLayout*> (rig.ui().main_kit->find ("mod_tab"));
+    ASSERT_NE (tabs, nullptr);
+    V_Layout page (&rig.ui());
+    page.setName ("SRC_X");
+    ASSERT_TRUE (tabs->add_child (&page, true));
+    const auto file = rig.make_preset (get_user_presets_folder(), "PAGES");
+    auto& selected = *rig.model().get_mod_strip()->_selected_mod_src_uuid.property;
+
+    // The load itself drops the selection, as a preset without the source would.
+    Receiver listener;
+    rig.model()._on_after_state_change.connect (&listener, [&] { selected.set ("NOSRC"); });
+    struct Case
+    {
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = { { "SRC_X", "SRC_X" }, { "GONE", "NOSRC" }, { "NOSRC", "NOSRC" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.before);
+        selected.set (c.before);
+        ASSERT_TRUE (rig.bar->load_preset_file (file.getFullPathName(), {}));
+        EXPECT_EQ (selected.value, c.after);
+    }
+    listener.disconnect_all();
+    tabs->clearTabs();
 }
 
 } // namespace
