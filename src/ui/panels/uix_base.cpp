@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "core/file_utils.h"
+#include "core/logging.h"
 #include "core/printable_text.h"
 #include "core/product.h"
-#include "core/user_folders.h"
-#include "core/logging.h"
 #include "core/to_string.h"
+#include "core/user_folders.h"
 #include "model/the_model.h"
 #include "modulation/mod_strip_state.h"
 #include "params/param_registry.h"

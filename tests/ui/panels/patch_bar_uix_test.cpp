@@ -218,6 +218,7 @@ TEST (PatchBar, PresetMenuGroupsFoldersAndTicksTheCurrentPreset)
 
     rig.press ("presets_burger");
     ASSERT_FALSE (rig.menus.shown.empty());
+    EXPECT_EQ (rig.logs.count ("UixSet failed"), 0);
     EXPECT_EQ (rig.menus.placements.back().min_columns, 2);
     EXPECT_EQ (rig.menus.placements.back().target, rig.ui().main_kit->find ("presets_burger"));
     juce::StringArray texts;
