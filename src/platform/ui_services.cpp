@@ -17,7 +17,8 @@ public:
         chooser = std::make_unique<juce::FileChooser> (request.title, request.initial, request.patterns);
         auto flags = (request.save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
                                    : juce::FileBrowserComponent::openMode)
-                     | juce::FileBrowserComponent::canSelectFiles;
+                     | (request.folder ? juce::FileBrowserComponent::canSelectDirectories
+                                       : juce::FileBrowserComponent::canSelectFiles);
         chooser->launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& fc)
         {
             const auto file = fc.getResult();

@@ -30,6 +30,7 @@ public:
         juce::File initial;        // a folder, or a file to suggest
         juce::String patterns;     // "*.wav;*.aiff"; empty for any file
         bool save = false;         // a save dialog (it may name a new file)
+        bool folder = false;       // an existing folder is chosen, not a file
     };
 
     virtual ~FileChooserService() = default;

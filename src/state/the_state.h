@@ -213,6 +213,8 @@ public:
 
     // The preset file proposed for the next save.
     juce::File last_preset_file;
+    // The file PATCH_FILENAME names, kept by the patch bar; the preset menu ticks it.
+    juce::File current_preset_file;
     // Set by the model: fixed ids for numbered sources; no reset of host
     // parameters that a loaded state lacks.
     bool eternal_object_ids = false;

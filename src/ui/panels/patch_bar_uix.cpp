@@ -1,13 +1,17 @@
 #include "ui/panels/patch_bar_uix.h"
 
+#include "core/user_folders.h"
 #include "core/user_message.h"
 #include "model/the_model.h"
+#include "platform/system_info.h"
+#include "presets/preset_browser.h"
 #include "presets/preset_pack.h"
 #include "presets/preset_roots.h"
 #include "state/the_state.h"
 #include "ui/framework/basic_widgets.h"
 #include "ui/framework/file_drop_layout.h"
 #include "ui/framework/layout_containers.h"
+#include "ui/framework/menu_text.h"
 #include "ui/framework/ui_kit.h"
 #include "ui/the_ui.h"
 #include "ui/widgets/action_buttons.h"
@@ -38,18 +42,28 @@ void SaveUix::connect_model_signals()
         if (auto* label = get_text_label ("patch_name"))
             label->set_text (model->get_state()->get_patch_name());
     });
+    state->_on_patch_filename_change.connect (this, [this] { model->get_state()->current_preset_file = model->get_patch_file(); });
+    state->current_preset_file = model->get_patch_file();
 }
 
 void SaveUix::connect_user_actions()
 {
     on_mouse_down ("save_patch", [this] { save_preset(); });
-    on_label_text_edited ("patch_name", [this] (const juce::String& text) { model->get_state()->set_patch_name (text, true); });
+    on_label_text_edited ("patch_name", [this] (const juce::String& text) { set_patch_name (text); });
     on_mouse_down ("patch_burger", [this] { show_patch_menu(); });
-    on_mouse_down ("presets_burger", [this] { show_presets_menu(); });
+    on_mouse_down ("presets_burger", [this]
+    {
+        show_presets_menu ([this] (const juce::File& file)
+        {
+            load_preset_file (file.getFullPathName(), {});
+            if (model->browser != nullptr)
+                model->browser->reveal_file (file, true, true);
+        });
+    });
     if (auto* init = get_layoutable ("init"))
         init->observer._on_left_mouse_down.connect (this, [this] { load_init(); });
     on_mouse_down ("patch_prev", [this] { load_previous_preset(); });
-    on_mouse_down ("patch_next", [this] { load_next_preset(); });
+    on_mouse_down ("patch_next", [this] { load_preset (get_next_preset()); });
 
     auto* drop = get<FileDropLayout<V_Layout>> ("main_rows");
     if (drop == nullptr)
@@ -65,7 +79,7 @@ void SaveUix::connect_user_actions()
     drop->on_files_dropped = [this] (const juce::StringArray& files)
     {
         if (first_is_preset_file (files))
-            model->load_preset_file (juce::File (files[0]), true, {}, {});
+            load_preset_file (files[0], {});
         if (first_is_pack_file (files))
             install_pack_file (juce::File (files[0]));
     };
@@ -104,6 +118,53 @@ void SaveUix::install_pack_file (const juce::File& file)
     }
     log_error (error);
     model->get_user_message()->show_error (error);
+}
+
+void SaveUix::show_presets_menu (std::function<void (const juce::File&)> chosen)
+{
+    const auto current = model->get_state()->current_preset_file;
+    const auto roots = list_preset_root_dirs (true);
+    const auto packs = get_packs_folder();
+    const auto user = get_user_presets_folder();
+    const auto factory = get_factory_folder();
+    auto shared_chosen = std::make_shared<std::function<void (const juce::File&)>> (std::move (chosen));
+
+    MenuBuilder menu;
+    juce::String header;
+    const auto enter_group = [&] (const juce::String& group, juce::String& label)
+    {
+        if (header != group)
+        {
+            menu.add_section_header (menu_look_alike_text (group));
+            header = group;
+        }
+        label = group + "/" + label;
+    };
+    for (const auto& folder : list_preset_folders())
+    {
+        auto label = strip_order_prefix (folder.getFileName().toUpperCase());
+        const auto files = list_preset_files (folder, ! roots.contains (folder));
+        if (files.isEmpty())
+            continue;
+        if (folder.getParentDirectory().isAChildOf (packs))
+            enter_group (folder.getParentDirectory().getFileName().toUpperCase(), label);
+        if (folder.isAChildOf (user))
+            enter_group ("USER", label);
+        if (folder.isAChildOf (factory))
+            enter_group ("FACTORY", label);
+        menu.add_section_header (menu_look_alike_text (label));
+        if (! label.containsChar ('/'))
+            header = label;
+        for (const auto& file : files)
+            menu.add_item (menu_look_alike_text (file.getFileNameWithoutExtension().toUpperCase()), true,
+                           same_path (file.getFullPathName(), current.getFullPathName()),
+                           [weak = juce::WeakReference<Receiver> (this), shared_chosen, file]
+            {
+                if (weak.get() != nullptr && *shared_chosen)
+                    (*shared_chosen) (file);
+            });
+    }
+    show_menu_at (menu, "presets_burger", 2);
 }
 
 } // namespace vlmk

@@ -4,16 +4,25 @@
 
 #include "core/file_utils.h"
 #include "core/logging.h"
+#include "core/printable_text.h"
+#include "core/product.h"
 #include "core/to_string.h"
+#include "core/user_folders.h"
 #include "model/the_model.h"
+#include "modulation/mod_strip_state.h"
 #include "params/param_registry.h"
 #include "params/playhead.h"
 #include "params/plugin_param.h"
+#include "params/settings_store.h"
+#include "presets/preset_browser.h"
+#include "presets/preset_roots.h"
+#include "state/the_state.h"
 #include "state/undo.h"
 #include "ui/framework/basic_widgets.h"
 #include "ui/framework/layoutable.h"
 #include "ui/framework/ui_kit.h"
 #include "ui/panels/main_tab_uix.h"
+#include "ui/panels/preset_name_editor.h"
 #include "ui/the_ui.h"
 #include "ui/widgets/labeled_slider.h"
 #include "ui/widgets/rate_labels.h"
@@ -406,5 +415,179 @@ void TheUixBase::show_sync_rate_menu (const juce::String& widget_id, const juce:
     });
     show_menu_at (menu, widget_id, 5);
 }
+
+} // namespace vlmk
+
+//==============================================================================
+namespace vlmk {
+
+namespace {
+
+PresetNamePrompt& name_prompt_of (TheUi& ui)
+{
+    return ui.services.name_prompt != nullptr ? *ui.services.name_prompt : PresetNamePrompt::standard();
+}
+
+juce::File file_of_path (const juce::String& path)
+{
+    return path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+} // namespace
+
+void TheUixBase::load_previous_preset()
+{
+    if (model->browser == nullptr)
+        return;
+    load_preset (model->browser->get_previous_file (model->get_patch_file()));
+}
+
+juce::String TheUixBase::get_next_preset() const
+{
+    if (model->browser == nullptr)
+        return {};
+    return model->browser->get_next_file (model->get_patch_file());
+}
+
+void TheUixBase::load_preset (const juce::String& path)
+{
+    if (path.isEmpty())
+        return;
+    load_preset_file (path, {});
+    if (model->browser != nullptr && file_of_path (path) != juce::File())
+        model->browser->reveal_file (juce::File (path), false, false);
+}
+
+bool TheUixBase::load_preset_file (const juce::String& path, const juce::StringArray& extra_param_ids)
+{
+    const auto strip = model->get_mod_strip();
+    const juce::String noted = strip != nullptr ? strip->_selected_mod_src_uuid.property->value
+                                                : juce::String (ModStripState::no_source);
+    const auto file = file_of_path (path);
+    const bool loaded = file != juce::File() && model->load_preset_file (file, true, extra_param_ids, {});
+    if (loaded)
+        log ("Preset " + make_loggable (model->get_state()->get_patch_name()) + " has been imported from "
+             + make_loggable (path));
+    else
+    {
+        const auto text = "Can't load file " + make_loggable (path);
+        log_error (text);
+        ui->show_error (text);
+    }
+    if (file != juce::File() && file.getParentDirectory().isDirectory())
+        model->uix_states.preset_folder.set (file.getParentDirectory());
+
+    if (strip != nullptr && noted != ModStripState::no_source)
+        if (auto* tabs = dynamic_cast<TabbedLayout*> (find_component ("mod_tab")); tabs != nullptr && tabs->find_tab (noted) >= 0)
+            strip->_selected_mod_src_uuid.property->set (noted, false);
+    return loaded;
+}
+
+juce::File TheUixBase::get_preset_start_folder() const
+{
+    const auto& folder = model->uix_states.preset_folder.value;
+    return folder.isDirectory() ? folder : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+void TheUixBase::open_load_preset_chooser (const juce::StringArray& extra_param_ids)
+{
+    juce::StringArray patterns;
+    for (const auto& extension : preset_extensions())
+        patterns.add ("*" + extension);
+    const juce::String pattern = patterns.isEmpty() ? juce::String ("*") : patterns.joinIntoString (";");
+    ui->services.get_chooser().choose ({ "Load Preset", get_preset_start_folder(), pattern, false },
+                                       [weak = juce::WeakReference<Receiver> (this), this, extra_param_ids] (const juce::File& file)
+    {
+        // The extension is compared as typed: ".TOLVAR" is not a preset.
+        if (weak.get() != nullptr && preset_extensions().contains (extension_of (file)))
+            load_preset_file (file.getFullPathName(), extra_param_ids);
+    });
+}
+
+void TheUixBase::start_tutorial (const juce::File& folder)
+{
+    const auto name = make_loggable (folder.getFileName());
+    if (! folder.isDirectory())
+    {
+        log_error ("The tutorial dir does not exist: " + name);
+        return;
+    }
+    log ("start tutorial: " + name);
+    const auto first = model->browser != nullptr ? model->browser->browse_directory (folder) : juce::String();
+    if (first.isEmpty() || file_of_path (first).isDirectory())
+    {
+        log_error ("The tutorial is empty: " + name);
+        return;
+    }
+    load_preset_file (first, {});
+}
+
+void TheUixBase::export_patch()
+{
+    const auto start = get_preset_start_folder();
+    const auto patch_name = model->get_state()->get_patch_name();
+    const auto proposed = start.getNonexistentChildFile (make_legal_file_name (patch_name, "PRESET"), preset_extension, true);
+    ui->services.get_chooser().choose ({ "Save Patch " + patch_name, proposed, juce::String ("*") + preset_extension, true },
+                                       [weak = juce::WeakReference<Receiver> (this), this] (const juce::File& file)
+    {
+        if (weak.get() == nullptr)
+            return;
+        // A failed save has told the user itself.
+        if (model->save_user_preset (file, false))
+            log_and_show_message ("Current state has been exported as file '" + file.getFullPathName() + "'");
+        if (file.getParentDirectory().isDirectory())
+            model->uix_states.preset_folder.set (file.getParentDirectory());
+    });
+}
+
+juce::File TheUixBase::user_preset_target (const juce::String& subdir, const juce::String& name)
+{
+    auto folder = get_user_presets_folder();
+    if (const auto sub = make_legal_file_name (subdir, {}); sub.isNotEmpty())
+        folder = child_of (folder, sub);
+    const auto legal = make_legal_file_name (name, "PRESET");
+    const auto dot = legal.lastIndexOfChar ('.');
+    const auto stem = dot > 0 ? legal.substring (0, dot).trimEnd() : legal;
+    return child_of (folder, (stem.isEmpty() ? juce::String ("PRESET") : stem) + preset_extension);
+}
+
+void TheUixBase::save_preset()
+{
+    auto subdir = TheModel::user_preset_subdir_of (model->get_patch_file());
+    if (subdir == "<>")
+        subdir = model->get_settings() != nullptr
+                     ? model->get_settings()->getValue (settings_key::LAST_USER_PRESET_SUBDIR, {})
+                     : juce::String();
+
+    auto save_to = [weak = juce::WeakReference<Receiver> (this), this] (const juce::File& target)
+    {
+        if (weak.get() == nullptr)
+            return;
+        target.getParentDirectory().createDirectory();
+        model->save_user_preset (target, true);
+    };
+    name_prompt_of (*ui).ask_preset_name ("SAVE PRESET", "ENTER THE NAME OF THE PRESET:", model->get_state()->get_patch_name(),
+                                          ui->getScreenBounds(),
+                                          [weak = juce::WeakReference<Receiver> (this), this, subdir, save_to] (const juce::String& name)
+    {
+        if (weak.get() == nullptr)
+            return;
+        set_patch_name (name);
+        const auto target = user_preset_target (subdir, model->get_state()->get_patch_name());
+        if (! target.existsAsFile())
+        {
+            save_to (target);
+            return;
+        }
+        name_prompt_of (*ui).ask_ok_cancel ("OVERWRITE", "The file '" + target.getFileName() + "' already exists. Overwrite it?",
+                                            ui->getScreenBounds(), [save_to, target] (bool ok)
+        {
+            if (ok)
+                save_to (target);
+        });
+    });
+}
+
+void TheUixBase::set_patch_name (const juce::String& name) { model->get_state()->set_patch_name (name, true); }
 
 } // namespace vlmk

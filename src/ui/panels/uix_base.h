@@ -198,6 +198,37 @@ public:
     UixSet* owner_set = nullptr;
     TheUi* const ui;
     TheModel* const model;
+
+    //==============================================================================
+    // Preset actions: stepping through the browser's list, loading with a
+    // report, the load and export choosers, tutorials, saving and renaming.
+    // Choosers and prompts answer later; an answer that comes after the
+    // controller went does nothing.
+
+    // The entry before (after) the current preset in the browser's list,
+    // wrapping; an unlisted preset gives the last (first) entry.
+    void load_previous_preset();
+    juce::String get_next_preset() const;
+    // Nothing for an empty path; else loads and shows the file's pack in the browser.
+    void load_preset (const juce::String& path);
+    // Loads and reports: a log line on success, an error message on failure.
+    // Either way the file's existing folder becomes the remembered preset
+    // folder and the modulation page shown before stays shown.
+    bool load_preset_file (const juce::String& path, const juce::StringArray& extra_param_ids);
+    void open_load_preset_chooser (const juce::StringArray& extra_param_ids);
+    void start_tutorial (const juce::File& folder);
+    // Chooser, then the save; the exported message only when it was written.
+    void export_patch();
+    // Asks for the name, then saves into the user presets folder (the current
+    // file's sub-folder, else the last one saved to); an existing file is
+    // replaced only after the user agrees to overwrite it.
+    void save_preset();
+    void set_patch_name (const juce::String& name);
+    // The remembered preset folder when it exists, else the documents folder.
+    juce::File get_preset_start_folder() const;
+    // The file a save of the name into the user presets sub-folder writes:
+    // the name's part from its last dot is replaced by the preset extension.
+    static juce::File user_preset_target (const juce::String& subdir, const juce::String& name);
 };
 
 // The editor's panel controllers, in the order they were added; every pass

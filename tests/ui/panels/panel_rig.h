@@ -1,11 +1,13 @@
 #pragma once
 // The product editor on a real instance, for the panel-controller tests:
-// a fresh log, the processor with its own settings, a fake menu presenter,
-// and presses delivered through the window's peer (needs a display).
+// a fresh log, the processor with its own settings, fake menus, choosers,
+// shell and name prompt, and presses delivered through the window's peer
+// (needs a display).
 #include <memory>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "fake_name_prompt.h"
 #include "fake_ui_services.h"
 #include "ui/framework/ui_rig.h"
 #include "model/the_model.h"
@@ -37,6 +39,8 @@ struct PanelRig
         services.open_editor_count = &count;
         services.menus = &menus;
         services.shell = &shell;
+        services.chooser = &chooser;
+        services.name_prompt = &prompt;
         editor.reset (create_plugin_editor (processor, services));
         return ui();
     }
@@ -84,6 +88,8 @@ struct PanelRig
     std::atomic<int> height { -1 }, count { 0 };
     FakeMenuPresenter menus;
     FakeShell shell;
+    FakeFileChooser chooser;
+    FakeNamePrompt prompt;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     int clicks = 0;
 };
