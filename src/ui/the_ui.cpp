@@ -29,6 +29,7 @@
 #include "ui/widgets/meters.h"
 #include "ui/widgets/mpe_view.h"
 #include "ui/panels/author_uix.h"
+#include "ui/panels/freeze_uix.h"
 #include "ui/panels/main_tab_uix.h"
 #include "ui/panels/other_uix.h"
 #include "ui/panels/patch_bar_uix.h"
@@ -88,6 +89,7 @@ void TheUi::set_up_panels()
     uix_set->add (new UndoUix (this));
     uix_set->add (new OtherUix (this));
     uix_set->add (new AuthorUix (this));
+    uix_set->add (new FreezeUix (this, { "ARP", "OSC1", "FIL", "FX1", "IRIS1", "MOD" }));
     uix_set->set_up_all();
 }
 
