@@ -272,7 +272,7 @@ ASPECT_RATIO 1.0
                             fun_page_chooser()
                 VL=right_col W=2.3
                     HL=preset_tools H=0.5 S=0.04
-                        dice ACTION_BTN
+                        dice ACTION_BTN tooltip="Randomizes parameters. Hold longer for more change."
                         random ACTION_BTN
                     VL=preset_column H=9 FRAMED HEADED S=0.01 V=0.004 header_h=0.04
                         HL=preset_column_head H=1

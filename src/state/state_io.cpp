@@ -76,6 +76,12 @@ juce::ValueTree TheState::copy_root_locked()
     return host_params != nullptr ? host_params->copyState() : detached_root.createCopy();
 }
 
+juce::ValueTree TheState::copy_root()
+{
+    const LockWithCounter::ScopedLock lock (*model_lock);
+    return copy_root_locked();
+}
+
 void TheState::write_state (juce::MemoryBlock& dest, bool as_xml)
 {
     _on_before_save.emit();

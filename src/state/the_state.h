@@ -204,6 +204,10 @@ public:
     juce::ValueTree get_parts() const { return parts; }
     juce::ValueTree get_default_state() const { return default_state; }
     juce::ValueTree get_root() const;
+    // A deep copy of the root whose PARAM nodes hold the host parameters'
+    // current values (the root itself takes them over later, on a timer).
+    // Takes the model lock.
+    juce::ValueTree copy_root();
     Part* get_part_of_type (const juce::String& type_name) const;
     const juce::Array<Listener*>& get_listeners() const noexcept { return listeners; }
     std::shared_ptr<LockWithCounter> get_model_lock() const { return model_lock; }

@@ -29,6 +29,7 @@
 #include "ui/widgets/mpe_view.h"
 #include "ui/panels/author_uix.h"
 #include "ui/panels/block_strip_uix.h"
+#include "ui/panels/freeze_uix.h"
 #include "ui/panels/main_tab_uix.h"
 #include "ui/panels/osc_uix.h"
 #include "ui/panels/other_uix.h"
@@ -94,6 +95,7 @@ void TheUi::set_up_panels()
     for (const auto& strip : { the_model->midi_strip, the_model->osc1_strip, the_model->fil_strip, the_model->fx1_strip })
         uix_set->add (new BlockStripUix (this, strip));
     uix_set->add (new TheSetupUix (this));
+    uix_set->add (new FreezeUix (this, { "ARP", "OSC1", "FIL", "FX1", "IRIS1", "MOD" }));
     uix_set->set_up_all();
 }
 
