@@ -37,23 +37,33 @@ void add_span (std::vector<ClearSpan>& spans, const std::vector<T>& v)
 } // namespace
 
 //==============================================================================
-CloudsAllpass::CloudsAllpass (Lcg48& rng) : samples ((std::size_t) size, 0.0), phase (clouds::start_phase (rng))
+CloudsAllpass::CloudsAllpass (Lcg48& rng)
+    : size (span_for_rate (clouds::construction_rate)),
+      samples ((std::size_t) capacity_for_rate (clouds::construction_rate), 0.0),
+      write_index (size - 1),
+      phase (clouds::start_phase (rng))
 {
     update_modulation();
 }
 
 int CloudsAllpass::capacity_for_rate (int rate) noexcept
 {
-    return std::max (19200, (int) std::ceil (0.104 * rate) + 4);
+    return std::max (19200, span_for_rate (rate));
 }
+
+int CloudsAllpass::span_for_rate (int rate) noexcept { return (int) std::ceil (0.104 * rate) + 4; }
 
 void CloudsAllpass::resize_for_rate (int rate)
 {
     const int wanted = capacity_for_rate (rate);
-    if (wanted == size)
+    if (wanted != get_capacity())
+        samples.assign ((std::size_t) wanted, 0.0);
+    const int span = span_for_rate (rate);
+    if (span == size)
         return;
-    size = wanted;
-    samples.assign ((std::size_t) size, 0.0);
+    // What the line held is no longer where the new span reads it.
+    size = span;
+    std::fill (samples.begin(), samples.end(), 0.0);
     write_index = size - 1;
 }
 
@@ -241,7 +251,11 @@ void CloudsAllpass::clear() noexcept
     clear_except_lines();
 }
 
-void CloudsAllpass::collect_lines (std::vector<ClearSpan>& spans) const { add_span (spans, samples); }
+void CloudsAllpass::collect_lines (std::vector<ClearSpan>& spans) const
+{
+    // Beyond the span the line is never read.
+    spans.push_back ({ const_cast<double*> (samples.data()), (std::size_t) size * sizeof (double) });
+}
 
 void CloudsAllpass::clear_except_lines() noexcept { std::fill (std::begin (out), std::end (out), 0.0); }
 

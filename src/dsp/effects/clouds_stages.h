@@ -128,6 +128,12 @@ public:
     explicit CloudsAllpass (Lcg48& rng);
     // Room for the longest length (100 ms) plus the deepest modulation.
     static int capacity_for_rate (int rate) noexcept;
+    // Where the ring wraps: the longest length the controls allow (100 ms)
+    // plus the deepest modulation (2.5 ms, 1.15 x spread) and the second
+    // read. Every read is a whole number of samples behind the write and
+    // less than this, so a ring this long reads what the whole capacity
+    // would, with a quarter of the memory traffic at 48 kHz.
+    static int span_for_rate (int rate) noexcept;
     void resize_for_rate (int rate);
 
     void process (const double* in, int n) noexcept;
@@ -146,7 +152,8 @@ public:
     void clear_except_lines() noexcept;
 
     const double* output() const noexcept { return out; }
-    int get_capacity() const noexcept { return size; }
+    int get_capacity() const noexcept { return (int) samples.size(); }
+    int get_span() const noexcept { return size; }
 
     int delay = 100;
     double g = 0.0;
@@ -158,10 +165,10 @@ private:
     // Advances the phase by one update and gives the read offset it sets.
     void next_modulation (int& new_offset, double& new_fraction) noexcept;
 
-    int size = 19200;
+    int size;   // the span; the line holds get_capacity() samples
     std::vector<double> samples;
     double out[clouds::max_block] = {};
-    int write_index = 19199;
+    int write_index;
     int update_counter = 0;
     double phase;
     int offset = 100;
