@@ -1,5 +1,6 @@
 #include "dsp/effects/clouds_stages.h"
 
+#include "core/simd.h"
 #include "dsp/effects/random_tables.h"
 
 #include <algorithm>
@@ -427,32 +428,62 @@ void CloudsDiffuser::process (const double* in, int n) noexcept
     const int* p = positions.data();
     double* buf = buffer.data();
     int w = write_index;
-    const int last_position = count > 0 ? p[count - 1] : 0;
+    // Every tap of a sample then lies at or above its own write and below
+    // the writes of the three samples after it, so writing four first
+    // changes no read.
+    const bool in_fours = count > 0 && p[count - 1] < capacity - 3;
     for (int i = 0; i < n; ++i)
     {
         if (w < 0)
             w += capacity;
-        if (n - i >= 4 && w >= 3 && w + last_position < capacity)
+        if (in_fours && n - i >= 4 && w >= 3)
         {
             // Four samples side by side, each summing its taps in order.
-            // Nothing wraps, and every tap of a sample lies at or above its
-            // own write, so writing the four first changes no read.
             for (int j = 0; j < 4; ++j)
                 buf[w - j] = in[i + j];
-            double y0 = 0.0, y1 = 0.0, y2 = 0.0, y3 = 0.0;
+            // A tap's four reads end at `top` and run down from it; at most
+            // a few taps of a block have them straddle the ring's end.
+            const auto reads = [&] (int k, double* four)
+            {
+                const int top = w + p[k];
+                for (int j = 0; j < 4; ++j)
+                    four[j] = buf[top - j >= capacity ? top - j - capacity : top - j];
+            };
+#if VLMK_SIMD_SSE
+            // Lanes: (y1, y0) and (y3, y2).
+            __m128d y10 = _mm_setzero_pd(), y32 = _mm_setzero_pd();
             for (int k = 0; k < count; ++k)
             {
-                const double ck = c[k];
-                const double* b = buf + w + p[k];
-                y0 += ck * b[0];
-                y1 += ck * b[-1];
-                y2 += ck * b[-2];
-                y3 += ck * b[-3];
+                const __m128d ck = _mm_set1_pd (c[k]);
+                int top = w + p[k];
+                if (top >= capacity + 3)
+                    top -= capacity;
+                else if (top >= capacity)
+                {
+                    double four[4];
+                    reads (k, four);
+                    y10 = _mm_add_pd (y10, _mm_mul_pd (ck, _mm_setr_pd (four[1], four[0])));
+                    y32 = _mm_add_pd (y32, _mm_mul_pd (ck, _mm_setr_pd (four[3], four[2])));
+                    continue;
+                }
+                y10 = _mm_add_pd (y10, _mm_mul_pd (ck, _mm_loadu_pd (buf + top - 1)));
+                y32 = _mm_add_pd (y32, _mm_mul_pd (ck, _mm_loadu_pd (buf + top - 3)));
             }
-            out[i] = y0;
-            out[i + 1] = y1;
-            out[i + 2] = y2;
-            out[i + 3] = y3;
+            _mm_storeh_pd (out + i, y10);
+            _mm_storel_pd (out + i + 1, y10);
+            _mm_storeh_pd (out + i + 2, y32);
+            _mm_storel_pd (out + i + 3, y32);
+#else
+            double y[4] = {};
+            for (int k = 0; k < count; ++k)
+            {
+                double four[4];
+                reads (k, four);
+                for (int j = 0; j < 4; ++j)
+                    y[j] += c[k] * four[j];
+            }
+            std::copy (y, y + 4, out + i);
+#endif
             w -= 4;
             i += 3;
             continue;

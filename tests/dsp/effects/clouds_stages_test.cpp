@@ -376,7 +376,9 @@ TEST (CloudsStages, DelayStageMatchesTheSampleBySampleLoop)
 TEST (CloudsStages, DiffuserMatchesTheSampleBySampleFormula)
 {
     struct Case { int rate; int taps; double length; };
-    const Case cases[] { { 48000, 1, 1.0 }, { 48000, 25, 33600.0 }, { 192000, 50, 96000.0 }, { 44100, 7, 3.0 } };
+    // The longest length reads nearly a whole ring back.
+    const Case cases[] { { 48000, 1, 1.0 },        { 48000, 25, 33600.0 }, { 192000, 50, 96000.0 },
+                         { 44100, 7, 3.0 },        { 44100, 50, 44099.0 } };
     for (const auto& c : cases)
     {
         CloudsDiffuser diffuser;
