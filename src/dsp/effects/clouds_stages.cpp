@@ -702,8 +702,10 @@ void CloudsDelayStage::process (const double* in, int n) noexcept
 
 void CloudsDelayStage::run_loop (const double* in, int n) noexcept
 {
+    float back[clouds::max_block];
+    return_path.read_block (back, n);
     for (int i = 0; i < n; ++i)
-        loop_in[i] = in[i] - return_path.read_next() * feedback;
+        loop_in[i] = in[i] - back[i] * feedback;
 
     const double* loop_source;
     if (allpass_first)
@@ -761,8 +763,7 @@ void CloudsDelayStage::finish_loops (CloudsDelayStage* stages, int count, int n)
     for (k = 0; k < count; ++k)
     {
         auto& s = stages[k];
-        for (int i = 0; i < n; ++i)
-            s.return_path.write_next (s.returned[i]);
+        s.return_path.write_block (s.returned, n);
         s.prefetch_next (n);
     }
 }

@@ -18,6 +18,7 @@
 #include "dsp/primitives/biquad.h"
 #include "dsp/primitives/lcg48.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -100,6 +101,27 @@ public:
     {
         samples[(std::size_t) write] = v;
         write = (write + 1) & mask;
+    }
+    // read_next and write_next n times, a run of the ring at a time.
+    void read_block (float* out, int n) noexcept
+    {
+        for (int done = 0; done < n;)
+        {
+            const int m = std::min (n - done, size - read);
+            std::copy_n (samples.data() + read, m, out + done);
+            done += m;
+            read = (read + m) & mask;
+        }
+    }
+    void write_block (const float* in, int n) noexcept
+    {
+        for (int done = 0; done < n;)
+        {
+            const int m = std::min (n - done, size - write);
+            std::copy_n (in + done, m, samples.data() + write);
+            done += m;
+            write = (write + m) & mask;
+        }
     }
     // Prefetches the next n values to be read (with `load`, loads them).
     void prefetch_next (int n, bool load = false) const noexcept

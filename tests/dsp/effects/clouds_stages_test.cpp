@@ -22,6 +22,17 @@ TEST (CloudsStages, FixedDelayLineDelaysBySizeWhateverTheBlockSizes)
     for (int round = 0; round < 900; ++round)
     {
         const int n = sizes[round % 6];
+        // Every other round a block at a time, which wraps at other places.
+        if (round % 2 == 1)
+        {
+            float block[64];
+            line.read_block (block, n);
+            read.insert (read.end(), block, block + n);
+            for (int i = 0; i < n; ++i)
+                written.push_back (block[i] = (float) value++);
+            line.write_block (block, n);
+            continue;
+        }
         for (int i = 0; i < n; ++i)
             read.push_back (line.read_next());
         for (int i = 0; i < n; ++i)
