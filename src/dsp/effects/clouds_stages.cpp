@@ -116,18 +116,34 @@ void CloudsAllpass::process_modulated (const double* in, int n) noexcept
 
 void CloudsAllpass::plan_modulated (int n) noexcept
 {
-    if (update_counter == update_interval && n % update_interval == 0 && n <= clouds::max_block)
+    if (update_counter == update_interval && n > 0 && n % update_interval == 0 && n <= clouds::max_block)
     {
         // Whole intervals from an update, the usual block: an update and a
         // full run per interval, as below; the counter ends where it began.
+        // next_modulation written out with the state in locals (the run
+        // arrays could otherwise alias it); the depth clamp holds for the
+        // whole block once it is done.
         runs = n / update_interval;
+        if (depth >= delay)
+            depth = delay - 1;
+        const double step = update_interval * rate, d = depth, length = delay;
+        const int last = size - 1;
+        double ph = phase;
         for (int j = 0; j < runs; ++j)
         {
-            next_modulation (offset, fraction);
+            ph += step;
+            if (ph > 1.0)
+                ph = std::fmod (ph, 1.0);
+            double m = d * lfo_sine (ph) + length;
+            if (m <= 0.0)
+                m = 1.0;
             run_length[j] = update_interval;
-            run_offset[j] = offset;
-            run_fraction[j] = fraction;
+            run_offset[j] = std::min ((int) m, last);
+            run_fraction[j] = m - (int) m;
         }
+        phase = ph;
+        offset = run_offset[runs - 1];
+        fraction = run_fraction[runs - 1];
         return;
     }
     runs = 0;
@@ -158,14 +174,12 @@ inline void allpass_run (const double* __restrict read, double* __restrict write
                          double* __restrict out, double f, double f1, double gain, int run) noexcept
 {
     const int count = Length > 0 ? Length : run;
-    double d[clouds::max_block];
-    for (int k = 0; k < count; ++k)
-        d[k] = f1 * read[k] + f * read[k - 1];
     for (int k = 0; k < count; ++k)
     {
-        const double v = d[k] * gain + in[k];
+        const double d = f1 * read[k] + f * read[k - 1];
+        const double v = d * gain + in[k];
         write[k] = v;
-        out[k] = d[k] - v * gain;
+        out[k] = d - v * gain;
     }
 }
 
