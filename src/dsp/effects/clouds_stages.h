@@ -56,6 +56,8 @@ inline void prefetch (const void* p, bool load = false) noexcept
     }
 #if defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch (p);
+    // Keeps the compiler from dropping a caller whose only work this is.
+    asm volatile ("" : : "r"(p));
 #else
     _mm_prefetch (static_cast<const char*> (p), _MM_HINT_T0);
 #endif
@@ -73,6 +75,13 @@ inline void prefetch_ring (const double* ring, int size, int from, int count, bo
 {
     constexpr int per_line = 64 / (int) sizeof (double);
     int i = wrap_index (from, size);
+    if (i + count < size)
+    {
+        // The usual case: the same lines without a wrap check per line.
+        for (int k = i; k <= i + count; k += per_line)
+            prefetch (ring + k, load);
+        return;
+    }
     for (int k = 0; k <= count; k += per_line)
     {
         prefetch (ring + i, load);
