@@ -46,6 +46,15 @@ public:
     double get_phase() const noexcept { return phase; }
 
 private:
+    friend class AllpassChain;
+    // process() in steps, so that a chain can run two stages' delay ramps
+    // side by side: the block's controls, the delays of a block of at most
+    // max_block samples from a copy of the delay ramp, then the samples
+    // (vd null: none planned).
+    void start_block (int n) noexcept;
+    static void fill_delays (LinearRamp& ramp, float* vd, int n) noexcept;
+    void finish_block (float* data, int n, const float* vd, const LinearRamp& ramp) noexcept;
+
     CircularBuffer ring;
     float delay_value = 0.0f;
     float delay_fraction = 0.0f;

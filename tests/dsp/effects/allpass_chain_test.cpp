@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -301,5 +302,41 @@ TEST (AllpassChain, StageEqualsTheSampleBySampleReference)
         }
         for (size_t i = 0; i < data.size(); ++i)
             ASSERT_EQ (data[i], expected[i]) << c.rate << " " << c.depth << " at " << i;
+    }
+}
+
+// A chain runs its stages' delay ramps two at a time: its output is still
+// each stage's sample-by-sample reference in turn, bit for bit, for an even
+// and an odd number of stages and blocks of every length.
+TEST (AllpassChain, ChainEqualsItsStagesReferencesInTurn)
+{
+    const int blocks[] { 32, 17, 1, 64, 100, 5, 63, 32 };
+    for (int count : { 2, 3 })
+    {
+        constexpr double rate = 48000.0;
+        AllpassChain chain (count, 50.0f, 7218371);
+        chain.prepare (rate);
+        chain.reset();
+        std::vector<std::unique_ptr<ReferenceStage>> references;
+        for (int i = 0; i < count; ++i)
+            references.push_back (std::make_unique<ReferenceStage> (50.0f, rate, chain.get_stage (i).start_phase));
+        auto data = noise ((int) rate, 9);
+        auto expected = data;
+        for (size_t at = 0, b = 0; at < data.size(); ++b)
+        {
+            const int n = (int) std::min ((size_t) blocks[b % 8], data.size() - at);
+            // Moving parameters, and now and then a depth deep enough to
+            // bring a delay within a block of the writer.
+            const float wobble = (b / 150) % 2 == 0 ? 1.0f : 0.4f;
+            const float hz = 0.7f * wobble, depth = 1.6f * wobble, g = -0.25f * wobble;
+            chain.set_params (hz, depth, g);
+            chain.process (data.data() + at, n);
+            for (int i = 0; i < count; ++i)
+                references[(size_t) i]->process (expected.data() + at, n, hz * chain.get_rate_factor (i),
+                                                 depth * chain.get_depth_factor (i), g);
+            at += (size_t) n;
+        }
+        for (size_t i = 0; i < data.size(); ++i)
+            ASSERT_EQ (data[i], expected[i]) << count << " stages at " << i;
     }
 }
