@@ -249,6 +249,44 @@ void AllpassChain::process (float* data, int n) noexcept
         stages[k]->process (data, n);
 }
 
+void AllpassChain::process_pair (AllpassChain& left, float* left_data, AllpassChain& right, float* right_data,
+                                 int n) noexcept
+{
+    if (! (n > 0 && n <= ModulatedAllpass::max_block && left.stages.size() == 2 && right.stages.size() == 2))
+    {
+        left.process (left_data, n);
+        right.process (right_data, n);
+        return;
+    }
+    constexpr int count = 4;
+    ModulatedAllpass* stage[count] { left.stages[0].get(), left.stages[1].get(), right.stages[0].get(),
+                                     right.stages[1].get() };
+    for (auto* s : stage)
+        s->start_block (n);
+    float vd[count][ModulatedAllpass::max_block];
+    LinearRamp r0 = stage[0]->delay_ramp, r1 = stage[1]->delay_ramp, r2 = stage[2]->delay_ramp,
+               r3 = stage[3]->delay_ramp;
+    if (r0.isSmoothing() && r1.isSmoothing() && r2.isSmoothing() && r3.isSmoothing())
+        for (int i = 0; i < n; ++i)
+        {
+            vd[0][i] = std::abs (r0.getNextValue());
+            vd[1][i] = std::abs (r1.getNextValue());
+            vd[2][i] = std::abs (r2.getNextValue());
+            vd[3][i] = std::abs (r3.getNextValue());
+        }
+    else
+    {
+        ModulatedAllpass::fill_delays (r0, vd[0], n);
+        ModulatedAllpass::fill_delays (r1, vd[1], n);
+        ModulatedAllpass::fill_delays (r2, vd[2], n);
+        ModulatedAllpass::fill_delays (r3, vd[3], n);
+    }
+    stage[0]->finish_block (left_data, n, vd[0], r0);
+    stage[1]->finish_block (left_data, n, vd[1], r1);
+    stage[2]->finish_block (right_data, n, vd[2], r2);
+    stage[3]->finish_block (right_data, n, vd[3], r3);
+}
+
 StereoDiffuser::StereoDiffuser (int stage_count, float delay_ms, int seed)
     : left_chain (stage_count, delay_ms, seed),
       right_chain (stage_count, delay_ms, seed + right_seed_offset)
@@ -275,8 +313,7 @@ void StereoDiffuser::set_params (float rate_hz, float depth, float feedback) noe
 
 void StereoDiffuser::process (float* left, float* right, int n) noexcept
 {
-    left_chain.process (left, n);
-    right_chain.process (right, n);
+    AllpassChain::process_pair (left_chain, left, right_chain, right, n);
 }
 
 } // namespace vlmk

@@ -80,6 +80,10 @@ public:
     // Nothing happens when all three equal the values last applied.
     void set_params (float rate_hz, float depth, float feedback) noexcept;
     void process (float* data, int n) noexcept;
+    // left.process (left_data, n) and right.process (right_data, n), with
+    // the delay ramps of two chains of two stages all side by side.
+    static void process_pair (AllpassChain& left, float* left_data, AllpassChain& right, float* right_data,
+                              int n) noexcept;
 
     int get_num_stages() const noexcept { return (int) stages.size(); }
     const ModulatedAllpass& get_stage (int i) const noexcept { return *stages[(size_t) i]; }

@@ -211,8 +211,7 @@ void Shimmer2::process (StereoBuffer& in, StereoBuffer& out, int n)
             wl[i] = lowpass.next (wl[i]);
     shifter->process (wl, wl, n);
     conv->process (wl, work, n);
-    diffusion_left.process (wl, n);
-    diffusion_right.process (wr, n);
+    AllpassChain::process_pair (diffusion_left, wl, diffusion_right, wr, n);
     // The clamp bounds the output and the loop. NaN stays in the output, so
     // that the holder sees it and resets the engine, and the loop returns
     // silence instead.
@@ -230,8 +229,7 @@ void Shimmer2::process (StereoBuffer& in, StereoBuffer& out, int n)
     }
     return_left.write_block (back_left, n);
     return_right.write_block (back_right, n);
-    output_left.process (out.left.data, n);
-    output_right.process (out.right.data, n);
+    AllpassChain::process_pair (output_left, out.left.data, output_right, out.right.data, n);
 }
 
 } // namespace vlmk
