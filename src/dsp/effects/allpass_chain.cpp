@@ -39,6 +39,31 @@ void ModulatedAllpass::reset() noexcept
 
 void ModulatedAllpass::process (float* data, int n) noexcept
 {
+    start_block (n);
+    if (n > 0 && n <= max_block)
+    {
+        float vd[max_block];
+        LinearRamp ramp = delay_ramp;
+        fill_delays (ramp, vd, n);
+        finish_block (data, n, vd, ramp);
+    }
+    else
+    {
+        finish_block (data, n, nullptr, delay_ramp);
+    }
+}
+
+void ModulatedAllpass::fill_delays (LinearRamp& ramp, float* vd, int n) noexcept
+{
+    if (ramp.isSmoothing())
+        for (int i = 0; i < n; ++i)
+            vd[i] = std::abs (ramp.getNextValue());
+    else
+        std::fill (vd, vd + n, std::abs (ramp.getTargetValue()));
+}
+
+void ModulatedAllpass::start_block (int n) noexcept
+{
     rate_ramp.assign (target_rate);
     const float rate = rate_ramp.getNextValue();
     if (rate != cached_rate)
@@ -52,28 +77,24 @@ void ModulatedAllpass::process (float* data, int n) noexcept
     phase += (double) n * increment;
     const float lfo = parabolic_sine ((float) phase);
     delay_ramp.assign ((0.5f + 0.45f * depth * lfo) * (float) ring.size);
+}
 
+void ModulatedAllpass::finish_block (float* data, int n, const float* vd, const LinearRamp& ramp) noexcept
+{
     float* samples = ring.samples.getRawDataPointer();
     const int mask = ring.mask;
     const int size = ring.size;
     int w = ring.write_index;
     const float g = feedback;
-    if (n > 0 && n <= max_block)
+    if (vd != nullptr)
     {
-        // The delays of the block first. When every read lies behind the
-        // block's first write and none wraps round to it, no sample reads
-        // what the block writes, and the rest runs element by element with
-        // the same operations.
-        float vd[max_block], vf[max_block];
+        // The delays of the block first (vd, from a copy of the ramp that
+        // replaces it once the block is sure to take this path). When every
+        // read lies behind the block's first write and none wraps round to
+        // it, no sample reads what the block writes, and the rest runs
+        // element by element with the same operations.
+        float vf[max_block];
         int vw[max_block];
-        // A copy in registers; it replaces the ramp once the block is sure
-        // to take this path.
-        LinearRamp ramp = delay_ramp;
-        if (ramp.isSmoothing())
-            for (int i = 0; i < n; ++i)
-                vd[i] = std::abs (ramp.getNextValue());
-        else
-            std::fill (vd, vd + n, std::abs (ramp.getTargetValue()));
         int shortest = size, longest = 0;
         for (int i = 0; i < n; ++i)
         {
@@ -197,8 +218,73 @@ void AllpassChain::set_params (float rate_hz, float depth, float feedback) noexc
 
 void AllpassChain::process (float* data, int n) noexcept
 {
-    for (auto& s : stages)
-        s->process (data, n);
+    std::size_t k = 0;
+    if (n > 0 && n <= ModulatedAllpass::max_block)
+        for (; k + 1 < stages.size(); k += 2)
+        {
+            // Two stages' delay ramps side by side: each waits on its own
+            // last step only. The samples then go through one stage after
+            // the other as before.
+            auto& a = *stages[k];
+            auto& b = *stages[k + 1];
+            a.start_block (n);
+            b.start_block (n);
+            float vd_a[ModulatedAllpass::max_block], vd_b[ModulatedAllpass::max_block];
+            LinearRamp ramp_a = a.delay_ramp, ramp_b = b.delay_ramp;
+            if (ramp_a.isSmoothing() && ramp_b.isSmoothing())
+                for (int i = 0; i < n; ++i)
+                {
+                    vd_a[i] = std::abs (ramp_a.getNextValue());
+                    vd_b[i] = std::abs (ramp_b.getNextValue());
+                }
+            else
+            {
+                ModulatedAllpass::fill_delays (ramp_a, vd_a, n);
+                ModulatedAllpass::fill_delays (ramp_b, vd_b, n);
+            }
+            a.finish_block (data, n, vd_a, ramp_a);
+            b.finish_block (data, n, vd_b, ramp_b);
+        }
+    for (; k < stages.size(); ++k)
+        stages[k]->process (data, n);
+}
+
+void AllpassChain::process_pair (AllpassChain& left, float* left_data, AllpassChain& right, float* right_data,
+                                 int n) noexcept
+{
+    if (! (n > 0 && n <= ModulatedAllpass::max_block && left.stages.size() == 2 && right.stages.size() == 2))
+    {
+        left.process (left_data, n);
+        right.process (right_data, n);
+        return;
+    }
+    constexpr int count = 4;
+    ModulatedAllpass* stage[count] { left.stages[0].get(), left.stages[1].get(), right.stages[0].get(),
+                                     right.stages[1].get() };
+    for (auto* s : stage)
+        s->start_block (n);
+    float vd[count][ModulatedAllpass::max_block];
+    LinearRamp r0 = stage[0]->delay_ramp, r1 = stage[1]->delay_ramp, r2 = stage[2]->delay_ramp,
+               r3 = stage[3]->delay_ramp;
+    if (r0.isSmoothing() && r1.isSmoothing() && r2.isSmoothing() && r3.isSmoothing())
+        for (int i = 0; i < n; ++i)
+        {
+            vd[0][i] = std::abs (r0.getNextValue());
+            vd[1][i] = std::abs (r1.getNextValue());
+            vd[2][i] = std::abs (r2.getNextValue());
+            vd[3][i] = std::abs (r3.getNextValue());
+        }
+    else
+    {
+        ModulatedAllpass::fill_delays (r0, vd[0], n);
+        ModulatedAllpass::fill_delays (r1, vd[1], n);
+        ModulatedAllpass::fill_delays (r2, vd[2], n);
+        ModulatedAllpass::fill_delays (r3, vd[3], n);
+    }
+    stage[0]->finish_block (left_data, n, vd[0], r0);
+    stage[1]->finish_block (left_data, n, vd[1], r1);
+    stage[2]->finish_block (right_data, n, vd[2], r2);
+    stage[3]->finish_block (right_data, n, vd[3], r3);
 }
 
 StereoDiffuser::StereoDiffuser (int stage_count, float delay_ms, int seed)
@@ -227,8 +313,7 @@ void StereoDiffuser::set_params (float rate_hz, float depth, float feedback) noe
 
 void StereoDiffuser::process (float* left, float* right, int n) noexcept
 {
-    left_chain.process (left, n);
-    right_chain.process (right, n);
+    AllpassChain::process_pair (left_chain, left, right_chain, right, n);
 }
 
 } // namespace vlmk

@@ -46,6 +46,15 @@ public:
     double get_phase() const noexcept { return phase; }
 
 private:
+    friend class AllpassChain;
+    // process() in steps, so that a chain can run two stages' delay ramps
+    // side by side: the block's controls, the delays of a block of at most
+    // max_block samples from a copy of the delay ramp, then the samples
+    // (vd null: none planned).
+    void start_block (int n) noexcept;
+    static void fill_delays (LinearRamp& ramp, float* vd, int n) noexcept;
+    void finish_block (float* data, int n, const float* vd, const LinearRamp& ramp) noexcept;
+
     CircularBuffer ring;
     float delay_value = 0.0f;
     float delay_fraction = 0.0f;
@@ -71,6 +80,10 @@ public:
     // Nothing happens when all three equal the values last applied.
     void set_params (float rate_hz, float depth, float feedback) noexcept;
     void process (float* data, int n) noexcept;
+    // left.process (left_data, n) and right.process (right_data, n), with
+    // the delay ramps of two chains of two stages all side by side.
+    static void process_pair (AllpassChain& left, float* left_data, AllpassChain& right, float* right_data,
+                              int n) noexcept;
 
     int get_num_stages() const noexcept { return (int) stages.size(); }
     const ModulatedAllpass& get_stage (int i) const noexcept { return *stages[(size_t) i]; }

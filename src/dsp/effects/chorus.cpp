@@ -111,25 +111,41 @@ void ChorusDelayLine::process_groups (ChorusDelayLine* const* lines, const float
                     _mm_store_ps (frac[j][k], _mm_sub_ps (position, _mm_cvtepi32_ps (i)));
                 }
             alignas (16) float shortest[max_groups][lanes];
+            alignas (16) int moving[max_groups][lanes];
             for (int j = 0; j < groups; ++j)
             {
                 auto& gj = g[j];
                 __m128 least = _mm_set1_ps (3.0f);
+                // A lane's table step changes every hundred samples or so:
+                // its two ends are fetched again only then.
+                __m128i index_now = _mm_set1_epi32 (-1);
+                __m128 v0 = _mm_setzero_ps(), v1 = _mm_setzero_ps();
+                // Lanes whose whole delay moves within the chunk.
+                __m128i moved = _mm_setzero_si128(), whole_before = _mm_setzero_si128();
                 for (int k = 0; k < count; ++k)
                 {
-                    const int* index = first[j][k];
+                    const __m128i index_k = _mm_load_si128 (reinterpret_cast<const __m128i*> (first[j][k]));
+                    if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (index_k, index_now)) != 0xffff)
+                    {
+                        index_now = index_k;
+                        const int* index = first[j][k];
+                        const auto pair_at = [&] (int lane)
+                        { return _mm_castpd_ps (_mm_load_sd (pairs + index[lane])); };
+                        const __m128 ab = _mm_unpacklo_ps (pair_at (0), pair_at (1));   // a0 b0 a1 b1
+                        const __m128 cd = _mm_unpacklo_ps (pair_at (2), pair_at (3));
+                        v0 = _mm_movelh_ps (ab, cd);
+                        v1 = _mm_movehl_ps (cd, ab);
+                    }
                     const __m128 f = _mm_load_ps (frac[j][k]);
-                    const auto pair_at = [&] (int lane)
-                    { return _mm_castpd_ps (_mm_load_sd (pairs + index[lane])); };
-                    const __m128 ab = _mm_unpacklo_ps (pair_at (0), pair_at (1));   // a0 b0 a1 b1
-                    const __m128 cd = _mm_unpacklo_ps (pair_at (2), pair_at (3));
-                    const __m128 v0 = _mm_movelh_ps (ab, cd);
-                    const __m128 v1 = _mm_movehl_ps (cd, ab);
                     const __m128 s = _mm_add_ps (v0, _mm_mul_ps (f, _mm_sub_ps (v1, v0)));
                     gj.d = _mm_and_ps (
                         _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (s, gj.scale), gj.base), gj.centre), gj.per_ms),
                         abs_mask);
                     gj.whole = _mm_cvttps_epi32 (gj.d);
+                    if (k == 0)
+                        whole_before = gj.whole;
+                    moved = _mm_or_si128 (moved, _mm_xor_si128 (gj.whole, whole_before));
+                    whole_before = gj.whole;
                     least = _mm_min_ps (least, gj.d);
                     _mm_store_ps (frac[j][k], _mm_sub_ps (gj.d, _mm_cvtepi32_ps (gj.whole)));
                     // (w - whole - 1) & mask and one further back, w this sample's write position
@@ -140,6 +156,7 @@ void ChorusDelayLine::process_groups (ChorusDelayLine* const* lines, const float
                     gj.write = _mm_and_si128 (_mm_add_epi32 (gj.write, one_i), gj.mask);
                 }
                 _mm_store_ps (shortest[j], least);
+                _mm_store_si128 (reinterpret_cast<__m128i*> (moving[j]), moved);
             }
             for (int l = 0; l < count_lines; ++l)
             {
@@ -160,15 +177,12 @@ void ChorusDelayLine::process_groups (ChorusDelayLine* const* lines, const float
                 if (shortest[j][lane] >= 3.0f)
                 {
                     const __m128 fb = _mm_set1_ps (feedback_l);
-                    for (; k + 4 <= count; k += 4)
+                    // One whole delay for the chunk and no wrap: both reads
+                    // are runs of the ring.
+                    const int at = first[j][0][lane];
+                    const bool straight = moving[j][lane] == 0 && at >= 1 && at + count - 1 <= mask;
+                    const auto four = [&] (__m128 s1, __m128 s2)
                     {
-                        const auto ring_at = [&] (int (*positions)[lanes])
-                        {
-                            return _mm_setr_ps (samples[positions[k][lane]], samples[positions[k + 1][lane]],
-                                                samples[positions[k + 2][lane]], samples[positions[k + 3][lane]]);
-                        };
-                        const __m128 s1 = ring_at (first[j]);
-                        const __m128 s2 = ring_at (second[j]);
                         const __m128 f = _mm_setr_ps (frac[j][k][lane], frac[j][k + 1][lane], frac[j][k + 2][lane], frac[j][k + 3][lane]);
                         const __m128 o = _mm_add_ps (s1, _mm_mul_ps (f, _mm_sub_ps (s2, s1)));
                         const __m128 v = _mm_sub_ps (_mm_loadu_ps (in + k), _mm_mul_ps (fb, o));
@@ -176,14 +190,27 @@ void ChorusDelayLine::process_groups (ChorusDelayLine* const* lines, const float
                             _mm_storeu_ps (samples + w, v);
                         else
                         {
-                            alignas (16) float four[lanes];
-                            _mm_store_ps (four, v);
+                            alignas (16) float written[lanes];
+                            _mm_store_ps (written, v);
                             for (int m = 0; m < 4; ++m)
-                                samples[(w + m) & mask] = four[m];
+                                samples[(w + m) & mask] = written[m];
                         }
                         w = (w + 4) & mask;
                         _mm_storeu_ps (out + k, o);
-                    }
+                    };
+                    if (straight)
+                        for (; k + 4 <= count; k += 4)
+                            four (_mm_loadu_ps (samples + at + k), _mm_loadu_ps (samples + at + k - 1));
+                    else
+                        for (; k + 4 <= count; k += 4)
+                        {
+                            const auto ring_at = [&] (int (*positions)[lanes])
+                            {
+                                return _mm_setr_ps (samples[positions[k][lane]], samples[positions[k + 1][lane]],
+                                                    samples[positions[k + 2][lane]], samples[positions[k + 3][lane]]);
+                            };
+                            four (ring_at (first[j]), ring_at (second[j]));
+                        }
                 }
                 for (; k < count; ++k)
                 {
@@ -339,22 +366,21 @@ void Chorus::process (StereoBuffer& input, StereoBuffer& output, int n) noexcept
             // At rest at g: the same products as the per-sample path.
             const float g = gain.getTargetValue();
             const float* y = voice_out[j];
+            // A voice feeds one side (its pan is 1 or 0): the other side's
+            // product is a zero, and a zero added to a sum that starts at +0
+            // changes no bit of it.
+            float* sum = pan == 1.0f ? sum_left : sum_right;
             for (int k = 0; k < n; ++k)
-            {
-                const float out = y[k] * g;
-                sum_left[k] += out * pan;
-                sum_right[k] += out * (1.0f - pan);
-            }
+                sum[k] += y[k] * g;
             continue;
         }
+        float* sum = pan == 1.0f ? sum_left : sum_right;
         for (int k = 0; k < n; ++k)
         {
             const float g = gain.getNextValue();
             if (g == 0.0f)
                 continue;
-            const float out = v.process (x[k]) * g;
-            sum_left[k] += out * pan;
-            sum_right[k] += out * (1.0f - pan);
+            sum[k] += v.process (x[k]) * g;
         }
     }
     for (int k = 0; k < n; ++k)

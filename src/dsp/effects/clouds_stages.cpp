@@ -1,5 +1,6 @@
 #include "dsp/effects/clouds_stages.h"
 
+#include "core/simd.h"
 #include "dsp/effects/random_tables.h"
 
 #include <algorithm>
@@ -37,23 +38,33 @@ void add_span (std::vector<ClearSpan>& spans, const std::vector<T>& v)
 } // namespace
 
 //==============================================================================
-CloudsAllpass::CloudsAllpass (Lcg48& rng) : samples ((std::size_t) size, 0.0), phase (clouds::start_phase (rng))
+CloudsAllpass::CloudsAllpass (Lcg48& rng)
+    : size (span_for_rate (clouds::construction_rate)),
+      samples ((std::size_t) capacity_for_rate (clouds::construction_rate), 0.0),
+      write_index (size - 1),
+      phase (clouds::start_phase (rng))
 {
     update_modulation();
 }
 
 int CloudsAllpass::capacity_for_rate (int rate) noexcept
 {
-    return std::max (19200, (int) std::ceil (0.104 * rate) + 4);
+    return std::max (19200, span_for_rate (rate));
 }
+
+int CloudsAllpass::span_for_rate (int rate) noexcept { return (int) std::ceil (0.104 * rate) + 4; }
 
 void CloudsAllpass::resize_for_rate (int rate)
 {
     const int wanted = capacity_for_rate (rate);
-    if (wanted == size)
+    if (wanted != get_capacity())
+        samples.assign ((std::size_t) wanted, 0.0);
+    const int span = span_for_rate (rate);
+    if (span == size)
         return;
-    size = wanted;
-    samples.assign ((std::size_t) size, 0.0);
+    // What the line held is no longer where the new span reads it.
+    size = span;
+    std::fill (samples.begin(), samples.end(), 0.0);
     write_index = size - 1;
 }
 
@@ -105,18 +116,34 @@ void CloudsAllpass::process_modulated (const double* in, int n) noexcept
 
 void CloudsAllpass::plan_modulated (int n) noexcept
 {
-    if (update_counter == update_interval && n % update_interval == 0 && n <= clouds::max_block)
+    if (update_counter == update_interval && n > 0 && n % update_interval == 0 && n <= clouds::max_block)
     {
         // Whole intervals from an update, the usual block: an update and a
         // full run per interval, as below; the counter ends where it began.
+        // next_modulation written out with the state in locals (the run
+        // arrays could otherwise alias it); the depth clamp holds for the
+        // whole block once it is done.
         runs = n / update_interval;
+        if (depth >= delay)
+            depth = delay - 1;
+        const double step = update_interval * rate, d = depth, length = delay;
+        const int last = size - 1;
+        double ph = phase;
         for (int j = 0; j < runs; ++j)
         {
-            next_modulation (offset, fraction);
+            ph += step;
+            if (ph > 1.0)
+                ph = std::fmod (ph, 1.0);
+            double m = d * lfo_sine (ph) + length;
+            if (m <= 0.0)
+                m = 1.0;
             run_length[j] = update_interval;
-            run_offset[j] = offset;
-            run_fraction[j] = fraction;
+            run_offset[j] = std::min ((int) m, last);
+            run_fraction[j] = m - (int) m;
         }
+        phase = ph;
+        offset = run_offset[runs - 1];
+        fraction = run_fraction[runs - 1];
         return;
     }
     runs = 0;
@@ -147,14 +174,12 @@ inline void allpass_run (const double* __restrict read, double* __restrict write
                          double* __restrict out, double f, double f1, double gain, int run) noexcept
 {
     const int count = Length > 0 ? Length : run;
-    double d[clouds::max_block];
-    for (int k = 0; k < count; ++k)
-        d[k] = f1 * read[k] + f * read[k - 1];
     for (int k = 0; k < count; ++k)
     {
-        const double v = d[k] * gain + in[k];
+        const double d = f1 * read[k] + f * read[k - 1];
+        const double v = d * gain + in[k];
         write[k] = v;
-        out[k] = d[k] - v * gain;
+        out[k] = d - v * gain;
     }
 }
 
@@ -241,7 +266,11 @@ void CloudsAllpass::clear() noexcept
     clear_except_lines();
 }
 
-void CloudsAllpass::collect_lines (std::vector<ClearSpan>& spans) const { add_span (spans, samples); }
+void CloudsAllpass::collect_lines (std::vector<ClearSpan>& spans) const
+{
+    // Beyond the span the line is never read.
+    spans.push_back ({ const_cast<double*> (samples.data()), (std::size_t) size * sizeof (double) });
+}
 
 void CloudsAllpass::clear_except_lines() noexcept { std::fill (std::begin (out), std::end (out), 0.0); }
 
@@ -413,32 +442,62 @@ void CloudsDiffuser::process (const double* in, int n) noexcept
     const int* p = positions.data();
     double* buf = buffer.data();
     int w = write_index;
-    const int last_position = count > 0 ? p[count - 1] : 0;
+    // Every tap of a sample then lies at or above its own write and below
+    // the writes of the three samples after it, so writing four first
+    // changes no read.
+    const bool in_fours = count > 0 && p[count - 1] < capacity - 3;
     for (int i = 0; i < n; ++i)
     {
         if (w < 0)
             w += capacity;
-        if (n - i >= 4 && w >= 3 && w + last_position < capacity)
+        if (in_fours && n - i >= 4 && w >= 3)
         {
             // Four samples side by side, each summing its taps in order.
-            // Nothing wraps, and every tap of a sample lies at or above its
-            // own write, so writing the four first changes no read.
             for (int j = 0; j < 4; ++j)
                 buf[w - j] = in[i + j];
-            double y0 = 0.0, y1 = 0.0, y2 = 0.0, y3 = 0.0;
+            // A tap's four reads end at `top` and run down from it; at most
+            // a few taps of a block have them straddle the ring's end.
+            const auto reads = [&] (int k, double* four)
+            {
+                const int top = w + p[k];
+                for (int j = 0; j < 4; ++j)
+                    four[j] = buf[top - j >= capacity ? top - j - capacity : top - j];
+            };
+#if VLMK_SIMD_SSE
+            // Lanes: (y1, y0) and (y3, y2).
+            __m128d y10 = _mm_setzero_pd(), y32 = _mm_setzero_pd();
             for (int k = 0; k < count; ++k)
             {
-                const double ck = c[k];
-                const double* b = buf + w + p[k];
-                y0 += ck * b[0];
-                y1 += ck * b[-1];
-                y2 += ck * b[-2];
-                y3 += ck * b[-3];
+                const __m128d ck = _mm_set1_pd (c[k]);
+                int top = w + p[k];
+                if (top >= capacity + 3)
+                    top -= capacity;
+                else if (top >= capacity)
+                {
+                    double four[4];
+                    reads (k, four);
+                    y10 = _mm_add_pd (y10, _mm_mul_pd (ck, _mm_setr_pd (four[1], four[0])));
+                    y32 = _mm_add_pd (y32, _mm_mul_pd (ck, _mm_setr_pd (four[3], four[2])));
+                    continue;
+                }
+                y10 = _mm_add_pd (y10, _mm_mul_pd (ck, _mm_loadu_pd (buf + top - 1)));
+                y32 = _mm_add_pd (y32, _mm_mul_pd (ck, _mm_loadu_pd (buf + top - 3)));
             }
-            out[i] = y0;
-            out[i + 1] = y1;
-            out[i + 2] = y2;
-            out[i + 3] = y3;
+            _mm_storeh_pd (out + i, y10);
+            _mm_storel_pd (out + i + 1, y10);
+            _mm_storeh_pd (out + i + 2, y32);
+            _mm_storel_pd (out + i + 3, y32);
+#else
+            double y[4] = {};
+            for (int k = 0; k < count; ++k)
+            {
+                double four[4];
+                reads (k, four);
+                for (int j = 0; j < 4; ++j)
+                    y[j] += c[k] * four[j];
+            }
+            std::copy (y, y + 4, out + i);
+#endif
             w -= 4;
             i += 3;
             continue;
@@ -657,8 +716,10 @@ void CloudsDelayStage::process (const double* in, int n) noexcept
 
 void CloudsDelayStage::run_loop (const double* in, int n) noexcept
 {
+    float back[clouds::max_block];
+    return_path.read_block (back, n);
     for (int i = 0; i < n; ++i)
-        loop_in[i] = in[i] - return_path.read_next() * feedback;
+        loop_in[i] = in[i] - back[i] * feedback;
 
     const double* loop_source;
     if (allpass_first)
@@ -716,8 +777,7 @@ void CloudsDelayStage::finish_loops (CloudsDelayStage* stages, int count, int n)
     for (k = 0; k < count; ++k)
     {
         auto& s = stages[k];
-        for (int i = 0; i < n; ++i)
-            s.return_path.write_next (s.returned[i]);
+        s.return_path.write_block (s.returned, n);
         s.prefetch_next (n);
     }
 }

@@ -18,6 +18,7 @@
 #include "dsp/primitives/biquad.h"
 #include "dsp/primitives/lcg48.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,8 @@ inline void prefetch (const void* p, bool load = false) noexcept
     }
 #if defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch (p);
+    // Keeps the compiler from dropping a caller whose only work this is.
+    asm volatile ("" : : "r"(p));
 #else
     _mm_prefetch (static_cast<const char*> (p), _MM_HINT_T0);
 #endif
@@ -72,6 +75,13 @@ inline void prefetch_ring (const double* ring, int size, int from, int count, bo
 {
     constexpr int per_line = 64 / (int) sizeof (double);
     int i = wrap_index (from, size);
+    if (i + count < size)
+    {
+        // The usual case: the same lines without a wrap check per line.
+        for (int k = i; k <= i + count; k += per_line)
+            prefetch (ring + k, load);
+        return;
+    }
     for (int k = 0; k <= count; k += per_line)
     {
         prefetch (ring + i, load);
@@ -101,6 +111,27 @@ public:
         samples[(std::size_t) write] = v;
         write = (write + 1) & mask;
     }
+    // read_next and write_next n times, a run of the ring at a time.
+    void read_block (float* out, int n) noexcept
+    {
+        for (int done = 0; done < n;)
+        {
+            const int m = std::min (n - done, size - read);
+            std::copy_n (samples.data() + read, m, out + done);
+            done += m;
+            read = (read + m) & mask;
+        }
+    }
+    void write_block (const float* in, int n) noexcept
+    {
+        for (int done = 0; done < n;)
+        {
+            const int m = std::min (n - done, size - write);
+            std::copy_n (in + done, m, samples.data() + write);
+            done += m;
+            write = (write + m) & mask;
+        }
+    }
     // Prefetches the next n values to be read (with `load`, loads them).
     void prefetch_next (int n, bool load = false) const noexcept
     {
@@ -128,6 +159,12 @@ public:
     explicit CloudsAllpass (Lcg48& rng);
     // Room for the longest length (100 ms) plus the deepest modulation.
     static int capacity_for_rate (int rate) noexcept;
+    // Where the ring wraps: the longest length the controls allow (100 ms)
+    // plus the deepest modulation (2.5 ms, 1.15 x spread) and the second
+    // read. Every read is a whole number of samples behind the write and
+    // less than this, so a ring this long reads what the whole capacity
+    // would, with a quarter of the memory traffic at 48 kHz.
+    static int span_for_rate (int rate) noexcept;
     void resize_for_rate (int rate);
 
     void process (const double* in, int n) noexcept;
@@ -146,7 +183,8 @@ public:
     void clear_except_lines() noexcept;
 
     const double* output() const noexcept { return out; }
-    int get_capacity() const noexcept { return size; }
+    int get_capacity() const noexcept { return (int) samples.size(); }
+    int get_span() const noexcept { return size; }
 
     int delay = 100;
     double g = 0.0;
@@ -158,10 +196,10 @@ private:
     // Advances the phase by one update and gives the read offset it sets.
     void next_modulation (int& new_offset, double& new_fraction) noexcept;
 
-    int size = 19200;
+    int size;   // the span; the line holds get_capacity() samples
     std::vector<double> samples;
     double out[clouds::max_block] = {};
-    int write_index = 19199;
+    int write_index;
     int update_counter = 0;
     double phase;
     int offset = 100;

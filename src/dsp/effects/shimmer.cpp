@@ -188,11 +188,14 @@ void Shimmer2::process (StereoBuffer& in, StereoBuffer& out, int n)
     float* wr = work.right.data;
     const float* inl = in.left.data;
     const float* inr = in.right.data;
+    float back_left[max_block], back_right[max_block];
+    return_left.read_block (back_left, n);
+    return_right.read_block (back_right, n);
     for (int i = 0; i < n; ++i)
     {
         // Each channel is fed by the other channel's return path.
-        wl[i] = inl[i] + return_right.read_next() * loop_feedback;
-        wr[i] = inr[i] + return_left.read_next() * loop_feedback;
+        wl[i] = inl[i] + back_right[i] * loop_feedback;
+        wr[i] = inr[i] + back_left[i] * loop_feedback;
     }
     process_stereo (dc_left, dc_right, wl, wr, n);
     for (int i = 0; i < n; ++i)
@@ -208,8 +211,7 @@ void Shimmer2::process (StereoBuffer& in, StereoBuffer& out, int n)
             wl[i] = lowpass.next (wl[i]);
     shifter->process (wl, wl, n);
     conv->process (wl, work, n);
-    diffusion_left.process (wl, n);
-    diffusion_right.process (wr, n);
+    AllpassChain::process_pair (diffusion_left, wl, diffusion_right, wr, n);
     // The clamp bounds the output and the loop. NaN stays in the output, so
     // that the holder sees it and resets the engine, and the loop returns
     // silence instead.
@@ -222,11 +224,12 @@ void Shimmer2::process (StereoBuffer& in, StereoBuffer& out, int n)
     std::copy (wr, wr + n, out.right.data);
     for (int j = 0; j < n; ++j)
     {
-        return_left.write_next (std::isnan (wl[j]) ? 0.0f : wl[j]);
-        return_right.write_next (std::isnan (wr[j]) ? 0.0f : wr[j]);
+        back_left[j] = std::isnan (wl[j]) ? 0.0f : wl[j];
+        back_right[j] = std::isnan (wr[j]) ? 0.0f : wr[j];
     }
-    output_left.process (out.left.data, n);
-    output_right.process (out.right.data, n);
+    return_left.write_block (back_left, n);
+    return_right.write_block (back_right, n);
+    AllpassChain::process_pair (output_left, out.left.data, output_right, out.right.data, n);
 }
 
 } // namespace vlmk

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -302,4 +303,57 @@ TEST (AllpassChain, StageEqualsTheSampleBySampleReference)
         for (size_t i = 0; i < data.size(); ++i)
             ASSERT_EQ (data[i], expected[i]) << c.rate << " " << c.depth << " at " << i;
     }
+}
+
+// A chain runs its stages' delay ramps two at a time, a pair of chains four
+// at a time: the output is still each stage's sample-by-sample reference in
+// turn, bit for bit, for an even and an odd number of stages and blocks of
+// every length.
+TEST (AllpassChain, ChainEqualsItsStagesReferencesInTurn)
+{
+    const int blocks[] { 32, 17, 1, 64, 100, 5, 63, 32 };
+    // Chains of two and three stages alone, and a stereo pair of two-stage
+    // chains run side by side.
+    for (int count : { 2, 3 })
+        for (bool pair : { false, true })
+        {
+            if (pair && count != 2)
+                continue;
+            constexpr double rate = 48000.0;
+            AllpassChain chains[2] { { count, 50.0f, 7218371 }, { count, 65.0f, 9568508 } };
+            const float ms[2] { 50.0f, 65.0f };
+            std::vector<std::unique_ptr<ReferenceStage>> references[2];
+            std::vector<float> data[2], expected[2];
+            for (int c = 0; c < 2; ++c)
+            {
+                chains[c].prepare (rate);
+                chains[c].reset();
+                for (int i = 0; i < count; ++i)
+                    references[c].push_back (std::make_unique<ReferenceStage> (ms[c], rate, chains[c].get_stage (i).start_phase));
+                data[c] = expected[c] = noise ((int) rate, 9 + c);
+            }
+            for (size_t at = 0, b = 0; at < data[0].size(); ++b)
+            {
+                const int n = (int) std::min ((size_t) blocks[b % 8], data[0].size() - at);
+                // Moving parameters, and now and then a depth deep enough to
+                // bring a delay within a block of the writer.
+                const float wobble = (b / 150) % 2 == 0 ? 1.0f : 0.4f;
+                const float hz = 0.7f * wobble, depth = 1.6f * wobble, g = -0.25f * wobble;
+                for (auto& chain : chains)
+                    chain.set_params (hz, depth, g);
+                if (pair)
+                    AllpassChain::process_pair (chains[0], data[0].data() + at, chains[1], data[1].data() + at, n);
+                else
+                    for (int c = 0; c < 2; ++c)
+                        chains[c].process (data[c].data() + at, n);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < count; ++i)
+                        references[c][(size_t) i]->process (expected[c].data() + at, n, hz * chains[c].get_rate_factor (i),
+                                                            depth * chains[c].get_depth_factor (i), g);
+                at += (size_t) n;
+            }
+            for (int c = 0; c < 2; ++c)
+                for (size_t i = 0; i < data[c].size(); ++i)
+                    ASSERT_EQ (data[c][i], expected[c][i]) << count << " stages, pair " << pair << ", chain " << c << " at " << i;
+        }
 }

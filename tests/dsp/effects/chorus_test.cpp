@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace vlmk {
@@ -200,6 +201,69 @@ TEST (Chorus, ResetClearsTheLinesAndLeavesTheLfos)
     run.run (zeros, zeros, out_left, out_right);
     for (std::size_t k = 0; k < zeros.size(); ++k)
         ASSERT_TRUE (out_left[k] == 0.0f && out_right[k] == 0.0f) << k;
+}
+
+// The whole engine against the voices' formula written sample by sample: per
+// sample every voice with a gain above zero runs its own line on the other
+// channel's input, its output times the gain is panned by 1 or 0 to the
+// left and by the rest to the right, the voices summed in order, the sum
+// scaled. Thickness steps make voices fade out, rest and fade back in.
+TEST (Chorus, OutputIsThePannedSumOfItsVoicesBitForBit)
+{
+    ChorusRun run (1.0f, 0.5f, 0.7f, 0.6f);
+    SineTable table;
+    std::vector<std::unique_ptr<ChorusDelayLine>> lines;
+    std::vector<LinearRamp> gains ((std::size_t) Chorus::num_voices);
+    const int steps = ramp_steps (Chorus::ramp_seconds, rate);
+    for (int v = 0; v < Chorus::num_voices; ++v)
+    {
+        lines.push_back (std::make_unique<ChorusDelayLine> (&table, run.chorus.voice (v).get_base_ms(), 0.0f));
+        lines.back()->prepare (rate);
+        gains[(std::size_t) v].reset (steps);
+    }
+    const float thickness_steps[] { 1.0f, 0.3f, 0.0f, 0.65f, 1.0f };
+    int sample = 0;
+    for (float thickness : thickness_steps)
+    {
+        run.chorus.thickness = thickness;
+        const int active = Chorus::active_voices (thickness);
+        for (int block = 0; block < 60; ++block)
+        {
+            const int n = block % 7 == 3 ? 13 : 32;
+            std::vector<float> left ((std::size_t) n), right ((std::size_t) n), out_left, out_right;
+            for (int k = 0; k < n; ++k, ++sample)
+            {
+                left[(std::size_t) k] = (float) std::sin (0.031 * sample) * 0.5f;
+                right[(std::size_t) k] = (float) std::sin (0.017 * sample + 1.0) * 0.4f;
+            }
+            run.run (left, right, out_left, out_right, n);
+            for (int v = 0; v < Chorus::num_voices; ++v)
+            {
+                auto& line = *lines[(std::size_t) v];
+                line.feedback = run.chorus.feedback * 0.999f;
+                line.set_lfo_rate (run.chorus.rate * run.chorus.rate_factor (v));
+                line.depth_scale = 0.5f;
+                gains[(std::size_t) v].setTargetValue (v < active ? 1.0f : 0.0f);
+            }
+            const float scale = Chorus::output_scale (active);
+            for (int k = 0; k < n; ++k)
+            {
+                float sum_left = 0.0f, sum_right = 0.0f;
+                for (int v = 0; v < Chorus::num_voices; ++v)
+                {
+                    const float g = gains[(std::size_t) v].getNextValue();
+                    if (g == 0.0f)
+                        continue;
+                    const float pan = v % 2 == 0 ? 1.0f : 0.0f;
+                    const float out = lines[(std::size_t) v]->process (v % 2 == 1 ? left[(std::size_t) k] : right[(std::size_t) k]) * g;
+                    sum_left += out * pan;
+                    sum_right += out * (1.0f - pan);
+                }
+                ASSERT_EQ (out_left[(std::size_t) k], sum_left * scale) << "thickness " << thickness << " block " << block << " sample " << k;
+                ASSERT_EQ (out_right[(std::size_t) k], sum_right * scale) << "thickness " << thickness << " block " << block << " sample " << k;
+            }
+        }
+    }
 }
 
 TEST (Chorus, RingsHoldTheLongestSwingAtTheirRate)

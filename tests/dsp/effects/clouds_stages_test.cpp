@@ -22,6 +22,17 @@ TEST (CloudsStages, FixedDelayLineDelaysBySizeWhateverTheBlockSizes)
     for (int round = 0; round < 900; ++round)
     {
         const int n = sizes[round % 6];
+        // Every other round a block at a time, which wraps at other places.
+        if (round % 2 == 1)
+        {
+            float block[64];
+            line.read_block (block, n);
+            read.insert (read.end(), block, block + n);
+            for (int i = 0; i < n; ++i)
+                written.push_back (block[i] = (float) value++);
+            line.write_block (block, n);
+            continue;
+        }
         for (int i = 0; i < n; ++i)
             read.push_back (line.read_next());
         for (int i = 0; i < n; ++i)
@@ -231,18 +242,23 @@ const int call_lengths[] { 32, 7, 64, 1, 31, 9, 32, 16 };
 TEST (CloudsStages, ModulatedAllpassMatchesTheSampleBySampleFormula)
 {
     ensure_lookup_tables();
-    struct Case { int rate; int delay; double depth; double hz; double g; };
+    struct Case { int rate; int delay; double depth; double hz; double g; bool whole_line = false; };
     // Lengths below a run (reads of this run's writes), long ones with deep
     // modulation (reads that wrap), a depth clamped to the length, fast LFOs.
+    // whole_line: the reference ring is the whole line, not the span, at the
+    // longest length and deepest modulation the controls reach (100 ms,
+    // 2.5 ms x 1.15): the shorter wrap reads the same samples.
     const Case cases[] { { 48000, 3, 2.5, 3.0, 0.5 },      { 48000, 2425, 30.0, 1.3, 0.7 },
                          { 192000, 19000, 900.0, 0.4, -0.6 }, { 44100, 40, 80.0, 40.0, 0.3 },
-                         { 96000, 9, 1.0, 5.0, 0.9 } };
+                         { 96000, 9, 1.0, 5.0, 0.9 },
+                         { 48000, 4800, 138.0, 1.3, 0.7, true }, { 44100, 4410, 126.8, 4.0, -0.5, true },
+                         { 96000, 9600, 276.0, 0.5, 0.6, true } };
     for (const auto& c : cases)
     {
         Lcg48 rng (31), reference_rng (31);
         CloudsAllpass ap (rng);
         ap.resize_for_rate (c.rate);
-        ReferenceAllpass ref (reference_rng, ap.get_capacity());
+        ReferenceAllpass ref (reference_rng, c.whole_line ? ap.get_capacity() : ap.get_span());
         ap.delay = ref.delay = c.delay;
         ap.depth = ref.depth = c.depth;
         ap.rate = ref.mod.rate = c.hz / c.rate;
@@ -371,7 +387,9 @@ TEST (CloudsStages, DelayStageMatchesTheSampleBySampleLoop)
 TEST (CloudsStages, DiffuserMatchesTheSampleBySampleFormula)
 {
     struct Case { int rate; int taps; double length; };
-    const Case cases[] { { 48000, 1, 1.0 }, { 48000, 25, 33600.0 }, { 192000, 50, 96000.0 }, { 44100, 7, 3.0 } };
+    // The longest length reads nearly a whole ring back.
+    const Case cases[] { { 48000, 1, 1.0 },        { 48000, 25, 33600.0 }, { 192000, 50, 96000.0 },
+                         { 44100, 7, 3.0 },        { 44100, 50, 44099.0 } };
     for (const auto& c : cases)
     {
         CloudsDiffuser diffuser;
