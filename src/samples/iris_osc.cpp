@@ -467,6 +467,45 @@ struct Lanes
     }
 };
 
+// lanes[i][k] = rows[k][i] for four rows of len samples.
+void interleave (const float* const (&rows)[4], float (*lanes)[4], int len) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= len; i += 4)
+    {
+        __m128 r0 = _mm_loadu_ps (rows[0] + i), r1 = _mm_loadu_ps (rows[1] + i);
+        __m128 r2 = _mm_loadu_ps (rows[2] + i), r3 = _mm_loadu_ps (rows[3] + i);
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        _mm_store_ps (lanes[i], r0);
+        _mm_store_ps (lanes[i + 1], r1);
+        _mm_store_ps (lanes[i + 2], r2);
+        _mm_store_ps (lanes[i + 3], r3);
+    }
+    for (; i < len; ++i)
+        for (int k = 0; k < 4; ++k)
+            lanes[i][k] = rows[k][i];
+}
+
+// rows[k][i] = lanes[i][k], skipping the null rows.
+void deinterleave (const float (*lanes)[4], float* const (&rows)[4], int len) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= len; i += 4)
+    {
+        __m128 r0 = _mm_load_ps (lanes[i]), r1 = _mm_load_ps (lanes[i + 1]);
+        __m128 r2 = _mm_load_ps (lanes[i + 2]), r3 = _mm_load_ps (lanes[i + 3]);
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        const __m128 columns[4] = { r0, r1, r2, r3 };
+        for (int k = 0; k < 4; ++k)
+            if (rows[k] != nullptr)
+                _mm_storeu_ps (rows[k] + i, columns[k]);
+    }
+    for (; i < len; ++i)
+        for (int k = 0; k < 4; ++k)
+            if (rows[k] != nullptr)
+                rows[k][i] = lanes[i][k];
+}
+
 void gather_section (const IirSection& q, float (*lanes)[4], int k) noexcept
 {
     const float values[7] = { q.b0, q.b1, q.b2, q.a1, q.a2, q.s1, q.s2 };
@@ -497,17 +536,22 @@ struct IrisOsc::ModulatorLanes
 
         Inputs (IrisOsc* const* group_, int count_, int len_) noexcept : group (group_), count (count_), len (len_)
         {
+            const Work* work[4];
+            for (int k = 0; k < 4; ++k)
+                work[k] = &group[k < count ? k : 0]->work;
+            const auto gather = [&work, n = len] (float (Work::*field)[stretch], float (*lanes)[4]) noexcept
+            {
+                const float* const rows[4] = { work[0]->*field, work[1]->*field, work[2]->*field, work[3]->*field };
+                interleave (rows, lanes, n);
+            };
+            gather (&Work::shaped, shaped);
+            gather (&Work::mod_amp, amp);
+            gather (&Work::brass_now, brass);
+            gather (&Work::shaped_c, carrier_in);
+            gather (&Work::w, depth_in);
             for (int k = 0; k < 4; ++k)
             {
                 const auto& osc = *group[k < count ? k : 0];
-                for (int i = 0; i < len; ++i)
-                {
-                    shaped[i][k] = osc.work.shaped[i];
-                    amp[i][k] = osc.work.mod_amp[i];
-                    brass[i][k] = osc.work.brass_now[i];
-                    carrier_in[i][k] = osc.work.shaped_c[i];
-                    depth_in[i][k] = osc.work.w[i];
-                }
                 fb0[k] = osc.feedback;
                 drive0[k] = osc.work.drive_p3;
                 half0[k] = osc.work.half_p3;
@@ -573,6 +617,11 @@ struct IrisOsc::ModulatorLanes
     static void finish (Inputs& in) noexcept
     {
         const int len = in.len;
+        float* carrier_rows[4] = {};
+        for (int k = 0; k < in.count; ++k)
+            if (in.dispersion_kind[k] != moving)
+                carrier_rows[k] = in.group[k]->work.shaped_c;
+        deinterleave (in.carrier_out, carrier_rows, len);
         for (int k = 0; k < in.count; ++k)
         {
             auto& osc = *in.group[k];
@@ -592,8 +641,6 @@ struct IrisOsc::ModulatorLanes
                 carrier.end_dispersion (d);
                 continue;
             }
-            for (int i = 0; i < len; ++i)
-                shaped_c[i] = in.carrier_out[i][k];
             if (in.dispersion_kind[k] == disperses)
             {
                 for (int s = 0; s < 3; ++s)
@@ -609,6 +656,8 @@ struct IrisOsc::ModulatorLanes
         auto& out_l = in.shaped;
         auto& out_r = in.amp;
         alignas (16) float hl0[7][4], hr0[7][4];
+        const float* sums[4];
+        const float* differences[4];
         for (int k = 0; k < 4; ++k)
         {
             auto& osc = *in.group[k < in.count ? k : 0];
@@ -617,14 +666,13 @@ struct IrisOsc::ModulatorLanes
                 auto& q = osc.work;
                 render_pair (q.shaped_c, q.m, q.o, q.t, q.amplitude, q.spread, q.c_re, q.c_im, len);
             }
-            for (int i = 0; i < len; ++i)
-            {
-                out_l[i][k] = osc.work.c_re[i];
-                out_r[i][k] = osc.work.c_im[i];
-            }
+            sums[k] = osc.work.c_re;
+            differences[k] = osc.work.c_im;
             gather_section (osc.out_hp_left, hl0, k);
             gather_section (osc.out_hp_right, hr0, k);
         }
+        interleave (sums, out_l, len);
+        interleave (differences, out_r, len);
         Lanes hl (hl0), hr (hr0);
         for (int i = 0; i < len; ++i)
         {
@@ -633,6 +681,8 @@ struct IrisOsc::ModulatorLanes
         }
         hl.store (hl0);
         hr.store (hr0);
+        float* lefts[4] = {};
+        float* rights[4] = {};
         for (int k = 0; k < in.count; ++k)
         {
             auto& osc = *in.group[k];
@@ -640,13 +690,12 @@ struct IrisOsc::ModulatorLanes
             osc.out_hp_left.s2 = hl0[6][k];
             osc.out_hp_right.s1 = hr0[5][k];
             osc.out_hp_right.s2 = hr0[6][k];
-            for (int i = 0; i < len; ++i)
-            {
-                osc.waiting_left[i] = out_l[i][k];
-                osc.waiting_right[i] = out_r[i][k];
-            }
+            lefts[k] = osc.waiting_left;
+            rights[k] = osc.waiting_right;
             osc.finished = true;
         }
+        deinterleave (out_l, lefts, len);
+        deinterleave (out_r, rights, len);
     }
 };
 #endif
