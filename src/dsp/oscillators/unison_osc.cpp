@@ -185,8 +185,17 @@ bool UnisonOsc::prepare_call (Setup& setup) noexcept
     setup.increment = juce::jlimit (-0.5f, 0.5f, increment == increment ? increment : 0.0f);
     if (frequency != band_frequency)
     {
+        // A frequency that moves every call (a modulated detune) mostly
+        // stays inside its band's range: no logarithm then.
         band_frequency = frequency;
-        band = band_index (frequency);
+        const float magnitude = std::abs (frequency);
+        if (! (magnitude > band_low && magnitude < band_high))
+        {
+            band = band_index (frequency);
+            const auto range = band_range (band);
+            band_low = range.low;
+            band_high = range.high;
+        }
     }
     setup.band = band;
     return true;
