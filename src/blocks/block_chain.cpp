@@ -148,8 +148,9 @@ void BlockChain::add_block (std::shared_ptr<VoiceBlock> block, const juce::Strin
     block->in_use = false;
     blocks.add (std::move (block));
     block_ids.add (id);
-    // The new instance has not been told the polarity.
+    // The new instance has not been told the polarity nor the frequency.
     applied_polarity.store (polarity_unknown, std::memory_order_relaxed);
+    given_frequency = std::numeric_limits<float>::quiet_NaN();
 }
 
 void BlockChain::insert_block (const juce::String& id, int position)
@@ -459,7 +460,17 @@ void BlockChain::note_started (float hz) noexcept
 
 void BlockChain::set_frequency (float hz) noexcept
 {
-    for (const auto& block : blocks)
+    // Every instance holds the latest frequency, so that a block joining
+    // mid-note has it; the sequenced ones take it on every call (some retune
+    // to their modulated parameters), the rest only when it changes.
+    if (! (hz == given_frequency))
+    {
+        given_frequency = hz;
+        for (const auto& block : blocks)
+            block->set_frequency (hz);
+        return;
+    }
+    for (auto* block : audio_sequence().blocks)
         block->set_frequency (hz);
 }
 
@@ -537,6 +548,7 @@ void BlockChain::set_sample_rate (double rate)
     for (const auto& block : blocks)
         block->set_sample_rate (rate);
     sample_rate = rate;
+    given_frequency = std::numeric_limits<float>::quiet_NaN();
     for (auto* ramp : { &on_ramp, &wet_ramp })
     {
         ramp->size_for (rate);

@@ -38,6 +38,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -199,6 +200,8 @@ private:
     bool quiet = true;
     bool audio_strip = false;
     int audio_version = -1;   // version of the sequence the audio thread last ran
+    // The frequency every instance was last given (NaN: none since prepare).
+    float given_frequency = std::numeric_limits<float>::quiet_NaN();
     // The polarity every instance holds (polarity_unknown before the first
     // set_bipolar and after an instance joins); written under polarity_lock.
     static constexpr int polarity_unknown = -1;

@@ -391,9 +391,9 @@ void IrisOsc::finish_render() noexcept
 
 void IrisOsc::run_modulators (IrisOsc* const* oscs, int count) noexcept
 {
-    // Up to four waiting oscillators of one length at a time; the rest (and
-    // builds without vector lanes) one by one, as render runs them.
-    IrisOsc* group[4] = {};
+    // Up to eight waiting oscillators of one length at a time; a lone one
+    // (and every one in builds without vector lanes) as render runs it.
+    IrisOsc* group[8] = {};
     int grouped = 0;
     auto flush = [&group, &grouped]
     {
@@ -412,211 +412,323 @@ void IrisOsc::run_modulators (IrisOsc* const* oscs, int count) noexcept
         if (grouped > 0 && osc->waiting_length != group[0]->waiting_length)
             flush();
         group[grouped++] = osc;
-        if (grouped == 4)
+        if (grouped == 8)
             flush();
     }
     flush();
 }
 
+#if VLMK_SIMD_SSE
+namespace {
+
+// Four biquad sections side by side (IirSection's coefficients and state).
+struct Lanes
+{
+    __m128 b0, b1, b2, a1, a2, s1, s2;
+    explicit Lanes (const float (*q)[4]) noexcept
+        : b0 (_mm_load_ps (q[0])), b1 (_mm_load_ps (q[1])), b2 (_mm_load_ps (q[2])), a1 (_mm_load_ps (q[3])),
+          a2 (_mm_load_ps (q[4])), s1 (_mm_load_ps (q[5])), s2 (_mm_load_ps (q[6]))
+    {
+    }
+    void store (float (*q)[4]) const noexcept
+    {
+        _mm_store_ps (q[5], s1);
+        _mm_store_ps (q[6], s2);
+    }
+    // IirSection::process.
+    __m128 process (__m128 x) noexcept
+    {
+        const __m128 raw = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+        const __m128 y = _mm_and_ps (_mm_cmpgt_ps (shapers4::abs (raw), _mm_set1_ps (1.0e-8f)), raw);
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
+        s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+        return y;
+    }
+    // process_scaled (k times the output, formed from the unzeroed sum).
+    __m128 process_scaled (__m128 x, __m128 k) noexcept
+    {
+        const __m128 raw = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+        const __m128 keep = _mm_cmpgt_ps (shapers4::abs (raw), _mm_set1_ps (1.0e-8f));
+        const __m128 y = _mm_and_ps (keep, raw);
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
+        s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+        return _mm_and_ps (keep, _mm_mul_ps (k, raw));
+    }
+    // process_short.
+    __m128 process_short (__m128 x) noexcept
+    {
+        const __m128 raw = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+        const __m128 keep = _mm_cmpgt_ps (shapers4::abs (raw), _mm_set1_ps (1.0e-8f));
+        const __m128 back1 = _mm_and_ps (keep, _mm_mul_ps (a1, raw));
+        const __m128 back2 = _mm_and_ps (keep, _mm_mul_ps (a2, raw));
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), back1), s2);
+        s2 = _mm_sub_ps (_mm_mul_ps (b2, x), back2);
+        return _mm_and_ps (keep, raw);
+    }
+};
+
+// lanes[i][k] = rows[k][i] for four rows of len samples.
+void interleave (const float* const (&rows)[4], float (*lanes)[4], int len) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= len; i += 4)
+    {
+        __m128 r0 = _mm_loadu_ps (rows[0] + i), r1 = _mm_loadu_ps (rows[1] + i);
+        __m128 r2 = _mm_loadu_ps (rows[2] + i), r3 = _mm_loadu_ps (rows[3] + i);
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        _mm_store_ps (lanes[i], r0);
+        _mm_store_ps (lanes[i + 1], r1);
+        _mm_store_ps (lanes[i + 2], r2);
+        _mm_store_ps (lanes[i + 3], r3);
+    }
+    for (; i < len; ++i)
+        for (int k = 0; k < 4; ++k)
+            lanes[i][k] = rows[k][i];
+}
+
+// rows[k][i] = lanes[i][k], skipping the null rows.
+void deinterleave (const float (*lanes)[4], float* const (&rows)[4], int len) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= len; i += 4)
+    {
+        __m128 r0 = _mm_load_ps (lanes[i]), r1 = _mm_load_ps (lanes[i + 1]);
+        __m128 r2 = _mm_load_ps (lanes[i + 2]), r3 = _mm_load_ps (lanes[i + 3]);
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        const __m128 columns[4] = { r0, r1, r2, r3 };
+        for (int k = 0; k < 4; ++k)
+            if (rows[k] != nullptr)
+                _mm_storeu_ps (rows[k] + i, columns[k]);
+    }
+    for (; i < len; ++i)
+        for (int k = 0; k < 4; ++k)
+            if (rows[k] != nullptr)
+                rows[k][i] = lanes[i][k];
+}
+
+void gather_section (const IirSection& q, float (*lanes)[4], int k) noexcept
+{
+    const float values[7] = { q.b0, q.b1, q.b2, q.a1, q.a2, q.s1, q.s2 };
+    for (int c = 0; c < 7; ++c)
+        lanes[c][k] = values[c];
+}
+
+} // namespace
+
+// Up to four oscillators' modulator recursions in the lanes of one vector:
+// lane k is oscillator k (an empty lane repeats the first), each lane's
+// steps those of run_stretch, so the same values.
+struct IrisOsc::ModulatorLanes
+{
+    enum { passes, disperses, moving };
+
+    // The inputs side by side and the recursions' starting states.
+    struct Inputs
+    {
+        alignas (16) float shaped[stretch][4], amp[stretch][4], brass[stretch][4], wm[stretch][4];
+        alignas (16) float carrier_in[stretch][4], depth_in[stretch][4], carrier_out[stretch][4];
+        alignas (16) float fb0[4], drive0[4], half0[4], mix0[4], on0[4];
+        alignas (16) float hp0[7][4], lp0[7][4], ap0[3][7][4];
+        int dispersion_kind[4] = {};
+        Syntify5::Dispersion dispersions[4];
+        IrisOsc* const* group = nullptr;
+        int count = 0, len = 0;
+
+        Inputs (IrisOsc* const* group_, int count_, int len_) noexcept : group (group_), count (count_), len (len_)
+        {
+            const Work* work[4];
+            for (int k = 0; k < 4; ++k)
+                work[k] = &group[k < count ? k : 0]->work;
+            const auto gather = [&work, n = len] (float (Work::*field)[stretch], float (*lanes)[4]) noexcept
+            {
+                const float* const rows[4] = { work[0]->*field, work[1]->*field, work[2]->*field, work[3]->*field };
+                interleave (rows, lanes, n);
+            };
+            gather (&Work::shaped, shaped);
+            gather (&Work::mod_amp, amp);
+            gather (&Work::brass_now, brass);
+            gather (&Work::shaped_c, carrier_in);
+            gather (&Work::w, depth_in);
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto& osc = *group[k < count ? k : 0];
+                fb0[k] = osc.feedback;
+                drive0[k] = osc.work.drive_p3;
+                half0[k] = osc.work.half_p3;
+                auto& d = dispersions[k];
+                d = osc.carrier_stage->begin_dispersion();
+                const bool on = d.dispersion_on || d.mix.getCurrentValue() > 0.0f;
+                dispersion_kind[k] = d.mix.isSmoothing() ? moving : (on ? disperses : passes);
+                on0[k] = dispersion_kind[k] == disperses ? 1.0f : 0.0f;
+                mix0[k] = d.mix.getTargetValue() * d.pitch_factor;
+                gather_section (osc.mod_hp, hp0, k);
+                gather_section (osc.mod_lp, lp0, k);
+                for (int s = 0; s < 3; ++s)
+                    gather_section (d.sections[(size_t) s], ap0[s], k);
+            }
+        }
+    };
+
+    // The recursion of the four lanes, in registers while it runs. The
+    // carrier's dispersion (which the modulator feeds and which feeds
+    // nothing back) runs in the same steps where its mix is at rest; a
+    // moving mix steps one oscillator at a time afterwards.
+    struct Recursion
+    {
+        Lanes hp, lp, ap1, ap2, ap3;
+        __m128 fb, drive_p3, half_p3, h, dry, dispersing;
+
+        explicit Recursion (const Inputs& in) noexcept
+            : hp (in.hp0), lp (in.lp0), ap1 (in.ap0[0]), ap2 (in.ap0[1]), ap3 (in.ap0[2]),
+              fb (_mm_load_ps (in.fb0)), drive_p3 (_mm_load_ps (in.drive0)), half_p3 (_mm_load_ps (in.half0)),
+              h (_mm_load_ps (in.mix0)), dry (_mm_sub_ps (_mm_set1_ps (1.0f), h)),
+              dispersing (_mm_cmpgt_ps (_mm_load_ps (in.on0), _mm_setzero_ps()))
+        {
+        }
+
+        void step (Inputs& in, int i) noexcept
+        {
+            const __m128 u = _mm_add_ps (_mm_load_ps (in.shaped[i]), fb);
+            const __m128 w = _mm_mul_ps (_mm_load_ps (in.amp[i]), shapers4::parabolic_cosine (shapers4::abs (u)));
+            _mm_store_ps (in.wm[i], w);
+            const __m128 x = _mm_mul_ps (_mm_set1_ps (5.0f), shapers4::fast_tanh (_mm_mul_ps (drive_p3, w)));
+            fb = _mm_add_ps (hp.process_scaled (x, half_p3), lp.process_scaled (w, _mm_load_ps (in.brass[i])));
+
+            // Syntify5::Dispersion::next at a resting mix.
+            const __m128 b = _mm_add_ps (_mm_load_ps (in.carrier_in[i]), _mm_mul_ps (_mm_load_ps (in.depth_in[i]), w));
+            const __m128 y = ap3.process (ap2.process (ap1.process (_mm_mul_ps (b, _mm_set1_ps (0.125f)))));
+            const __m128 mixed = _mm_add_ps (_mm_mul_ps (dry, b), _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (8.0f), y), h));
+            _mm_store_ps (in.carrier_out[i], shapers4::select (dispersing, mixed, b));
+        }
+
+        void store (Inputs& in) const noexcept
+        {
+            _mm_store_ps (in.fb0, fb);
+            hp.store (in.hp0);
+            lp.store (in.lp0);
+            ap1.store (in.ap0[0]);
+            ap2.store (in.ap0[1]);
+            ap3.store (in.ap0[2]);
+        }
+    };
+
+    // The states back into the oscillators, the moving dispersions, then
+    // the output pairs and both channels' high-passes of every lane.
+    static void finish (Inputs& in) noexcept
+    {
+        const int len = in.len;
+        float* carrier_rows[4] = {};
+        for (int k = 0; k < in.count; ++k)
+            if (in.dispersion_kind[k] != moving)
+                carrier_rows[k] = in.group[k]->work.shaped_c;
+        deinterleave (in.carrier_out, carrier_rows, len);
+        for (int k = 0; k < in.count; ++k)
+        {
+            auto& osc = *in.group[k];
+            osc.feedback = in.fb0[k];
+            osc.mod_hp.s1 = in.hp0[5][k];
+            osc.mod_hp.s2 = in.hp0[6][k];
+            osc.mod_lp.s1 = in.lp0[5][k];
+            osc.mod_lp.s2 = in.lp0[6][k];
+            float* const shaped_c = osc.work.shaped_c;
+            auto& carrier = *osc.carrier_stage;
+            auto& d = in.dispersions[k];
+            if (in.dispersion_kind[k] == moving)
+            {
+                const float* const depth_now = osc.work.w;
+                for (int i = 0; i < len; ++i)
+                    shaped_c[i] = d.next (shaped_c[i] + depth_now[i] * in.wm[i][k]);
+                carrier.end_dispersion (d);
+                continue;
+            }
+            if (in.dispersion_kind[k] == disperses)
+            {
+                for (int s = 0; s < 3; ++s)
+                {
+                    d.sections[(size_t) s].s1 = in.ap0[s][5][k];
+                    d.sections[(size_t) s].s2 = in.ap0[s][6][k];
+                }
+                carrier.end_dispersion (d);
+            }
+        }
+
+        // The lanes' outputs reuse the input rows.
+        auto& out_l = in.shaped;
+        auto& out_r = in.amp;
+        alignas (16) float hl0[7][4], hr0[7][4];
+        const float* sums[4];
+        const float* differences[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            auto& osc = *in.group[k < in.count ? k : 0];
+            if (k < in.count)
+            {
+                auto& q = osc.work;
+                render_pair (q.shaped_c, q.m, q.o, q.t, q.amplitude, q.spread, q.c_re, q.c_im, len);
+            }
+            sums[k] = osc.work.c_re;
+            differences[k] = osc.work.c_im;
+            gather_section (osc.out_hp_left, hl0, k);
+            gather_section (osc.out_hp_right, hr0, k);
+        }
+        interleave (sums, out_l, len);
+        interleave (differences, out_r, len);
+        Lanes hl (hl0), hr (hr0);
+        for (int i = 0; i < len; ++i)
+        {
+            _mm_store_ps (out_l[i], hl.process_short (_mm_load_ps (out_l[i])));
+            _mm_store_ps (out_r[i], hr.process_short (_mm_load_ps (out_r[i])));
+        }
+        hl.store (hl0);
+        hr.store (hr0);
+        float* lefts[4] = {};
+        float* rights[4] = {};
+        for (int k = 0; k < in.count; ++k)
+        {
+            auto& osc = *in.group[k];
+            osc.out_hp_left.s1 = hl0[5][k];
+            osc.out_hp_left.s2 = hl0[6][k];
+            osc.out_hp_right.s1 = hr0[5][k];
+            osc.out_hp_right.s2 = hr0[6][k];
+            lefts[k] = osc.waiting_left;
+            rights[k] = osc.waiting_right;
+            osc.finished = true;
+        }
+        deinterleave (out_l, lefts, len);
+        deinterleave (out_r, rights, len);
+    }
+};
+#endif
+
 void IrisOsc::run_modulator_lanes (IrisOsc* const* group, int count) noexcept
 {
     const int len = group[0]->waiting_length;
 #if VLMK_SIMD_SSE
-    // Lane k is oscillator k (an empty lane repeats the first): the inputs
-    // side by side, the recursions in lanes, each lane's steps those of
-    // run_stretch, so the same values. The carrier's dispersion (which the
-    // modulator feeds and which feeds nothing back) runs in the same loop
-    // where its mix is at rest; a moving mix steps one oscillator at a time
-    // afterwards.
-    enum { passes, disperses, moving };
-    int dispersion_kind[4] = {};
-    Syntify5::Dispersion dispersions[4];
-    alignas (16) float shaped[stretch][4], amp[stretch][4], brass[stretch][4], wm[stretch][4];
-    alignas (16) float carrier_in[stretch][4], depth_in[stretch][4], carrier_out[stretch][4];
-    alignas (16) float fb0[4], drive0[4], half0[4], mix0[4], on0[4];
-    alignas (16) float hp0[7][4], lp0[7][4], ap0[3][7][4];
-    for (int k = 0; k < 4; ++k)
+    // Up to eight oscillators: two vectors of four whose recursions, which
+    // each wait on themselves, step in turn and so overlap.
+    using Inputs = ModulatorLanes::Inputs;
+    using Recursion = ModulatorLanes::Recursion;
+    Inputs first (group, std::min (count, 4), len);
+    Recursion a (first);
+    if (count > 4)
     {
-        const auto& osc = *group[k < count ? k : 0];
+        Inputs second (group + 4, count - 4, len);
+        Recursion b (second);
         for (int i = 0; i < len; ++i)
         {
-            shaped[i][k] = osc.work.shaped[i];
-            amp[i][k] = osc.work.mod_amp[i];
-            brass[i][k] = osc.work.brass_now[i];
-            carrier_in[i][k] = osc.work.shaped_c[i];
-            depth_in[i][k] = osc.work.w[i];
+            a.step (first, i);
+            b.step (second, i);
         }
-        fb0[k] = osc.feedback;
-        drive0[k] = osc.work.drive_p3;
-        half0[k] = osc.work.half_p3;
-        auto& d = dispersions[k];
-        d = osc.carrier_stage->begin_dispersion();
-        const bool on = d.dispersion_on || d.mix.getCurrentValue() > 0.0f;
-        dispersion_kind[k] = d.mix.isSmoothing() ? moving : (on ? disperses : passes);
-        on0[k] = dispersion_kind[k] == disperses ? 1.0f : 0.0f;
-        mix0[k] = d.mix.getTargetValue() * d.pitch_factor;
-        const IirSection* sections[5] = { &osc.mod_hp, &osc.mod_lp, &d.sections[0], &d.sections[1], &d.sections[2] };
-        float (*states[5])[4] = { hp0, lp0, ap0[0], ap0[1], ap0[2] };
-        for (int s = 0; s < 5; ++s)
-        {
-            const auto& q = *sections[s];
-            const float values[7] = { q.b0, q.b1, q.b2, q.a1, q.a2, q.s1, q.s2 };
-            for (int c = 0; c < 7; ++c)
-                states[s][c][k] = values[c];
-        }
+        b.store (second);
+        ModulatorLanes::finish (second);
     }
-    struct Lanes
+    else
     {
-        __m128 b0, b1, b2, a1, a2, s1, s2;
-        explicit Lanes (const float (*q)[4]) noexcept
-            : b0 (_mm_load_ps (q[0])), b1 (_mm_load_ps (q[1])), b2 (_mm_load_ps (q[2])), a1 (_mm_load_ps (q[3])),
-              a2 (_mm_load_ps (q[4])), s1 (_mm_load_ps (q[5])), s2 (_mm_load_ps (q[6]))
-        {
-        }
-        void store (float (*q)[4]) const noexcept
-        {
-            _mm_store_ps (q[5], s1);
-            _mm_store_ps (q[6], s2);
-        }
-        // IirSection::process.
-        __m128 process (__m128 x) noexcept
-        {
-            const __m128 raw = _mm_add_ps (_mm_mul_ps (b0, x), s1);
-            const __m128 y = _mm_and_ps (_mm_cmpgt_ps (shapers4::abs (raw), _mm_set1_ps (1.0e-8f)), raw);
-            s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
-            s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
-            return y;
-        }
-        // process_scaled (k times the output, formed from the unzeroed sum).
-        __m128 process_scaled (__m128 x, __m128 k) noexcept
-        {
-            const __m128 raw = _mm_add_ps (_mm_mul_ps (b0, x), s1);
-            const __m128 keep = _mm_cmpgt_ps (shapers4::abs (raw), _mm_set1_ps (1.0e-8f));
-            const __m128 y = _mm_and_ps (keep, raw);
-            s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
-            s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
-            return _mm_and_ps (keep, _mm_mul_ps (k, raw));
-        }
-    };
-    Lanes hp (hp0), lp (lp0), ap1 (ap0[0]), ap2 (ap0[1]), ap3 (ap0[2]);
-    __m128 fb = _mm_load_ps (fb0);
-    const __m128 drive_p3 = _mm_load_ps (drive0), half_p3 = _mm_load_ps (half0);
-    const __m128 h = _mm_load_ps (mix0), dry = _mm_sub_ps (_mm_set1_ps (1.0f), h);
-    const __m128 dispersing = _mm_cmpgt_ps (_mm_load_ps (on0), _mm_setzero_ps());
-    const __m128 five = _mm_set1_ps (5.0f), eighth = _mm_set1_ps (0.125f), eight = _mm_set1_ps (8.0f);
-    for (int i = 0; i < len; ++i)
-    {
-        const __m128 u = _mm_add_ps (_mm_load_ps (shaped[i]), fb);
-        const __m128 w = _mm_mul_ps (_mm_load_ps (amp[i]), shapers4::parabolic_cosine (shapers4::abs (u)));
-        _mm_store_ps (wm[i], w);
-        const __m128 x = _mm_mul_ps (five, shapers4::fast_tanh (_mm_mul_ps (drive_p3, w)));
-        fb = _mm_add_ps (hp.process_scaled (x, half_p3), lp.process_scaled (w, _mm_load_ps (brass[i])));
-
-        // Syntify5::Dispersion::next at a resting mix.
-        const __m128 b = _mm_add_ps (_mm_load_ps (carrier_in[i]), _mm_mul_ps (_mm_load_ps (depth_in[i]), w));
-        const __m128 y = ap3.process (ap2.process (ap1.process (_mm_mul_ps (b, eighth))));
-        const __m128 mixed = _mm_add_ps (_mm_mul_ps (dry, b), _mm_mul_ps (_mm_mul_ps (eight, y), h));
-        _mm_store_ps (carrier_out[i], shapers4::select (dispersing, mixed, b));
-    }
-    _mm_store_ps (fb0, fb);
-    hp.store (hp0);
-    lp.store (lp0);
-    ap1.store (ap0[0]);
-    ap2.store (ap0[1]);
-    ap3.store (ap0[2]);
-    for (int k = 0; k < count; ++k)
-    {
-        auto& osc = *group[k];
-        osc.feedback = fb0[k];
-        osc.mod_hp.s1 = hp0[5][k];
-        osc.mod_hp.s2 = hp0[6][k];
-        osc.mod_lp.s1 = lp0[5][k];
-        osc.mod_lp.s2 = lp0[6][k];
-        float* const shaped_c = osc.work.shaped_c;
-        auto& carrier = *osc.carrier_stage;
-        auto& d = dispersions[k];
-        if (dispersion_kind[k] == moving)
-        {
-            const float* const depth_now = osc.work.w;
-            for (int i = 0; i < len; ++i)
-                shaped_c[i] = d.next (shaped_c[i] + depth_now[i] * wm[i][k]);
-            carrier.end_dispersion (d);
-            continue;
-        }
         for (int i = 0; i < len; ++i)
-            shaped_c[i] = carrier_out[i][k];
-        if (dispersion_kind[k] == disperses)
-        {
-            for (int s = 0; s < 3; ++s)
-            {
-                d.sections[(size_t) s].s1 = ap0[s][5][k];
-                d.sections[(size_t) s].s2 = ap0[s][6][k];
-            }
-            carrier.end_dispersion (d);
-        }
+            a.step (first, i);
     }
-
-    // The output pairs, then both channels' high-passes of every lane
-    // (process_short, lane for lane).
-    alignas (16) float out_l[stretch][4], out_r[stretch][4], hl0[7][4], hr0[7][4];
-    for (int k = 0; k < 4; ++k)
-    {
-        auto& osc = *group[k < count ? k : 0];
-        if (k < count)
-        {
-            auto& q = osc.work;
-            render_pair (q.shaped_c, q.m, q.o, q.t, q.amplitude, q.spread, q.c_re, q.c_im, len);
-        }
-        for (int i = 0; i < len; ++i)
-        {
-            out_l[i][k] = osc.work.c_re[i];
-            out_r[i][k] = osc.work.c_im[i];
-        }
-        const IirSection* sections[2] = { &osc.out_hp_left, &osc.out_hp_right };
-        float (*states[2])[4] = { hl0, hr0 };
-        for (int s = 0; s < 2; ++s)
-        {
-            const auto& q = *sections[s];
-            const float values[7] = { q.b0, q.b1, q.b2, q.a1, q.a2, q.s1, q.s2 };
-            for (int c = 0; c < 7; ++c)
-                states[s][c][k] = values[c];
-        }
-    }
-    {
-        Lanes hl (hl0), hr (hr0);
-        const __m128 tiny = _mm_set1_ps (1.0e-8f);
-        auto process_short4 = [tiny] (Lanes& q, __m128 x) noexcept
-        {
-            const __m128 raw = _mm_add_ps (_mm_mul_ps (q.b0, x), q.s1);
-            const __m128 keep = _mm_cmpgt_ps (shapers4::abs (raw), tiny);
-            const __m128 back1 = _mm_and_ps (keep, _mm_mul_ps (q.a1, raw));
-            const __m128 back2 = _mm_and_ps (keep, _mm_mul_ps (q.a2, raw));
-            q.s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (q.b1, x), back1), q.s2);
-            q.s2 = _mm_sub_ps (_mm_mul_ps (q.b2, x), back2);
-            return _mm_and_ps (keep, raw);
-        };
-        for (int i = 0; i < len; ++i)
-        {
-            _mm_store_ps (out_l[i], process_short4 (hl, _mm_load_ps (out_l[i])));
-            _mm_store_ps (out_r[i], process_short4 (hr, _mm_load_ps (out_r[i])));
-        }
-        hl.store (hl0);
-        hr.store (hr0);
-    }
-    for (int k = 0; k < count; ++k)
-    {
-        auto& osc = *group[k];
-        osc.out_hp_left.s1 = hl0[5][k];
-        osc.out_hp_left.s2 = hl0[6][k];
-        osc.out_hp_right.s1 = hr0[5][k];
-        osc.out_hp_right.s2 = hr0[6][k];
-        for (int i = 0; i < len; ++i)
-        {
-            osc.waiting_left[i] = out_l[i][k];
-            osc.waiting_right[i] = out_r[i][k];
-        }
-        osc.finished = true;
-    }
+    a.store (first);
+    ModulatorLanes::finish (first);
 #else
     for (int k = 0; k < count; ++k)
         group[k]->run_stretch (len);

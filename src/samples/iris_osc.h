@@ -18,8 +18,8 @@
 // parameters are read once per render call.
 //
 // Several oscillators of one length can render side by side: the modulator
-// recursion, which waits on itself sample by sample, then runs up to four
-// oscillators in vector lanes (the same values as render):
+// recursion, which waits on itself sample by sample, then runs up to eight
+// oscillators in the lanes of two vectors (the same values as render):
 //
 //     for (auto* o : oscs) waiting[k++] = o->begin_render (l, r, m, hz);
 //     IrisOsc::run_modulators (oscs, count);   // those that wait
@@ -98,7 +98,9 @@ private:
     void prepare_stretch (const float* in, int len) noexcept;
     void run_stretch (int len) noexcept;
     void finish_stretch (float* left, float* right, int len) noexcept;
+    // count <= 8 oscillators of one waiting length.
     static void run_modulator_lanes (IrisOsc* const* group, int count) noexcept;
+    struct ModulatorLanes;
     void render_silent (int n, float f) noexcept;
 
     Voice* voice;

@@ -316,6 +316,9 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
     const __m128 w4 = _mm_set1_ps (w), wb4 = _mm_set1_ps (wb);
     const bool read_a = w != 0.0f, read_b = wb != 0.0f;
     __m128 wg = _mm_setzero_ps(), wbg = _mm_setzero_ps();
+    // Each sample's four layer values; summed after the loop, four samples
+    // at a time.
+    alignas (16) float layers[32][4];
 #endif
     for (int j = 0; j < m; ++j)
     {
@@ -377,10 +380,7 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
         const __m128 t = ! read_b ? _mm_mul_ps (wg, read (ga))
                          : ! read_a ? _mm_mul_ps (wbg, read (gb))
                                     : _mm_add_ps (_mm_mul_ps (wg, read (ga)), _mm_mul_ps (wbg, read (gb)));
-        float sum = 0.0f + _mm_cvtss_f32 (t);
-        sum += _mm_cvtss_f32 (_mm_shuffle_ps (t, t, _MM_SHUFFLE (1, 1, 1, 1)));
-        sum += _mm_cvtss_f32 (_mm_shuffle_ps (t, t, _MM_SHUFFLE (2, 2, 2, 2)));
-        sum += _mm_cvtss_f32 (_mm_shuffle_ps (t, t, _MM_SHUFFLE (3, 3, 3, 3)));
+        _mm_store_ps (layers[j], t);
 #else
         float sum = 0.0f;
         for (int l = 0; l < 4; ++l)
@@ -395,9 +395,22 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
             };
             sum += w * g[(size_t) l] * read (ga) + wb * g[(size_t) l] * read (gb);
         }
-#endif
         out[j] = sum;
+#endif
     }
+#if VLMK_SIMD_SSE
+    // The layers summed in the scalar order.
+    int j = 0;
+    for (; j + 4 <= m; j += 4)
+    {
+        __m128 l0 = _mm_load_ps (layers[j]), l1 = _mm_load_ps (layers[j + 1]);
+        __m128 l2 = _mm_load_ps (layers[j + 2]), l3 = _mm_load_ps (layers[j + 3]);
+        _MM_TRANSPOSE4_PS (l0, l1, l2, l3);
+        _mm_storeu_ps (out + j, _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_setzero_ps(), l0), l1), l2), l3));
+    }
+    for (; j < m; ++j)
+        out[j] = 0.0f + layers[j][0] + layers[j][1] + layers[j][2] + layers[j][3];
+#endif
     wrap_phase();
 }
 

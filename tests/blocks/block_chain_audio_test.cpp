@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace vlmk {
 namespace {
@@ -34,10 +35,17 @@ public:
     }
     void process_midi (juce::MidiBuffer&, int, bool) override { ++midi_calls; }
     void reset_midi() override { ++midi_resets; }
+    void set_frequency (float hz) override
+    {
+        frequency = hz;
+        ++frequency_calls;
+    }
     void acquire_dsp() override { ++acquired; }
     void release_dsp() override { ++released; }
 
     float output = 0.5f;
+    float frequency = -1.0f;
+    int frequency_calls = 0;
     int resets = 0, processed = 0, midi_calls = 0, midi_resets = 0, acquired = 0, released = 0;
 };
 
@@ -305,6 +313,51 @@ TEST_F (BlockChainAudioTest, ResetFromTheMessageThreadRunsAtTheNextSubBlock)
         chain->reset();   // audio thread: at once
     }
     EXPECT_EQ (probe->resets, resets + 2);
+}
+
+TEST_F (BlockChainAudioTest, EveryBlockHoldsTheLatestFrequencyTheSequencedOnesTakeEachCall)
+{
+    auto inside = add_probe (*chain, "Inside_1");
+    auto outside = add_probe (*chain, "Outside_1", 1);
+    chain->set_sample_rate (rate);
+    chain->insert_block ("Inside_1", 0);
+    const auto set = [this] (float hz)
+    {
+        const AudioThread::Scope audio;
+        chain->set_frequency (hz);
+    };
+
+    set (220.0f);
+    set (220.0f);
+    EXPECT_EQ (inside->frequency_calls, 2);
+    EXPECT_EQ (outside->frequency_calls, 1);
+    EXPECT_EQ (outside->frequency, 220.0f);
+
+    set (330.0f);
+    EXPECT_EQ (inside->frequency, 330.0f);
+    EXPECT_EQ (outside->frequency, 330.0f);
+
+    // A block that joins takes the unchanged frequency at its first call.
+    chain->insert_block ("Outside_1", 1);
+    const int calls = outside->frequency_calls;
+    set (330.0f);
+    EXPECT_EQ (outside->frequency_calls, calls + 1);
+
+    // After a new rate or a new instance, every block takes it again.
+    chain->remove_block (1);
+    chain->set_sample_rate (2.0 * rate);
+    set (330.0f);
+    EXPECT_EQ (outside->frequency_calls, calls + 2);
+    auto added = add_probe (*chain, "Added_1", 2);
+    set (330.0f);
+    EXPECT_EQ (added->frequency, 330.0f);
+
+    // A frequency that is not a number reaches every block each time.
+    const int outside_calls = outside->frequency_calls;
+    set (std::numeric_limits<float>::quiet_NaN());
+    set (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (outside->frequency_calls, outside_calls + 2);
+    EXPECT_TRUE (std::isnan (added->frequency));
 }
 
 TEST_F (BlockChainAudioTest, RefusedInsertReleasesWhatItAcquired)

@@ -217,12 +217,14 @@ TEST_F (IrisOscTest, SideBySideRendersEqualSingleRenders)
         rig.set01 (id, value);
     const auto silent = std::make_shared<const Wt4Sample> (nullptr);
     struct Case { float hz; int length; bool sounding; bool in_pass; };
-    // Five of one length and a silent one among them (two vectors of
-    // lanes), three of another length (one vector), one alone, one begun but
-    // left out of the pass.
+    // Nine of one length and a silent one among them (eight in two vectors
+    // of lanes, then one alone), five of another length (a full vector and
+    // one lane), one alone, one begun but left out of the pass.
     const Case cases[] = { { 110.0f, 64, true, true }, { 220.0f, 64, true, true }, { 330.0f, 64, true, true },
                            { 95.0f, 64, false, true }, { 440.0f, 64, true, true }, { 587.0f, 64, true, true },
-                           { 150.0f, 32, true, true }, { 175.0f, 32, true, true }, { 199.0f, 32, true, true },
+                           { 660.0f, 64, true, true }, { 77.0f, 64, true, true }, { 880.0f, 64, true, true },
+                           { 1000.0f, 64, true, true }, { 150.0f, 32, true, true }, { 175.0f, 32, true, true },
+                           { 199.0f, 32, true, true }, { 233.0f, 32, true, true }, { 311.0f, 32, true, true },
                            { 123.0f, 64, true, true }, { 260.0f, 64, true, false } };
     constexpr int count = (int) std::size (cases);
 

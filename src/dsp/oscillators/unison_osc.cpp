@@ -1,5 +1,7 @@
 #include "dsp/oscillators/unison_osc.h"
 
+#include "core/simd.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -66,6 +68,45 @@ inline float fill_phases (float* __restrict phases, float phase, float increment
     return phases[n];
 }
 
+#if VLMK_SIMD_SSE
+// read_wave_table at four phases: lane for lane its operations, so the same
+// values. The two neighbours of each point are one 8-byte load.
+inline __m128 read_wave_table4 (const float* table, __m128 x) noexcept
+{
+    const __m128 p = _mm_mul_ps (_mm_set1_ps ((float) (BandlimitedWaveLookupTables::table_points - 1)), x);
+    const __m128i whole = _mm_cvttps_epi32 (p);
+    const __m128 fraction = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
+    alignas (16) std::int32_t at[4];
+    _mm_store_si128 ((__m128i*) at, whole);
+    const auto pair = [table] (std::int32_t i) noexcept
+    { return _mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (table + i))); };
+    const __m128 low = _mm_unpacklo_ps (pair (at[0]), pair (at[1]));    // a0 a1 b0 b1
+    const __m128 high = _mm_unpacklo_ps (pair (at[2]), pair (at[3]));   // a2 a3 b2 b3
+    const __m128 a = _mm_movelh_ps (low, high), b = _mm_movehl_ps (high, low);
+    return _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction));
+}
+#endif
+
+// wave[i] = read_wave_table (table, phases[i]) * scale.
+inline void read_wave_tables (float* __restrict wave, const float* table, const float* phases, float scale,
+                              int n) noexcept
+{
+    int i = 0;
+#if VLMK_SIMD_SSE
+    const __m128 k = _mm_set1_ps (scale);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 y = read_wave_table4 (table, _mm_loadu_ps (phases + i));
+        _mm_storeu_ps (wave + i, scale == 1.0f ? y : _mm_mul_ps (y, k));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const float y = read_wave_table (table, phases[i]);
+        wave[i] = scale == 1.0f ? y : y * scale;
+    }
+}
+
 // Longest noise hold, in samples: the counter still counts down exactly.
 constexpr double max_noise_hold = 16777216.0;
 
@@ -77,8 +118,7 @@ float bent_table_loop (float* __restrict wave, int n, const float* table, float 
     const float next = fill_phases (phases, phase, increment, n);
     if (! exponent.isSmoothing() && exponent.getCurrentValue() == 1.0f)
     {
-        for (int i = 0; i < n; ++i)
-            wave[i] = read_wave_table (table, phases[i]);
+        read_wave_tables (wave, table, phases, 1.0f, n);
     }
     else if (! exponent.isSmoothing())
     {
@@ -145,8 +185,17 @@ bool UnisonOsc::prepare_call (Setup& setup) noexcept
     setup.increment = juce::jlimit (-0.5f, 0.5f, increment == increment ? increment : 0.0f);
     if (frequency != band_frequency)
     {
+        // A frequency that moves every call (a modulated detune) mostly
+        // stays inside its band's range: no logarithm then.
         band_frequency = frequency;
-        band = band_index (frequency);
+        const float magnitude = std::abs (frequency);
+        if (! (magnitude > band_low && magnitude < band_high))
+        {
+            band = band_index (frequency);
+            const auto range = band_range (band);
+            band_low = range.low;
+            band_high = range.high;
+        }
     }
     setup.band = band;
     return true;
@@ -180,8 +229,7 @@ void UnisonOsc::generate (float* __restrict wave, int n, const Setup& setup) noe
         {
             const float* table = set.rising_saw (setup.band);
             phase = fill_phases (phases, phase, setup.increment, n);
-            for (int i = 0; i < n; ++i)
-                wave[i] = read_wave_table (table, phases[i]) * 0.5f;
+            read_wave_tables (wave, table, phases, 0.5f, n);
             break;
         }
         case pulse:
@@ -201,7 +249,22 @@ void UnisonOsc::generate (float* __restrict wave, int n, const Setup& setup) noe
             if (! pulse_width.isSmoothing())
             {
                 const float half_width = pulse_width.getCurrentValue() * 0.5f;
-                for (int i = 0; i < n; ++i)
+                int i = 0;
+#if VLMK_SIMD_SSE
+                const __m128 h = _mm_set1_ps (half_width), one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
+                const __m128 half = _mm_set1_ps (0.5f);
+                for (; i + 4 <= n; i += 4)
+                {
+                    const __m128 at = _mm_loadu_ps (phases + i);
+                    __m128 a = _mm_add_ps (at, h);
+                    a = _mm_sub_ps (a, _mm_and_ps (_mm_cmpgt_ps (a, one), one));
+                    __m128 b = _mm_sub_ps (at, h);
+                    b = _mm_add_ps (b, _mm_and_ps (_mm_cmplt_ps (b, zero), one));
+                    const __m128 y = _mm_add_ps (read_wave_table4 (rising, a), read_wave_table4 (falling, b));
+                    _mm_storeu_ps (wave + i, _mm_mul_ps (y, half));
+                }
+#endif
+                for (; i < n; ++i)
                     wave[i] = pulse_at (phases[i], half_width);
             }
             else

@@ -89,6 +89,7 @@ private:
     float noise_counter = 0.0f;
     float band_frequency = std::numeric_limits<float>::quiet_NaN();   // the band below is for this frequency
     int band = 0;
+    float band_low = 1.0f, band_high = 0.0f;   // |frequency| strictly between them reads band too
     ParamRamp shape_exponent { 0.02f };
     ParamRamp pulse_width { 0.02f };
     WaveTablesRef tables;

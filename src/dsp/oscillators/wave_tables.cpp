@@ -3,6 +3,7 @@
 #include "core/logging.h"
 
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace vlmk {
@@ -142,6 +143,17 @@ int band_index (float hz) noexcept
     const double position = (note - (BandlimitedWaveLookupTables::band_step + 0.5)) / BandlimitedWaveLookupTables::band_step;
     const int band = (int) std::ceil (juce::jlimit (-1.0, 100.0, position));
     return juce::jlimit (0, BandlimitedWaveLookupTables::num_bands - 1, band);
+}
+
+BandRange band_range (int band) noexcept
+{
+    // Band b serves the notes above the one band b - 1 is built for, up to its own.
+    constexpr int last = BandlimitedWaveLookupTables::num_bands - 1;
+    band = juce::jlimit (0, last, band);
+    const float low = band == 0 ? 0.0f : (float) (BandlimitedWaveLookupTables::band_frequency (band - 1) * (1.0 + 1.0e-6));
+    const float high = band == last ? std::numeric_limits<float>::max()
+                                    : (float) (BandlimitedWaveLookupTables::band_frequency (band) * (1.0 - 1.0e-6));
+    return { low, high };
 }
 
 //==============================================================================

@@ -72,6 +72,12 @@ private:
 // infinity band 41.
 int band_index (float hz) noexcept;
 
+// An open range of |hz| strictly inside which band_index gives the band: a
+// margin of a millionth on either side keeps rounding out of it. Band 0
+// reaches down to 0, the last band up to the largest float.
+struct BandRange { float low, high; };
+BandRange band_range (int band) noexcept;
+
 // Interpolated read of a table at x in [0, 1] (unchecked).
 inline float read_wave_table (const float* table, float x) noexcept
 {

@@ -45,7 +45,21 @@ void HilbertTransformer::process_two_blocks (HilbertTransformer& p, const float*
     // are those of run_block, so the results are the same to the bit.
     constexpr int lanes = 4;
     alignas (16) float x[max_block * lanes];
-    for (int i = 0; i < n; ++i)
+    int start = 0;
+#if VLMK_SIMD_SSE
+    for (; start + 4 <= n; start += 4)
+    {
+        const __m128 pv = _mm_loadu_ps (p_in + start), qv = _mm_loadu_ps (q_in + start);
+        const __m128 p_low = _mm_unpacklo_ps (pv, pv), p_high = _mm_unpackhi_ps (pv, pv);   // p0 p0 p1 p1, p2 p2 p3 p3
+        const __m128 q_low = _mm_unpacklo_ps (qv, qv), q_high = _mm_unpackhi_ps (qv, qv);
+        float* const row = x + lanes * start;
+        _mm_store_ps (row, _mm_movelh_ps (p_low, q_low));
+        _mm_store_ps (row + 4, _mm_movehl_ps (q_low, p_low));
+        _mm_store_ps (row + 8, _mm_movelh_ps (p_high, q_high));
+        _mm_store_ps (row + 12, _mm_movehl_ps (q_high, p_high));
+    }
+#endif
+    for (int i = start; i < n; ++i)
     {
         x[lanes * i] = x[lanes * i + 1] = p_in[i];
         x[lanes * i + 2] = x[lanes * i + 3] = q_in[i];
@@ -145,17 +159,35 @@ void HilbertTransformer::process_two_blocks (HilbertTransformer& p, const float*
             lane[s][k]->v2 = v2[k];
         }
     }
-    const auto deliver = [&] (HilbertTransformer& h, int a, float* first, float* second)
+    // Path A's outputs one sample later, B's as they are: the lanes
+    // transposed four samples at a time.
+    p_first[0] = p.delayed_a;
+    q_first[0] = q.delayed_a;
+    int i = 0;
+#if VLMK_SIMD_SSE
+    for (; i + 5 <= n; i += 4)
     {
-        first[0] = h.delayed_a;
-        for (int i = 1; i < n; ++i)
-            first[i] = x[lanes * (i - 1) + a];
-        h.delayed_a = x[lanes * (n - 1) + a];
-        for (int i = 0; i < n; ++i)
-            second[i] = x[lanes * i + a + 1];
-    };
-    deliver (p, 0, p_first, p_second);
-    deliver (q, 2, q_first, q_second);
+        const float* const row = x + lanes * i;
+        __m128 r0 = _mm_load_ps (row), r1 = _mm_load_ps (row + 4), r2 = _mm_load_ps (row + 8), r3 = _mm_load_ps (row + 12);
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        _mm_storeu_ps (p_first + i + 1, r0);
+        _mm_storeu_ps (p_second + i, r1);
+        _mm_storeu_ps (q_first + i + 1, r2);
+        _mm_storeu_ps (q_second + i, r3);
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        if (i + 1 < n)
+        {
+            p_first[i + 1] = x[lanes * i];
+            q_first[i + 1] = x[lanes * i + 2];
+        }
+        p_second[i] = x[lanes * i + 1];
+        q_second[i] = x[lanes * i + 3];
+    }
+    p.delayed_a = x[lanes * (n - 1)];
+    q.delayed_a = x[lanes * (n - 1) + 2];
 }
 
 } // namespace vlmk

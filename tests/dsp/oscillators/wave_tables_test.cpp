@@ -128,6 +128,40 @@ TEST (WaveTables, BandOfAFrequency)
     }
 }
 
+TEST (WaveTables, BandRangesLieInsideTheirBandsUpToTheirEdges)
+{
+    for (int band = 0; band < Tables::num_bands; ++band)
+    {
+        const auto range = band_range (band);
+        ASSERT_LT (range.low, range.high) << band;
+        // Every float strictly inside reads the band: both ends and points between.
+        const float first = std::nextafter (range.low, range.high);
+        const float last = std::nextafter (range.high, range.low);
+        const float top = band == Tables::num_bands - 1 ? 1.0e30f : last;
+        const double bottom = band == 0 ? 1.0e-3 : (double) first;
+        EXPECT_EQ (band_index (first), band) << band;
+        EXPECT_EQ (band_index (-last), band) << band;
+        for (int k = 0; k <= 64; ++k)
+        {
+            const float hz = (float) (bottom * std::pow ((double) top / bottom, k / 64.0));
+            if (hz > range.low && hz < range.high)
+            {
+                ASSERT_EQ (band_index (hz), band) << band << " at " << hz;
+            }
+        }
+        // The margin is small: just past the range's ends lie the neighbours.
+        if (band > 0)
+        {
+            EXPECT_EQ (band_index ((float) (Tables::band_frequency (band - 1) * (1.0 - 1.0e-5))), band - 1) << band;
+        }
+        if (band < Tables::num_bands - 1)
+        {
+            EXPECT_GT ((double) range.high, Tables::band_frequency (band) * (1.0 - 2.0e-6)) << band;
+            EXPECT_EQ (band_index ((float) (Tables::band_frequency (band) * (1.0 + 1.0e-5))), band + 1) << band;
+        }
+    }
+}
+
 TEST (WaveTables, SetsAreSharedPerRateAndGoWithTheirLastHolder)
 {
     // A rate no other test uses, so the set is new here.
