@@ -448,7 +448,7 @@ void FreezeUix::load_random_preset()
         return;
     }
     log ("Load random preset " + make_loggable (file.getFileName()));
-    model->load_preset_file (file, true, {}, {});
+    load_preset (file.getFullPathName());
 }
 
 void FreezeUix::randomize_parameters()
