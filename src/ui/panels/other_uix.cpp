@@ -11,6 +11,7 @@
 #include "params/settings_store.h"
 #include "presets/preset_meta.h"
 #include "ui/framework/layoutable.h"
+#include "ui/panels/name_suggester.h"
 #include "ui/the_ui.h"
 #include "ui/widgets/mpe_view.h"
 #include "ui/widgets/tabbed_layout.h"
@@ -184,6 +185,17 @@ void OtherUix::panic()
         notes->clear_notes();
     for (const int delay_ms : { 100, 200 })
         later.call_after (delay_ms, [this] { model->reset_audio(); });
+}
+
+void make_name_suggestion_menu (MenuBuilder& menu, std::function<void (const juce::String&)> on_chosen, juce::Random& random)
+{
+    NameSuggester names (random);
+    names.train (prepare_training_titles (get_training_titles()));
+    for (int i = 0; i < 15; ++i)
+    {
+        const auto name = cut_at_word_boundary (names.suggest (0.0f), 25);
+        menu.add_item (name, true, false, [on_chosen, name] { if (on_chosen) on_chosen (name); });
+    }
 }
 
 } // namespace vlmk

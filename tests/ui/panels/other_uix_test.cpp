@@ -327,3 +327,31 @@ TEST (OtherControls, WaveHandleDragsTheLastRecordingOutOnlyWhenThereIsOne)
 
 } // namespace
 } // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+// Fifteen generated names, each within 25 characters unless it is one word,
+// made only of letters, digits and blanks; a pick hands its own name over.
+TEST (OtherControls, NameSuggestionMenuOffersFifteenNames)
+{
+    juce::Random seeded (42);
+    MenuBuilder menu;
+    juce::StringArray chosen;
+    make_name_suggestion_menu (menu, [&chosen] (const juce::String& name) { chosen.add (name); }, seeded);
+    const auto items = menu.get_items();
+    ASSERT_EQ (items.size(), 15u);
+    for (const auto& item : items)
+    {
+        SCOPED_TRACE (item.text);
+        EXPECT_TRUE (item.enabled);
+        EXPECT_FALSE (item.text.isEmpty());
+        EXPECT_TRUE (item.text.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "));
+        EXPECT_TRUE (item.text.length() <= 25 || ! item.text.containsChar (' '));
+    }
+    menu.pick (items[3].id);
+    EXPECT_EQ (chosen, juce::StringArray (items[3].text));
+}
+
+} // namespace
+} // namespace vlmk
