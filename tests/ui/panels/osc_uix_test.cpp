@@ -58,19 +58,10 @@ struct OscRig : test::PanelRig
 {
     ~OscRig() { close(); }
 
-    // The editor with a fake chooser; with fake_job the panel's runs are recorded.
+    // With fake_job the panel's runs are recorded.
     TheUi& open (bool fake_job = true)
     {
-        EditorServices services;
-        services.model = processor.get_model_root().get();
-        services.settings = settings.get();
-        services.user_message = processor.get_user_message().get();
-        services.last_editor_height = &height;
-        services.open_editor_count = &count;
-        services.menus = &menus;
-        services.shell = &shell;
-        services.chooser = &chooser;
-        editor.reset (create_plugin_editor (processor, services));
+        test::PanelRig::open();
         osc = ui().uix_set->find_first<OscUix>();
         if (osc != nullptr && fake_job)
             osc->set_runner (std::make_unique<FakeRunner> (runs));
@@ -105,7 +96,6 @@ struct OscRig : test::PanelRig
         return f;
     }
 
-    test::FakeFileChooser chooser;
     std::shared_ptr<FakeRuns> runs = std::make_shared<FakeRuns>();
     OscUix* osc = nullptr;
 };

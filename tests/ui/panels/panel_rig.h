@@ -11,6 +11,7 @@
 #include "fake_ui_services.h"
 #include "ui/framework/ui_rig.h"
 #include "model/the_model.h"
+#include "state/the_state.h"
 #include "params/param_registry.h"
 #include "plugin/the_processor.h"
 #include "ui/framework/layoutable.h"
@@ -77,6 +78,15 @@ struct PanelRig
         auto* widget = as_layoutable (ui().main_kit->find (id));
         ASSERT_NE (widget, nullptr) << id;
         widget->observer._on_mouse_down.emit();
+    }
+
+    // A preset file of the current state, saved under the name in the folder.
+    juce::File make_preset (const juce::File& folder, const juce::String& name)
+    {
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name + ".tolvar");
+        EXPECT_TRUE (model().get_state()->save_to_file (file, false)) << name;
+        return file;
     }
 
     TheUi& ui() const { return dynamic_cast<TheUi&> (*editor); }

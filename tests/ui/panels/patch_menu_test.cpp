@@ -25,13 +25,6 @@ struct MenuRig : test::PanelRig
         bar = ui().uix_set->find_first<SaveUix>();
     }
 
-    juce::File make_preset (const juce::File& folder, const juce::String& name)
-    {
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name + ".tolvar");
-        EXPECT_TRUE (model().get_state()->save_to_file (file, false)) << name;
-        return file;
-    }
     const std::vector<MenuPresenter::Item>& open_menu()
     {
         press ("patch_burger");

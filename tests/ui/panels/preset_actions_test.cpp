@@ -27,14 +27,6 @@ struct PresetRig : test::PanelRig
         bar = ui().uix_set->find_first<SaveUix>();
     }
 
-    // A preset file of the current state, saved under the name.
-    juce::File make_preset (const juce::File& folder, const juce::String& name)
-    {
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name + ".tolvar");
-        EXPECT_TRUE (model().get_state()->save_to_file (file, false)) << name;
-        return file;
-    }
     // Waits until the browser lists that many presets.
     bool listed (int count)
     {
