@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "display_lock.h"
+#include "play_blocks.h"
 #include "pump_messages.h"
 #include "x_errors.h"
 
@@ -552,17 +553,7 @@ TEST (VST3Host, EditorShowsAChordAndClipping)
 
     juce::AudioBuffer<float> buffer (2, 512);
     const auto play = [&] (int blocks, std::initializer_list<juce::MidiMessage> events)
-    {
-        for (int b = 0; b < blocks; ++b)
-        {
-            juce::MidiBuffer midi;
-            if (b == 0)
-                for (const auto& e : events)
-                    midi.addEvent (e, 7);
-            buffer.clear();
-            p.processBlock (buffer, midi);
-        }
-    };
+    { vlmk::test::play_blocks (p, buffer, blocks, events); };
     // Plays while the editor's timers run, as a host's audio thread does.
     const auto play_while_showing = [&] (int ms)
     {

@@ -16,6 +16,7 @@
 #include "params/param_registry.h"
 #include "params/plugin_param.h"
 #include "plugin/the_processor.h"
+#include "play_blocks.h"
 #include "pump_messages.h"
 #include "temp_data_roots.h"
 #include "ui/widgets/meters.h"
@@ -79,17 +80,7 @@ TEST (EditorDisplays, ChordLightsMetersVoicesAndNotes)
 
     juce::AudioBuffer<float> buffer (2, 512);
     const auto play = [&] (int blocks, std::initializer_list<juce::MidiMessage> events)
-    {
-        for (int b = 0; b < blocks; ++b)
-        {
-            juce::MidiBuffer midi;
-            if (b == 0)
-                for (const auto& e : events)
-                    midi.addEvent (e, 7);
-            buffer.clear();
-            processor.processBlock (buffer, midi);
-        }
-    };
+    { test::play_blocks (processor, buffer, blocks, events); };
     play (2, {});
     play (8, { juce::MidiMessage::noteOn (2, 60, 0.9f), juce::MidiMessage::noteOn (3, 64, 0.9f),
                juce::MidiMessage::noteOn (4, 67, 0.9f) });
