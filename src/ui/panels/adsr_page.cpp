@@ -90,6 +90,13 @@ ModSrcMainAdsrWidget::ModSrcMainAdsrWidget (PluginUi* editor, const juce::ValueT
 
 ModSrcMainAdsrWidget::~ModSrcMainAdsrWidget() { disconnect_all(); }
 
+const juce::StringArray& ModSrcMainAdsrWidget::sub_preset_widget_ids()
+{
+    // Not "slider_adsr_amt": a sub-preset keeps the amount.
+    static const juce::StringArray ids { "slider_A", "slider_D", "slider_S", "slider_R", "slider_ratio_A", "slider_ratio_DR" };
+    return ids;
+}
+
 AnalogADSRWidget2* ModSrcMainAdsrWidget::get_display() const { return kit.get<AnalogADSRWidget2> ("adsr_display"); }
 
 SimpleListBox* ModSrcMainAdsrWidget::get_destinations() const { return kit.get<SimpleListBox> ("dests"); }

@@ -63,8 +63,12 @@ public:
     juce::String source_id;
     std::shared_ptr<ModulationRegistry> mod_registry;
     bool is_main;
-    // The sub-preset menu of the page, shown at the pressed component.
+    // The sub-preset menu of the page, shown at the pressed component; it
+    // covers the dials of sub_preset_widget_ids() under the type "ADSR"
+    // (shared by both kinds of page).
     std::function<void (juce::Component*)> on_sub_preset_menu;
+    static const juce::StringArray& sub_preset_widget_ids();
+    static constexpr const char* sub_preset_type = "ADSR";
 
 private:
     juce::String destination_of_row (int row) const;

@@ -131,6 +131,11 @@ TEST_F (AdsrPageFixture, BothPagesOnTheirEnvelope)
         EXPECT_NE (dynamic_cast<SvgActionButton*> (page->kit.find ("burger")), nullptr);
         EXPECT_TRUE (page->isParentOf (page->kit.find ("burger")));
         EXPECT_EQ (page->kit.get_text_label ("sp_label")->getText(), "ADSR");
+        juce::Array<juce::Component*> menu_targets;
+        page->on_sub_preset_menu = [&] (juce::Component* target) { menu_targets.add (target); };
+        for (const char* id : { "burger", "sp_label" })
+            page->kit.get_layoutable (id)->observer._on_mouse_down.emit();
+        EXPECT_EQ (menu_targets, juce::Array<juce::Component*> ({ page->kit.find ("burger"), page->kit.find ("sp_label") }));
         struct Time { const char* id; const char* tooltip; };
         for (const auto& t : { Time { "a_time", "The attack time." }, Time { "d_time", "The decay time." },
                                Time { "r_time", "The release time." } })
