@@ -768,6 +768,80 @@ NL=LoopholeWidget S=0.03
         HL=controls H=4
             matrix W=1 on_clr="acc_2" off_clr="shade3" size=0.7
 
+# ================================================================ modulation pages
+# The envelope pages: the header with the sub-preset menu and the times,
+# the editable envelope, and the seven dials beside it.
+SET ADSR_FRAME      frame_type="oval" frame_clr="shade0" round_corners=0.1
+SET ADSR_DIAL       DIAL label_h=0.4 bar_clr="mod_block_acc"
+SET ADSR_TIME_TAG   W=0.3 text_clr="shade6"
+SET ADSR_TIME       W=1 text_h=0.7 text_clr="shade6"
+DEF fun_adsr_head()
+HL=adsr_head H=1
+    SPACER W=0.1
+    burger W=0.5 T=0.1 B=0.1
+    Label=sp_label text="ADSR" JUST_LEFT text_h=0.7 text_clr="acc_2"
+    SPACER
+    Label ADSR_TIME_TAG text="A: "
+    Label=a_time ADSR_TIME text=" 20ms" tooltip="The attack time."
+    SPACER W=0.3
+    Label ADSR_TIME_TAG text="D: "
+    Label=d_time ADSR_TIME text=" 1.20s" tooltip="The decay time."
+    SPACER W=0.3
+    Label ADSR_TIME_TAG text="R: "
+    Label=r_time ADSR_TIME text=" 203ms" tooltip="The release time."
+    SPACER W=3.3
+VL=adsr_bar H=0.07 frame_type="fill" frame_clr="block_name"
+SPACER H=0.1
+HL=adsr_row H=5
+    adsr_display W=3 thick=0.015 dot_size=0.06 line_clr="mod_block_acc" dot_clr="acc_2" gap_fact=2.0 skew=0.5 tooltip="Displays the ADSR envelope. Edit by click and drag."
+END
+
+NL=main_adsr_page
+    VL=adsr_left W=3.5 ADSR_FRAME
+        fun_adsr_head()
+    HL=adsr_dials W=0.8 ADSR_FRAME
+        VL=adsr_dials_1
+            Slider=slider_A sync_to="z00_main_adsr_A" ADSR_DIAL tooltip="The attack time."
+            Slider=slider_D sync_to="z00_main_adsr_D" ADSR_DIAL tooltip="The decay time."
+            Slider=slider_S sync_to="z00_main_adsr_S" ADSR_DIAL tooltip="The sustain level."
+            Slider=slider_R sync_to="z00_main_adsr_R" ADSR_DIAL tooltip="The release time."
+        VL=adsr_dials_2
+            Slider=slider_ratio_A sync_to="z00_main_adsr_ratio_a" ADSR_DIAL tooltip="The shape of the attack."
+            Slider=slider_ratio_DR sync_to="z00_main_adsr_ratio_dr" ADSR_DIAL tooltip="The shape of the decay and release."
+            SPACER
+            Slider=slider_adsr_amt sync_to="z00_main_adsr_amt" ADSR_DIAL tooltip="The shape of the decay and release."
+
+NL=adsr_page
+    VL=adsr_left W=3.5 ADSR_FRAME
+        fun_adsr_head()
+    HL=adsr_dials W=0.8 ADSR_FRAME
+        VL=adsr_dials_1
+            Slider=slider_A sync_to="z01_ADSR_$_A" ADSR_DIAL tooltip="The attack time."
+            Slider=slider_D sync_to="z01_ADSR_$_D" ADSR_DIAL tooltip="The decay time."
+            Slider=slider_S sync_to="z01_ADSR_$_S" ADSR_DIAL tooltip="The sustain level."
+            Slider=slider_R sync_to="z01_ADSR_$_R" ADSR_DIAL tooltip="The release time."
+        VL=adsr_dials_2
+            Slider=slider_ratio_A sync_to="z01_ADSR_$_ratio_a" ADSR_DIAL tooltip="The shape of the attack."
+            Slider=slider_ratio_DR sync_to="z01_ADSR_$_ratio_dr" ADSR_DIAL tooltip="The shape of the decay and release."
+            SPACER
+            Slider=slider_adsr_amt sync_to="z01_ADSR_$_adsr_amt" ADSR_DIAL tooltip="The shape of the decay and release."
+
+# The page of an expression or MIDI source: the input, its curve and the
+# source's own strip of blocks.
+NL=mod_src_exp_page
+    VL=exp_left W=1.5 frame_type="oval" frame_clr="shade0" round_corners=0.1 L=0.005
+        HL=exp_head H=1
+            Burger=src_burger W=0.3 S=0.2
+            SPACER W=0.05
+            Label=midi_src W=7 JUST_LEFT text_clr="acc_2"
+        VL=exp_bar H=0.07 frame_type="fill" frame_clr="block_name"
+        HL=exp_curve_row H=9 V=0.05 S=0.02 frame_type="flat" frame_clr="shade0"
+            curve_edit line_clr="acc_2" tooltip="Remapping curve for the modulation input. Click and drag to edit. Double click to remove a point."
+        Label=exp_caption H=0.8 text="CONTROLLER CURVE - STORED AS PART OF SETUP" text_clr="acc_2"
+        SPACER H=0.1
+    SPACER W=0.01
+    blockchain plus_size=0.6 plus_T=0.0 plus_clr="acc_2"
+
 #####################################################################
 #  Kinds
 #    layouts: VL HL TL SVL SHL LL FPL ArcLayout VFDL HFDL

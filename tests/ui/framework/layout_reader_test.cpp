@@ -12,6 +12,8 @@
 #include "ui/widgets/block_widget.h"
 #include "ui/widgets/widget_rig.h"
 #include "ui/widgets/mod_src_items.h"
+#include "ui/panels/adsr_page.h"
+#include "ui/panels/exp_midi_pages.h"
 #include "ui_rig.h"
 
 #include <map>
@@ -378,6 +380,26 @@ TEST (LayoutReader, EmbeddedScriptBuildsCleanly)
                 ModSrcWidget item (editor, name, juce::ValueTree ("CFO"));
             else
                 ModSrcExpItemWidget item (editor, "E1");
+            expect_clean();
+            continue;
+        }
+        // The source pages build their definitions with the parts they make.
+        if (name == "main_adsr_page" || name == "adsr_page" || name == "mod_src_exp_page")
+        {
+            logs.clear();
+            if (name == "mod_src_exp_page")
+            {
+                juce::ValueTree exp ("EXP");
+                exp.setProperty ("MOD_SRC_INDEX", 1, nullptr);
+                ModSrcExpWidget page (editor, exp, model.get_undo_manager(), model.get_modulation_registry());
+            }
+            else
+            {
+                juce::ValueTree adsr ("ADSR");
+                adsr.setProperty ("MOD_SRC_INDEX", 1, nullptr);
+                ModSrcMainAdsrWidget page (editor, adsr, model.get_modulation_registry(), model.get_param_registry(),
+                                           name == "main_adsr_page");
+            }
             expect_clean();
             continue;
         }
