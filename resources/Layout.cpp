@@ -773,7 +773,7 @@ NL=LoopholeWidget S=0.03
 SET DLG_LABEL       text_clr="shade7" text_h=0.7 JUST_RIGHT
 SET DLG_EDIT        edit_frame_clr="edit_frame" edit_back_clr="shade0" only_uppercase=1 text_h=0.6 JUST_LEFT
 NL=SavePresetDialog center_h=0.59
-    VL=save_outer T=0.06 B=0.06 L=0.12 R=0.12 frame_type="fill" frame_clr="acc_2"
+    VL=save_outer T=0.06 B=0.06 L=0.05 R=0.05 frame_type="fill" frame_clr="acc_2"
         VL=save_inner A=0.003 frame_type="fill" frame_clr="shade1"
             Label=save_title H=1 text="SAVE PRESET" text_clr="acc_2" text_h=0.6
             HL=save_name_row H=1 S=0.02
@@ -794,11 +794,11 @@ NL=SavePresetDialog center_h=0.59
                 TextEditor=directory W=3.5 V=0.1 text_clr="acc_2" DLG_EDIT max_len=30 tooltip="The sub-directory within USER-PRESETS to save this preset. Click to change. Click burger-menu to choose."
                 SPACER W=2.5
             HL=save_body H=14 S=0.02 V=0.01
-                VL=save_notes_col W=1
+                VL=save_notes_col W=1.2
                     Label H=1 text="NOTES:" text_clr="shade7" text_h=0.7 JUST_LEFT
                     VL=save_notes_frame H=14 frame_type="fill" frame_clr="shade0"
                         TextEdit=preset_notes text_h=0.07 edit_frame_clr="acc_2"
-                VL=save_tags_col W=3 L=0.02
+                VL=save_tags_col W=4.2 L=0.02
                     Label H=1 text="TAGS:" text_clr="shade7" text_h=0.7 JUST_LEFT
                     VL=save_tags_area H=14
                         tags_chooser()
@@ -811,14 +811,14 @@ NL=SavePresetDialog center_h=0.59
 # The question for a preset file that exists already.
 NL=FileExistsDialog center_h=0.59
     VL=exists_content T=0.3 B=0.25 R=0.27 L=0.27
-        Label H=1 text="The file:" text_h=0.6 text_clr="shade7"
-        Label=dir H=1 text="Directory" text_h=0.6 text_clr="shade7"
-        Label=filename H=1.5 text="Here the filename which may be very long" text_h=0.8 text_clr="preset_clr"
-        Label H=1 text="already exists." text_h=0.6 text_clr="shade7"
-        HL=exists_buttons H=1
-            TextActionBtn=cancel text="CLOSE" text_h=0.6 text_clr="shade7" tooltip="Click if you don't want to save the current preset under this name."
-            TextActionBtn=overwrite text="OVERWRITE" text_h=0.6 text_clr="overwrite" tooltip="Click if you want to overwrite the existing preset."
-            TextActionBtn=versionize text="VERSIONIZE" text_h=0.6 text_clr="versionize" tooltip="Click if you want to add / increase a version number at the end of the name."
+        Label H=1 text="The file:" text_h=0.4 text_clr="shade7"
+        Label=dir H=1 text="Directory" text_h=0.4 text_clr="shade7"
+        Label=filename H=1.5 text="Here the filename which may be very long" text_h=0.5 text_clr="preset_clr"
+        Label H=1 text="already exists." text_h=0.4 text_clr="shade7"
+        HL=exists_buttons H=1 S=0.03
+            TextActionBtn=cancel text="CLOSE" text_h=0.35 text_clr="shade7" tooltip="Click if you don't want to save the current preset under this name."
+            TextActionBtn=overwrite text="OVERWRITE" text_h=0.35 text_clr="overwrite" tooltip="Click if you want to overwrite the existing preset."
+            TextActionBtn=versionize text="VERSIONIZE" text_h=0.35 text_clr="versionize" tooltip="Click if you want to add / increase a version number at the end of the name."
 
 #####################################################################
 #  Kinds
