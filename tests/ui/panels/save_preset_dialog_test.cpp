@@ -281,6 +281,67 @@ TEST (SavePresetDialog, EachSaveMakesANewDialogAndReleasesTheOld)
     EXPECT_FALSE (rig.dialog().is_shown());
 }
 
+TEST (SavePresetDialog, DirectoryMenuListsSubfoldersAndSetsTheDirectory)
+{
+    DialogRig rig;
+    make_entries ({ "beta/", "Alpha/", "ALPHA/", ".hidden/", "gamma/", "LOOSE.tolvar" });
+    auto& dialog = rig.open_dialog();
+    EXPECT_EQ (dialog.list_sub_directories(), juce::StringArray ({ "ALPHA", "BETA", "GAMMA" }));
+
+    rig.press (dialog.kit, "dir_burger");
+    ASSERT_FALSE (rig.menus.shown.empty());
+    juce::StringArray texts;
+    for (const auto& item : rig.menus.shown.back())
+        texts.add (item.id == 0 ? juce::String ("--") : item.text);
+    EXPECT_EQ (texts, juce::StringArray ({ "USER PRESETS/", "ALPHA", "BETA", "GAMMA", "--", "REVEAL USER PRESETS DIR" }));
+
+    // "BETA" names the folder "beta": no second folder is made.
+    dialog.set_name ("PAD");
+    ASSERT_TRUE (rig.menus.pick (rig.menus.find ("BETA")->id));
+    EXPECT_EQ (dialog.get_directory(), "BETA");
+    rig.press (dialog.kit, "save");
+    EXPECT_EQ (rig.handed, user_file ("beta/PAD.tolvar"));
+    EXPECT_FALSE (user_file ("BETA").exists());
+
+    auto& again = rig.open_dialog();
+    rig.press (again.kit, "dir_burger");
+    ASSERT_TRUE (rig.menus.pick (rig.menus.find ("REVEAL USER PRESETS DIR")->id));
+    ASSERT_EQ (rig.shell.revealed.size(), 1u);
+    EXPECT_EQ (rig.shell.revealed[0], get_user_presets_folder());
+}
+
+TEST (SavePresetDialog, RebuildKeepsAShownDialogShownAndAClosedOneClosed)
+{
+    DialogRig rig;
+    make_entries ({ "PAD.tolvar" });
+    auto& dialog = rig.open_dialog();
+    rig.bar->show_file_exists_dialog (user_file ("PAD.tolvar").getFullPathName(), [] (const juce::File&) {});
+    auto& question = *rig.ui().file_exists_dialog;
+    struct Case
+    {
+        UiKit& kit;
+        std::function<bool()> shown;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        { dialog.kit, [&] { return dialog.is_shown(); }, [&] { dialog.close(); } },
+        { question.kit, [&] { return question.is_shown(); }, [&] { question.close(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.kit.get_name());
+        ASSERT_TRUE (c.shown());
+        c.kit._on_before_build.emit();
+        EXPECT_FALSE (c.shown());
+        c.kit._on_after_build.emit();
+        EXPECT_TRUE (c.shown());
+        c.close();
+        c.kit._on_before_build.emit();
+        c.kit._on_after_build.emit();
+        EXPECT_FALSE (c.shown());
+    }
+}
+
 //==============================================================================
 TEST (FileExistsDialog, ShowsTheFileAndAnswersTheChoice)
 {
