@@ -98,10 +98,10 @@ void SavePresetDialog::wire_controls()
         if (state != nullptr)
         {
             name->set_text (state->get_patch_name());
-            state->_on_patch_name_change.connect (this, [this, state]
+            state->_on_patch_name_change.connect (this, [this, shown_state = state.get()]
             {
-                if (auto* label = kit.find ("preset"); auto* shown = dynamic_cast<TextLabel*> (label))
-                    shown->set_text (state->get_patch_name());
+                if (auto* label = dynamic_cast<TextLabel*> (kit.find ("preset")))
+                    label->set_text (shown_state->get_patch_name());
             });
         }
         name->allowed_chars = name_characters;
@@ -129,7 +129,7 @@ void SavePresetDialog::wire_controls()
         directory->max_len = static_cast<float> (directory_max_length);
         directory->_on_text_changing.connect (this, [this] (juce::String typed)
         {
-            const auto* name = kit.find ("preset") != nullptr ? dynamic_cast<TextLabel*> (kit.find ("preset")) : nullptr;
+            const auto* name = dynamic_cast<TextLabel*> (kit.find ("preset"));
             update_buttons (name != nullptr ? name->text.trim() : juce::String(), typed.trim());
         });
         directory->_on_text_edited.connect (this, [this] (juce::String) { recheck_target(); });
