@@ -134,32 +134,32 @@ END
 DEF tags_chooser()
 HL=tags_columns
     VL=tags0_col BLOCK_FRAME S=0.01
-        Label=tags0_label H=1 CAPTION
-        VL=tags0_line H=0.05 frame_type="fill" frame_clr="block_name"
+        Label=tags0_label H=1 CAPTION text_clr="tags_acc"
+        VL=tags0_line H=0.05 frame_type="fill" frame_clr="tags_acc"
         tags0 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
     VL=tags1_col BLOCK_FRAME S=0.01
-        Label=tags1_label H=1 CAPTION
-        VL=tags1_line H=0.05 frame_type="fill" frame_clr="block_name"
+        Label=tags1_label H=1 CAPTION text_clr="tags_acc"
+        VL=tags1_line H=0.05 frame_type="fill" frame_clr="tags_acc"
         tags1 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
     VL=tags2_col BLOCK_FRAME S=0.01
-        Label=tags2_label H=1 CAPTION
-        VL=tags2_line H=0.05 frame_type="fill" frame_clr="block_name"
+        Label=tags2_label H=1 CAPTION text_clr="tags_acc"
+        VL=tags2_line H=0.05 frame_type="fill" frame_clr="tags_acc"
         tags2 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
     VL=tags3_col BLOCK_FRAME S=0.01
-        Label=tags3_label H=1 CAPTION
-        VL=tags3_line H=0.05 frame_type="fill" frame_clr="block_name"
+        Label=tags3_label H=1 CAPTION text_clr="tags_acc"
+        VL=tags3_line H=0.05 frame_type="fill" frame_clr="tags_acc"
         tags3 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
     VL=tags4_col BLOCK_FRAME S=0.01
-        Label=tags4_label H=1 CAPTION
-        VL=tags4_line H=0.05 frame_type="fill" frame_clr="block_name"
+        Label=tags4_label H=1 CAPTION text_clr="tags_acc"
+        VL=tags4_line H=0.05 frame_type="fill" frame_clr="tags_acc"
         tags4 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
     VL=tags5_col BLOCK_FRAME S=0.01
-        Label=tags5_label H=1 CAPTION
-        VL=tags5_line H=0.05 frame_type="fill" frame_clr="block_name"
+        Label=tags5_label H=1 CAPTION text_clr="tags_acc"
+        VL=tags5_line H=0.05 frame_type="fill" frame_clr="tags_acc"
         tags5 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
     VL=tags6_col BLOCK_FRAME S=0.01
-        Label=tags6_label H=1 CAPTION
-        VL=tags6_line H=0.05 frame_type="fill" frame_clr="block_name"
+        Label=tags6_label H=1 CAPTION text_clr="tags_acc"
+        VL=tags6_line H=0.05 frame_type="fill" frame_clr="tags_acc"
         tags6 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
 END
 
@@ -841,6 +841,57 @@ NL=mod_src_exp_page
         SPACER H=0.1
     SPACER W=0.01
     blockchain plus_size=0.6 plus_T=0.0 plus_clr="acc_2"
+# ================================================================ preset dialogs
+# The save dialog: name, author, sub-folder, notes and tags of the preset.
+SET DLG_LABEL       text_clr="shade7" text_h=0.7 JUST_RIGHT
+SET DLG_EDIT        edit_frame_clr="edit_frame" edit_back_clr="shade0" only_uppercase=1 text_h=0.6 JUST_LEFT
+NL=SavePresetDialog center_h=0.59
+    VL=save_outer T=0.06 B=0.06 L=0.05 R=0.05 frame_type="fill" frame_clr="acc_2"
+        VL=save_inner A=0.003 frame_type="fill" frame_clr="shade1"
+            Label=save_title H=1 text="SAVE PRESET" text_clr="acc_2" text_h=0.6
+            HL=save_name_row H=1 S=0.02
+                Label W=2 text="PRESET NAME:" DLG_LABEL
+                HL=save_name_frame W=5 L=0.02 V=0.1 frame_type="oval" frame_clr="shade02"
+                    TextEditor=preset text_clr="preset_clr" DLG_EDIT max_len=36 tooltip="The name of the current preset. Click to change."
+                HL=save_new_name_frame W=0.5 V=0.1 frame_type="oval" frame_clr="back_1"
+                    new_name off_clr="acc_2" ACTION_BTN
+                SPACER W=2.5
+            HL=save_author_row H=1 S=0.02
+                Label W=2 text="AUTHOR:" DLG_LABEL
+                TextEditor=author W=5.5 L=0.02 V=0.1 text="The author" text_clr="acc_1" DLG_EDIT max_len=36 tooltip="The name of the author. Click to change."
+                SPACER W=2.5
+            HL=save_dir_row H=1 S=0.02
+                Label W=2 text="DIRECTORY:" DLG_LABEL
+                Burger=dir_burger W=0.4 V=0.25 normal_clr="shade7"
+                Label W=1.6 text="USER PRESETS/" text_clr="shade7" text_h=0.6 JUST_RIGHT
+                TextEditor=directory W=3.5 V=0.1 text_clr="acc_2" DLG_EDIT max_len=30 tooltip="The sub-directory within USER-PRESETS to save this preset. Click to change. Click burger-menu to choose."
+                SPACER W=2.5
+            HL=save_body H=14 S=0.02 V=0.01
+                VL=save_notes_col W=1.2
+                    Label H=1 text="NOTES:" text_clr="shade7" text_h=0.7 JUST_LEFT
+                    VL=save_notes_frame H=14 frame_type="fill" frame_clr="shade0"
+                        TextEdit=preset_notes text_h=0.07 edit_frame_clr="acc_2"
+                VL=save_tags_col W=4.2 L=0.02
+                    Label H=1 text="TAGS:" text_clr="shade7" text_h=0.7 JUST_LEFT
+                    VL=save_tags_area H=14
+                        tags_chooser()
+            HL=save_buttons H=1 S=0.02 V=0.1
+                TextActionBtn=cancel W=1.5 text="CLOSE" text_h=0.6 text_clr="shade7" tooltip="Click if you don't want to save the current preset and leave the dialog."
+                SPACER W=4
+                TextActionBtn=overwrite W=1.5 text="OVERWRITE" text_h=0.6 text_clr="overwrite" tooltip="Click if you want to overwrite the existing preset."
+                TextActionBtn=save W=1.5 text="VERSIONIZE" text_h=0.6 text_clr="versionize" tooltip="Click if you want to add / increase a version number at the end of the name."
+
+# The question for a preset file that exists already.
+NL=FileExistsDialog center_h=0.59
+    VL=exists_content T=0.3 B=0.25 R=0.27 L=0.27
+        Label H=1 text="The file:" text_h=0.4 text_clr="shade7"
+        Label=dir H=1 text="Directory" text_h=0.4 text_clr="shade7"
+        Label=filename H=1.5 text="Here the filename which may be very long" text_h=0.5 text_clr="preset_clr"
+        Label H=1 text="already exists." text_h=0.4 text_clr="shade7"
+        HL=exists_buttons H=1 S=0.03
+            TextActionBtn=cancel text="CLOSE" text_h=0.35 text_clr="shade7" tooltip="Click if you don't want to save the current preset under this name."
+            TextActionBtn=overwrite text="OVERWRITE" text_h=0.35 text_clr="overwrite" tooltip="Click if you want to overwrite the existing preset."
+            TextActionBtn=versionize text="VERSIONIZE" text_h=0.35 text_clr="versionize" tooltip="Click if you want to add / increase a version number at the end of the name."
 
 #####################################################################
 #  Kinds

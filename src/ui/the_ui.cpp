@@ -29,12 +29,14 @@
 #include "ui/widgets/mpe_view.h"
 #include "ui/panels/author_uix.h"
 #include "ui/panels/block_strip_uix.h"
+#include "ui/panels/file_exists_dialog.h"
 #include "ui/panels/freeze_uix.h"
 #include "ui/panels/main_tab_uix.h"
 #include "ui/panels/osc_uix.h"
 #include "ui/panels/other_uix.h"
 #include "ui/panels/setup_uix.h"
 #include "ui/panels/patch_bar_uix.h"
+#include "ui/panels/save_preset_dialog.h"
 #include "ui/panels/undo_uix.h"
 
 namespace vlmk {
@@ -104,6 +106,8 @@ TheUi::~TheUi()
     log ("TheUi dtor ...");
     closing = true;
     juce::PopupMenu::dismissAllActiveMenus();
+    save_preset_dialog.reset();
+    file_exists_dialog.reset();
     disconnect_all();
 }
 

@@ -23,6 +23,8 @@
 namespace vlmk {
 
 class BlockWidgetFactory;
+class FileExistsDialog;
+class SavePresetDialog;
 class TheModel;
 
 class TheUi : public PluginUi
@@ -48,6 +50,11 @@ public:
 
     bool closing = false;
     bool ready = false;
+
+    // The preset dialogs: the save dialog is made anew for each save, the
+    // file-exists question once and reused.
+    std::shared_ptr<FileExistsDialog> file_exists_dialog;
+    std::shared_ptr<SavePresetDialog> save_preset_dialog;
 
 private:
     void create_named_components();

@@ -21,8 +21,9 @@
 #include "ui/framework/basic_widgets.h"
 #include "ui/framework/layoutable.h"
 #include "ui/framework/ui_kit.h"
+#include "ui/panels/file_exists_dialog.h"
 #include "ui/panels/main_tab_uix.h"
-#include "ui/panels/preset_name_editor.h"
+#include "ui/panels/save_preset_dialog.h"
 #include "ui/the_ui.h"
 #include "ui/widgets/labeled_slider.h"
 #include "ui/widgets/rate_labels.h"
@@ -423,11 +424,6 @@ namespace vlmk {
 
 namespace {
 
-PresetNamePrompt& name_prompt_of (TheUi& ui)
-{
-    return ui.services.name_prompt != nullptr ? *ui.services.name_prompt : PresetNamePrompt::standard();
-}
-
 juce::File file_of_path (const juce::String& path)
 {
     return path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
@@ -553,39 +549,27 @@ juce::File TheUixBase::user_preset_target (const juce::String& subdir, const juc
 
 void TheUixBase::save_preset()
 {
-    auto subdir = TheModel::user_preset_subdir_of (model->get_patch_file());
-    if (subdir == "<>")
-        subdir = model->get_settings() != nullptr
-                     ? model->get_settings()->getValue (settings_key::LAST_USER_PRESET_SUBDIR, {})
-                     : juce::String();
-
-    auto save_to = [weak = juce::WeakReference<Receiver> (this), this] (const juce::File& target)
+    show_save_preset_dialog (model->get_patch_file().getFullPathName(),
+                             [weak = juce::WeakReference<Receiver> (this), this] (const juce::File& target)
     {
-        if (weak.get() == nullptr)
-            return;
-        target.getParentDirectory().createDirectory();
-        model->save_user_preset (target, true);
-    };
-    name_prompt_of (*ui).ask_preset_name ("SAVE PRESET", "ENTER THE NAME OF THE PRESET:", model->get_state()->get_patch_name(),
-                                          ui->getScreenBounds(),
-                                          [weak = juce::WeakReference<Receiver> (this), this, subdir, save_to] (const juce::String& name)
-    {
-        if (weak.get() == nullptr)
-            return;
-        set_patch_name (name);
-        const auto target = user_preset_target (subdir, model->get_state()->get_patch_name());
-        if (! target.existsAsFile())
-        {
-            save_to (target);
-            return;
-        }
-        name_prompt_of (*ui).ask_ok_cancel ("OVERWRITE", "The file '" + target.getFileName() + "' already exists. Overwrite it?",
-                                            ui->getScreenBounds(), [save_to, target] (bool ok)
-        {
-            if (ok)
-                save_to (target);
-        });
+        // A failed save has told the user itself.
+        if (weak.get() != nullptr)
+            model->save_user_preset (target, true);
     });
+}
+
+void TheUixBase::show_save_preset_dialog (const juce::String& path, std::function<void (const juce::File&)> on_save)
+{
+    ui->save_preset_dialog.reset();
+    ui->save_preset_dialog = std::make_shared<SavePresetDialog> (ui);
+    ui->save_preset_dialog->open (file_of_path (path), std::move (on_save));
+}
+
+void TheUixBase::show_file_exists_dialog (const juce::String& path, std::function<void (const juce::File&)> on_choice)
+{
+    if (ui->file_exists_dialog == nullptr)
+        ui->file_exists_dialog = std::make_shared<FileExistsDialog> (ui);
+    ui->file_exists_dialog->open (file_of_path (path), std::move (on_choice));
 }
 
 void TheUixBase::set_patch_name (const juce::String& name) { model->get_state()->set_patch_name (name, true); }

@@ -219,9 +219,8 @@ public:
     void start_tutorial (const juce::File& folder);
     // Chooser, then the save; the exported message only when it was written.
     void export_patch();
-    // Asks for the name, then saves into the user presets folder (the current
-    // file's sub-folder, else the last one saved to); an existing file is
-    // replaced only after the user agrees to overwrite it.
+    // The save dialog for the current preset file; the file it hands over
+    // is saved with the state.
     void save_preset();
     void set_patch_name (const juce::String& name);
     // The remembered preset folder when it exists, else the documents folder.
@@ -229,6 +228,12 @@ public:
     // The file a save of the name into the user presets sub-folder writes:
     // the name's part from its last dot is replaced by the preset extension.
     static juce::File user_preset_target (const juce::String& subdir, const juce::String& name);
+
+    // A new save dialog in the editor (the previous one is released), opened
+    // for the file with the callback.
+    void show_save_preset_dialog (const juce::String& path, std::function<void (const juce::File&)> on_save);
+    // The editor's file-exists question (made on first use) for the file.
+    void show_file_exists_dialog (const juce::String& path, std::function<void (const juce::File&)> on_choice);
 };
 
 // The editor's panel controllers, in the order they were added; every pass

@@ -8,6 +8,8 @@
 #include "blocks/block_chain_def.h"
 #include "blocks/voice_block.h"
 #include "engine/the_synth.h"
+#include "ui/panels/file_exists_dialog.h"
+#include "ui/panels/save_preset_dialog.h"
 #include "ui/the_ui.h"
 #include "ui/widgets/block_widget.h"
 #include "ui/widgets/widget_rig.h"
@@ -401,6 +403,19 @@ TEST (LayoutReader, EmbeddedScriptBuildsCleanly)
                                            name == "main_adsr_page");
             }
             expect_clean();
+            continue;
+        }
+        // The preset dialogs build their own definitions as the editor does.
+        if (name == "SavePresetDialog" || name == "FileExistsDialog")
+        {
+            logs.clear();
+            if (name == "SavePresetDialog")
+                SavePresetDialog dialog (editor);
+            else
+                FileExistsDialog dialog (editor);
+            expect_clean();
+            for (const auto& line : logs.lines())
+                EXPECT_FALSE (line.contains ("UixSet failed")) << line;
             continue;
         }
         const auto lender = lent.find (name);

@@ -1,6 +1,6 @@
 // The controller base's preset actions: stepping through the browser's list
 // with wrap, loading with a report and the remembered folder, the load and
-// export choosers, tutorials and the save with its overwrite question.
+// export choosers, tutorials and the save through the save dialog.
 #include <gtest/gtest.h>
 
 #include "panel_rig.h"
@@ -13,6 +13,7 @@
 #include "state/the_state.h"
 #include "ui/framework/layout_containers.h"
 #include "ui/panels/patch_bar_uix.h"
+#include "ui/panels/save_preset_dialog.h"
 #include "ui/widgets/action_buttons.h"
 #include "ui/widgets/tabbed_layout.h"
 
@@ -40,6 +41,14 @@ struct PresetRig : test::PanelRig
     {
         message().error_text.clear();
         message().info_text.clear();
+    }
+
+    // A press on a widget of a dialog, as its observer reports it.
+    void press_in (SavePresetDialog& dialog, const juce::String& id)
+    {
+        auto* widget = as_layoutable (dialog.kit.find (id));
+        ASSERT_NE (widget, nullptr) << id;
+        widget->observer._on_mouse_down.emit();
     }
 
     SaveUix* bar = nullptr;
@@ -236,7 +245,7 @@ TEST (PresetActions, SaveTargetStaysInTheUserPresetsFolder)
     }
 }
 
-TEST (PresetActions, SaveAsksForTheNameAndBeforeOverwriting)
+TEST (PresetActions, SaveOpensTheDialogAndSavesWhatItHandsOver)
 {
     PresetRig rig;
     auto state = rig.model().get_state();
@@ -244,31 +253,33 @@ TEST (PresetActions, SaveAsksForTheNameAndBeforeOverwriting)
     const auto target = get_user_presets_folder().getChildFile ("MY PAD.tolvar");
 
     rig.press ("save_patch");
-    ASSERT_EQ (rig.prompt.asked.size(), 1u);
-    EXPECT_EQ (rig.prompt.asked[0].proposed_name, "OLD");
-    ASSERT_TRUE (rig.prompt.type ("my pad"));
+    auto dialog = rig.ui().save_preset_dialog;
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (dialog->is_shown());
+    dialog->set_name ("MY PAD");
+    rig.press_in (*dialog, "save");
     EXPECT_TRUE (target.existsAsFile());
     EXPECT_EQ (state->get_patch_filename(), target.getFullPathName());
-    EXPECT_TRUE (rig.prompt.confirmations.empty());
 
-    // The file exists now: nothing is written until the user agrees.
+    // The file exists now: OVERWRITE writes it, SAVE writes the next number.
     ASSERT_TRUE (target.replaceWithText ("marker"));
-    for (const bool ok : { false, true })
-    {
-        SCOPED_TRACE (ok);
-        rig.bar->save_preset();
-        ASSERT_TRUE (rig.prompt.type ("MY PAD"));
-        ASSERT_FALSE (rig.prompt.confirmations.empty());
-        EXPECT_EQ (rig.prompt.confirmations.back().title, "OVERWRITE");
-        ASSERT_TRUE (rig.prompt.answer (ok));
-        EXPECT_EQ (target.loadFileAsString() == "marker", ! ok);
-    }
+    rig.bar->save_preset();
+    ASSERT_NE (rig.ui().save_preset_dialog, dialog);
+    dialog = rig.ui().save_preset_dialog;
+    rig.press_in (*dialog, "save");
+    EXPECT_EQ (target.loadFileAsString(), "marker");
+    EXPECT_TRUE (target.getSiblingFile ("MY PAD 2.tolvar").existsAsFile());
+    state->set_patch_name ("MY PAD", false);
+    rig.bar->save_preset();
+    rig.press_in (*rig.ui().save_preset_dialog, "overwrite");
+    EXPECT_NE (target.loadFileAsString(), "marker");
 
     // A save into a sub-folder stays there.
     const auto sub = rig.make_preset (get_user_presets_folder().getChildFile ("SUB"), "IN SUB");
     ASSERT_TRUE (rig.bar->load_preset_file (sub.getFullPathName(), {}));
     rig.bar->save_preset();
-    ASSERT_TRUE (rig.prompt.type ("NEXT"));
+    rig.ui().save_preset_dialog->set_name ("NEXT");
+    rig.press_in (*rig.ui().save_preset_dialog, "save");
     EXPECT_TRUE (sub.getSiblingFile ("NEXT.tolvar").existsAsFile());
 }
 
@@ -281,7 +292,8 @@ TEST (PresetActions, FailedSaveIsShownAndKeepsSaveAlerted)
     state->set_dirty (true);
     rig.clear_messages();
     rig.bar->save_preset();
-    ASSERT_TRUE (rig.prompt.type ("BAD"));
+    rig.ui().save_preset_dialog->set_name ("BAD");
+    rig.press_in (*rig.ui().save_preset_dialog, "save");
     EXPECT_TRUE (rig.message().error_text.startsWith ("Save failed"));
     EXPECT_TRUE (state->is_dirty());
     rig.bar->tick();
@@ -295,12 +307,13 @@ TEST (PresetActions, AnswersAfterTheEditorClosedDoNothing)
     PresetRig rig;
     rig.bar->export_patch();
     rig.bar->save_preset();
+    juce::Component::SafePointer<juce::Component> dialog (rig.ui().save_preset_dialog.get());
+    ASSERT_NE (dialog.getComponent(), nullptr);
     rig.close();
+    EXPECT_EQ (dialog.getComponent(), nullptr);
     const auto target = rig.chooser.requests.back().initial;
     EXPECT_TRUE (rig.chooser.pick (target));
-    EXPECT_TRUE (rig.prompt.type ("LATE"));
     EXPECT_FALSE (target.existsAsFile());
-    EXPECT_FALSE (get_user_presets_folder().getChildFile ("LATE.tolvar").existsAsFile());
 }
 
 TEST (PresetActions, LoadKeepsTheShownModulationPage)
