@@ -196,6 +196,8 @@ void make_name_suggestion_menu (MenuBuilder& menu, std::function<void (const juc
         const auto name = cut_at_word_boundary (names.suggest (0.0f), 25);
         menu.add_item (name, true, false, [on_chosen, name] { if (on_chosen) on_chosen (name); });
     }
+    menu.add_separator();
+    menu.add_item ("NO, THX, I KEEP THE NAME", true, false, [] {});
 }
 
 } // namespace vlmk

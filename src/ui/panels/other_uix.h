@@ -52,7 +52,7 @@ private:
 };
 
 // Fifteen generated preset names, each an item that hands its name to
-// on_chosen; the caller shows the menu.
+// on_chosen, then "NO, THX, I KEEP THE NAME"; the caller shows the menu.
 void make_name_suggestion_menu (MenuBuilder& menu, std::function<void (const juce::String&)> on_chosen,
                                 juce::Random& random = juce::Random::getSystemRandom());
 

@@ -13,6 +13,8 @@
 #include "ui/framework/binary_resources.h"
 #include "ui/framework/menu_text.h"
 #include "ui/panels/file_exists_dialog.h"
+#include "ui/panels/name_suggester.h"
+#include "ui/panels/other_uix.h"
 #include "ui/the_ui.h"
 #include "ui/widgets/action_buttons.h"
 #include "ui/widgets/tag_list.h"
@@ -137,6 +139,23 @@ void SavePresetDialog::wire_controls()
 
     if (auto* burger = kit.get<Layoutable> ("dir_burger"))
         burger->observer._on_mouse_down.connect (this, [this] { show_directory_menu(); });
+    if (auto* suggest = kit.get<Layoutable> ("new_name"))
+        suggest->observer._on_mouse_down.connect (this, [this] { show_name_suggestions(); });
+}
+
+void SavePresetDialog::show_name_suggestions()
+{
+    if (juce::ModifierKeys::currentModifiers.isRightButtonDown())
+    {
+        juce::Component::SafePointer<SavePresetDialog> self (this);
+        MenuBuilder menu;
+        make_name_suggestion_menu (menu, [self] (const juce::String& name) { if (self != nullptr) self->set_name (name); });
+        tags.show_menu (menu, kit.find ("new_name"), 1);
+        return;
+    }
+    NameSuggester names;
+    names.train (prepare_training_titles (get_training_titles()));
+    set_name (cut_at_word_boundary (names.suggest (0.0f), 25));
 }
 
 void SavePresetDialog::on_notes_finished (const juce::String& text)

@@ -56,6 +56,8 @@ public:
     bool is_shown() const;
 
     void show_directory_menu();
+    // A right press: the menu of generated names; a left press: one name.
+    void show_name_suggestions();
     juce::StringArray list_sub_directories() const;
 
     // Edits still open in the name, directory, author or notes editor take

@@ -332,15 +332,21 @@ namespace vlmk {
 namespace {
 
 // Fifteen generated names, each within 25 characters unless it is one word,
-// made only of letters, digits and blanks; a pick hands its own name over.
+// made only of letters, digits and blanks; a pick hands its own name over,
+// the last item keeps the name.
 TEST (OtherControls, NameSuggestionMenuOffersFifteenNames)
 {
     juce::Random seeded (42);
     MenuBuilder menu;
     juce::StringArray chosen;
     make_name_suggestion_menu (menu, [&chosen] (const juce::String& name) { chosen.add (name); }, seeded);
-    const auto items = menu.get_items();
-    ASSERT_EQ (items.size(), 15u);
+    auto items = menu.get_items();
+    ASSERT_EQ (items.size(), 17u);
+    EXPECT_EQ (items[15].id, 0) << "a separator";
+    EXPECT_EQ (items[16].text, "NO, THX, I KEEP THE NAME");
+    menu.pick (items[16].id);
+    EXPECT_TRUE (chosen.isEmpty());
+    items.resize (15);
     for (const auto& item : items)
     {
         SCOPED_TRACE (item.text);

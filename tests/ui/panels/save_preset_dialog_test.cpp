@@ -387,3 +387,35 @@ TEST (FileExistsDialog, ShowsTheFileAndAnswersTheChoice)
 
 } // namespace
 } // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+// A left press on new_name sets one generated name; a right press offers the
+// menu of generated names, and a pick sets the picked one.
+TEST (SavePresetDialog, NewNameSuggestsNames)
+{
+    DialogRig rig;
+    auto& dialog = rig.open_dialog();
+    dialog.set_name ("PAD");
+    rig.press (dialog.kit, "new_name");
+    const auto suggested = rig.widget<TextLabel> (dialog.kit, "preset").text;
+    EXPECT_NE (suggested, "PAD");
+    EXPECT_TRUE (suggested.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ")) << suggested;
+    EXPECT_TRUE (suggested.length() <= 25 || ! suggested.containsChar (' ')) << suggested;
+
+    const auto held = juce::ModifierKeys::currentModifiers;
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    rig.press (dialog.kit, "new_name");
+    juce::ModifierKeys::currentModifiers = held;
+    ASSERT_FALSE (rig.menus.shown.empty());
+    const auto& items = rig.menus.shown.back();
+    ASSERT_EQ (items.size(), 17u);
+    EXPECT_EQ (items.back().text, "NO, THX, I KEEP THE NAME");
+    const auto picked = items[4].text;
+    ASSERT_TRUE (rig.menus.pick (items[4].id));
+    EXPECT_EQ (rig.widget<TextLabel> (dialog.kit, "preset").text, picked);
+}
+
+} // namespace
+} // namespace vlmk
