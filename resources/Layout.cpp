@@ -229,22 +229,29 @@ ASPECT_RATIO 1.0
                                 Label=main_tabs_caption W=6 L=0.04 text="SECTIONS" CAPTION
                             TL=main_tabs H=14
                                 VL=browse_tab S=0.01 V=0.01
-                                    HL=browse_top H=1
-                                        fav_only W=0.5 V=0.15 tooltip="Click to list only your favourites."
-                                        Label=fav_only_label W=1.3 L=0.04 text="FAV ONLY" text_h=0.5 text_clr="fav_icon_off" JUST_LEFT tooltip="Click to list only your favourites."
-                                        HL=search_field_area W=6.5
-                                            HL=search_word_frame W=3.4 V=0.1 frame_type="block" frame_clr="shade5" frame_back_clr="back_2" frame_thick=1.2 round_corners=0.6
-                                                TextEditor=search_word W=5 L=0.04 text_h=0.6 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="shade3" max_len=16 only_uppercase=1 JUST_LEFT tooltip="Type to search the presets."
-                                                RemoveBtn=clear_search_word W=0.7 V=0.25 cross_clr="shade5" tooltip="Click to clear the search."
-                                            Label=use_name_switch W=0.8 text="NAME" SWITCH_TEXT tooltip="Click to search in the preset names."
-                                            Label=use_notes_switch W=0.8 text="NOTES" SWITCH_TEXT tooltip="Click to search in the preset notes."
-                                            Label=use_author_switch W=0.9 text="AUTHOR" SWITCH_TEXT tooltip="Click to search in the authors."
-                                            Label=use_tags_switch W=0.7 text="TAGS" SWITCH_TEXT tooltip="Click to search in the tags."
-                                        Label W=0.6 text="SORT" QUIET_TEXT JUST_RIGHT
-                                        Label=sort_by_fav W=0.6 text="FAV" SWITCH_TEXT tooltip="Click to list favourites first."
-                                        Label=sort_by_pack W=0.7 text="PACK" SWITCH_TEXT tooltip="Click to sort by pack."
-                                        Label=sort_by_subfolder W=0.6 text="DIR" SWITCH_TEXT tooltip="Click to sort by folder."
-                                        Label=sort_by_name W=0.7 text="NAME" SWITCH_TEXT tooltip="Click to sort by name."
+                                    HL=browse_top H=1.9
+                                        VL=fav_area W=1.7
+                                            HL=fav_row H=1
+                                                fav_only W=0.6 V=0.15 tooltip="Click to list only your favourites."
+                                                Label=fav_only_label W=1.6 L=0.04 text="FAV ONLY" text_h=0.5 text_clr="fav_icon_off" JUST_LEFT tooltip="Click to list only your favourites."
+                                            SPACER H=0.9
+                                        VL=search_field_area W=6
+                                            HL=search_word_frame H=1 V=0.08 frame_type="block" frame_clr="shade5" frame_back_clr="back_2" frame_thick=1.2 round_corners=0.6
+                                                TextEditor=search_word W=6 L=0.03 text_h=0.6 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="shade3" max_len=16 only_uppercase=1 JUST_LEFT tooltip="Type to search the presets."
+                                                RemoveBtn=clear_search_word W=0.6 V=0.25 cross_clr="shade5" tooltip="Click to clear the search."
+                                            HL=search_switches H=0.9
+                                                Label W=1.1 text="IN" QUIET_TEXT JUST_RIGHT
+                                                Label=use_name_switch W=1 text="NAME" SWITCH_TEXT tooltip="Click to search in the preset names."
+                                                Label=use_notes_switch W=1 text="NOTES" SWITCH_TEXT tooltip="Click to search in the preset notes."
+                                                Label=use_author_switch W=1.2 text="AUTHOR" SWITCH_TEXT tooltip="Click to search in the authors."
+                                                Label=use_tags_switch W=0.9 text="TAGS" SWITCH_TEXT tooltip="Click to search in the tags."
+                                        VL=sort_area W=3
+                                            Label=sort_caption H=1 text="SORT BY" QUIET_TEXT JUST_H_CENTRED
+                                            HL=sort_switches H=0.9
+                                                Label=sort_by_fav W=0.8 text="FAV" SWITCH_TEXT tooltip="Click to list favourites first."
+                                                Label=sort_by_pack W=1 text="PACK" SWITCH_TEXT tooltip="Click to sort by pack."
+                                                Label=sort_by_subfolder W=0.8 text="DIR" SWITCH_TEXT tooltip="Click to sort by folder."
+                                                Label=sort_by_name W=1 text="NAME" SWITCH_TEXT tooltip="Click to sort by name."
                                     HL=browse_cols H=12
                                         VL=browse_frame_0 BROWSE_FRAME
                                             Label=browse_label_0 H=1 text="CLICK TO ADD" text_h=0.55 text_clr="filter_label" JUST_H_CENTRED tooltip="Click to choose the filter of this column."
