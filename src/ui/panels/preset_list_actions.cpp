@@ -129,8 +129,10 @@ void PresetUix::show_item_menu (const PresetInfo& preset, int)
             ui->services.get_shell().reveal (file);
     });
     menu.add_item ("MAKE THIS THE INIT PATCH", true, false, [this, file] {
+        // The settings INIT reads.
+        auto* settings = model != nullptr && model->get_settings() != nullptr ? model->get_settings() : &ui->get_settings();
         if (file.existsAsFile())
-            write_setting (ui->get_settings(), settings_key::INIT_PATCH, file.getFullPathName());
+            write_setting (*settings, settings_key::INIT_PATCH, file.getFullPathName());
     });
     if (is_user_preset_file (file))
     {

@@ -194,6 +194,21 @@ TEST (BrowsePanel, TypingFiltersAtOnceAndTheFrameAndCrossFollowTheText)
     EXPECT_FALSE (rig.greyed ("search_field_area"));
 }
 
+TEST (BrowsePanel, RightPressesOpenTheInitAndCollectionsMenus)
+{
+    BrowseRig rig;
+    as_layoutable (rig.ui().main_kit->find ("init"))->observer._on_right_mouse_down.emit();
+    EXPECT_EQ (rig.last_menu(), juce::StringArray ("MAKE CURRENT PATCH THE INIT PRESET"));
+    EXPECT_EQ (rig.menus.placements.back().target, rig.ui().main_kit->find ("init"));
+    ASSERT_TRUE (rig.pick ("MAKE CURRENT PATCH THE INIT PRESET"));
+    const auto init = get_user_presets_folder().getChildFile ("USER_INIT.tolvar");
+    EXPECT_TRUE (init.existsAsFile());
+    EXPECT_EQ (rig.model().get_settings()->getValue ("INIT_PATCH"), init.getFullPathName());
+
+    as_layoutable (rig.ui().main_kit->find ("browse_btn"))->observer._on_right_mouse_down.emit();
+    EXPECT_TRUE (rig.last_menu().contains ("ADD TO FAVED"));
+}
+
 TEST (BrowsePanel, PresetCountText)
 {
     const std::pair<int, const char*> cases[] = { { 0, "" }, { 1, "1 PRESETS SELECTED" }, { 23, "23 PRESETS SELECTED" } };
@@ -332,7 +347,7 @@ TEST (BrowsePanel, ItemMenuOffersRenameAndDeleteOnlyInsideUserPresets)
 
     rig.panel->show_item_menu (PresetInfo::make ("MINE", user_file, "USER", {}, {}, {}, {}), 0);
     ASSERT_TRUE (rig.pick ("MAKE THIS THE INIT PATCH"));
-    EXPECT_EQ (rig.settings->getValue ("INIT_PATCH"), user_file.getFullPathName());
+    EXPECT_EQ (rig.model().get_settings()->getValue ("INIT_PATCH"), user_file.getFullPathName());
 
     // A vanished file opens no menu and logs one line.
     const auto shown = rig.menus.shown.size();
