@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "panel_rig.h"
+#include "x_errors.h"
 #include "core/user_folders.h"
 #include "core/user_message.h"
 #include "presets/all_presets.h"
 #include "presets/preset_browser.h"
 #include "presets/preset_collection.h"
+#include "presets/preset_roots.h"
 #include "state/the_state.h"
 #include "ui/framework/basic_widgets.h"
 #include "ui/framework/layoutable.h"
@@ -300,8 +302,17 @@ TEST (BrowsePanel, AFavouriteMovesFirstUnderFavouriteSorting)
     auto* icon = rig.ui().main_kit->get<juce::Button> ("fav_icon");
     ASSERT_NE (icon, nullptr);
     EXPECT_FALSE (icon->getToggleState());
-    icon->setToggleState (true, juce::dontSendNotification);
-    as_layoutable (icon)->observer._on_mouse_up.emit();
+    test::forgive_x_errors();
+    if (rig.show())
+    {
+        rig.click ("fav_icon");   // the toggle state after the release counts
+    }
+    else
+    {
+        icon->setToggleState (true, juce::dontSendNotification);
+        as_layoutable (icon)->observer._on_mouse_up.emit();
+    }
+    EXPECT_TRUE (icon->getToggleState());
     EXPECT_TRUE (rig.collection ("FAVED").contains (user.getChildFile ("C3.tolvar")));
     EXPECT_TRUE (test::pump_messages ([&] { return rig.listed_names()[0] == "C3"; }, 5000))
         << rig.listed_names().joinIntoString (",");
@@ -362,6 +373,7 @@ TEST (BrowsePanel, RenameTable)
 {
     struct Case
     {
+        const char* start;
         const char* typed;
         const char* present;      // another file or folder in the same folder, or null
         bool folder;
@@ -370,22 +382,23 @@ TEST (BrowsePanel, RenameTable)
         bool error_shown;
     };
     const Case cases[] = {
-        { "Pad", nullptr, false, nullptr, "PAD.tolvar", false },              // the same name: nothing
-        { "pad 2", nullptr, false, nullptr, "PAD 2.tolvar", false },
-        { "v1.2", nullptr, false, nullptr, "V1.2.tolvar", false },             // dots kept
-        { "KEYS", "KEYS.tolvar", false, "KEYS.tolvar", "KEYS.tolvar", false }, // overwrite
-        { "KEYS", "KEYS.tolvar", false, "KEYS 2.tolvar", "KEYS 2.tolvar", false },
-        { "DIR", "DIR.tolvar", true, nullptr, "PAD.tolvar", true },           // a folder: refused
-        { "???", nullptr, false, nullptr, "PAD.tolvar", false },              // nothing legal left
-        { "...", nullptr, false, nullptr, "PAD.tolvar", false },
-        { "../../X", nullptr, false, nullptr, "X.tolvar", false },            // one component, same folder
+        { "PAD", "Pad", nullptr, false, nullptr, "PAD.tolvar", false },              // the same name: nothing
+        { "Pad", "PAD", nullptr, false, nullptr, "PAD.tolvar", false },              // other case: a real rename here
+        { "PAD", "pad 2", nullptr, false, nullptr, "PAD 2.tolvar", false },
+        { "PAD", "v1.2", nullptr, false, nullptr, "V1.2.tolvar", false },             // dots kept
+        { "PAD", "KEYS", "KEYS.tolvar", false, "KEYS.tolvar", "KEYS.tolvar", false }, // overwrite
+        { "PAD", "KEYS", "KEYS.tolvar", false, "KEYS 2.tolvar", "KEYS 2.tolvar", false },
+        { "PAD", "DIR", "DIR.tolvar", true, nullptr, "PAD.tolvar", true },           // a folder: refused
+        { "PAD", "???", nullptr, false, nullptr, "PAD.tolvar", false },              // nothing legal left
+        { "PAD", "...", nullptr, false, nullptr, "PAD.tolvar", false },
+        { "PAD", "../../X", nullptr, false, nullptr, "X.tolvar", false },            // one component, same folder
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.typed);
         BrowseRig rig;
         const auto user = get_user_presets_folder();
-        const auto pad = rig.make_preset (user, "PAD");
+        const auto pad = rig.make_preset (user, c.start);
         juce::File other;
         if (c.present != nullptr)
         {
@@ -398,8 +411,8 @@ TEST (BrowsePanel, RenameTable)
         rig.collection ("FAVED").set_member (pad, true);
         rig.collection ("SET 2").set_member (pad, true);
 
-        rig.panel->rename_preset (PresetInfo::make ("PAD", pad, "USER", {}, {}, {}, {}), pad);
-        ASSERT_EQ (rig.prompt_for_rename.asked, juce::StringArray ("PAD"));
+        rig.panel->rename_preset (PresetInfo::make (c.start, pad, "USER", {}, {}, {}, {}), pad);
+        ASSERT_EQ (rig.prompt_for_rename.asked, juce::StringArray (c.start));
         rig.prompt_for_rename.type (c.typed);
         if (c.answer != nullptr)
         {
@@ -417,7 +430,7 @@ TEST (BrowsePanel, RenameTable)
         EXPECT_TRUE (rig.collection ("FAVED").contains (result));
         EXPECT_TRUE (rig.collection ("SET 2").contains (result));
         EXPECT_FALSE (rig.collection ("SET 1").contains (result));
-        if (result != pad)
+        if (make_preset_key (result) != make_preset_key (pad))   // keys ignore the letter case
         {
             EXPECT_FALSE (rig.collection ("FAVED").contains (pad));
         }
