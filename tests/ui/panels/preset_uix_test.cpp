@@ -164,6 +164,20 @@ TEST (BrowsePanel, TypingFiltersAtOnceAndTheFrameAndCrossFollowTheText)
     EXPECT_EQ (rig.property ("clear_search_word", "cross_clr"), "shade5");
     EXPECT_EQ (rig.label_text ("preset_cnt"), "3 PRESETS SELECTED");
 
+    // Typed into the field itself: upper-cased, at most 16 characters, each change applied.
+    auto* search = rig.ui().main_kit->get<TextLabel> ("search_word");
+    search->showEditor();
+    auto* field = search->getCurrentTextEditor();
+    ASSERT_NE (field, nullptr);
+    field->insertTextAtCaret ("p");
+    EXPECT_TRUE (test::pump_messages ([&] { return rig.browser().search.text == "P"; }, 2000));
+    EXPECT_EQ (rig.browser().get_list().size(), 2);
+    field->insertTextAtCaret ("adding more than sixteen");
+    test::pump_messages ([&] { return rig.browser().search.text.length() > 1; }, 2000);
+    EXPECT_EQ (rig.browser().search.text, "PADDING MORE THA");
+    EXPECT_TRUE (rig.browser().get_list().isEmpty());
+    search->hideEditor (true);
+
     rig.type_search ("pad");
     EXPECT_EQ (rig.browser().get_list().size(), 2) << "no further event needed";
     EXPECT_EQ (rig.browser().search.text, "PAD");
