@@ -45,6 +45,8 @@ SET ACTION_BTN      opacity_normal=0.6 opacity_over=0.8 opacity_down=1.0
 SET BTN_W_FRAME     draw_border=1 border_strength=2 text_h=0.6 text_clr="text_normal"
 SET BLOCK_FRAME     frame_type="block" with_header=1 header_h=0.04 header_alpha=0.5f round_corners=0.6 frame_back_clr="block_back" frame_clr="shade3" frame_thick=1.2
 SET BLOCK_BTN       on_clr="block_acc" off_clr="shade4"
+SET BROWSE_FRAME    S=0.01 frame_type="block" frame_clr="edit_frame" frame_back_clr="back_2" frame_thick=1.2 round_corners=0.6
+SET SWITCH_TEXT     text_h=0.5 text_clr="text_search_off" JUST_H_CENTRED
 
 # ---------------------------------------------------------- value widgets
 SET DIAL            style="elegant_dial" label_h=0.28 text_h=0.75 bar_clr="acc_2" grab_clr="shade7" slider_back_clr="shade3" knob_size=0.62 knob_alpha=0.5 thick=0.12
@@ -227,14 +229,42 @@ ASPECT_RATIO 1.0
                                 Label=main_tabs_caption W=6 L=0.04 text="SECTIONS" CAPTION
                             TL=main_tabs H=14
                                 VL=browse_tab S=0.01 V=0.01
-                                    HL=browse_top H=1
-                                        fav_only W=0.5 V=0.15
-                                        SPACER W=11
+                                    HL=browse_top H=1.9
+                                        VL=fav_area W=1.7
+                                            HL=fav_row H=1
+                                                fav_only W=0.6 V=0.15 tooltip="Click to list only your favourites."
+                                                Label=fav_only_label W=1.6 L=0.04 text="FAV ONLY" text_h=0.5 text_clr="fav_icon_off" JUST_LEFT tooltip="Click to list only your favourites."
+                                            SPACER H=0.9
+                                        VL=search_field_area W=6
+                                            HL=search_word_frame H=1 V=0.08 frame_type="block" frame_clr="shade5" frame_back_clr="back_2" frame_thick=1.2 round_corners=0.6
+                                                TextEditor=search_word W=6 L=0.03 text_h=0.6 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="shade3" max_len=16 only_uppercase=1 JUST_LEFT tooltip="Type to search the presets."
+                                                RemoveBtn=clear_search_word W=0.6 V=0.25 cross_clr="shade5" tooltip="Click to clear the search."
+                                            HL=search_switches H=0.9
+                                                Label W=1.1 text="IN" QUIET_TEXT JUST_RIGHT
+                                                Label=use_name_switch W=1 text="NAME" SWITCH_TEXT tooltip="Click to search in the preset names."
+                                                Label=use_notes_switch W=1 text="NOTES" SWITCH_TEXT tooltip="Click to search in the preset notes."
+                                                Label=use_author_switch W=1.2 text="AUTHOR" SWITCH_TEXT tooltip="Click to search in the authors."
+                                                Label=use_tags_switch W=0.9 text="TAGS" SWITCH_TEXT tooltip="Click to search in the tags."
+                                        VL=sort_area W=3
+                                            Label=sort_caption H=1 text="SORT BY" QUIET_TEXT JUST_H_CENTRED
+                                            HL=sort_switches H=0.9
+                                                Label=sort_by_fav W=0.8 text="FAV" SWITCH_TEXT tooltip="Click to list favourites first."
+                                                Label=sort_by_pack W=1 text="PACK" SWITCH_TEXT tooltip="Click to sort by pack."
+                                                Label=sort_by_subfolder W=0.8 text="DIR" SWITCH_TEXT tooltip="Click to sort by folder."
+                                                Label=sort_by_name W=1 text="NAME" SWITCH_TEXT tooltip="Click to sort by name."
                                     HL=browse_cols H=12
-                                        browse_col_0 S=0.01 n_rows=22 text_h=0.8
-                                        browse_col_1 S=0.01 n_rows=22 text_h=0.8
-                                        browse_col_2 S=0.01 n_rows=22 text_h=0.8
-                                        browse_col_3 S=0.01 n_rows=22 text_h=0.8
+                                        VL=browse_frame_0 BROWSE_FRAME
+                                            Label=browse_label_0 H=1 text="CLICK TO ADD" text_h=0.55 text_clr="filter_label" JUST_H_CENTRED tooltip="Click to choose the filter of this column."
+                                            browse_col_0 H=14 S=0.03 n_rows=22 text_h=0.8
+                                        VL=browse_frame_1 BROWSE_FRAME
+                                            Label=browse_label_1 H=1 text="CLICK TO ADD" text_h=0.55 text_clr="filter_label" JUST_H_CENTRED tooltip="Click to choose the filter of this column."
+                                            browse_col_1 H=14 S=0.03 n_rows=22 text_h=0.8
+                                        VL=browse_frame_2 BROWSE_FRAME
+                                            Label=browse_label_2 H=1 text="CLICK TO ADD" text_h=0.55 text_clr="filter_label" JUST_H_CENTRED tooltip="Click to choose the filter of this column."
+                                            browse_col_2 H=14 S=0.03 n_rows=22 text_h=0.8
+                                        VL=browse_frame_3 BROWSE_FRAME
+                                            Label=browse_label_3 H=1 text="CLICK TO ADD" text_h=0.55 text_clr="filter_label" JUST_H_CENTRED tooltip="Click to choose the filter of this column."
+                                            browse_col_3 H=14 S=0.03 n_rows=22 text_h=0.8
                                 VL=midi_tab S=0.01 V=0.02
                                     SPACER H=1
                                     midi_strip H=8 allow_drag=0 block_name_clr="midi_block_acc" block_acc_clr="midi_block_acc"
@@ -278,6 +308,7 @@ ASPECT_RATIO 1.0
                         HL=preset_column_head H=1
                             Label=preset_column_caption W=6 L=0.04 text="PRESETS" CAPTION
                         preset_list H=24 text_h=0.9 n_rows=36 normal_clr="shade6" sel_clr="acc_1" hoover_clr="acc_2"
+                        Label=preset_cnt H=0.7 QUIET_TEXT JUST_H_CENTRED
             HL=keyboard_row H=1.2 FRAMED S=0.004 V=0.05
                 wave_drag W=0.5 V=0.25
                 Label=keyboard_caption W=1.5 L=0.05 text="KEYS" CAPTION text_h=0.3

@@ -278,7 +278,7 @@ bool replace_file_with_text (const juce::File& file, const juce::String& text, j
     }, error);
 }
 
-juce::File make_unique_name (const juce::File& file)
+juce::File make_unique_name (const juce::File& file, int max_tries)
 {
     if (file.getFullPathName().isEmpty())
         return file;
@@ -304,12 +304,13 @@ juce::File make_unique_name (const juce::File& file)
         }
     }
 
-    for (;; ++n)
+    for (int tries = 0; tries < max_tries; ++tries, ++n)
     {
         const auto candidate = child_of (folder, stem + juce::String (n) + extension);
         if (! candidate.exists())
             return candidate;
     }
+    return {};
 }
 
 juce::String get_relative_path (const juce::File& root, const juce::File& file)

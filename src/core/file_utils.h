@@ -26,7 +26,8 @@ namespace vlmk {
 // The first file in the same folder, numbered from the name's trailing number
 // (or " 2" when it has none), that does not exist yet: Bass.wav gives
 // "Bass 2.wav", "Bass 3.wav", ...; Take007.wav gives "Take7.wav", ...
-juce::File make_unique_name (const juce::File& file);
+// The empty file when none of the first max_tries numbers is free.
+juce::File make_unique_name (const juce::File& file, int max_tries = 10000);
 
 // The name of the folder directly inside root that contains the file; empty
 // when the file is not below root or lies directly in it.

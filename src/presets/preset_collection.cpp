@@ -166,6 +166,9 @@ void PresetCollectionGroup::remove_preset (const juce::File& preset)
 
 void PresetCollectionGroup::rename_preset (const juce::File& old_file, const juce::File& new_file)
 {
+    // Keys ignore the letter case: a rename to the same key keeps every membership.
+    if (make_preset_key (old_file) == make_preset_key (new_file))
+        return;
     for (const auto& c : collections)
         c->set_member (new_file, c->contains (old_file));
     remove_preset (old_file);

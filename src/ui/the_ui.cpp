@@ -35,6 +35,7 @@
 #include "ui/panels/osc_uix.h"
 #include "ui/panels/other_uix.h"
 #include "ui/panels/setup_uix.h"
+#include "ui/panels/preset_uix.h"
 #include "ui/panels/patch_bar_uix.h"
 #include "ui/panels/save_preset_dialog.h"
 #include "ui/panels/undo_uix.h"
@@ -97,6 +98,7 @@ void TheUi::set_up_panels()
     for (const auto& strip : { the_model->midi_strip, the_model->osc1_strip, the_model->fil_strip, the_model->fx1_strip })
         uix_set->add (new BlockStripUix (this, strip));
     uix_set->add (new TheSetupUix (this));
+    uix_set->add (new PresetUix (this));
     uix_set->add (new FreezeUix (this, { "ARP", "OSC1", "FIL", "FX1", "IRIS1", "MOD" }));
     uix_set->set_up_all();
 }

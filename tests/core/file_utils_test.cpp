@@ -81,6 +81,14 @@ TEST_F (FileUtilsTest, MakeUniqueNameSkipsFolders)
     EXPECT_EQ (make_unique_name (root.getChildFile ("Bass.wav")).getFileName(), "Bass 3.wav");
 }
 
+TEST_F (FileUtilsTest, MakeUniqueNameGivesUpAfterItsBound)
+{
+    for (const auto* taken : { "Pad.wav", "Pad 2.wav", "Pad 3.wav", "Pad 4.wav" })
+        ASSERT_TRUE (root.getChildFile (taken).replaceWithText ("x"));
+    EXPECT_EQ (make_unique_name (root.getChildFile ("Pad.wav"), 3).getFullPathName(), "") << "a failure, not a taken name";
+    EXPECT_EQ (make_unique_name (root.getChildFile ("Pad.wav"), 4).getFileName(), "Pad 5.wav");
+}
+
 TEST_F (FileUtilsTest, RelativePathIsFirstFolderBelowRoot)
 {
     struct Case { juce::File file; const char* expected; };

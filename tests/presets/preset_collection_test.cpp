@@ -89,6 +89,11 @@ TEST (PresetCollection, RenameAndDeleteReachEveryCollection)
     group.remove_preset (c);
     for (auto* n : { "FAVED", "SET 1", "SET 2" })
         EXPECT_FALSE (group.get_collection (n)->contains (c)) << n;
+
+    // Only the letter case changes: the key, and so the membership, stays.
+    group.rename_preset (b, user.getChildFile ("B.tolvar"));
+    EXPECT_TRUE (group.get_collection ("FAVED")->contains (user.getChildFile ("B.tolvar")));
+    EXPECT_TRUE (group.get_collection ("SET 2")->contains (user.getChildFile ("B.tolvar")));
 }
 
 TEST (PresetCollection, AFileChangedOnDiskIsReReadAndAnnounced)
