@@ -2,6 +2,7 @@
 
 #include "core/file_utils.h"
 #include "core/logging.h"
+#include "core/printable_text.h"
 #include "ui/framework/basic_widgets.h"
 #include "ui/the_ui.h"
 
@@ -107,8 +108,16 @@ void FileExistsDialog::on_versionize()
 {
     if (on_choice_callback)
     {
-        const auto callback = on_choice_callback;
-        callback (make_unique_name (file));
+        const auto numbered = make_unique_name (file);
+        if (numbered == juce::File())
+        {
+            ui->show_error ("No free numbered name for " + make_loggable (file.getFileName()) + ".");
+        }
+        else
+        {
+            const auto callback = on_choice_callback;
+            callback (numbered);
+        }
     }
     close();
 }

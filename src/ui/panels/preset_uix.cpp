@@ -22,7 +22,11 @@ const char* on_off (bool on) { return on ? "text_search_on" : "text_search_off";
 
 } // namespace
 
-PresetUix::PresetUix (TheUi* editor) : TheUixBase (editor) {}
+PresetUix::PresetUix (TheUi* editor) : TheUixBase (editor)
+{
+    file_exists_question = [this] (const juce::File& target, std::function<void (const juce::File&)> chosen)
+    { show_file_exists_dialog (target.getFullPathName(), std::move (chosen)); };
+}
 
 PresetUix::~PresetUix() { disconnect_all(); }
 

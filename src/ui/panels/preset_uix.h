@@ -67,8 +67,8 @@ public:
 
     // The asked name question; null: PatchRenamePrompt::standard().
     PatchRenamePrompt* rename_prompt = nullptr;
-    // Asks what to do with an existing target; the answer is the file to
-    // write. Unset: the rename onto an existing file stops with "UixSet failed".
+    // Asks what to do with an existing target (the file-exists dialog); the
+    // answer is the file to write. Unset: the rename stops with "UixSet failed".
     std::function<void (const juce::File& target, std::function<void (const juce::File&)> chosen)> file_exists_question;
     // Moves a file to the trash; false when that did not work.
     std::function<bool (const juce::File&)> move_to_trash = [] (const juce::File& f) { return f.moveToTrash(); };
