@@ -149,8 +149,7 @@ bool SubPresetList::write (const SubPreset& preset)
         element.add (preset.values[i]);
     }
     content.append (element);
-    const auto text = juce::JSON::toString (content, false, 15).replace ("\r\n", "\n").replace ("\n", "\r\n");
-    return file.replaceWithText (text, false, false, "\r\n");
+    return file.replaceWithText (juce::JSON::toString (content, false, 15), false, false, "\r\n");
 }
 
 //==============================================================================

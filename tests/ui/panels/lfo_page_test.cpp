@@ -204,12 +204,14 @@ TEST (LfoPage, MenusOfferTheirItemsInOrder)
     // Preset files in folder order, named up to the last dot, markers as look-alikes.
     for (const char* name : { "MY.SHAPE", "plain", "A%B$C" })
         rig.folder().getChildFile (name).replaceWithText ("x");
+    rig.folder().getChildFile (juce::String::repeatedString ("L", 200)).replaceWithText ("x");
     rig.folder().getChildFile (".hidden").replaceWithText ("x");
     const auto texts = rig.open_menu ("burger");
     for (const char* shown : { "MY", "PLAIN" })
         EXPECT_TRUE (texts.contains (shown)) << shown;
     EXPECT_TRUE (texts.contains (juce::String::fromUTF8 ("A\xe2\x80\xb0" "B\xc5\x9e" "C"))) << texts.joinIntoString (",");
-    EXPECT_EQ (texts.size(), 10 + 4) << texts.joinIntoString (",");
+    EXPECT_TRUE (texts.contains (juce::String::repeatedString ("L", 64)));
+    EXPECT_EQ (texts.size(), 10 + 5) << texts.joinIntoString (",");
     EXPECT_EQ (texts[texts.size() - 2], "|");
 }
 

@@ -104,6 +104,7 @@ TEST (SubPresets, SavingStoresTheDialsUnderTheCleanedName)
 
     const auto text = rig.user_file.loadFileAsString();
     EXPECT_TRUE (text.contains ("\r\n"));
+    EXPECT_FALSE (text.contains ("\r\r") || text.replace ("\r\n", "").containsChar ('\n'));
     const auto stored = juce::JSON::parse (text);
     ASSERT_TRUE (stored.isArray());
     ASSERT_EQ (stored.size(), 1);
