@@ -7,7 +7,10 @@
 #include "params/param_spec.h"
 #include "params/plugin_param.h"
 #include "state/undo.h"
+#include "ui/framework/look_and_feel.h"
 #include "ui/framework/menu_text.h"
+#include "ui/framework/named_colours.h"
+#include "ui/framework/plugin_ui.h"
 #include "ui/framework/ui_kit.h"
 #include "ui/panels/preset_name_editor.h"
 #include "ui/the_ui.h"
@@ -29,6 +32,27 @@ juce::String menu_text_of (const juce::String& name)
 }
 
 } // namespace
+
+void set_sub_preset_prompt_colours()
+{
+    // Only the look and feel of the open editors; with none open nothing is set.
+    auto* look = PluginUi::get_shared_look_and_feel();
+    if (look == nullptr)
+        return;
+    const std::pair<int, const char*> colours[] = {
+        { juce::AlertWindow::backgroundColourId, "panel_back_clr" },
+        { juce::AlertWindow::textColourId, "shade6" },
+        { juce::AlertWindow::outlineColourId, "shade3" },
+        { juce::TextButton::buttonColourId, "panel_back_clr" },
+        { juce::ComboBox::outlineColourId, "shade3" },
+        { juce::TextEditor::outlineColourId, "shade9" },
+        { juce::TextEditor::backgroundColourId, "shade1" },
+        { juce::TextEditor::textColourId, "shade8" },
+        { juce::TextEditor::highlightColourId, "shade4" },
+    };
+    for (const auto& [id, name] : colours)
+        look->setColour (id, NamedColour (name).get());
+}
 
 bool SubPreset::is_valid() const
 {
@@ -243,6 +267,7 @@ void ModSrcSubPresets::ask_name_and_save (SubPresetList& list, juce::Component* 
         return;
     auto& prompt = ui->services.name_prompt != nullptr ? *ui->services.name_prompt : PresetNamePrompt::standard();
     const auto area = component != nullptr ? component->getScreenBounds() : ui->getScreenBounds();
+    set_sub_preset_prompt_colours();
     prompt.ask_preset_name (type_name, "ENTER THE NAME OF THE PRESET:", "NEW PRESET", area,
                             [alive = std::weak_ptr<int> (life), this, &list] (const juce::String& name)
     {

@@ -70,6 +70,10 @@ private:
 // Whether the JSON text's brackets nest at most max_depth deep (strings skipped).
 bool json_nesting_within (const juce::String& text, int max_depth);
 
+// The name question's colours on the open editors' shared look and feel
+// (named colours resolved now); nothing while no editor is open.
+void set_sub_preset_prompt_colours();
+
 class ModSrcSubPresets
 {
 public:

@@ -9,6 +9,9 @@
 #include "panel_rig.h"
 #include "params/plugin_param.h"
 #include "state/undo.h"
+#include "ui/framework/look_and_feel.h"
+#include "ui/framework/named_colours.h"
+#include "ui/framework/plugin_ui.h"
 #include "ui/panels/mod_sub_presets.h"
 #include "ui/widgets/labeled_slider.h"
 
@@ -100,6 +103,10 @@ TEST (SubPresets, SavingStoresTheDialsUnderTheCleanedName)
     EXPECT_EQ (rig.prompt.asked[0].title, "ADSR");
     EXPECT_EQ (rig.prompt.asked[0].message, "ENTER THE NAME OF THE PRESET:");
     EXPECT_EQ (rig.prompt.asked[0].proposed_name, "NEW PRESET");
+    ASSERT_NE (PluginUi::get_shared_look_and_feel(), nullptr);
+    EXPECT_EQ (PluginUi::get_shared_look_and_feel()->findColour (juce::TextEditor::backgroundColourId), NamedColour ("shade1").get());
+    EXPECT_EQ (PluginUi::get_shared_look_and_feel()->findColour (juce::AlertWindow::backgroundColourId),
+               NamedColour ("panel_back_clr").get());
     ASSERT_TRUE (rig.prompt.type ("my env.1"));
 
     const auto text = rig.user_file.loadFileAsString();
@@ -183,6 +190,16 @@ TEST (SubPresets, HostileListsAreReadSafelyAndNeverReplaced)
             EXPECT_TRUE (std::isfinite (rig.param ("main_adsr_S")->get_value()));
         }
     }
+}
+
+TEST (SubPresets, PromptColoursNeedAnOpenEditor)
+{
+    {
+        SubPresetRig rig;
+    }
+    ASSERT_EQ (PluginUi::get_shared_look_and_feel(), nullptr);
+    set_sub_preset_prompt_colours();
+    EXPECT_EQ (PluginUi::get_shared_look_and_feel(), nullptr);
 }
 
 TEST (SubPresets, AnswersAfterTheOwnerWentDoNothing)
