@@ -11,11 +11,14 @@
 #include "core/ids.h"
 #include "core/user_message.h"
 #include "modulation/lfo_preset_values.h"
+#include "modulation/mod_strip_state.h"
 #include "modulation/mseg_shape.h"
 #include "panel_rig.h"
 #include "params/plugin_param.h"
 #include "presets/preset_info.h"
 #include "state/undo.h"
+#include "sub_block_driver.h"
+#include "x_errors.h"
 #include "ui/framework/basic_widgets.h"
 #include "ui/panels/lfo_page.h"
 #include "ui/widgets/block_strip.h"
@@ -464,6 +467,47 @@ TEST (LfoPage, AnswersAfterThePageWentDoNothing)
     EXPECT_TRUE (rig.prompt.type ("LATE"));
     EXPECT_EQ (shape_of (rig.source), mseg_preset_tri());
     EXPECT_FALSE (rig.folder().getChildFile ("LATE").exists());
+}
+
+// A real LFO of the patch, its page in a window, a held note: the display
+// shows a position dot that moves.
+TEST (LfoPage, PositionDotMovesUnderAHeldNote)
+{
+    test::PanelRig rig;
+    rig.open();
+    const auto source = rig.model().get_mod_strip()->add_mod_src ("CFO");
+    ASSERT_TRUE (source.isValid());
+    auto* undo = rig.model().get_undo_manager();
+    ModSrcCfoWidget page (&rig.ui(), source, undo, rig.model().get_modulation_registry());
+    page.kit.sync_widgets_to_params (source, *rig.model().get_param_registry(), undo);
+    auto& uix = *page.cfo_uix;
+    uix.set_shape ("SINE", mseg_preset_sine(), -1.0f, 1.0f, lfo_value_absent_division, lfo_value_absent_division);
+
+    test::forgive_x_errors();
+    ASSERT_TRUE (rig.show());
+    rig.editor->addAndMakeVisible (page);
+    page.setBounds (0, 0, 600, 200);
+    ASSERT_TRUE (page.isShowing());
+
+    // Per voice: no dot before the note.
+    rig.model().get_param_registry()->get_param (uix.param_id ("_POLY"))->set_value01 (1.0f);
+    test::SubBlockDriver driver (rig.processor, 48000.0, 64);
+    auto* display = page.kit.get<MSEGDisplay> ("mseg");
+    const auto until = juce::Time::getMillisecondCounter() + 300;
+    test::pump_messages ([&] { driver.render (2400); return juce::Time::getMillisecondCounter() > until; }, 1000);
+    EXPECT_TRUE (display->dots.empty());
+
+    driver.render (64, { { 0, juce::MidiMessage::noteOn (1, 60, 0.8f) } });
+    juce::Array<juce::Point<int>> seen;
+    test::pump_messages ([&]
+    {
+        driver.render (2400);
+        if (! display->dots.empty())
+            seen.addIfNotAlreadyThere (display->dots.front()->getBounds().getCentre());
+        return seen.size() >= 3;
+    }, 5000);
+    EXPECT_GE (seen.size(), 3);
+    rig.editor->removeChildComponent (&page);
 }
 
 } // namespace
