@@ -3,7 +3,6 @@
 #include "core/file_utils.h"
 #include "core/logging.h"
 #include "core/printable_text.h"
-#include "core/user_folders.h"
 #include "params/param_spec.h"
 #include "params/plugin_param.h"
 #include "state/undo.h"
@@ -191,13 +190,6 @@ ModSrcSubPresets::ModSrcSubPresets (TheUi* ui_, const juce::String& type_name_, 
 }
 
 ModSrcSubPresets::~ModSrcSubPresets() = default;
-
-juce::File ModSrcSubPresets::default_user_file() { return get_user_product_folder().getChildFile ("user_sub_presets.txt"); }
-
-juce::File ModSrcSubPresets::default_factory_file()
-{
-    return get_shared_product_folder().getChildFile ("factory_sub_presets.txt");
-}
 
 juce::String ModSrcSubPresets::factory_marker_path()
 {

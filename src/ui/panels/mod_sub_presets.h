@@ -90,9 +90,6 @@ public:
     void apply (const SubPreset& preset);
     std::shared_ptr<PluginParam> find_param (const juce::String& widget_id) const;
 
-    // The default per-user and factory list files.
-    static juce::File default_user_file();
-    static juce::File default_factory_file();
     // The marker file's path of a developer build; empty in shipped builds.
     static juce::String factory_marker_path();
 

@@ -4,6 +4,11 @@
 #include "ui/framework/file_drop_layout.h"
 #include "ui/framework/layout_containers.h"
 #include "ui/framework/selection_group.h"
+#include "ui/panels/lfo_page.h"
+#include "ui/panels/mod_pages.h"
+#include "ui/widgets/block_strip.h"
+#include "ui/widgets/linear_curve_widget.h"
+#include "core/ids.h"
 #include "blocks/block_chain.h"
 #include "blocks/block_chain_def.h"
 #include "blocks/voice_block.h"
@@ -12,11 +17,6 @@
 #include "ui/widgets/block_widget.h"
 #include "ui/widgets/widget_rig.h"
 #include "ui/widgets/mod_src_items.h"
-#include "ui/panels/lfo_page.h"
-#include "ui/panels/mod_pages.h"
-#include "ui/widgets/block_strip.h"
-#include "ui/widgets/linear_curve_widget.h"
-#include "core/ids.h"
 #include "ui_rig.h"
 
 #include <map>
@@ -375,17 +375,6 @@ TEST (LayoutReader, EmbeddedScriptBuildsCleanly)
                 EXPECT_FALSE (line.contains ("uikit ")) << line;
             }
         };
-        // The items build their own definitions with the parts they make.
-        if (name == "mod_item" || name == "setup_mod_item")
-        {
-            logs.clear();
-            if (name == "mod_item")
-                ModSrcWidget item (editor, name, juce::ValueTree ("CFO"));
-            else
-                ModSrcExpItemWidget item (editor, "E1");
-            expect_clean();
-            continue;
-        }
         // The modulation pages build their definitions with the parts they make;
         // the macro page reads none, so its parts are made here.
         if (name == "mod_src_cfo_page" || name == "keytrack_page" || name == "mod_src_math_page"
@@ -413,6 +402,17 @@ TEST (LayoutReader, EmbeddedScriptBuildsCleanly)
             expect_clean();
             for (const auto& line : logs.lines())
                 EXPECT_FALSE (line.contains ("UixSet failed")) << line;
+            continue;
+        }
+        // The items build their own definitions with the parts they make.
+        if (name == "mod_item" || name == "setup_mod_item")
+        {
+            logs.clear();
+            if (name == "mod_item")
+                ModSrcWidget item (editor, name, juce::ValueTree ("CFO"));
+            else
+                ModSrcExpItemWidget item (editor, "E1");
+            expect_clean();
             continue;
         }
         const auto lender = lent.find (name);
