@@ -788,6 +788,59 @@ NL=setup_mod_item T=0.2
             Label=source text_h=0.42 JUST_LEFT tooltip="Right-click to choose a different midi-input."
         value
 
+# ================================================================ modulation pages
+SET PAGE_STRIP      plus_size=0.6 plus_T=0.0 plus_clr="mod_block_acc"
+SET LFO_SWITCH      on_clr="acc_1" text_h=0.5
+NL=mod_src_cfo_page S=0.01 V=0.01
+    VL=cfo_edit W=6
+        HL=cfo_head H=1
+            Label=src W=3 text="<Source>" JUST_LEFT text_h=0.9 text_clr="acc_2"
+            Burger=burger W=0.5 V=0.2 tooltip="Click to choose a pre-defined curve."
+            flip W=0.5 V=0.15 off_clr="shade9" tooltip="Click to flip horizontally."
+            flop W=0.5 V=0.15 off_clr="shade9" tooltip="Click to flip vertically."
+            SPACER W=1
+            Label=bpm_txt W=0.8 text="BPM" JUST_RIGHT text_clr="acc_1" tooltip="The tempo of the LFO. Click to change."
+            Label=bpm W=0.8 text="120" JUST_LEFT text_clr="acc_1" tooltip="The tempo of the LFO. Click to change."
+        mseg H=6 dot_size=0.03 thick=0.005 snap_thick=0.2 pos_dot_size=0.04 tooltip="Click and drag points to edit. Right-click to edit as step-sequencer when SNAP is active. Double-click to remove point. "
+        HL=cfo_rate_row H=1
+            Label=rate_label W=1 text="RATE" text_clr="mod_block_acc" tooltip="Click to change."
+            Slider=rate W=5 sync_to="cfo$_RATE" style="bar" hide_label=1 bar_margin_w=0.02 bar_margin_h=0.2 slider_back_clr="shade3" grab_clr="shade9" bar_clr="acc_1" selected_clr="acc_1"
+            TextButton=sync W=1 sync_to="cfo$_SYNC" text="SYNC" LFO_SWITCH
+        HL=cfo_switch_row H=1
+            TextButton=retrig W=1 sync_to="cfo$_RETRIG" text="RETRIG" LFO_SWITCH
+            TextButton=loop W=1 sync_to="cfo$_LOOPS" text="LOOP" LFO_SWITCH
+            TextButton=bipolar W=1 sync_to="cfo$_BIPOLAR" text="BIPOL" LFO_SWITCH
+            TextButton=poly W=1 sync_to="cfo$_POLY" text="POLY" LFO_SWITCH
+            Label W=0.8 text="SNAP" text_h=0.5 tooltip="Click to change the sub-division for editing. You can then right-click to use this as a step-sequencer."
+            Label=hsnap W=0.3 text="H" text_h=0.5 tooltip="Click to change the sub-division for editing horizontally. You can then right-click to use this as a step-sequencer."
+            Label=hsnap_val W=0.5 text="16" JUST_LEFT text_h=0.5 tooltip="Click to change the sub-division for editing horizontally. You can then right-click to use this as a step-sequencer."
+            Label=vsnap W=0.3 text="V" text_h=0.5 tooltip="Click to change the sub-division for editing vertically."
+            Label=vsnap_val W=0.5 text="16" JUST_LEFT text_h=0.5
+    blockchain W=4 PAGE_STRIP
+
+NL=keytrack_page S=0.01 V=0.01
+    VL=keytrack_edit W=6
+        Label=src H=1 text="KEYTRACK" JUST_LEFT text_h=0.7 text_clr="mod_block_acc"
+        curve_edit H=5 line_clr="mod_block_acc" tooltip="Click and drag to edit the curve. Double-click to remove a point"
+    SPACER W=4
+
+NL=mod_src_math_page S=0.01 V=0.01
+    VL=math_edit W=6
+        Label=src H=1 text="<Source>" JUST_LEFT text_h=0.8 text_clr="block_name"
+        HL=math_body H=7
+            VL=math_input W=1
+                Slider=input H=3 BLOCK_DIAL hide_label=1.0
+                Label H=1 text="INPUT" text_clr="mod_block_acc" text_h=0.5
+                SPACER H=3
+            curve_edit W=5 line_clr="mod_block_acc" tooltip="Remapping curve for the modulation input. Click and drag to edit. Double click to remove a point."
+    blockchain W=4 PAGE_STRIP
+
+NL=mod_src_macro_page S=0.01 V=0.01
+    VL=macro_edit W=6
+        Label=src H=1 text="<Source>" JUST_LEFT text_h=0.8 text_clr="block_name"
+        curve_edit H=5 line_clr="mod_block_acc"
+    blockchain W=4 PAGE_STRIP
+
 # ================================================================ block displays
 NL=ModVisBlock S=0.03
     fun_block_frame()

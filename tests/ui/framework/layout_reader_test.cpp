@@ -4,6 +4,11 @@
 #include "ui/framework/file_drop_layout.h"
 #include "ui/framework/layout_containers.h"
 #include "ui/framework/selection_group.h"
+#include "ui/panels/lfo_page.h"
+#include "ui/panels/mod_pages.h"
+#include "ui/widgets/block_strip.h"
+#include "ui/widgets/linear_curve_widget.h"
+#include "core/ids.h"
 #include "blocks/block_chain.h"
 #include "blocks/block_chain_def.h"
 #include "blocks/voice_block.h"
@@ -374,6 +379,35 @@ TEST (LayoutReader, EmbeddedScriptBuildsCleanly)
                 EXPECT_FALSE (line.contains ("uikit ")) << line;
             }
         };
+        // The modulation pages build their definitions with the parts they make;
+        // the macro page reads none, so its parts are made here.
+        if (name == "mod_src_cfo_page" || name == "keytrack_page" || name == "mod_src_math_page"
+            || name == "mod_src_macro_page")
+        {
+            logs.clear();
+            juce::ValueTree source (name == "keytrack_page" ? "KEYTRACK" : "CFO");
+            source.setProperty (MOD_SRC_INDEX, 1, nullptr);
+            auto* undo = model.get_undo_manager();
+            if (name == "mod_src_cfo_page")
+                ModSrcCfoWidget page (editor, source, undo, model.get_modulation_registry());
+            else if (name == "keytrack_page")
+                ModSrcKeytrackWidget page (editor, source, undo);
+            else if (name == "mod_src_math_page")
+                ModSrcMathWidget page (editor, source, undo, model.get_modulation_registry());
+            else
+            {
+                H_Layout page (editor);
+                UiKit kit (name);
+                kit.add (name, &page, false);
+                kit.add ("curve_edit", new LinearCurveWidget (editor, source, "LINEAR_CURVE", undo), true);
+                kit.add ("blockchain", new BlockStripWidget (editor, 3, "Click to add a block.", nullptr), true);
+                editor->layout_reader->read (kit);
+            }
+            expect_clean();
+            for (const auto& line : logs.lines())
+                EXPECT_FALSE (line.contains ("UixSet failed")) << line;
+            continue;
+        }
         // The items build their own definitions with the parts they make.
         if (name == "mod_item" || name == "setup_mod_item")
         {
