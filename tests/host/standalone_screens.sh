@@ -7,7 +7,8 @@
 # drags the output dial (SAVE must turn "save_alert") and presses UNDO (the
 # dial must look as before the drag), switches on the chains that are off,
 # then clicks every section tab button and captures each tab (the tab areas
-# must differ and the clicked tab's indicator show "acc_2").
+# must differ and the clicked tab's indicator show "acc_2"), and last opens
+# the save dialog with SAVE.
 #
 #   standalone_screens.sh APP FACTORY_WRITER OUT_DIR GEOMETRY_TOOL
 set -eu
@@ -101,6 +102,15 @@ interact() {
         sums="$sums $sum"
     done
     echo "scale $scale: six tabs captured, each different, each indicator acc_2"
+
+    # SAVE opens the save dialog over the whole editor.
+    set -- $(centre save_patch)
+    xdotool mousemove "$1" "$2" click 1
+    sleep 1
+    dialog="$out/standalone_save_dialog_$scale.png"
+    shot "$dialog"
+    [ "$(area_sum "$dialog" $(area main_tabs))" != "$sum" ] || { echo "scale $scale: SAVE showed no dialog"; return 1; }
+    echo "scale $scale: the save dialog captured"
 }
 
 mkdir -p "$out"
