@@ -4,6 +4,9 @@
 //
 //     size W H
 //     widget ID X Y W H          (fractions of the editor's width and height)
+//
+// An id "SavePresetDialog/ID" or "FileExistsDialog/ID" names a widget of
+// that dialog, which covers the whole editor when it shows.
 //     colour NAME AARRGGBB
 //
 //     tolvar_editor_geometry ID... -- COLOUR...
@@ -11,6 +14,8 @@
 #include "plugin/the_processor.h"
 #include "ui/framework/named_colours.h"
 #include "ui/framework/ui_kit.h"
+#include "ui/panels/file_exists_dialog.h"
+#include "ui/panels/save_preset_dialog.h"
 #include "ui/the_ui.h"
 
 #include <juce_events/juce_events.h>
@@ -32,6 +37,8 @@ int main (int argc, char** argv)
         const auto height = static_cast<double> (editor->getHeight());
         std::printf ("size %d %d\n", editor->getWidth(), editor->getHeight());
         bool colours = false;
+        std::unique_ptr<vlmk::SavePresetDialog> save_dialog;
+        std::unique_ptr<vlmk::FileExistsDialog> exists_dialog;
         for (int i = 1; i < argc; ++i)
         {
             const juce::String arg (argv[i]);
@@ -45,14 +52,31 @@ int main (int argc, char** argv)
                 std::printf ("colour %s %08X\n", argv[i], static_cast<unsigned> (vlmk::get_named_colour (arg).getARGB()));
                 continue;
             }
-            auto* component = ui->main_kit->find (arg);
+            juce::Component* component = nullptr;
+            juce::Component* root = editor.get();
+            if (arg.startsWith ("SavePresetDialog/") || arg.startsWith ("FileExistsDialog/"))
+            {
+                const bool save = arg.startsWith ("Save");
+                if (save && save_dialog == nullptr)
+                    save_dialog = std::make_unique<vlmk::SavePresetDialog> (ui);
+                if (! save && exists_dialog == nullptr)
+                    exists_dialog = std::make_unique<vlmk::FileExistsDialog> (ui);
+                root = save ? static_cast<juce::Component*> (save_dialog.get()) : exists_dialog.get();
+                root->setBounds (editor->getLocalBounds());
+                auto& kit = save ? save_dialog->kit : exists_dialog->kit;
+                component = kit.find (arg.fromFirstOccurrenceOf ("/", false, false));
+            }
+            else
+            {
+                component = ui->main_kit->find (arg);
+            }
             if (component == nullptr || component->getWidth() <= 0)
             {
                 std::fprintf (stderr, "no placed widget %s\n", argv[i]);
                 status = 1;
                 continue;
             }
-            const auto area = editor->getLocalArea (component, component->getLocalBounds());
+            const auto area = root->getLocalArea (component, component->getLocalBounds());
             std::printf ("widget %s %.6f %.6f %.6f %.6f\n", argv[i], area.getX() / width, area.getY() / height,
                          area.getWidth() / width, area.getHeight() / height);
         }
