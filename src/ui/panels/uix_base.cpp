@@ -22,6 +22,7 @@
 #include "ui/framework/layoutable.h"
 #include "ui/framework/ui_kit.h"
 #include "ui/panels/main_tab_uix.h"
+#include "ui/panels/mod_sys_uix.h"
 #include "ui/panels/preset_name_editor.h"
 #include "ui/the_ui.h"
 #include "ui/widgets/labeled_slider.h"
@@ -589,5 +590,7 @@ void TheUixBase::save_preset()
 }
 
 void TheUixBase::set_patch_name (const juce::String& name) { model->get_state()->set_patch_name (name, true); }
+
+ModSysUix* UixSet::find_mod_sys_uix() const { return find_first<ModSysUix>(); }
 
 } // namespace vlmk
