@@ -204,6 +204,40 @@ TEST (ModTab, UndoOfAnAddedAdsrTakesItemAndPageAway)
     EXPECT_EQ (tab.mod_tab->getCurrentTabName(), tab.selected());
 }
 
+TEST (ModTab, ViewsAreBuiltAndDeletedOnceTheModelLockIsFree)
+{
+    test::PanelRig rig;
+    Tab tab (rig);
+    const auto lock = rig.model().get_model_lock();
+    struct Seen
+    {
+        int holds = -1;
+        int items = -1;
+    };
+    Seen inserted, removed;
+    Receiver listener;
+    tab.strip_state->_on_fx_inserted.connect (&listener, [&] (const juce::ValueTree&, int)
+    { inserted = { lock->get_holder_count(), tab.strip->get_item_count() }; });
+    tab.strip_state->_on_fx_removed.connect (&listener, [&] (const juce::ValueTree&, int)
+    { removed = { lock->get_holder_count(), tab.strip->get_item_count() }; });
+
+    const int before = tab.strip->get_item_count();
+    const auto id = get_object_id (tab.strip_state->add_mod_src ("CFO"));
+    EXPECT_GT (inserted.holds, 0);
+    EXPECT_EQ (inserted.items, before) << "no item built under the lock";
+    tab.settle();
+    EXPECT_EQ (tab.strip->get_item_count(), before + 1);
+    EXPECT_NE (tab.mod_sys->find_page (id), nullptr);
+
+    rig.press ("undo");
+    EXPECT_GT (removed.holds, 0);
+    EXPECT_EQ (removed.items, before + 1) << "no item deleted under the lock";
+    tab.settle();
+    EXPECT_EQ (tab.strip->get_item_count(), before);
+    EXPECT_EQ (tab.mod_sys->find_page (id), nullptr);
+    listener.disconnect_all();
+}
+
 TEST (ModTab, NoSourceStaysAcrossStateChanges)
 {
     test::PanelRig rig;
@@ -311,6 +345,30 @@ TEST (ModTab, ReordersSkipTheFirstPlaceAndAreOneStep)
     rig.press ("undo");
     tab.settle();
     EXPECT_EQ (tab.item_ids(), before);
+}
+
+TEST (ModTab, PressOnAnItemSelectsItsSourceAndShowsTheModTab)
+{
+    test::PanelRig rig;
+    Tab tab (rig);
+    const auto lfo = tab.add ("CFO");
+    auto* main_tabs = tab.ui.main_kit->get<TabbedLayout> ("main_tabs");
+    auto* tabs = tab.ui.uix_set->find_first<MainTabUix>();
+    ASSERT_NE (main_tabs, nullptr);
+    tabs->show_mod_tab_no_source();
+    tabs->switch_to_tab ("osc1_btn");
+    auto* item = tab.item (lfo);
+    ASSERT_NE (item, nullptr);
+    EXPECT_TRUE (item->selection.selection_hidden) << "no selected look outside the modulation tab";
+
+    item->get_selectable_layout()->observer._on_mouse_down.emit();
+    EXPECT_EQ (tab.selected(), lfo);
+    EXPECT_EQ (tab.mod_tab->getCurrentTabName(), lfo);
+    EXPECT_EQ (main_tabs->getCurrentTabName(), "mod_tab");
+    EXPECT_EQ (rig.model().uix_states.main_tab.value, "mod_btn");
+    EXPECT_FALSE (item->selection.selection_hidden);
+    EXPECT_EQ (tab.ui.get_selection_group ("mod_src")->get_selected(),
+               static_cast<Selectable*> (item->get_selectable_layout()));
 }
 
 TEST (ModTab, ItemMenusNameTheRoutings)
