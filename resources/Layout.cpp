@@ -207,7 +207,7 @@ ASPECT_RATIO 1.0
                     exp1 H=2 S=0.02
                     exp2 H=2 S=0.02
                     exp3 H=2 S=0.02
-                    ModStrip=mod_strip H=10 allow_drag=0 plus_size=0.7 S=0.04
+                    ModStrip=mod_strip H=10 allow_drag=0.0 plus_size=0.7 S=0.04
                     preset_notes H=6 A=0.02
                 VL=middle_col W=8
                     NL=osc_mid_layout H=3 FRAMED HEADED header_h=0.1 S=0.004 V=0.006
@@ -226,7 +226,9 @@ ASPECT_RATIO 1.0
                     HL=tab_area H=5
                         VL=main_tabs_panel W=6.6 FRAMED HEADED S=0.01 V=0.004 header_h=0.04
                             HL=main_tabs_head H=1
-                                Label=main_tabs_caption W=6 L=0.04 text="SECTIONS" CAPTION
+                                Label=main_tabs_caption W=3 L=0.04 text="SECTIONS" CAPTION
+                                Label=crt_slider_label W=1.6 text="SELECTED PARAMETER:" QUIET_TEXT JUST_RIGHT
+                                Label=crt_slider_name W=1.4 L=0.04 JUST_LEFT
                             TL=main_tabs H=14
                                 VL=browse_tab S=0.01 V=0.01
                                     HL=browse_top H=1.9

@@ -32,6 +32,7 @@
 #include "ui/panels/file_exists_dialog.h"
 #include "ui/panels/freeze_uix.h"
 #include "ui/panels/main_tab_uix.h"
+#include "ui/panels/mod_sys_uix.h"
 #include "ui/panels/osc_uix.h"
 #include "ui/panels/other_uix.h"
 #include "ui/panels/setup_uix.h"
@@ -94,6 +95,7 @@ void TheUi::set_up_panels()
     uix_set->add (new UndoUix (this));
     uix_set->add (new OtherUix (this));
     uix_set->add (new AuthorUix (this));
+    uix_set->add (new ModSysUix (this));
     uix_set->add (new OscUix (this));
     for (const auto& strip : { the_model->midi_strip, the_model->osc1_strip, the_model->fil_strip, the_model->fx1_strip })
         uix_set->add (new BlockStripUix (this, strip));
@@ -101,6 +103,8 @@ void TheUi::set_up_panels()
     uix_set->add (new PresetUix (this));
     uix_set->add (new FreezeUix (this, { "ARP", "OSC1", "FIL", "FX1", "IRIS1", "MOD" }));
     uix_set->set_up_all();
+    if (auto* mod_sys = uix_set->find_mod_sys_uix())
+        mod_sys->update_crt_slider_label();
 }
 
 TheUi::~TheUi()

@@ -585,9 +585,10 @@ TEST (VST3Host, EditorShowsAChordAndClipping)
     EXPECT_EQ (spots_of_colour (silent, "voice_indicator", "acc_1"), 0);
     EXPECT_EQ (spots_of_colour (silent, "level_meter_L", "shade8"), 0);
 
-    // Spread over three octaves, so that the note discs stand apart.
-    play (1, { juce::MidiMessage::noteOn (2, 48, 0.9f), juce::MidiMessage::noteOn (3, 64, 0.9f),
-               juce::MidiMessage::noteOn (4, 79, 0.9f) });
+    // Two octaves apart, so that the note discs stand apart also while the
+    // display keeps its margins for a modulation page.
+    play (1, { juce::MidiMessage::noteOn (2, 36, 0.9f), juce::MidiMessage::noteOn (3, 60, 0.9f),
+               juce::MidiMessage::noteOn (4, 84, 0.9f) });
     play_while_showing (1500);
     const auto chord = capture_screen (screen);
     ASSERT_TRUE (chord.isValid());

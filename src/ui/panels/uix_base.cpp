@@ -23,6 +23,8 @@
 #include "ui/framework/ui_kit.h"
 #include "ui/panels/file_exists_dialog.h"
 #include "ui/panels/main_tab_uix.h"
+#include "ui/panels/mod_sys_uix.h"
+#include "ui/panels/preset_name_editor.h"
 #include "ui/panels/save_preset_dialog.h"
 #include "ui/the_ui.h"
 #include "ui/widgets/labeled_slider.h"
@@ -573,5 +575,7 @@ void TheUixBase::show_file_exists_dialog (const juce::String& path, std::functio
 }
 
 void TheUixBase::set_patch_name (const juce::String& name) { model->get_state()->set_patch_name (name, true); }
+
+ModSysUix* UixSet::find_mod_sys_uix() const { return find_first<ModSysUix>(); }
 
 } // namespace vlmk

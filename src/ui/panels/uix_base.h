@@ -48,6 +48,7 @@ class TheUi;
 class UiKit;
 class UixSet;
 class MainTabUix;
+class ModSysUix;
 
 // The eight operations of every panel controller, in slot order.
 class Uix
@@ -266,6 +267,9 @@ public:
 
     int size() const noexcept { return static_cast<int> (controllers.size()); }
     Uix* get (int index) const { return controllers[static_cast<size_t> (index)].get(); }
+
+    // The modulation tab's controller; "UixSet failed" and null for none.
+    ModSysUix* find_mod_sys_uix() const;
 
 private:
     std::vector<std::shared_ptr<Uix>> controllers;
