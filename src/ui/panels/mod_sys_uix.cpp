@@ -1,5 +1,12 @@
 #include "ui/panels/mod_sys_uix.h"
 
+#include "core/user_folders.h"
+#include "ui/panels/adsr_page.h"
+#include "ui/panels/exp_midi_pages.h"
+#include "ui/panels/lfo_page.h"
+#include "ui/panels/mod_pages.h"
+#include "ui/panels/mod_sub_presets.h"
+
 #include <functional>
 
 #include "core/ids.h"
@@ -45,17 +52,42 @@ struct PageKind
     PageMaker make;
 };
 
+// Binds a page's dials to the source's parameters and hands the page over.
+template <typename Page>
+juce::Component* bound (Page* page, TheModel* model, const juce::ValueTree& source)
+{
+    if (const auto registry = model->get_param_registry())
+        page->kit.sync_widgets_to_params (source, *registry, model->get_undo_manager());
+    return page;
+}
+
+juce::Component* make_adsr_page (TheUi* editor, TheModel* model, const juce::ValueTree& source, bool is_main)
+{
+    auto* page = new ModSrcMainAdsrWidget (editor, source, model->get_modulation_registry(), model->get_param_registry(), is_main);
+    auto sub_presets = std::make_shared<ModSrcSubPresets> (editor, ModSrcMainAdsrWidget::sub_preset_type, page->kit,
+                                                           ModSrcMainAdsrWidget::sub_preset_widget_ids(), get_user_sub_presets_file(),
+                                                           get_factory_sub_presets_file(), model->get_undo_manager());
+    page->on_sub_preset_menu = [sub_presets] (juce::Component* pressed) { sub_presets->show_menu (pressed); };
+    return bound (page, model, source);
+}
+
 const std::vector<PageKind>& page_kinds()
 {
     static const std::vector<PageKind> kinds = {
-        { "MAIN_ADSR", nullptr },   // ModSrcMainAdsrWidget, main flag true
-        { "ADSR", nullptr },        // ModSrcMainAdsrWidget, main flag false
-        { "KEYTRACK", nullptr },    // ModSrcKeytrackWidget
-        { "EXP", nullptr },         // ModSrcExpWidget
-        { "MAC", nullptr },         // ModSrcMacroWidget
-        { "CFO", nullptr },         // ModSrcCfoWidget
-        { "MIDI", nullptr },        // ModSrcMidi2Widget
-        { "MATH", nullptr },        // ModSrcMathWidget
+        { "MAIN_ADSR", [] (TheUi* e, TheModel* m, const juce::ValueTree& s) { return make_adsr_page (e, m, s, true); } },
+        { "ADSR", [] (TheUi* e, TheModel* m, const juce::ValueTree& s) { return make_adsr_page (e, m, s, false); } },
+        { "KEYTRACK", [] (TheUi* e, TheModel* m, const juce::ValueTree& s)
+          { return bound (new ModSrcKeytrackWidget (e, s, m->get_undo_manager()), m, s); } },
+        { "EXP", [] (TheUi* e, TheModel* m, const juce::ValueTree& s)
+          { return bound (new ModSrcExpWidget (e, s, m->get_undo_manager(), m->get_modulation_registry()), m, s); } },
+        { "MAC", [] (TheUi* e, TheModel* m, const juce::ValueTree& s)
+          { return bound (new ModSrcMacroWidget (e, s, m->get_undo_manager(), m->get_modulation_registry()), m, s); } },
+        { "CFO", [] (TheUi* e, TheModel* m, const juce::ValueTree& s)
+          { return bound (new ModSrcCfoWidget (e, s, m->get_undo_manager(), m->get_modulation_registry()), m, s); } },
+        { "MIDI", [] (TheUi* e, TheModel* m, const juce::ValueTree& s)
+          { return bound (new ModSrcMidi2Widget (e, s, m->get_undo_manager(), m->get_modulation_registry()), m, s); } },
+        { "MATH", [] (TheUi* e, TheModel* m, const juce::ValueTree& s)
+          { return bound (new ModSrcMathWidget (e, s, m->get_undo_manager(), m->get_modulation_registry()), m, s); } },
     };
     return kinds;
 }
