@@ -6,7 +6,8 @@
 //     widget ID X Y W H          (fractions of the editor's width and height)
 //
 // An id "SavePresetDialog/ID" or "FileExistsDialog/ID" names a widget of
-// that dialog, which covers the whole editor when it shows.
+// that dialog, which covers the whole editor when it shows; "STRIP#N" the
+// N-th item of a strip.
 //     colour NAME AARRGGBB
 //
 //     tolvar_editor_geometry ID... -- COLOUR...
@@ -17,6 +18,7 @@
 #include "ui/panels/file_exists_dialog.h"
 #include "ui/panels/save_preset_dialog.h"
 #include "ui/the_ui.h"
+#include "ui/widgets/strip_widget.h"
 
 #include <juce_events/juce_events.h>
 
@@ -66,10 +68,20 @@ int main (int argc, char** argv)
                 auto& kit = save ? save_dialog->kit : exists_dialog->kit;
                 component = kit.find (arg.fromFirstOccurrenceOf ("/", false, false));
             }
+            else if (arg.containsChar ('#'))
+            {
+                auto* strip = dynamic_cast<vlmk::StripWidget*> (ui->main_kit->find (arg.upToFirstOccurrenceOf ("#", false, false)));
+                const int index = arg.fromFirstOccurrenceOf ("#", false, false).getIntValue();
+                if (strip != nullptr && index >= 0 && index < strip->get_item_count())
+                    component = strip->get_item (index).get();
+            }
             else
             {
                 component = ui->main_kit->find (arg);
             }
+            // Strip items past the last are simply not printed.
+            if (component == nullptr && arg.containsChar ('#'))
+                continue;
             if (component == nullptr || component->getWidth() <= 0)
             {
                 std::fprintf (stderr, "no placed widget %s\n", argv[i]);

@@ -7,8 +7,9 @@
 # drags the output dial (SAVE must turn "save_alert") and presses UNDO (the
 # dial must look as before the drag), switches on the chains that are off,
 # then clicks every section tab button and captures each tab (the tab areas
-# must differ and the clicked tab's indicator show "acc_2"), and last opens
-# the save dialog with SAVE.
+# must differ and the clicked tab's indicator show "acc_2"), the modulation
+# tab's matrix and the page of each source item, and last opens the save
+# dialog with SAVE.
 #
 #   standalone_screens.sh APP FACTORY_WRITER OUT_DIR GEOMETRY_TOOL
 set -eu
@@ -103,6 +104,27 @@ interact() {
     done
     echo "scale $scale: six tabs captured, each different, each indicator acc_2"
 
+    # The modulation tab on its matrix, then the page of each source item.
+    set -- $(centre mod_btn)
+    xdotool mousemove "$1" "$2" click 1
+    sleep 1
+    nosrc="$out/standalone_mod_nosrc_$scale.png"
+    shot "$nosrc"
+    pages=0
+    for item in $(awk '$1 == "widget" && $2 ~ /^mod_strip#/ { print $2 }' "$geo"); do
+        # On the item's name, in its right part.
+        set -- $(area "$item")
+        xdotool mousemove "$((wx + $1 + $3 * 4 / 5))" "$((wy + $2 + $4 / 2))" click 1
+        sleep 1
+        picture="$out/standalone_mod_page_${item#mod_strip#}_$scale.png"
+        shot "$picture"
+        [ "$(area_sum "$picture" $(area main_tabs))" != "$(area_sum "$nosrc" $(area main_tabs))" ] \
+            || { echo "scale $scale: source item $item shows no page"; return 1; }
+        pages=$((pages + 1))
+    done
+    [ "$pages" -gt 0 ] || { echo "scale $scale: no source items"; return 1; }
+    echo "scale $scale: the matrix and $pages source pages captured"
+
     # SAVE opens the save dialog over the whole editor.
     set -- $(centre save_patch)
     xdotool mousemove "$1" "$2" click 1
@@ -128,7 +150,8 @@ for scale in 1.0 1.5; do
 XML
     "$geometry" midi_btn osc1_btn fil_btn fx1_btn mod_btn browse_btn \
         midi_btn_indicator osc1_btn_indicator fil_btn_indicator fx1_btn_indicator mod_btn_indicator browse_btn_indicator \
-        main_tabs master_gain save_patch undo midi_on fx1_on -- acc_2 save_alert > "$root/geometry.txt" 2> "$root/geometry_err.txt" \
+        main_tabs master_gain save_patch undo midi_on fx1_on \
+        mod_strip#0 mod_strip#1 mod_strip#2 mod_strip#3 mod_strip#4 mod_strip#5 mod_strip#6 mod_strip#7 mod_strip#8 mod_strip#9 -- acc_2 save_alert > "$root/geometry.txt" 2> "$root/geometry_err.txt" \
         || { echo "geometry tool failed"; cat "$root/geometry_err.txt"; exit 1; }
     "$app" > "$root/out.txt" 2>&1 &
     pid=$!

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "panel_rig.h"
+#include "x_errors.h"
 #include "core/ids.h"
 #include "modulation/mod_src_provider.h"
 #include "modulation/mod_strip_state.h"
@@ -540,6 +541,46 @@ TEST (ModTab, AttenuverterAddsAndRemovesRoutingsInClosedSteps)
     EXPECT_TRUE (item->is_grayed_out());
     set_selected_value (tab.ui.get_selection_group ("slider")->_the_selected, nullptr);
     rig.editor->removeFromDesktop();
+}
+
+} // namespace
+} // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+// A real press through the window on the name and value of a source item
+// shows its page, as the observer's signal does.
+TEST (ModTab, AWindowPressOnAnItemShowsItsPage)
+{
+    if (! test::has_display())
+        GTEST_SKIP() << "no display";
+    test::forgive_x_errors();
+    test::PanelRig rig;
+    Tab tab (rig);
+    const auto lfo = tab.add ("CFO");
+    tab.settle();
+    ASSERT_TRUE (rig.show());
+    auto* tabs = tab.ui.uix_set->find_first<MainTabUix>();
+    tabs->switch_to_tab ("mod_btn");
+    tabs->show_mod_tab_no_source();
+    test::pump_for (100);
+    auto* item = tab.item (lfo);
+    ASSERT_NE (item, nullptr);
+    ASSERT_TRUE (item->isShowing());
+
+    auto* peer = rig.editor->getPeer();
+    auto* label = item->get_selectable_layout();
+    ASSERT_NE (label, nullptr);
+    const auto at = rig.editor->getLocalPoint (label, label->getLocalBounds().getCentre()).toFloat();
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    const auto now = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, left, 0.0f, 0.0f, now + 10);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f, now + 20);
+    test::pump_for (50);
+    EXPECT_EQ (tab.selected(), lfo);
+    EXPECT_EQ (tab.mod_tab->getCurrentTabName(), lfo);
 }
 
 } // namespace
