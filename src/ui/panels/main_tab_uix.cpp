@@ -5,6 +5,7 @@
 #include "modulation/mod_strip_state.h"
 #include "ui/framework/layoutable.h"
 #include "ui/framework/selection_group.h"
+#include "ui/panels/mod_sys_uix.h"
 #include "ui/the_ui.h"
 #include "ui/widgets/tabbed_layout.h"
 
@@ -37,6 +38,9 @@ void MainTabUix::switch_to_tab (const juce::String& button_id)
     if (model != nullptr)
         model->uix_states.main_tab.set (button_id);
     update_tab_looks();
+    if (owner_set != nullptr)
+        if (auto* mod_sys = owner_set->find_mod_sys_uix())
+            mod_sys->update_crt_slider_label();
 }
 
 void MainTabUix::update_tab_looks()

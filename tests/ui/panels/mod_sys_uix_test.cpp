@@ -8,6 +8,7 @@
 #include "panel_rig.h"
 #include "x_errors.h"
 #include "core/ids.h"
+#include "core/user_folders.h"
 #include "modulation/mod_src_provider.h"
 #include "modulation/mod_strip_state.h"
 #include "modulation/modulation_registry.h"
@@ -16,6 +17,7 @@
 #include "state/undo.h"
 #include "temp_data_roots.h"
 #include "ui/framework/selection_group.h"
+#include "ui/panels/freeze_uix.h"
 #include "ui/panels/main_tab_uix.h"
 #include "ui/panels/mod_sys_uix.h"
 #include "ui/widgets/attenuverter.h"
@@ -259,6 +261,12 @@ TEST (ModTab, NoSourceStaysAcrossStateChanges)
         { "a preset load", true, [&] { model.load_preset_file (file, false, {}, nullptr); } },
         { "an undo", true, [&] { model.get_state()->set_patch_name ("RENAMED", true); rig.press ("undo"); } },
         { "a preset load from a source", false, [&] { model.load_preset_file (file, false, {}, nullptr); } },
+        { "a section restore", true, [&] {
+              auto* freeze = tab.ui.uix_set->find_first<FreezeUix>();
+              const auto folder = get_user_section_presets_folder().getChildFile ("FIL");
+              ASSERT_TRUE (freeze->save_section_preset ("FIL", "SECTION"));
+              EXPECT_TRUE (freeze->restore_section_preset (folder, "FIL", "SECTION"));
+          } },
     };
     for (const auto& c : cases)
     {
@@ -581,6 +589,40 @@ TEST (ModTab, AWindowPressOnAnItemShowsItsPage)
     test::pump_for (50);
     EXPECT_EQ (tab.selected(), lfo);
     EXPECT_EQ (tab.mod_tab->getCurrentTabName(), lfo);
+}
+
+} // namespace
+} // namespace vlmk
+
+namespace vlmk {
+namespace {
+
+// A tab switch looks at the selected slider again: one the new tab hides is
+// dropped from the selected-parameter label.
+TEST (ModTab, ATabSwitchDropsASelectedSliderItHides)
+{
+    if (! test::has_display())
+        GTEST_SKIP() << "no display";
+    test::forgive_x_errors();
+    test::PanelRig rig;
+    Tab tab (rig);
+    ASSERT_TRUE (rig.show());
+    auto* name = tab.ui.main_kit->get<TextLabel> ("crt_slider_name");
+    ASSERT_NE (name, nullptr);
+    LabeledSlider cutoff (&tab.ui, true);
+    cutoff.set_label_text ("cutoff");
+    tab.ui.addAndMakeVisible (cutoff);
+    cutoff.setBounds (0, 0, 40, 40);
+    cutoff.select();
+    EXPECT_EQ (name->text, "CUTOFF");
+
+    cutoff.setVisible (false);
+    EXPECT_EQ (name->text, "CUTOFF") << "nothing looked yet";
+    tab.ui.uix_set->find_first<MainTabUix>()->switch_to_tab ("fil_btn");
+    EXPECT_EQ (name->text, "");
+    set_selected_value (tab.ui.get_selection_group ("slider")->_the_selected, nullptr);
+    tab.ui.removeChildComponent (&cutoff);
+    rig.editor->removeFromDesktop();
 }
 
 } // namespace
