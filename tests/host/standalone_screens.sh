@@ -8,8 +8,9 @@
 # dial must look as before the drag), switches on the chains that are off,
 # then clicks every section tab button and captures each tab (the tab areas
 # must differ and the clicked tab's indicator show "acc_2"), the modulation
-# tab's matrix and the page of each source item, and last opens the save
-# dialog with SAVE.
+# tab's matrix and the page of each source item, the file-exists question
+# of a rename onto an existing preset, and last opens the save dialog with
+# SAVE.
 #
 #   standalone_screens.sh APP FACTORY_WRITER OUT_DIR GEOMETRY_TOOL
 set -eu
@@ -125,6 +126,37 @@ interact() {
     [ "$pages" -gt 0 ] || { echo "scale $scale: no source items"; return 1; }
     echo "scale $scale: the matrix and $pages source pages captured"
 
+    # Renaming "PAD 2" (the third of INIT, PAD, PAD 2, THE TOLVAR) to "PAD"
+    # asks what to do with the existing file. The popup menu and the name
+    # prompt are windows of their own; keys go to the window under the mouse.
+    set -- $(area preset_list)
+    row=$(( $4 / 37 ))
+    xdotool mousemove "$((wx + $1 + $3 / 2))" "$((wy + $2 + row * 5 / 2))" click 3
+    sleep 1
+    xdotool key Down Down Down Down Return
+    sleep 1
+    prompt=$(xwininfo -root -tree 2> /dev/null | awk '/"CHANGE PATCH NAME"/ { print $1; exit }')
+    [ -n "$prompt" ] || { echo "scale $scale: RENAME PATCH showed no name prompt"; return 1; }
+    pinfo=$(xwininfo -id "$prompt")
+    px=$(echo "$pinfo" | awk '/Absolute upper-left X/ { print $4 }')
+    py=$(echo "$pinfo" | awk '/Absolute upper-left Y/ { print $4 }')
+    pw=$(echo "$pinfo" | awk '/^ *Width:/ { print $2 }')
+    ph=$(echo "$pinfo" | awk '/^ *Height:/ { print $2 }')
+    xdotool mousemove "$((px + pw / 2))" "$((py + ph * 51 / 100))" click 1
+    sleep 0.3
+    xdotool key ctrl+a
+    xdotool type "PAD"
+    xdotool key Return
+    sleep 1
+    question="$out/standalone_file_exists_$scale.png"
+    shot "$question"
+    [ "$(area_sum "$question" $(area main_tabs))" != "$(area_sum "$picture" $(area main_tabs))" ] \
+        || { echo "scale $scale: no file-exists question"; return 1; }
+    set -- $(centre FileExistsDialog/cancel)
+    xdotool mousemove "$1" "$2" click 1
+    sleep 0.5
+    echo "scale $scale: the file-exists question captured"
+
     # SAVE opens the save dialog over the whole editor.
     set -- $(centre save_patch)
     xdotool mousemove "$1" "$2" click 1
@@ -142,6 +174,12 @@ for scale in 1.0 1.5; do
     mkdir -p "$root/home" "$root/Velmarok/Tolvar"
     export HOME="$root/home"
     "$writer" > /dev/null
+    # Two user presets, so that a rename onto an existing name can be tried.
+    user="$root/Velmarok/Tolvar/USER PRESETS"
+    mkdir -p "$user"
+    init=$(find "$root" -name "INIT.tolvar" | head -1)
+    cp "$init" "$user/PAD.tolvar"
+    cp "$init" "$user/PAD 2.tolvar"
     cat > "$root/Velmarok/Tolvar/Tolvar.settings" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
@@ -151,7 +189,8 @@ XML
     "$geometry" midi_btn osc1_btn fil_btn fx1_btn mod_btn browse_btn \
         midi_btn_indicator osc1_btn_indicator fil_btn_indicator fx1_btn_indicator mod_btn_indicator browse_btn_indicator \
         main_tabs master_gain save_patch undo midi_on fx1_on \
-        mod_strip#0 mod_strip#1 mod_strip#2 mod_strip#3 mod_strip#4 mod_strip#5 mod_strip#6 mod_strip#7 mod_strip#8 mod_strip#9 -- acc_2 save_alert > "$root/geometry.txt" 2> "$root/geometry_err.txt" \
+        mod_strip#0 mod_strip#1 mod_strip#2 mod_strip#3 mod_strip#4 mod_strip#5 mod_strip#6 mod_strip#7 mod_strip#8 mod_strip#9 \
+        preset_list FileExistsDialog/cancel -- acc_2 save_alert > "$root/geometry.txt" 2> "$root/geometry_err.txt" \
         || { echo "geometry tool failed"; cat "$root/geometry_err.txt"; exit 1; }
     "$app" > "$root/out.txt" 2>&1 &
     pid=$!
