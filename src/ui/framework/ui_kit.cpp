@@ -185,4 +185,10 @@ void UiKit::sync_widgets_to_params (const juce::ValueTree& node, const ParamRegi
     }
 }
 
+void connect_press (UiKit& kit, const juce::String& id, Receiver* receiver, std::function<void()> action)
+{
+    if (auto* widget = kit.get<Layoutable> (id))
+        widget->observer._on_mouse_down.connect (receiver, std::move (action));
+}
+
 } // namespace vlmk

@@ -107,4 +107,8 @@ private:
     juce::String name;
 };
 
+// Runs the action on every mouse press of the kit's widget id while the
+// receiver lives; a kit without that Layoutable logs the miss.
+void connect_press (UiKit& kit, const juce::String& id, Receiver* receiver, std::function<void()> action);
+
 } // namespace vlmk

@@ -43,14 +43,9 @@ FileExistsDialog::FileExistsDialog (TheUi* editor) : V_Layout (editor), ui (edit
     kit.add ("FileExistsDialog", this, false);
     editor->layout_reader->read (kit);
 
-    const auto connect = [this] (const char* id, void (FileExistsDialog::*action)())
-    {
-        if (auto* button = kit.get<Layoutable> (id))
-            button->observer._on_mouse_down.connect (this, [this, action] { (this->*action)(); });
-    };
-    connect ("cancel", &FileExistsDialog::on_cancel);
-    connect ("overwrite", &FileExistsDialog::on_overwrite);
-    connect ("versionize", &FileExistsDialog::on_versionize);
+    connect_press (kit, "cancel", this, [this] { on_cancel(); });
+    connect_press (kit, "overwrite", this, [this] { on_overwrite(); });
+    connect_press (kit, "versionize", this, [this] { on_versionize(); });
     relayout();
 
     kit._on_before_build.connect (this, [this]

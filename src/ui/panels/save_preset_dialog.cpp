@@ -50,14 +50,9 @@ SavePresetDialog::SavePresetDialog (TheUi* editor)
 
     editor->layout_reader->read (kit);
 
-    const auto connect = [this] (const char* id, void (SavePresetDialog::*action)())
-    {
-        if (auto* button = kit.get<Layoutable> (id))
-            button->observer._on_mouse_down.connect (this, [this, action] { (this->*action)(); });
-    };
-    connect ("cancel", &SavePresetDialog::on_cancel);
-    connect ("overwrite", &SavePresetDialog::on_overwrite);
-    connect ("save", &SavePresetDialog::on_save);
+    connect_press (kit, "cancel", this, [this] { on_cancel(); });
+    connect_press (kit, "overwrite", this, [this] { on_overwrite(); });
+    connect_press (kit, "save", this, [this] { on_save(); });
     relayout();
     wire_controls();
 }
