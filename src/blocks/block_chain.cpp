@@ -480,6 +480,16 @@ void BlockChain::before_block (Voice* voice, int n) noexcept
         block->mod_before_block (voice, n);
 }
 
+void BlockChain::before_blocks (Voice* const* voices, int count, int n) noexcept
+{
+    const auto& blocks = audio_sequence().blocks;
+    if (blocks.isEmpty())
+        return;
+    for (int i = 0; i < count; ++i)
+        for (auto* block : blocks)
+            block->mod_before_block (voices[i], n);
+}
+
 void BlockChain::after_block (Voice* voice, int n) noexcept
 {
     for (auto* block : audio_sequence().blocks)

@@ -154,6 +154,8 @@ public:
     void set_frequency (float hz) noexcept;
     void before_block (Voice* voice, int n) noexcept;
     void after_block (Voice* voice, int n) noexcept;
+    // before_block for each voice in turn; the sequence is looked up once.
+    void before_blocks (Voice* const* voices, int count, int n) noexcept;
     void mod_note_started (Voice* voice) noexcept;
     void mod_note_stopped (Voice* voice) noexcept;
     float process_mod_value (Voice* voice, float x) noexcept;

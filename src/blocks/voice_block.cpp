@@ -76,11 +76,14 @@ void VoiceBlock::arm_all_param_ramps() noexcept
 
 void VoiceBlock::mark_overload_if_loud (const StereoBuffer& buffer, int n) noexcept
 {
-    // The framework's vectorised range search; a NaN counts as no overload.
-    const auto left = juce::FloatVectorOperations::findMinAndMax (buffer.left.data, n);
-    const auto right = juce::FloatVectorOperations::findMinAndMax (buffer.right.data, n);
-    const float peak = juce::jmax (-left.getStart(), left.getEnd(), -right.getStart(), right.getEnd());
-    if (peak > 1.0f)
+    // One pass over both channels; the comparisons vectorise and a NaN
+    // counts as no overload.
+    const float* left = buffer.left.data;
+    const float* right = buffer.right.data;
+    int loud = 0;
+    for (int i = 0; i < n; ++i)
+        loud |= (int) (std::abs (left[i]) > 1.0f) | (int) (std::abs (right[i]) > 1.0f);
+    if (loud != 0)
         samples_since_overload.store (0, std::memory_order_relaxed);
 }
 

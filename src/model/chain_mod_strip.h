@@ -23,8 +23,7 @@ public:
     void after_block (Voice* voice, int n) override { chain->after_block (voice, n); }
     void before_blocks (Voice* const* voices, int count, int n) override
     {
-        for (int i = 0; i < count; ++i)
-            chain->before_block (voices[i], n);
+        chain->before_blocks (voices, count, n);
     }
     void call_block_hook() override {}
     void set_bipolar (bool bipolar) override { chain->set_bipolar (bipolar); }

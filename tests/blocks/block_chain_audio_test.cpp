@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace vlmk {
 namespace {
@@ -31,7 +32,10 @@ public:
     {
         ++processed;
         for (int i = 0; i < n; ++i)
-            b.left[i] = b.right[i] = output;
+        {
+            b.left[i] = output;
+            b.right[i] = right.value_or (output);
+        }
     }
     void process_midi (juce::MidiBuffer&, int, bool) override { ++midi_calls; }
     void reset_midi() override { ++midi_resets; }
@@ -44,6 +48,7 @@ public:
     void release_dsp() override { ++released; }
 
     float output = 0.5f;
+    std::optional<float> right;   // the left channel's value without one
     float frequency = -1.0f;
     int frequency_calls = 0;
     int resets = 0, processed = 0, midi_calls = 0, midi_resets = 0, acquired = 0, released = 0;
@@ -396,6 +401,28 @@ TEST_F (BlockChainAudioTest, OverloadCounter)
     EXPECT_TRUE (probe->recently_overloaded());   // 9985 samples
     run (*chain);
     EXPECT_FALSE (probe->recently_overloaded());
+}
+
+TEST_F (BlockChainAudioTest, OverloadSeenOnEitherChannelAndEitherSign)
+{
+    auto probe = add_probe (*chain, "Probe_1", 0, {});
+    chain->set_sample_rate (rate);
+    chain->insert_block ("Probe_1", 0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { float left, right; bool loud; };
+    for (const auto& c : { Case { 1.5f, 0.0f, true }, Case { 0.0f, 1.5f, true }, Case { -1.5f, 0.0f, true },
+                           Case { 0.0f, -1.5f, true }, Case { -1.0f, 1.0f, false }, Case { nan, nan, false } })
+    {
+        probe->output = 0.5f;
+        probe->right.reset();
+        for (int b = 0; b < 320; ++b)
+            run (*chain);
+        ASSERT_FALSE (probe->recently_overloaded());
+        probe->output = c.left;
+        probe->right = c.right;
+        run (*chain);
+        EXPECT_EQ (probe->recently_overloaded(), c.loud) << c.left << " " << c.right;
+    }
 }
 
 TEST_F (BlockChainAudioTest, AudioSideAllocatesNothing)
