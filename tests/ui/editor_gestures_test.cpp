@@ -2,6 +2,7 @@
 // them: events go through the window's peer, so every layer between the
 // mouse and the state takes part.
 #include "pump_messages.h"
+#include "sanitizers.h"
 #include "core/user_folders.h"
 #include "model/factory_presets.h"
 #include "model/the_model.h"
@@ -53,6 +54,8 @@ juce::Point<float> centre_of (juce::Component& editor, juce::Component& widget)
 // drag began.
 TEST (EditorGestures, DialDragIsOneUndoStep)
 {
+    if (test::under_thread_sanitizer())
+        GTEST_SKIP() << "synthetic drags break up at the thread sanitizer's speed";
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         GTEST_SKIP() << "no display";
     test::forgive_x_errors();

@@ -1,0 +1,24 @@
+#pragma once
+// Which sanitizer a test binary was built with.
+
+namespace vlmk::test {
+
+// Under the thread sanitizer a window test runs many times slower; a drag
+// made of synthetic events then breaks up, because the display server's own
+// pointer state (no button held) reaches the window between them.
+constexpr bool under_thread_sanitizer()
+{
+#if defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+    return true;
+ #else
+    return false;
+ #endif
+#else
+    return false;
+#endif
+}
+
+} // namespace vlmk::test
