@@ -9,14 +9,17 @@
 // that dialog, which covers the whole editor when it shows; "STRIP#N" the
 // N-th item of a strip; "mod_strip#N/ID" a widget of the page that source
 // item N shows in the modulation tab (not printed when the page has none).
-// A widget that is a text label also prints its text:
+// A widget that is a text label also prints its text, and when the text
+// does not fit the label at the label's font (it is painted shortened):
 //     text ID TEXT
+//     elided ID
 // Colours are those of the mode the settings ask for (high contrast or not):
 //     colour NAME AARRGGBB
 //
 //     tolvar_editor_geometry ID... -- COLOUR...
 
 #include "plugin/the_processor.h"
+#include "ui/framework/basic_widgets.h"
 #include "ui/framework/named_colours.h"
 #include "ui/framework/ui_kit.h"
 #include "ui/panels/file_exists_dialog.h"
@@ -50,6 +53,23 @@ void bring_to_front (juce::Component& component)
             tabs->show_tab (page->getName());
         page = up;
     }
+}
+
+// Whether the label paints its text shortened: the glyphs it fits into its
+// area are not the text's own characters.
+bool is_elided (const vlmk::TextLabel& label)
+{
+    const auto text = label.getText();
+    const float height = label.text_h * static_cast<float> (label.getHeight());
+    const auto font = label.font.withHeight (juce::jlimit (2.0f, 10000.0f, height));
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, text, 0.0f, 0.0f, static_cast<float> (label.getWidth()),
+                          static_cast<float> (label.getHeight()), label.getJustificationType(), 2, 0.0f);
+    juce::String shown;
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        if (! glyphs.getGlyph (i).isWhitespace())
+            shown += juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+    return shown != text.removeCharacters (" \t\r\n");
 }
 
 // The widget of that id in a kit the layout reader built for the page.
@@ -153,6 +173,8 @@ int main (int argc, char** argv)
                          area.getWidth() / width, area.getHeight() / height);
             if (auto* label = dynamic_cast<juce::Label*> (component))
                 std::printf ("text %s %s\n", argv[i], label->getText().toRawUTF8());
+            if (auto* label = dynamic_cast<vlmk::TextLabel*> (component); label != nullptr && is_elided (*label))
+                std::printf ("elided %s\n", argv[i]);
         }
     }
     return status;

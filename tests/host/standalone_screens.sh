@@ -36,7 +36,8 @@ if [ "${TOLVAR_SCREENS_ON_XVFB:-}" != 1 ]; then
     export TOLVAR_SCREENS_ON_XVFB=1
     xvfb-run -a -s "-screen 0 1920x1440x24" "$0" "$@" 1920 1440 "1.0 0.75 1.5 1.0:hc"
     xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@" 1920 1080 "1.5"
-    echo "pictures in $out, checks listed in $manifest; took $(($(date +%s) - started)) s"
+    faults=$(grep -c "KNOWN FAULT" "$manifest" || true)
+    echo "pictures in $out, checks listed in $manifest ($faults known faults); took $(($(date +%s) - started)) s"
     exit 0
 fi
 screen_w="$5"
@@ -82,6 +83,16 @@ must() {
         exit 1
     fi
 }
+# should PICTURE WHAT TEST...: the same for a known fault that is left to be
+# mended elsewhere: the manifest and the output list it, the run goes on.
+should() {
+    must_name=$(basename "$1"); must_what="$2"; shift 2
+    if "$@"; then
+        echo "$must_name: $must_what" >> "$manifest"
+    else
+        echo "$must_name: KNOWN FAULT: does not show $must_what" | tee -a "$manifest"
+    fi
+}
 # The number is above 0.
 some() { [ "$1" -gt 0 ]; }
 none() { [ "$1" -eq 0 ]; }
@@ -106,6 +117,8 @@ interact() {
         'BEGIN { printf "%d %d %d %d\n", x, y, w, h * f }'; }
     centre() { set -- $(area "$1"); echo "$((wx + $1 + $3 / 2)) $((wy + $2 + $4 / 2))"; }
     colour() { awk -v n="$1" '$1 == "colour" && $2 == n { print $3 }' "$geo"; }
+    # The label's whole text is painted (not shortened to fit).
+    whole() { ! grep -q "^elided $1\$" "$geo"; }
     text_of() { awk -v id="$1" '$1 == "text" && $2 == id { $1 = ""; $2 = ""; sub (/^  /, ""); print }' "$geo"; }
     # Pixels of the named colour in a widget's area of a picture.
     ink() { count_colour "$1" $(area "$2") "$(colour "$3")"; }
@@ -127,6 +140,7 @@ interact() {
     unselected="$out/standalone_mod_unselected_$tag.png"
     shot "$unselected"
     matrix_heads "$unselected"
+    must "$unselected" "\"SELECTED PARAMETER:\" fits its place" whole crt_slider_label
     must "$unselected" "no \"SELECTED PARAMETER:\" without a selection" \
         none "$(ink "$unselected" crt_slider_label shade5)"
 
@@ -174,6 +188,7 @@ interact() {
     for head in PACK SUBDIR TYPE TONE; do
         must "$browse" "the column head $head (filter_label)" \
             [ "$(text_of "browse_label_$column")" = "$head" -a "$(ink "$browse" "browse_label_$column" filter_label)" -gt 0 ]
+        must "$browse" "the column head $head whole" whole "browse_label_$column"
         column=$((column + 1))
     done
     must "$browse" "the pack names in the first column (text_normal)" some "$(ink "$browse" browse_col_0 text_normal)"
@@ -200,8 +215,12 @@ interact() {
             lfos=$((lfos + 1))
             must "$picture" "the name \"LFO $lfos\" (acc_2)" \
                 [ "$(text_of "$item/src")" = "LFO $lfos" -a "$(ink "$picture" "$item/src" acc_2)" -gt 0 ]
+            must "$picture" "the name whole" whole "$item/src"
             must "$picture" "\"BPM\" (acc_1)" [ "$(text_of "$item/bpm_txt")" = BPM -a "$(ink "$picture" "$item/bpm_txt" acc_1)" -gt 0 ]
             must "$picture" "the tempo \"120\" (acc_1)" [ "$(text_of "$item/bpm")" = 120 -a "$(ink "$picture" "$item/bpm" acc_1)" -gt 0 ]
+            # Both labels are narrower than their texts at the scales above 0.75.
+            should "$picture" "\"BPM\" whole" whole "$item/bpm_txt"
+            should "$picture" "\"120\" whole" whole "$item/bpm"
         fi
         pages=$((pages + 1))
     done
@@ -248,6 +267,7 @@ interact() {
     must "$dialog" "a dialog over the editor" [ "$(area_sum "$dialog" $(area main_tabs))" != "$sum" ]
     must "$dialog" "the title \"SAVE PRESET\" (acc_2)" \
         [ "$(text_of SavePresetDialog/save_title)" = "SAVE PRESET" -a "$(ink "$dialog" SavePresetDialog/save_title acc_2)" -gt 0 ]
+    must "$dialog" "the title whole" whole SavePresetDialog/save_title
     echo "$tag: the save dialog captured"
 }
 
