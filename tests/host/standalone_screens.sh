@@ -97,16 +97,22 @@ should() {
 some() { [ "$1" -gt 0 ]; }
 none() { [ "$1" -eq 0 ]; }
 
-# Clicks, drags and captures on the running app's window; fails on the first
-# check that does not hold.
-interact() {
-    tag="$1"; window="$2"; geo="$3"
-    set -- $(awk '/^size/ { print $2, $3 }' "$geo"); ew="$1"; eh="$2"
-    info=$(xwininfo -id "$window")
+# place WINDOW GEOMETRY_FILE: the editor's size ew eh (from the geometry
+# tool) and the window's place and size on the screen: wx wy ww wh.
+place() {
+    set -- "$1" $(awk '/^size/ { print $2, $3 }' "$2"); ew="$2"; eh="$3"
+    info=$(xwininfo -id "$1")
     wx=$(echo "$info" | awk '/Absolute upper-left X/ { print $4 }')
     wy=$(echo "$info" | awk '/Absolute upper-left Y/ { print $4 }')
     ww=$(echo "$info" | awk '/^ *Width:/ { print $2 }')
     wh=$(echo "$info" | awk '/^ *Height:/ { print $2 }')
+}
+
+# Clicks, drags and captures on the running app's window; fails on the first
+# check that does not hold.
+interact() {
+    tag="$1"; window="$2"; geo="$3"
+    place "$window" "$geo"
     # The window frame is as wide at the bottom as at the sides; the title bar is on top.
     bx=$(( (ww - ew) / 2 )); by=$(( wh - eh - bx ))
     # Area of a widget in the window picture: x y w h; its centre on the screen: X Y.
@@ -334,12 +340,7 @@ XML
     # screens), no taller than the screen less 40 for the window frame.
     expected_h=$(awk -v s="$scale" -v sh="$screen_h" 'BEGIN { n = int (sh * 0.8); if (n > 800) n = 800;
         h = int (n * s); if (h > sh - 40) h = sh - 40; print h }')
-    set -- $(awk '/^size/ { print $2, $3 }' "$root/geometry.txt"); ew="$1"; eh="$2"
-    info=$(xwininfo -id "$window")
-    wx=$(echo "$info" | awk '/Absolute upper-left X/ { print $4 }')
-    wy=$(echo "$info" | awk '/Absolute upper-left Y/ { print $4 }')
-    ww=$(echo "$info" | awk '/^ *Width:/ { print $2 }')
-    wh=$(echo "$info" | awk '/^ *Height:/ { print $2 }')
+    place "$window" "$root/geometry.txt"
     main="$out/standalone_main_$tag.png"
     import -window "$window" "$main"
     must "$main" "an editor ${ew}x${eh} for the stored scale $scale (expected height $expected_h)" \
