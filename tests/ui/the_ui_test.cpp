@@ -71,7 +71,9 @@ TEST (EditorScreenshot, WindowAtTwoScales)
         rig.settings->setValue (settings_key::DEFAULT_UI_SCALE, c.scale);
         std::unique_ptr<juce::AudioProcessorEditor> editor (create_plugin_editor (rig.processor, rig.services()));
         auto& ui = dynamic_cast<TheUi&> (*editor);
-        const int expected_h = static_cast<int> (std::min (static_cast<int> (ui.display_user_area().getHeight() * 0.8f), 800) * c.scale);
+        const int display_h = ui.display_user_area().getHeight();
+        const int expected_h = std::min (static_cast<int> (std::min (static_cast<int> (display_h * 0.8f), 800) * c.scale),
+                                         display_h - 40);
         EXPECT_EQ (editor->getHeight(), expected_h);
 
         editor->setName ("Tolvar");

@@ -169,6 +169,8 @@ float PluginUi::read_ui_scale() const
 
 void PluginUi::set_plugin_dim()
 {
+    // Room a window frame (title bar and borders) takes around the editor.
+    constexpr int window_frame = 40;
     const float aspect = main_kit->aspect_ratio;
     const int old_h = last_editor_height->load();
     log ("set_plugin_dim:old_h=" + juce::String (old_h));
@@ -184,10 +186,27 @@ void PluginUi::set_plugin_dim()
     log ("set_plugin_dim:def_normal_h=" + juce::String (normal_h));
 
     int w, h;
+    // The stored scale may come from a larger display: the window opens no
+    // larger than the display, less its frame, at the same aspect ratio. The
+    // stored scale itself is kept for the next larger display.
     const auto from_scale = [&]
     {
-        w = static_cast<int> (static_cast<float> (normal_h) * aspect * scale);
-        h = static_cast<int> (static_cast<float> (normal_h) * scale);
+        const float fit_w = static_cast<float> (std::max (1, area.getWidth() - window_frame));
+        const float fit_h = static_cast<float> (std::max (1, area.getHeight() - window_frame));
+        float wanted_w = static_cast<float> (normal_h) * aspect * scale;
+        float wanted_h = static_cast<float> (normal_h) * scale;
+        if (wanted_h > fit_h)
+        {
+            wanted_w *= fit_h / wanted_h;
+            wanted_h = fit_h;
+        }
+        if (wanted_w > fit_w)
+        {
+            wanted_h *= fit_w / wanted_w;
+            wanted_w = fit_w;
+        }
+        w = static_cast<int> (wanted_w);
+        h = static_cast<int> (wanted_h);
     };
     if (get_ignore_stored_ui_size (*settings))
     {

@@ -25,8 +25,10 @@ TEST (PluginUi, FirstOpeningSizeFromTheScale)
         { "display 1000", 1000, {}, 800 },
         { "display 900", 900, {}, 720 },
         { "scale 0.1 clamps to 0.25", 1000, 0.1, 200 },
-        { "scale 6", 1000, 6.0, 4800 },
-        { "scale 9 clamps to 8", 1000, 9.0, 6400 },
+        { "scale 6 fits the display less its frame", 1000, 6.0, 960 },
+        { "scale 9 fits the display", 1000, 9.0, 960 },
+        { "scale 6 on a display that holds it", 6100, 6.0, 4800 },
+        { "scale 9 clamps to 8", 8100, 9.0, 6400 },
         { "not a number", 1000, nan, 800 },
         { "infinite", 1000, inf, 800 },
         { "negative", 1000, -2.0, 800 },
@@ -37,11 +39,74 @@ TEST (PluginUi, FirstOpeningSizeFromTheScale)
         test::EditorRig rig;
         if (! c.scale.isVoid())
             rig.settings->setValue (settings_key::DEFAULT_UI_SCALE, c.scale);
-        test::TestEditor editor (rig, { 0, 0, 2000, c.display_h });
+        test::TestEditor editor (rig, { 0, 0, 8000, c.display_h });
         editor.set_plugin_dim();
         EXPECT_EQ (editor.getHeight(), c.expected_h) << c.what;
         EXPECT_EQ (editor.getWidth(), c.expected_h) << c.what << " (aspect 1)";
         EXPECT_TRUE (editor.sizing_done);
+    }
+}
+
+// A scale stored on a large display must not open a window taller than a
+// smaller one; the stored scale stays for the next large display.
+TEST (PluginUi, FirstOpeningFitsTheDisplayAndKeepsTheStoredScale)
+{
+    struct Case
+    {
+        juce::Rectangle<int> display;
+        bool ignore_stored_size;
+        int expected_h;
+    };
+    const Case cases[] = {
+        { { 0, 0, 1920, 1080 }, false, 1040 },
+        { { 0, 0, 1920, 1080 }, true, 1040 },
+        { { 0, 0, 2560, 1600 }, false, 1200 },
+        { { 0, 0, 1000, 1600 }, false, 960 },   // the width limits
+    };
+    for (const auto& c : cases)
+    {
+        test::EditorRig rig;
+        rig.settings->setValue (settings_key::DEFAULT_UI_SCALE, 1.5);
+        rig.settings->setValue (settings_key::IGNORE_STORED_UI_SIZE, c.ignore_stored_size);
+        test::TestEditor editor (rig, c.display);
+        editor.main_kit->add ("ogl_master", new OGL_Layout (&editor), true);
+        editor.set_plugin_dim();
+        const auto what = c.display.toString() + (c.ignore_stored_size ? " ignoring the stored size" : "");
+        EXPECT_EQ (editor.getHeight(), c.expected_h) << what;
+        EXPECT_EQ (editor.getWidth(), c.expected_h) << what << " (aspect 1)";
+        EXPECT_LE (editor.getWidth(), c.display.getWidth() - 40) << what;
+        EXPECT_DOUBLE_EQ (rig.settings->getDoubleValue (settings_key::DEFAULT_UI_SCALE), 1.5) << what;
+    }
+}
+
+// Sizing keys that are absent or hold no value of their kind give the
+// defaults: scale 1.0, the stored size not ignored.
+TEST (PluginUi, MalformedSizingKeysGiveTheDefaults)
+{
+    struct Case
+    {
+        const char* what;
+        juce::var scale;
+        juce::var ignore;
+    };
+    const Case cases[] = {
+        { "both absent", {}, {} },
+        { "empty texts", "", "" },
+        { "words", "large", "maybe" },
+        { "scale with a unit", "abc1.5", "no" },
+    };
+    for (const auto& c : cases)
+    {
+        test::EditorRig rig;
+        if (! c.scale.isVoid())
+            rig.settings->setValue (settings_key::DEFAULT_UI_SCALE, c.scale);
+        if (! c.ignore.isVoid())
+            rig.settings->setValue (settings_key::IGNORE_STORED_UI_SIZE, c.ignore);
+        rig.last_editor_height = 612;
+        test::TestEditor editor (rig, { 0, 0, 2000, 1000 });
+        editor.set_plugin_dim();
+        EXPECT_EQ (editor.getHeight(), 612) << c.what << ": the stored size is not ignored";
+        EXPECT_FLOAT_EQ (editor.read_ui_scale(), 1.0f) << c.what;
     }
 }
 
