@@ -161,15 +161,12 @@ private:
     float speed_ratio = 1.0f;
     std::atomic<float> master_tune { -1.0f };
     double sample_rate = -1.0;
-    StereoBuffer out { Oversampler::max_block };
-    IrisOsc iris;
+    // What every sub-block reads sits together, before the large members.
     std::shared_ptr<BlockChain> osc_chain;
     std::shared_ptr<VoiceBlock> transpose_block;
     int os_exponent = 0;
-    OversamplerBank oversamplers_l, oversamplers_r;
     float* os_buffer_l = nullptr;
     float* os_buffer_r = nullptr;
-    const juce::String prefix;
     // What the last sub-block computed, reused while its inputs stay.
     float cached_pitch = -1.0e30f, cached_tune = -1.0f, cached_hz = min_frequency;
     float cached_octaves = 0.0f;
@@ -180,6 +177,10 @@ private:
     bool active_now = false, chain_on_now = false;
     // begin_render read the switches for this n.
     int begun_length = 0;
+    StereoBuffer out { Oversampler::max_block };
+    IrisOsc iris;
+    OversamplerBank oversamplers_l, oversamplers_r;
+    const juce::String prefix;
 
     JUCE_DECLARE_NON_COPYABLE (TheOsc)
 };
