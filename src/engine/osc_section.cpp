@@ -7,6 +7,7 @@
 #include "params/voice.h"
 
 #include <cmath>
+#include <limits>
 
 namespace vlmk {
 
@@ -79,6 +80,8 @@ bool TheOsc::is_chain_on() const noexcept { return chain_on != nullptr && chain_
 void TheOsc::prepare (double rate)
 {
     sample_rate = rate;
+    // The folded frequency depends on the rate: the next pitch forms anew.
+    pitch_inputs.note = std::numeric_limits<float>::quiet_NaN();
     oversamplers_l.set_sample_rate (rate);
     oversamplers_r.set_sample_rate (rate);
     iris.reserve_rate (rate * (1 << Oversampler::max_exponent));
@@ -147,42 +150,68 @@ bool TheOsc::transpose_active() const noexcept
 
 void TheOsc::set_pitch (float x) noexcept
 {
-    float base = x;
+    // The raw readings; while they stay, the last results hold.
+    PitchInputs in {};
+    in.note = x;
+    in.tune_hz = master_tune.load (std::memory_order_relaxed);
+    in.oct = value_of (oct);
+    in.iris_oct = value_of (iris_oct);
+    in.iris_fine = value_of (iris_fine);
+    in.iris_coarse = value_of (iris_coarse);
+    if (transpose_active())
+    {
+        in.transposing = 1.0f;
+        in.trans = value_of (trans);
+        in.trans_oct = value_of (trans_oct);
+        in.cents = value_of (tune);
+        in.quantise = value_of (is_trans_q);
+        in.fixed = is_fixed != nullptr && is_fixed->get_value01() > 0.5f ? 1.0f : 0.0f;
+        if (in.fixed > 0.0f)
+            in.fixed_pitch = value_of (fixed_pitch);
+    }
+    if (! (in == pitch_inputs))
+    {
+        pitch_inputs = in;
+        form_pitch (in);
+    }
+    // The strip's blocks keep the last frequency they were given.
+    if (osc_chain != nullptr && cached_hz != strip_hz)
+    {
+        strip_hz = cached_hz;
+        osc_chain->set_frequency (cached_hz);
+    }
+}
+
+void TheOsc::form_pitch (const PitchInputs& in) noexcept
+{
+    float base = in.note;
     float semis = 0.0f;
     float cents = 0.0f;
     bool quantise = false;
-    if (transpose_active())
+    if (in.transposing > 0.0f)
     {
-        semis = value_of (trans) + 12.0f * round_to_whole (value_of (trans_oct));
-        cents = value_of (tune);
-        quantise = value_of (is_trans_q) > 0.5f;
-        if (is_fixed != nullptr && is_fixed->get_value01() > 0.5f)
-            base = round_to_whole (value_of (fixed_pitch)) + 60.0f;
+        semis = in.trans + 12.0f * round_to_whole (in.trans_oct);
+        cents = in.cents;
+        quantise = in.quantise > 0.5f;
+        if (in.fixed > 0.0f)
+            base = round_to_whole (in.fixed_pitch) + 60.0f;
     }
-    const float o = round_to_whole (value_of (oct));
+    const float o = round_to_whole (in.oct);
     semis = quantise ? round_to_whole (semis + 12.0f * o) : semis + 12.0f * o;
     pitch = cents * 0.01f + base + semis;
 
-    const float tune_hz = master_tune.load (std::memory_order_relaxed);
-    if (pitch != cached_pitch || tune_hz != cached_tune)
+    if (pitch != cached_pitch || in.tune_hz != cached_tune)
     {
         cached_pitch = pitch;
-        cached_tune = tune_hz;
-        cached_hz = std::exp2 ((pitch - 69.0f) / 12.0f) * tune_hz;
+        cached_tune = in.tune_hz;
+        cached_hz = std::exp2 ((pitch - 69.0f) / 12.0f) * in.tune_hz;
         if (! std::isfinite (cached_hz))
             cached_hz = min_frequency;
     }
-    const float f = cached_hz;
-    // The strip's blocks keep the last frequency they were given.
-    if (osc_chain != nullptr && f != strip_hz)
-    {
-        strip_hz = f;
-        osc_chain->set_frequency (f);
-    }
-    frequency = fold_frequency (f, sample_rate);
+    frequency = fold_frequency (cached_hz, sample_rate);
 
-    const float octaves = round_to_whole (value_of (iris_oct)) + round_to_whole (value_of (iris_fine)) / 1200.0f
-                          + round_to_whole (value_of (iris_coarse)) / 12.0f;
+    const float octaves = round_to_whole (in.iris_oct) + round_to_whole (in.iris_fine) / 1200.0f
+                          + round_to_whole (in.iris_coarse) / 12.0f;
     if (octaves != cached_octaves)
     {
         cached_octaves = octaves;

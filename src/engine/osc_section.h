@@ -29,6 +29,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 namespace vlmk {
@@ -124,7 +125,26 @@ public:
     static float fold_frequency (float f, double rate) noexcept;
 
 private:
+    // What a pitch is formed from, as read (the switches as 0 or 1).
+    struct PitchInputs
+    {
+        float note = 0.0f, tune_hz = 0.0f, oct = 0.0f, iris_oct = 0.0f, iris_fine = 0.0f, iris_coarse = 0.0f;
+        float transposing = 0.0f, trans = 0.0f, trans_oct = 0.0f, cents = 0.0f, quantise = 0.0f, fixed = 0.0f,
+              fixed_pitch = 0.0f;
+
+        // Any NaN counts as a change.
+        bool operator== (const PitchInputs& o) const noexcept
+        {
+            return note == o.note && tune_hz == o.tune_hz && oct == o.oct && iris_oct == o.iris_oct
+                   && iris_fine == o.iris_fine && iris_coarse == o.iris_coarse && transposing == o.transposing
+                   && trans == o.trans && trans_oct == o.trans_oct && cents == o.cents && quantise == o.quantise
+                   && fixed == o.fixed && fixed_pitch == o.fixed_pitch;
+        }
+    };
+
     float value_of (const std::shared_ptr<PluginParam>& param) const noexcept;
+    // pitch, frequency and speed_ratio from the readings.
+    void form_pitch (const PitchInputs& in) noexcept;
     bool transpose_active() const noexcept;
     float gain_factor() noexcept;
     void select_oversampler() noexcept;
@@ -141,23 +161,26 @@ private:
     float speed_ratio = 1.0f;
     std::atomic<float> master_tune { -1.0f };
     double sample_rate = -1.0;
-    StereoBuffer out { Oversampler::max_block };
-    IrisOsc iris;
+    // What every sub-block reads sits together, before the large members.
     std::shared_ptr<BlockChain> osc_chain;
     std::shared_ptr<VoiceBlock> transpose_block;
     int os_exponent = 0;
-    OversamplerBank oversamplers_l, oversamplers_r;
     float* os_buffer_l = nullptr;
     float* os_buffer_r = nullptr;
-    const juce::String prefix;
     // What the last sub-block computed, reused while its inputs stay.
     float cached_pitch = -1.0e30f, cached_tune = -1.0f, cached_hz = min_frequency;
     float cached_octaves = 0.0f;
+    // The readings the current pitch was formed from (NaN: none yet).
+    PitchInputs pitch_inputs { .note = std::numeric_limits<float>::quiet_NaN() };
     float cached_db = 1.0e30f, cached_gain = 0.0f;
     float strip_hz = -1.0f;
     bool active_now = false, chain_on_now = false;
     // begin_render read the switches for this n.
     int begun_length = 0;
+    StereoBuffer out { Oversampler::max_block };
+    IrisOsc iris;
+    OversamplerBank oversamplers_l, oversamplers_r;
+    const juce::String prefix;
 
     JUCE_DECLARE_NON_COPYABLE (TheOsc)
 };

@@ -278,11 +278,16 @@ void TheSynth::mix_fx (StereoBuffer& output, int n)
 //==============================================================================
 bool TheSynth::needs_steal()
 {
+    // Within the limit no count of voices being stolen can exceed it: the
+    // voices need no look.
+    const int playing = playing_voices.load (std::memory_order_relaxed);
+    if (playing <= max_sounding)
+        return false;
     int being_stolen = 0;
     for (auto* voice : voices)
         if (voice->is_being_stolen())
             ++being_stolen;
-    return playing_voices.load (std::memory_order_relaxed) - being_stolen > max_sounding;
+    return playing - being_stolen > max_sounding;
 }
 
 Voice* TheSynth::pick_voice_to_steal (Voice* excluded)

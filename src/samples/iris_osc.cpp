@@ -743,6 +743,10 @@ void IrisOsc::render_silent (int n, float f) noexcept
     // it (a note start arms them, but a value that stays is not assigned
     // again), so they alone move on, from the same values as in render.
     const float v0 = value_of (p0), v4 = value_of (p4), v7 = value_of (p7), v8 = value_of (p8);
+    const std::array<float, 4> inputs { v0, v4, v7, v8 };
+    // Everything at rest on the same values: this block would change nothing.
+    if (silent_idle && silent_settled && inputs == silent_inputs)
+        return;
     auto& carrier = *carrier_stage;
     auto& modulator = *modulator_stage;
 
@@ -761,13 +765,19 @@ void IrisOsc::render_silent (int n, float f) noexcept
     carrier.set_shape (bend * (1.0f - v4));
     carrier.set_warp (v7);
     modulator.set_shape (bend);
+    bool moving = shape.isSmoothing() || shape.is_armed() || carrier.get_dispersion().isSmoothing();
     for (auto* stage : { &carrier, &modulator })
     {
         const auto& shaper = stage->get_shaper();
         if (stage->get_warp().isSmoothing() || shaper.slope_low.isSmoothing() || shaper.slope_high.isSmoothing()
             || stage->get_dispersion_mix().isSmoothing())
+        {
             stage->skip_ticks (n);
+            moving = true;
+        }
     }
+    silent_inputs = inputs;
+    silent_idle = ! moving;
 }
 
 float IrisOsc::get_position() const noexcept

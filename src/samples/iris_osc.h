@@ -116,6 +116,11 @@ private:
     // stage already follows it at rest.
     float silent_dispersion = 0.0f;
     bool silent_settled = false;
+    // The last silent block's inputs (p0, p4, p7, p8), and whether it left
+    // every ramp of the stages and the shape at rest: with silent_settled and
+    // the same inputs, the next such block is nothing.
+    std::array<float, 4> silent_inputs {};
+    bool silent_idle = false;
     // The sample of the current note (the grain player does not hold its source).
     std::shared_ptr<const Wt4Sample> playing;
     std::array<std::shared_ptr<PluginParam>, num_slots> params;

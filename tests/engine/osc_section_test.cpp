@@ -126,6 +126,19 @@ TEST (OscSectionPitch, FoldingIsBoundedForAnyInput)
     }
 }
 
+TEST (OscSectionPitch, HeldPitchFoldsAgainstANewRate)
+{
+    // Two octaves above the top key: folded below 0.4 x 48 kHz, not at 96 kHz.
+    ToneSynth rig;
+    rig.set ("osc1_oct", 2.0f);
+    rig.play ({ test::note_on (1, 120) }, 64);
+    const double hz = test::note_hz (144.0f);
+    EXPECT_NEAR (rig.osc().get_frequency(), 0.5 * hz, 1.0e-4 * hz);
+    rig.osc().prepare (96000.0);
+    rig.osc().set_pitch (rig.osc().get_pitch() - 24.0f);
+    EXPECT_NEAR (rig.osc().get_frequency(), hz, 1.0e-4 * hz);
+}
+
 TEST (OscSectionPitch, NonFinitePitchGivesAFiniteFrequency)
 {
     ToneSynth rig;

@@ -79,6 +79,9 @@ TEST (IrisOscSilentNote, LeavesTheNextNoteAsASoundingNoteWould)
         { "warp still moving", { { "osc1_p7", 0.7f, 4300 } } },
         { "dispersion", { { "osc1_p8", 0.5f, 640 }, { "osc1_p8", 0.8f, 4500 } } },
         { "everything", { { "osc1_p0", 0.3f, 2000 }, { "osc1_p7", 0.5f, 4200 }, { "osc1_p8", 0.6f, 4400 } } },
+        // Moved again once every ramp came to rest, the shape staying.
+        { "tilt again after rest", { { "osc1_p0", 0.5f, 0 }, { "osc1_p4", 0.3f, 640 }, { "osc1_p4", 0.6f, 4300 } } },
+        { "warp again after rest", { { "osc1_p7", 0.3f, 640 }, { "osc1_p7", 0.7f, 4300 } } },
     };
     const auto sample = tone_sample();
     for (const auto& c : cases)
