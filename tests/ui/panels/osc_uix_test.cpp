@@ -75,6 +75,7 @@ struct OscRig : test::PanelRig
     }
 
     juce::File folder() const { return get_shared_product_folder().getChildFile ("osc_test"); }
+    juce::String undo_text() const { return model().get_undo_manager()->getUndoDescription(); }
 
     juce::File wav (const juce::String& name)
     {
@@ -387,11 +388,9 @@ TEST (OscPanel, NothingIsAppliedWithoutAValidSetOrAfterTheEditorClosed)
 {
     OscRig rig;
     rig.open();
-    auto& model = rig.model();
     const auto old_name = rig.set_name();
     const auto wav = rig.wav ("a.wav").getFullPathName();
-    auto undo_text = [&] { return model.get_undo_manager()->getUndoDescription(); };
-    const auto undo_before = undo_text();
+    const auto undo_before = rig.undo_text();
 
     struct Case
     {
@@ -413,7 +412,7 @@ TEST (OscPanel, NothingIsAppliedWithoutAValidSetOrAfterTheEditorClosed)
         ASSERT_TRUE (test::pump_messages ([&] { return rig.runs->done != nullptr; }, 2000));
         rig.finish (c.set, c.outcome);
         EXPECT_EQ (rig.set_name(), old_name);
-        EXPECT_EQ (undo_text(), undo_before);
+        EXPECT_EQ (rig.undo_text(), undo_before);
         EXPECT_EQ (rig.logs.count (c.line), 1);
         EXPECT_EQ (rig.logs.count ("Re-synthesize thread"), 1) << "one end line";
     }
@@ -426,7 +425,7 @@ TEST (OscPanel, NothingIsAppliedWithoutAValidSetOrAfterTheEditorClosed)
     rig.close();
     test::pump_for (100);
     EXPECT_EQ (rig.set_name(), old_name);
-    EXPECT_EQ (undo_text(), undo_before);
+    EXPECT_EQ (rig.undo_text(), undo_before);
 
     // Closed before the delayed start; a run that ends after the close.
     rig.runs->requests.clear();
@@ -495,10 +494,9 @@ TEST (OscPanel, CancelInTheProgressWindowChangesNothingAndAFinishedSetArrivesAft
 {
     OscRig rig;
     rig.open();
-    auto& model = rig.model();
     const auto old_name = rig.set_name();
     const auto wav = rig.wav ("a.wav").getFullPathName();
-    const auto undo_before = model.get_undo_manager()->getUndoDescription();
+    const auto undo_before = rig.undo_text();
 
     rig.osc->start_decomposition (wav, 1, false);
     ASSERT_TRUE (test::pump_messages ([&] { return rig.osc->get_progress_window() != nullptr; }, 2000));
@@ -510,7 +508,7 @@ TEST (OscPanel, CancelInTheProgressWindowChangesNothingAndAFinishedSetArrivesAft
     EXPECT_GE (rig.runs->cancels, 1);
     EXPECT_EQ (rig.logs.count ("Re-synthesize thread was aborted."), 1);
     EXPECT_EQ (rig.set_name(), old_name);
-    EXPECT_EQ (model.get_undo_manager()->getUndoDescription(), undo_before);
+    EXPECT_EQ (rig.undo_text(), undo_before);
 
     // The work returns, the window closes, then the set is delivered.
     rig.osc->start_decomposition (wav, 1, false);
@@ -519,7 +517,7 @@ TEST (OscPanel, CancelInTheProgressWindowChangesNothingAndAFinishedSetArrivesAft
     ASSERT_TRUE (test::pump_messages ([&] { return rig.osc->get_progress_window() == nullptr; }, 2000));
     rig.finish (make_set ("AFTER THE WINDOW", 0.4));
     EXPECT_EQ (rig.set_name(), "AFTER THE WINDOW");
-    EXPECT_EQ (model.get_undo_manager()->getUndoDescription(), "re-synthesis");
+    EXPECT_EQ (rig.undo_text(), "re-synthesis");
     EXPECT_EQ (rig.logs.count ("Re-synthesize thread ended normally."), 1);
 }
 
