@@ -12,7 +12,6 @@
 #include "modulation/modulation_registry.h"
 #include "params/settings_store.h"
 #include "samples/nmf_set.h"
-#include "samples/resynth/resynthesis_job.h"
 #include "ui/framework/file_drop_layout.h"
 #include "ui/panels/main_tab_uix.h"
 #include "ui/the_ui.h"
@@ -37,21 +36,6 @@ const OscUix::NamedValue OscUix::fm_ratios[16] = {
 
 namespace {
 
-class JobRunner final : public ResynthesisRunner
-{
-public:
-    JobRunner (int log_instance, ResynthesisJob::Configure configure) : job (log_instance, std::move (configure)) {}
-
-    void run (const Request& request, Done done) override
-    {
-        job.start (request.path, request.v2 ? 2 : 1, request.osc_index,
-                   [done] (BackgroundJob::Outcome, std::shared_ptr<NMFSet> set) { done (std::move (set)); });
-    }
-
-private:
-    ResynthesisJob job;
-};
-
 juce::String osc_param (const char* pattern, int osc_index)
 {
     return juce::String (pattern).replace ("$", juce::String (osc_index));
@@ -69,16 +53,20 @@ int lfo_index_of (const juce::ValueTree& lfo_tree)
 
 } // namespace
 
-std::unique_ptr<ResynthesisRunner> make_job_runner (int log_instance, std::function<void (Decomposer&)> configure)
-{
-    return std::make_unique<JobRunner> (log_instance, std::move (configure));
-}
-
 OscUix::OscUix (TheUi* ui_) : TheUixBase (ui_) {}
 
 OscUix::~OscUix() { disconnect_all(); }
 
-void OscUix::set_runner (std::unique_ptr<ResynthesisRunner> new_runner) { runner = std::move (new_runner); }
+void OscUix::set_runner (std::unique_ptr<ResynthesisRunner> new_runner)
+{
+    progress_window.reset();
+    runner = std::move (new_runner);
+}
+
+DecomposerWidget* OscUix::get_progress_window() const
+{
+    return progress_window != nullptr && progress_window->is_open() ? progress_window.get() : nullptr;
+}
 
 //==============================================================================
 void OscUix::connect_model_signals()
@@ -149,12 +137,19 @@ void OscUix::decompose (const juce::String& path, int osc_index, bool v2)
     request.button_colour = v2 ? "pos_bar_v2" : "decomp_cancel";
     if (runner == nullptr)
         runner = make_job_runner (ui->services.instance_number);
+    // A window whose run has ended goes before a new run starts: destroyed
+    // later it would cancel that new run.
+    if (! runner->is_running())
+        progress_window.reset();
     juce::WeakReference<OscUix> weak (this);
-    runner->run (request, [weak, osc_index] (std::shared_ptr<NMFSet> set)
+    auto window = run_resynthesis (*runner, request, ui, ui->services.instance_number,
+                                   [weak, osc_index] (std::shared_ptr<NMFSet> set)
     {
         if (auto* self = weak.get())
             self->on_decomposition_done (osc_index, std::move (set));
     });
+    if (window != nullptr)
+        progress_window = std::move (window);
 }
 
 void OscUix::on_decomposition_done (int osc_index, std::shared_ptr<NMFSet> set)

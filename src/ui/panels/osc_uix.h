@@ -11,10 +11,11 @@
 //     editor.uix_set->add (new OscUix (&editor));
 //     osc->set_runner (std::make_unique<MyRunner>());   // tests: a fake job
 //
-// A re-synthesis goes: requested → 100 ms later the runner starts it → its
-// set reaches the message thread → an asynchronous apply. Every later step
-// holds only a weak reference to the panel: once the editor is closed the
-// pending start, the running job and the apply do nothing.
+// A re-synthesis goes: requested → 100 ms later the runner starts it and its
+// progress window shows (one run at a time) → its set reaches the message
+// thread → an asynchronous apply. Every later step holds only a weak
+// reference to the panel: once the editor is closed the pending start and the
+// apply do nothing, and the running job is cancelled with the window.
 //
 // Message thread only.
 
@@ -22,37 +23,12 @@
 #include <memory>
 
 #include "core/delayed_calls.h"
+#include "ui/panels/decomposer_widget.h"
 #include "ui/panels/uix_base.h"
 
 namespace vlmk {
 
-struct Decomposer;
 struct NMFSet;
-
-// Runs one re-synthesis of an audio file.
-class ResynthesisRunner
-{
-public:
-    struct Request
-    {
-        juce::String path;
-        int osc_index = 1;
-        bool v2 = false;
-        // The outline colour of the progress window's buttons.
-        juce::String button_colour;
-    };
-    // On the message thread: the new set, or null when the run was
-    // cancelled or failed.
-    using Done = std::function<void (std::shared_ptr<NMFSet>)>;
-
-    virtual ~ResynthesisRunner() = default;
-    virtual void run (const Request& request, Done done) = 0;
-};
-
-// The product's runner: a ResynthesisJob (mode 2 for V2, else CLASSIC)
-// whose log lines carry the instance number; configure changes the
-// decomposer's settings before each run (the defaults when empty).
-std::unique_ptr<ResynthesisRunner> make_job_runner (int log_instance, std::function<void (Decomposer&)> configure = {});
 
 class OscUix : public TheUixBase
 {
@@ -75,8 +51,10 @@ public:
     void update_view() override;
 
     // Replaces the runner of later re-syntheses (the default runs a
-    // ResynthesisJob).
+    // ResynthesisJob); a run of the old one is cancelled.
     void set_runner (std::unique_ptr<ResynthesisRunner> new_runner);
+    // The progress window of the last run while it is open, else null.
+    DecomposerWidget* get_progress_window() const;
 
     void wire_drop_zone();
     void on_files_dropped (const juce::StringArray& files, bool right_half);
@@ -97,6 +75,7 @@ public:
 private:
     std::unique_ptr<ResynthesisRunner> runner;
     DelayedCalls later;
+    std::unique_ptr<DecomposerWidget> progress_window;   // goes before the runner
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (OscUix)
 };

@@ -1,15 +1,17 @@
 // The oscillator panel: a drop on the left half of the iris re-synthesises
 // CLASSIC, on the right half V2, 100 ms later; only regular audio files are
 // taken; the new set goes in as one undo step "re-synthesis" that switches
-// the iris on and re-fits the LFO bound to the old sample; a closed editor
-// applies nothing; the iris, LFO, reference-pitch and FM-ratio menus; the
-// displays follow the model's set.
+// the iris on and re-fits the LFO bound to the old sample; its progress
+// window cancels, runs one at a time and goes with the editor, whose close
+// stops the job; a closed editor applies nothing; the iris, LFO,
+// reference-pitch and FM-ratio menus; the displays follow the model's set.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <iostream>
 
 #include "core/ids.h"
 #include "core/user_folders.h"
@@ -18,6 +20,7 @@
 #include "engine/the_synth.h"
 #include "modulation/mod_strip_state.h"
 #include "modulation/modulation_registry.h"
+#include "resynthesis_rig.h"
 #include "panel_rig.h"
 #include "x_errors.h"
 #include "params/settings_store.h"
@@ -35,24 +38,8 @@
 namespace vlmk {
 namespace {
 
-// Records the runs asked for; the test finishes them.
-struct FakeRuns
-{
-    std::vector<ResynthesisRunner::Request> requests;
-    ResynthesisRunner::Done done;
-};
-
-class FakeRunner final : public ResynthesisRunner
-{
-public:
-    explicit FakeRunner (std::shared_ptr<FakeRuns> runs_) : runs (std::move (runs_)) {}
-    void run (const Request& request, Done done) override
-    {
-        runs->requests.push_back (request);
-        runs->done = std::move (done);
-    }
-    std::shared_ptr<FakeRuns> runs;
-};
+using test::FakeRunner;
+using test::FakeRuns;
 
 struct OscRig : test::PanelRig
 {
@@ -61,6 +48,9 @@ struct OscRig : test::PanelRig
     // With fake_job the panel's runs are recorded.
     TheUi& open (bool fake_job = true)
     {
+        // Every run shows its progress window on the display.
+        test::forgive_x_errors();
+        test::hold_display();
         test::PanelRig::open();
         osc = ui().uix_set->find_first<OscUix>();
         if (osc != nullptr && fake_job)
@@ -77,16 +67,15 @@ struct OscRig : test::PanelRig
     }
 
     // Finishes the recorded run with the set and lets the apply run.
-    void finish (std::shared_ptr<NMFSet> set)
+    void finish (std::shared_ptr<NMFSet> set, BackgroundJob::Outcome outcome = BackgroundJob::Outcome::finished)
     {
         ASSERT_TRUE (runs->done != nullptr);
-        auto done = std::move (runs->done);
-        runs->done = nullptr;
-        done (std::move (set));
+        runs->deliver (outcome, std::move (set));
         test::pump_for (30);
     }
 
     juce::File folder() const { return get_shared_product_folder().getChildFile ("osc_test"); }
+    juce::String undo_text() const { return model().get_undo_manager()->getUndoDescription(); }
 
     juce::File wav (const juce::String& name)
     {
@@ -209,6 +198,9 @@ TEST (OscPanel, DropOnEachHalfRunsItsModeAfterADelay)
         EXPECT_EQ (request.button_colour, juce::String (c.colour));
         EXPECT_EQ (rig.logs.count ("File drop to iris osc_1_or_2=1 " + c.files.joinIntoString (", ")), 1);
         EXPECT_EQ (rig.logs.count ("OscUix::decompose for osc1_or_2=1 file=" + c.files[0]), 1);
+        // The open window is modal: the next drop waits until it has closed.
+        rig.finish ({}, BackgroundJob::Outcome::cancelled);
+        ASSERT_TRUE (test::pump_messages ([&] { return rig.osc->get_progress_window() == nullptr; }, 2000));
     }
 }
 
@@ -396,31 +388,44 @@ TEST (OscPanel, NothingIsAppliedWithoutAValidSetOrAfterTheEditorClosed)
 {
     OscRig rig;
     rig.open();
-    auto& model = rig.model();
     const auto old_name = rig.set_name();
     const auto wav = rig.wav ("a.wav").getFullPathName();
-    auto undo_text = [&] { return model.get_undo_manager()->getUndoDescription(); };
-    const auto undo_before = undo_text();
+    const auto undo_before = rig.undo_text();
 
-    // An aborted run, a failed one.
-    for (auto set : { std::shared_ptr<NMFSet>(), std::make_shared<NMFSet> (false) })
+    struct Case
     {
+        const char* name;
+        BackgroundJob::Outcome outcome;
+        std::shared_ptr<NMFSet> set;
+        const char* line;
+    };
+    const Case cases[] = {
+        { "aborted", BackgroundJob::Outcome::cancelled, {}, "Re-synthesize thread was aborted." },
+        { "failed", BackgroundJob::Outcome::failed, {}, "Re-synthesize thread failed" },
+        { "an invalid set", BackgroundJob::Outcome::finished, std::make_shared<NMFSet> (false), "Re-synthesize thread ended normally." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        rig.logs.clear();
         rig.osc->start_decomposition (wav, 1, false);
         ASSERT_TRUE (test::pump_messages ([&] { return rig.runs->done != nullptr; }, 2000));
-        rig.finish (set);
+        rig.finish (c.set, c.outcome);
         EXPECT_EQ (rig.set_name(), old_name);
-        EXPECT_EQ (undo_text(), undo_before);
+        EXPECT_EQ (rig.undo_text(), undo_before);
+        EXPECT_EQ (rig.logs.count (c.line), 1);
+        EXPECT_EQ (rig.logs.count ("Re-synthesize thread"), 1) << "one end line";
     }
 
     // Closed before the apply ran.
     rig.osc->start_decomposition (wav, 1, false);
     ASSERT_TRUE (test::pump_messages ([&] { return rig.runs->done != nullptr; }, 2000));
     auto done = std::move (rig.runs->done);
-    done (make_set ("LATE", 0.5));
+    done (BackgroundJob::Outcome::finished, make_set ("LATE", 0.5));
     rig.close();
     test::pump_for (100);
     EXPECT_EQ (rig.set_name(), old_name);
-    EXPECT_EQ (undo_text(), undo_before);
+    EXPECT_EQ (rig.undo_text(), undo_before);
 
     // Closed before the delayed start; a run that ends after the close.
     rig.runs->requests.clear();
@@ -435,7 +440,7 @@ TEST (OscPanel, NothingIsAppliedWithoutAValidSetOrAfterTheEditorClosed)
     ASSERT_TRUE (test::pump_messages ([&] { return rig.runs->done != nullptr; }, 2000));
     done = std::move (rig.runs->done);
     rig.close();
-    done (make_set ("LATER", 0.5));
+    done (BackgroundJob::Outcome::finished, make_set ("LATER", 0.5));
     test::pump_for (100);
     EXPECT_EQ (rig.set_name(), old_name);
 }
@@ -464,14 +469,80 @@ TEST (OscPanel, TheRealJobReSynthesisesAChosenFileAndAClosedEditorStopsIt)
     EXPECT_EQ (position->get_tooltip(), "This was re-synthesized based on sample:   " + model.osc_sample_set->name);
     EXPECT_EQ (model.get_undo_manager()->getUndoDescription(), "re-synthesis");
 
-    // Closed while a full-length job runs: it is stopped, nothing arrives.
+    // Closed while a full-length job runs in the factorisation: the close
+    // waits for the job's next stop check only, and nothing arrives.
     const auto applied = model.osc_sample_set;
     rig.osc->set_runner (make_job_runner (0));
-    rig.osc->start_decomposition (file.getFullPathName(), 1, true);
-    test::pump_for (150);
+    rig.logs.clear();
+    rig.osc->start_decomposition (file.getFullPathName(), 1, false);
+    ASSERT_TRUE (test::pump_messages ([&] { return rig.logs.count ("Re-synthesize:  f=") > 0; }, 20000));
+    auto* window = rig.osc->get_progress_window();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->get_window()->isCurrentlyModal (false));
+    const auto before = juce::Time::getMillisecondCounterHiRes();
     rig.close();
+    const auto waited_ms = juce::Time::getMillisecondCounterHiRes() - before;
+    std::cout << "[ figures  ] closing the editor mid-run waited " << waited_ms << " ms for the job" << std::endl;
+    ::testing::Test::RecordProperty ("close_wait_ms", juce::String (waited_ms, 1).toStdString());
     test::pump_for (200);
     EXPECT_EQ (model.osc_sample_set, applied);
+    EXPECT_EQ (rig.logs.count ("Re-synthesizer has been aborted."), 1) << "stopped at a check of the factorisation";
+    EXPECT_EQ (rig.logs.count ("Re-synthesize thread ended normally."), 0);
+}
+
+TEST (OscPanel, CancelInTheProgressWindowChangesNothingAndAFinishedSetArrivesAfterTheWindowClosed)
+{
+    OscRig rig;
+    rig.open();
+    const auto old_name = rig.set_name();
+    const auto wav = rig.wav ("a.wav").getFullPathName();
+    const auto undo_before = rig.undo_text();
+
+    rig.osc->start_decomposition (wav, 1, false);
+    ASSERT_TRUE (test::pump_messages ([&] { return rig.osc->get_progress_window() != nullptr; }, 2000));
+    auto* cancel = test::cancel_button (*rig.osc->get_progress_window());
+    ASSERT_NE (cancel, nullptr);
+    ASSERT_TRUE (test::press_through_peer (*cancel));
+    ASSERT_TRUE (test::pump_messages ([&] { return rig.osc->get_progress_window() == nullptr; }, 2000));
+    test::pump_for (30);
+    EXPECT_GE (rig.runs->cancels, 1);
+    EXPECT_EQ (rig.logs.count ("Re-synthesize thread was aborted."), 1);
+    EXPECT_EQ (rig.set_name(), old_name);
+    EXPECT_EQ (rig.undo_text(), undo_before);
+
+    // The work returns, the window closes, then the set is delivered.
+    rig.osc->start_decomposition (wav, 1, false);
+    ASSERT_TRUE (test::pump_messages ([&] { return rig.osc->get_progress_window() != nullptr; }, 2000));
+    rig.runs->stop_running();
+    ASSERT_TRUE (test::pump_messages ([&] { return rig.osc->get_progress_window() == nullptr; }, 2000));
+    rig.finish (make_set ("AFTER THE WINDOW", 0.4));
+    EXPECT_EQ (rig.set_name(), "AFTER THE WINDOW");
+    EXPECT_EQ (rig.undo_text(), "re-synthesis");
+    EXPECT_EQ (rig.logs.count ("Re-synthesize thread ended normally."), 1);
+}
+
+TEST (OscPanel, OneRunAtATimeAndAClosedEditorCancelsItsRun)
+{
+    OscRig rig;
+    rig.open();
+    const auto old_name = rig.set_name();
+    const auto wav = rig.wav ("a.wav").getFullPathName();
+
+    rig.osc->start_decomposition (wav, 1, false);
+    rig.osc->start_decomposition (wav, 1, true);
+    ASSERT_TRUE (test::pump_messages ([&] { return rig.logs.count ("is refused.") > 0; }, 2000));
+    test::pump_for (50);
+    ASSERT_EQ (rig.runs->requests.size(), 1u);
+    EXPECT_FALSE (rig.runs->requests[0].v2) << "the first one runs";
+    EXPECT_EQ (rig.logs.count ("Re-synthesize thread is still running: the new run for osc 1 is refused."), 1);
+    ASSERT_NE (rig.osc->get_progress_window(), nullptr);
+
+    rig.close();
+    EXPECT_GE (rig.runs->cancels, 1) << "the window cancels its run";
+    EXPECT_EQ (rig.runs->done, nullptr) << "the runner went with its delivery";
+    test::pump_for (50);
+    EXPECT_EQ (rig.set_name(), old_name);
+    EXPECT_EQ (rig.logs.count ("Re-synthesize thread ended normally."), 0);
 }
 
 TEST (OscPanel, TheDisplaysFollowTheKindOfTheModelsSet)
