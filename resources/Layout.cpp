@@ -790,6 +790,18 @@ NL=setup_mod_item T=0.2
             Label=source text_h=0.42 JUST_LEFT tooltip="Right-click to choose a different midi-input."
         value
 
+NL=macro_mod_item T=0.2
+    SPACER
+    ATV W=0.3 ATV_TOOLTIP
+    SPACER
+    NL=svl
+        HL=macro_mod_item_names
+            label
+            Label=source text_h=0.42 JUST_LEFT
+        Slider=mac H=0.8 MACRO_SLIDER
+        TextEditor=mac_name H=0.8 text_h=0.6 text_clr="acc_1" only_uppercase=1 max_len=16 select_all_on_edit=1 JUST_LEFT tooltip="The name of this macro. Click to edit."
+        value
+
 # ================================================================ modulation pages
 SET PAGE_STRIP      plus_size=0.6 plus_T=0.0 plus_clr="mod_block_acc"
 SET LFO_SWITCH      on_clr="acc_1" text_h=0.5
