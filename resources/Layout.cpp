@@ -123,13 +123,20 @@ SET POW_SIZE        W=0.8 S=0.06 V=0.18
 SET IND_SIZE        W=0.12
 SET CON_SIZE        W=0.18
 SET TL_SIZE         W=3.2
+SET FREEZE_SIZE     W=0.8 S=0.1 V=0.1
 fun_tab_row( midi, ARP, Power=midi_on POW_SIZE sync_to="midi_on" )
 fun_tab_row( osc1, OSC, Power=osc1_on POW_SIZE sync_to="osc1_chain_on" )
 fun_tab_row( fil, FIL, Power=fil_on POW_SIZE sync_to="fil_on" )
 fun_tab_row( fx1, FX, Power=fx1_on POW_SIZE sync_to="fx1_on" )
 fun_tab_row( mod, MOD, SPACER POW_SIZE )
 fun_tab_row( browse, BROWSE, SPACER POW_SIZE )
-SPACER H=2
+SPACER H=1
+HL=freeze_row H=0.7
+    SPACER W=0.5
+    freeze_prev FREEZE_SIZE ACTION_BTN
+    freeze_next FREEZE_SIZE ACTION_BTN
+    SPACER W=0.5
+SPACER H=0.3
 END
 
 # The tag columns of the save dialog.
@@ -174,19 +181,19 @@ ASPECT_RATIO 1.0
                 Burger=patch_burger W=0.35 V=0.2
                 tolvar_logo W=2.2 S=0.03 V=0.06 ACTION_BTN
                 Label=version W=1.0 QUIET_TEXT JUST_LEFT
-                TextActionBtn=init W=0.6 V=0.2 text="INIT" text_h=0.5
+                TextActionBtn=undo W=0.6 V=0.2 text="UNDO" text_h=0.5 disabled_clr="shade6"
+                TextActionBtn=redo W=0.6 V=0.2 text="REDO" text_h=0.5 disabled_clr="shade5"
                 patch_prev W=0.35 V=0.18 ACTION_BTN
                 NL=patch_layout W=4.5 FRAMED text="DROP TO LOAD PRESET" text_h=0.5
                     TextEditor=patch_name text_h=0.55 text_clr="preset_clr" max_len=36 only_uppercase=1 JUST_CENTRED
-                Label W=0.25 text="BY" QUIET_TEXT JUST_RIGHT
-                TextEditor=author W=1.35 text_h=0.45 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="shade3" only_uppercase=1 max_len=48 select_all_on_edit=1 JUST_LEFT tooltip="The author of the current preset. Click to edit. Right-click to edit."
                 patch_next W=0.35 V=0.18 ACTION_BTN
                 Burger=presets_burger W=0.35 V=0.2
+                Label W=0.25 text="BY" QUIET_TEXT JUST_RIGHT
+                TextEditor=author W=1.35 text_h=0.45 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="back_3" only_uppercase=1 max_len=48 select_all_on_edit=1 JUST_LEFT tooltip="The author of the current preset. Click to edit. Right-click to edit."
                 fav_icon W=0.35 V=0.22
                 TextActionBtn=save_patch W=0.6 V=0.2 text="SAVE" text_h=0.5 text_clr="acc_2"
-                TextActionBtn=undo W=0.6 V=0.2 text="UNDO" text_h=0.5 disabled_clr="shade6"
-                TextActionBtn=redo W=0.6 V=0.2 text="REDO" text_h=0.5 disabled_clr="shade5"
-                SPACER W=0.4
+                TextActionBtn=init W=0.6 V=0.2 text="INIT" text_h=0.5
+                SPACER W=0.2
                 vlmk_logo W=1.3 S=0.05 V=0.12 ACTION_BTN
             HL=main_row H=8.5
                 VL=left_col W=2.3 FRAMED HEADED S=0.01 V=0.004 header_h=0.04
@@ -204,6 +211,9 @@ ASPECT_RATIO 1.0
                         Label=pb_range W=1 L=0.1 text_h=0.5 JUST_LEFT tooltip="Range of the pitch-bend wheel in semitones. Click to choose."
                         Label=cpu_label W=1.1 text="CPU" QUIET_TEXT JUST_RIGHT tooltip="Quality against CPU load. Click to choose."
                         Label=cpu_value W=1 L=0.1 text_h=0.5 JUST_LEFT tooltip="Quality against CPU load. Click to choose."
+                    VL=crt_slider_area H=1.2 S=0.02
+                        Label=crt_slider_label H=1 text="SELECTED PARAMETER:" QUIET_TEXT JUST_LEFT
+                        Label=crt_slider_name H=1 text_h=0.55 text_clr="acc_2" JUST_LEFT
                     exp1 H=2 S=0.02
                     exp2 H=2 S=0.02
                     exp3 H=2 S=0.02
@@ -213,6 +223,9 @@ ASPECT_RATIO 1.0
                     NL=osc_mid_layout H=3 FRAMED HEADED header_h=0.1 S=0.004 V=0.006
                         HL=osc_head H=1
                             Label=osc_caption W=6 L=0.02 text="OSC 1" CAPTION
+                            SPACER W=2.8
+                            copy_to_r W=0.2 V=0.15
+                            copy_to_l W=0.2 V=0.15
                         HL=osc1_body H=10
                             VL=osc1_view W=1.8 A=0.02
                                 fun_osc( osc1 )
@@ -226,9 +239,7 @@ ASPECT_RATIO 1.0
                     HL=tab_area H=5
                         VL=main_tabs_panel W=6.6 FRAMED HEADED S=0.01 V=0.004 header_h=0.04
                             HL=main_tabs_head H=1
-                                Label=main_tabs_caption W=3 L=0.04 text="SECTIONS" CAPTION
-                                Label=crt_slider_label W=1.6 text="SELECTED PARAMETER:" QUIET_TEXT JUST_RIGHT
-                                Label=crt_slider_name W=1.4 L=0.04 JUST_LEFT
+                                Label=main_tabs_caption W=6 L=0.04 text="SECTIONS" CAPTION
                             TL=main_tabs H=14
                                 VL=browse_tab S=0.01 V=0.01
                                     HL=browse_top H=1.9
@@ -273,7 +284,7 @@ ASPECT_RATIO 1.0
                                 VL=osc1_tab S=0.01 V=0.02
                                     HL=osc1_sec H=1
                                         Power=osc1_sec_on W=0.5 V=0.15 sync_to="osc1_chain_on"
-                                        Burger=osc1_burger W=0.5 V=0.2
+                                        Burger=osc1_burger W=0.5 S=0.08 V=0.28
                                         HL=osc1_mix_lo W=2
                                             Slider=osc1_mix sync_to="osc1_chain_mix" BAR_SLIDER
                                         Slider=iris1_oct W=1.5 sync_to="z07_iris1_oct" BAR_SLIDER
@@ -283,7 +294,7 @@ ASPECT_RATIO 1.0
                                 VL=fil_tab S=0.01 V=0.02
                                     HL=fil_sec H=1
                                         Power=fil_sec_on W=0.5 V=0.15 sync_to="fil_on"
-                                        Burger=fil_burger W=0.5 V=0.2
+                                        Burger=fil_burger W=0.5 S=0.08 V=0.28
                                         Slider=fil_mix W=2 sync_to="fil_chain_mix" BAR_SLIDER
                                         Slider=fil_gain W=2 sync_to="z03_03_fil_gain" BAR_SLIDER
                                         SPACER W=2.5
@@ -291,7 +302,7 @@ ASPECT_RATIO 1.0
                                 VL=fx1_tab S=0.01 V=0.02
                                     HL=fx1_sec H=1
                                         Power=fx1_sec_on W=0.5 V=0.15 sync_to="fx1_on"
-                                        Burger=fx1_burger W=0.5 V=0.2
+                                        Burger=fx1_burger W=0.5 S=0.08 V=0.28
                                         HL=fx1_send_lo W=2
                                             Slider=fx1_send sync_to="fx1_wet" BAR_SLIDER
                                         Slider=fx1_wet_mix W=2 sync_to="fx1_mix" BAR_SLIDER
@@ -327,6 +338,11 @@ ASPECT_RATIO 1.0
                 VL=level_meters W=0.9 V=0.3 S=0.03
                     level_meter_L PEAK_METER B=0.1
                     level_meter_R PEAK_METER T=0.1
+                VL=out_switches W=0.6 V=0.1
+                    HL=lim_layout H=1 S=0.04 V=0.04
+                        TextButton=lim_btn text="LIM" sync_to="limiter_on" BTN_W_FRAME text_h=0.5
+                    HL=minus_6db_layout H=1 S=0.04 V=0.04
+                        TextButton=minus_6db_btn text="-6 dB" sync_to="minus_6db" BTN_W_FRAME text_h=0.5
                 clip_ind W=0.25 V=0.32
             HL=bottom_row H=0.45
                 TextButton=tooltips_on W=0.3 text="?" tooltip="Click to activate TOOLTIPs." text_h=0.8

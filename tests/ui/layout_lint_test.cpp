@@ -22,6 +22,7 @@
 #include "ui/panels/patch_bar_uix.h"
 #include "ui/widgets/block_widget.h"
 #include "ui/widgets/mod_src_items.h"
+#include "ui/widgets/text_toggle_button.h"
 
 namespace vlmk {
 namespace {
@@ -198,6 +199,27 @@ TEST_F (LayoutLint, EveryOwnerBuildsItsDefinitionsCleanly)
 
     for (const auto& name : ui->layout_reader->get_definition_names())
         EXPECT_TRUE (built.contains (name) || ownerless_definitions.contains (name)) << name << " is built by no owner";
+}
+
+// Every component the editor makes in code has a place in the main window
+// (a parent layout; the tabs not shown are out of the window), except the
+// fifth browser column. The output switches are switches.
+TEST_F (LayoutLint, CodeMadeComponentsArePlaced)
+{
+    for (const char* id : { "ogl_master", "main_rows", "vlmk_logo", "tolvar_logo", "patch_layout", "patch_prev",
+                            "patch_next", "mpe_display", "level_meter_L", "level_meter_R", "user_message", "tooltips",
+                            "midi_strip", "osc1_strip", "fil_strip", "fx1_strip", "osc1_iris", "osc1_iris_pos",
+                            "osc1_layout", "osc_mid_layout", "preset_notes", "exp1", "exp2", "exp3", "preset_list",
+                            "browse_col_0", "browse_col_1", "browse_col_2", "browse_col_3", "fav_icon", "fav_only",
+                            "voice_indicator", "copy_to_r", "copy_to_l", "wave_drag", "clip_ind", "mod_matrix", "dice",
+                            "random", "freeze_prev", "freeze_next", "fork1" })
+    {
+        auto* component = ui->main_kit->find (id);
+        ASSERT_NE (component, nullptr) << id;
+        EXPECT_NE (component->getParentComponent(), nullptr) << id << " is not placed";
+    }
+    for (const char* id : { "lim_btn", "minus_6db_btn" })
+        EXPECT_NE (dynamic_cast<TextToggleButton*> (ui->main_kit->find (id)), nullptr) << id;
 }
 
 } // namespace
