@@ -200,7 +200,7 @@ ASPECT_RATIO 1.0
                     HL=left_col_head H=1
                         Gear=setup_burger W=1 V=0.2 ACTION_BTN tooltip="Click to save, load or reveal your setups."
                         Label=setup_label W=2.2 L=0.04 text="SETUP" CAPTION tooltip="Click to save, load or reveal your setups."
-                        TextEditor=setup_name W=3.8 text_h=0.5 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="shade3" only_uppercase=1 max_len=24 select_all_on_edit=1 JUST_LEFT tooltip="The name of your setup. Click to edit."
+                        TextEditor=setup_name W=3.8 text_h=0.5 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="back_3" only_uppercase=1 max_len=24 select_all_on_edit=1 JUST_LEFT tooltip="The name of your setup. Click to edit."
                     HL=setup_values_1 H=0.7 S=0.02
                         Label=master_label W=1.1 text="MASTER" QUIET_TEXT JUST_RIGHT tooltip="Master tuning of the A above middle C in Hz. Click to choose."
                         Label=master_pitch W=1 L=0.1 text_h=0.5 JUST_LEFT tooltip="Master tuning of the A above middle C in Hz. Click to choose."
@@ -250,7 +250,7 @@ ASPECT_RATIO 1.0
                                             SPACER H=0.9
                                         VL=search_field_area W=6
                                             HL=search_word_frame H=1 V=0.08 frame_type="block" frame_clr="shade5" frame_back_clr="back_2" frame_thick=1.2 round_corners=0.6
-                                                TextEditor=search_word W=6 L=0.03 text_h=0.6 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="shade3" max_len=16 only_uppercase=1 JUST_LEFT tooltip="Type to search the presets."
+                                                TextEditor=search_word W=6 L=0.03 text_h=0.6 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="back_3" max_len=16 only_uppercase=1 JUST_LEFT tooltip="Type to search the presets."
                                                 RemoveBtn=clear_search_word W=0.6 V=0.25 cross_clr="shade5" tooltip="Click to clear the search."
                                             HL=search_switches H=0.9
                                                 Label W=1.1 text="IN" QUIET_TEXT JUST_RIGHT
@@ -961,7 +961,7 @@ SET DLG_LABEL       text_clr="shade7" text_h=0.7 JUST_RIGHT
 SET DLG_EDIT        edit_frame_clr="edit_frame" edit_back_clr="shade0" only_uppercase=1 text_h=0.6 JUST_LEFT
 NL=SavePresetDialog center_h=0.59
     VL=save_outer T=0.06 B=0.06 L=0.05 R=0.05 frame_type="fill" frame_clr="acc_2"
-        VL=save_inner A=0.003 frame_type="fill" frame_clr="shade1"
+        VL=save_inner A=0.003 frame_type="fill" frame_clr="dialog_back"
             Label=save_title H=1 text="SAVE PRESET" text_clr="acc_2" text_h=0.6
             HL=save_name_row H=1 S=0.02
                 Label W=2 text="PRESET NAME:" DLG_LABEL

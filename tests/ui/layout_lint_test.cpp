@@ -6,6 +6,8 @@
 // the script holds is built by one of them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "panels/panel_rig.h"
 #include "pump_messages.h"
 #include "x_errors.h"
@@ -17,7 +19,10 @@
 #include "core/user_folders.h"
 #include "engine/the_synth.h"
 #include "modulation/mod_strip_state.h"
+#include "ui/framework/binary_resources.h"
 #include "ui/framework/layout_reader.h"
+#include "ui/framework/layout_script.h"
+#include "ui/framework/named_colours.h"
 #include "ui/panels/mod_sys_uix.h"
 #include "ui/panels/patch_bar_uix.h"
 #include "ui/widgets/block_widget.h"
@@ -220,6 +225,100 @@ TEST_F (LayoutLint, CodeMadeComponentsArePlaced)
     }
     for (const char* id : { "lim_btn", "minus_6db_btn" })
         EXPECT_NE (dynamic_cast<TextToggleButton*> (ui->main_kit->find (id)), nullptr) << id;
+}
+
+//==============================================================================
+// Colours. Contrast after WCAG 2: relative luminance of the sRGB channels.
+double luminance (juce::Colour c)
+{
+    const auto channel = [] (juce::uint8 v)
+    {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+}
+
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const auto la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+// The colour names the script gives under the keys.
+juce::StringArray script_colours (const juce::StringArray& keys)
+{
+    juce::StringArray names;
+    for (const auto& line : parse_layout_script (embedded_text ("Layout_cpp")))
+        for (int i = 1; i + 2 < line.tokens.size(); ++i)
+            if (line.tokens[i + 1] == "=" && keys.contains (line.tokens[i]) && line.tokens[i + 2].startsWith ("\""))
+                names.addIfNotAlreadyThere (line.tokens[i + 2].removeCharacters ("\""));
+    return names;
+}
+
+// In high contrast every text and symbol colour of the script and of the
+// widgets' own defaults reads on the backs it is drawn on (WCAG 4.5:1); the
+// panel and editor backs the script names are among the checked ones.
+TEST (LayoutColours, HighContrastTextsReadOnTheirBacks)
+{
+    load_default_named_colours();
+    auto texts = script_colours ({ "text_clr", "text_clr_1", "text_clr_2", "text_off_clr", "on_clr", "off_clr",
+                                   "normal_clr", "sel_clr", "hoover_clr", "note_clr", "disabled_clr", "cross_clr" });
+    texts.addArray ({ "text_normal", "text_on", "text_off", "text_disabled", "text_selected", "slider_normal_text",
+                      "slider_selected_text", "mod_sel", "mod_normal", "symb_off", "symb_normal", "symb_on",
+                      "symb_hoover", "burger_normal", "burger_hoovered", "text_search_on", "text_search_off",
+                      "active_tag", "inactive_tag", "fav_icon", "fav_icon_off", "grayed_out_label", "filter_label",
+                      "tooltip", "overwrite", "versionize", "panic", "save_alert", "tutorial_clr", "block_name",
+                      "preset_clr", "save_preset_label", "preset_name_alert_info", "lb_hoover_clr", "lb_select_clr",
+                      "dialog_red", "dialog_green", "decomp_cancel", "decomp_progress", "tab_clr", "tab_sel_on" });
+    texts.removeDuplicates (false);
+    texts.removeString ("invisible");
+
+    struct Back
+    {
+        const char* name;
+        juce::StringArray texts;   // empty: every text colour
+    };
+    const std::vector<Back> backs {
+        { "shade0", {} },          // the window
+        { "back_2", {} },          // framed panels
+        { "block_back", {} },      // block widgets
+        { "back_3", {} },          // text editors while editing
+        { "dialog_back", {} },     // the save dialog
+        { "tab_back_non_sel", {} },
+        { "popup_back_clr", { "popup_text_normal", "popup_header", "popup_tick_clr" } },
+        { "popup_back_highlighted", { "popup_text_highlighted" } },
+        { "mod_mat_back", { "mod_mad_text", "mod_mat_param", "table_arrow" } },
+        { "mad_mat_header_back", { "mad_mat_header_text" } },
+        { "patch_back", { "preset_clr", "text_normal" } },
+    };
+    juce::StringArray every_text_backs;
+    for (const auto& back : backs)
+        if (back.texts.isEmpty())
+            every_text_backs.add (back.name);
+    for (const auto& name : script_colours ({ "frame_back_clr", "edit_back_clr", "back_clr" }))
+        EXPECT_TRUE (every_text_backs.contains (name)) << name << " is a back whose texts nobody checks";
+
+    for (const auto& back : backs)
+    {
+        ASSERT_TRUE (has_named_colour (back.name)) << back.name;
+        const auto ground = get_named_colour_high_contrast (back.name);
+        for (const auto& text : back.texts.isEmpty() ? texts : back.texts)
+        {
+            ASSERT_TRUE (has_named_colour (text)) << text;
+            EXPECT_GE (contrast (get_named_colour_high_contrast (text), ground), 4.5) << text << " on " << back.name;
+        }
+    }
+}
+
+// The background runs from gradient_top to the panel colour; the progress
+// window of the re-synthesis draws with its own four colours.
+TEST (LayoutColours, NamesTheEditorDrawsWithArePresent)
+{
+    load_default_named_colours();
+    for (const char* name : { "gradient_top", "panel_back_clr", "decomp_cancel", "decomp_progress", "pos_bar_v2", "red" })
+        EXPECT_TRUE (has_named_colour (name)) << name;
+    EXPECT_NE (get_named_colour ("gradient_top"), get_named_colour ("panel_back_clr"));
 }
 
 } // namespace
