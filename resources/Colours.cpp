@@ -262,7 +262,8 @@ dialog_back                 = shade1
 
 # high contrast: the backs texts sit on go black (near black while
 # editing), so that every text colour reads on them; dim and dark-red texts
-# brighten.
+# brighten, and the lilac accent turns white, so that it also reads on
+# high_contrast_gray (the author editor's back).
 hcm_back_2                  = shade0
 hcm_block_back              = shade0
 hcm_back_3                  = shade02
@@ -274,3 +275,4 @@ hcm_panic                   = red_light
 hcm_dialog_red              = red_light
 hcm_decomp_cancel           = red_light
 hcm_mod_block_acc           = lila_soft
+hcm_acc_1                   = shade9
