@@ -820,33 +820,33 @@ NL=macro_mod_item T=0.2
 
 # ================================================================ modulation pages
 SET PAGE_STRIP      plus_size=0.6 plus_T=0.0 plus_clr="mod_block_acc"
-SET LFO_SWITCH      on_clr="acc_1" text_h=0.5
+SET LFO_SWITCH      on_clr="acc_1" text_h=0.42
 NL=mod_src_cfo_page S=0.01 V=0.01
-    VL=cfo_edit W=6
+    VL=cfo_edit W=7
         HL=cfo_head H=1
             Label=src W=3 text="<Source>" JUST_LEFT text_h=0.9 text_clr="acc_2"
             Burger=burger W=0.5 V=0.2 tooltip="Click to choose a pre-defined curve."
             flip W=0.5 V=0.15 off_clr="shade9" tooltip="Click to flip horizontally."
             flop W=0.5 V=0.15 off_clr="shade9" tooltip="Click to flip vertically."
-            SPACER W=1
-            Label=bpm_txt W=0.8 text="BPM" JUST_RIGHT text_clr="acc_1" tooltip="The tempo of the LFO. Click to change."
-            Label=bpm W=0.8 text="120" JUST_LEFT text_clr="acc_1" tooltip="The tempo of the LFO. Click to change."
+            SPACER W=0.5
+            Label=bpm_txt W=1 text="BPM" JUST_RIGHT text_h=0.5 text_clr="acc_1" tooltip="The tempo of the LFO. Click to change."
+            Label=bpm W=1 L=0.05 text="120" JUST_LEFT text_h=0.5 text_clr="acc_1" tooltip="The tempo of the LFO. Click to change."
         mseg H=6 dot_size=0.03 thick=0.005 snap_thick=0.2 pos_dot_size=0.04 tooltip="Click and drag points to edit. Right-click to edit as step-sequencer when SNAP is active. Double-click to remove point. "
         HL=cfo_rate_row H=1
-            Label=rate_label W=1 text="RATE" text_clr="mod_block_acc" tooltip="Click to change."
-            Slider=rate W=5 sync_to="cfo$_RATE" style="bar" hide_label=1 bar_margin_w=0.02 bar_margin_h=0.2 slider_back_clr="shade3" grab_clr="shade9" bar_clr="acc_1" selected_clr="acc_1"
+            Label=rate_label W=1.4 text="RATE" text_h=0.5 text_clr="mod_block_acc" tooltip="Click to change."
+            Slider=rate W=4.4 sync_to="cfo$_RATE" style="bar" hide_label=1 bar_margin_w=0.02 bar_margin_h=0.2 slider_back_clr="shade3" grab_clr="shade9" bar_clr="acc_1" selected_clr="acc_1"
             TextButton=sync W=1 sync_to="cfo$_SYNC" text="SYNC" LFO_SWITCH
         HL=cfo_switch_row H=1
-            TextButton=retrig W=1 sync_to="cfo$_RETRIG" text="RETRIG" LFO_SWITCH
+            TextButton=retrig W=1.3 sync_to="cfo$_RETRIG" text="RETRIG" LFO_SWITCH
             TextButton=loop W=1 sync_to="cfo$_LOOPS" text="LOOP" LFO_SWITCH
             TextButton=bipolar W=1 sync_to="cfo$_BIPOLAR" text="BIPOL" LFO_SWITCH
             TextButton=poly W=1 sync_to="cfo$_POLY" text="POLY" LFO_SWITCH
-            Label W=0.8 text="SNAP" text_h=0.5 tooltip="Click to change the sub-division for editing. You can then right-click to use this as a step-sequencer."
-            Label=hsnap W=0.3 text="H" text_h=0.5 tooltip="Click to change the sub-division for editing horizontally. You can then right-click to use this as a step-sequencer."
-            Label=hsnap_val W=0.5 text="16" JUST_LEFT text_h=0.5 tooltip="Click to change the sub-division for editing horizontally. You can then right-click to use this as a step-sequencer."
-            Label=vsnap W=0.3 text="V" text_h=0.5 tooltip="Click to change the sub-division for editing vertically."
-            Label=vsnap_val W=0.5 text="16" JUST_LEFT text_h=0.5
-    blockchain W=4 PAGE_STRIP
+            Label W=0.9 text="SNAP" text_h=0.42 tooltip="Click to change the sub-division for editing. You can then right-click to use this as a step-sequencer."
+            Label=hsnap W=0.3 text="H" text_h=0.42 tooltip="Click to change the sub-division for editing horizontally. You can then right-click to use this as a step-sequencer."
+            Label=hsnap_val W=0.5 text="16" JUST_LEFT text_h=0.42 tooltip="Click to change the sub-division for editing horizontally. You can then right-click to use this as a step-sequencer."
+            Label=vsnap W=0.3 text="V" text_h=0.42 tooltip="Click to change the sub-division for editing vertically."
+            Label=vsnap_val W=0.5 text="16" JUST_LEFT text_h=0.42
+    blockchain W=3 PAGE_STRIP
 
 NL=keytrack_page S=0.01 V=0.01
     VL=keytrack_edit W=6
@@ -887,23 +887,19 @@ NL=LoopholeWidget S=0.03
 # the editable envelope, and the seven dials beside it.
 SET ADSR_FRAME      frame_type="oval" frame_clr="shade0" round_corners=0.1
 SET ADSR_DIAL       DIAL label_h=0.4 bar_clr="mod_block_acc"
-SET ADSR_TIME_TAG   W=0.3 text_clr="shade6"
-SET ADSR_TIME       W=1 text_h=0.7 text_clr="shade6"
+SET ADSR_TIME_TAG   W=0.35 text_h=0.4 text_clr="shade6" JUST_RIGHT
+SET ADSR_TIME       W=1.1 text_h=0.4 text_clr="shade6" JUST_LEFT
 DEF fun_adsr_head()
 HL=adsr_head H=1
     SPACER W=0.1
     burger W=0.5 T=0.1 B=0.1
-    Label=sp_label text="ADSR" JUST_LEFT text_h=0.7 text_clr="acc_2"
-    SPACER
+    Label=sp_label W=1.4 text="ADSR" JUST_LEFT text_h=0.55 text_clr="acc_2"
     Label ADSR_TIME_TAG text="A: "
     Label=a_time ADSR_TIME text=" 20ms" tooltip="The attack time."
-    SPACER W=0.3
     Label ADSR_TIME_TAG text="D: "
     Label=d_time ADSR_TIME text=" 1.20s" tooltip="The decay time."
-    SPACER W=0.3
     Label ADSR_TIME_TAG text="R: "
     Label=r_time ADSR_TIME text=" 203ms" tooltip="The release time."
-    SPACER W=3.3
 VL=adsr_bar H=0.07 frame_type="fill" frame_clr="block_name"
 SPACER H=0.1
 HL=adsr_row H=5
