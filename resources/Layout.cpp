@@ -311,6 +311,7 @@ ASPECT_RATIO 1.0
                                 TL=mod_tab
                                     VL=NOSRC
                                         mod_matrix back_clr="back_2" n_lines=10 text_h=0.8
+                            SPACER H=0.65
                         VL=page_chooser W=1.7
                             fun_page_chooser()
                 VL=right_col W=2.3
@@ -515,7 +516,6 @@ NL=MidiScaleWidget S=0.03
                 CircleBtn=p_0 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
             VL W=1
                 SPACER H=1
-                SPACER H=2
                 CircleBtn=p_10 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
                 CircleBtn=p_8 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
                 CircleBtn=p_6 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
@@ -879,7 +879,7 @@ NL=ModVisBlock S=0.03
 
 NL=LoopholeWidget S=0.03
     fun_block_frame()
-        HL=controls H=4
+        HL=controls H=9
             matrix W=1 on_clr="acc_2" off_clr="shade3" size=0.7
 
 # ================================================================ modulation pages
