@@ -143,33 +143,33 @@ END
 DEF tags_chooser()
 HL=tags_columns
     VL=tags0_col BLOCK_FRAME S=0.01
-        Label=tags0_label H=1 CAPTION text_clr="tags_acc"
+        Label=tags0_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags0_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags0 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+        tags0 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
     VL=tags1_col BLOCK_FRAME S=0.01
-        Label=tags1_label H=1 CAPTION text_clr="tags_acc"
+        Label=tags1_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags1_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags1 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+        tags1 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
     VL=tags2_col BLOCK_FRAME S=0.01
-        Label=tags2_label H=1 CAPTION text_clr="tags_acc"
+        Label=tags2_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags2_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags2 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+        tags2 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
     VL=tags3_col BLOCK_FRAME S=0.01
-        Label=tags3_label H=1 CAPTION text_clr="tags_acc"
+        Label=tags3_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags3_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags3 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+        tags3 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
     VL=tags4_col BLOCK_FRAME S=0.01
-        Label=tags4_label H=1 CAPTION text_clr="tags_acc"
+        Label=tags4_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags4_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags4 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+        tags4 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
     VL=tags5_col BLOCK_FRAME S=0.01
-        Label=tags5_label H=1 CAPTION text_clr="tags_acc"
+        Label=tags5_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags5_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags5 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+        tags5 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
     VL=tags6_col BLOCK_FRAME S=0.01
-        Label=tags6_label H=1 CAPTION text_clr="tags_acc"
+        Label=tags6_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags6_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags6 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+        tags6 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
 END
 
 # ================================================================ main window
@@ -977,11 +977,11 @@ NL=SavePresetDialog center_h=0.59
                 TextEditor=directory W=3.5 V=0.1 text_clr="acc_2" DLG_EDIT max_len=30 tooltip="The sub-directory within USER-PRESETS to save this preset. Click to change. Click burger-menu to choose."
                 SPACER W=2.5
             HL=save_body H=14 S=0.02 V=0.01
-                VL=save_notes_col W=1.2
+                VL=save_notes_col W=1.0
                     Label H=1 text="NOTES:" text_clr="shade7" text_h=0.7 JUST_LEFT
                     VL=save_notes_frame H=14 frame_type="fill" frame_clr="shade0"
-                        TextEdit=preset_notes text_h=0.07 edit_frame_clr="acc_2"
-                VL=save_tags_col W=4.2 L=0.02
+                        TextEdit=preset_notes text_h=0.045 edit_frame_clr="acc_2"
+                VL=save_tags_col W=4.4 L=0.02
                     Label H=1 text="TAGS:" text_clr="shade7" text_h=0.7 JUST_LEFT
                     VL=save_tags_area H=14
                         tags_chooser()
