@@ -545,31 +545,31 @@ NL=MidiArpWidget S=0.03
 
 NL=ModalFilterBlockWidget S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
-        VFDL=drop_lo H=1.2 text="DROP WAV TO TRAIN" text_h=0.35 frame_type="round" frame_clr="shade3"
-            HL H=1
+        VFDL=drop_lo H=7.2 text="DROP WAV TO TRAIN" text_h=0.07
+            HL H=3
+                Slider=p_0 H=3 BLOCK_DIAL
+                Slider=p_1 H=3 BLOCK_DIAL
+            HL H=3
+                Slider=p_2 H=3 BLOCK_DIAL
+                Slider=p_3 H=3 BLOCK_DIAL
+            HL=source_row H=1.2 V=0.1 frame_type="round" frame_clr="shade3"
                 prev W=0.6 V=0.2
                 Label=src_label W=3 text_h=0.55 text_clr="text_normal" JUST_H_CENTRED
                 next W=0.6 V=0.2
 
 NL=ResoBlockWid S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_4 H=3 BLOCK_DIAL
-            SPACER
-        VFDL=drop_lo H=1.2 text="DROP WAV TO TRAIN" text_h=0.35 frame_type="round" frame_clr="shade3"
-            HL H=1
+        VFDL=drop_lo H=10.2 text="DROP WAV TO TRAIN" text_h=0.05
+            HL H=3
+                Slider=p_0 H=3 BLOCK_DIAL
+                Slider=p_1 H=3 BLOCK_DIAL
+            HL H=3
+                Slider=p_2 H=3 BLOCK_DIAL
+                Slider=p_3 H=3 BLOCK_DIAL
+            HL H=3
+                Slider=p_4 H=3 BLOCK_DIAL
+                SPACER
+            HL=source_row H=1.2 V=0.1 frame_type="round" frame_clr="shade3"
                 prev W=0.6 V=0.2
                 Label=src_label W=3 text_h=0.55 text_clr="text_normal" JUST_H_CENTRED
                 next W=0.6 V=0.2
