@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "panels/panel_rig.h"
 #include "pump_messages.h"
@@ -245,15 +246,31 @@ double contrast (juce::Colour a, juce::Colour b)
     return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
 }
 
-// The colour names the script gives under the keys.
-juce::StringArray script_colours (const juce::StringArray& keys)
+// The colour names the script gives under the keys the test accepts.
+juce::StringArray script_colours (const std::function<bool (const juce::String&)>& is_wanted_key)
 {
     juce::StringArray names;
     for (const auto& line : parse_layout_script (embedded_text ("Layout_cpp")))
         for (int i = 1; i + 2 < line.tokens.size(); ++i)
-            if (line.tokens[i + 1] == "=" && keys.contains (line.tokens[i]) && line.tokens[i + 2].startsWith ("\""))
+            if (line.tokens[i + 1] == "=" && is_wanted_key (line.tokens[i]) && line.tokens[i + 2].startsWith ("\""))
                 names.addIfNotAlreadyThere (line.tokens[i + 2].removeCharacters ("\""));
     return names;
+}
+
+juce::StringArray script_colours (const juce::StringArray& keys)
+{
+    return script_colours ([&keys] (const juce::String& key) { return keys.contains (key); });
+}
+
+// A misspelt colour name draws opaque red: every name the script gives a
+// colour key is defined.
+TEST (LayoutColours, EveryColourTheScriptNamesIsDefined)
+{
+    load_default_named_colours();
+    const auto names = script_colours ([] (const juce::String& key) { return key.contains ("clr"); });
+    EXPECT_GT (names.size(), 50);
+    for (const auto& name : names)
+        EXPECT_TRUE (has_named_colour (name)) << name;
 }
 
 // In high contrast every text and symbol colour of the script and of the
