@@ -367,6 +367,24 @@ VL=frame BLOCK_FRAME
     VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
 END
 
+# Block dials "p_0" to "p_3" in two rows of two; the five-dial form adds
+# "p_4" in a third row.
+DEF fun_dials_4()
+HL H=3
+    Slider=p_0 H=3 BLOCK_DIAL
+    Slider=p_1 H=3 BLOCK_DIAL
+HL H=3
+    Slider=p_2 H=3 BLOCK_DIAL
+    Slider=p_3 H=3 BLOCK_DIAL
+END
+
+DEF fun_dials_5()
+fun_dials_4()
+HL H=3
+    Slider=p_4 H=3 BLOCK_DIAL
+    SPACER
+END
+
 NL=GenericBlockWidget_1 S=0.03
     fun_block_frame()
         HL H=4
@@ -422,44 +440,24 @@ NL=GenericBlockWidget_3 S=0.03
 
 NL=BTTFBlock S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
+        fun_dials_4()
         TextButton=s_0 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
 
 NL=AtariPunkWidget S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
+        fun_dials_4()
         HL H=0.9
             TextButton=s_0 H=1 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
             TextButton=s_1 H=1 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
 
 NL=GlurpWidget S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
+        fun_dials_4()
         Choice=s_0 H=1 BLOCK_CHOICE
 
 NL=TransposeBlockWidget S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
+        fun_dials_4()
         HL H=0.9
             TextButton=s_0 H=1 text="IS FIXED" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
             TextButton=s_1 H=1 text="QUANT" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
@@ -493,12 +491,7 @@ NL=NoisfyBlock S=0.03
 
 NL=MidiChordsWidget S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
+        fun_dials_4()
         HL H=3
             Slider=p_4 H=3 BLOCK_DIAL
             Slider=p_5 H=3 BLOCK_DIAL
@@ -546,12 +539,7 @@ NL=MidiArpWidget S=0.03
 NL=ModalFilterBlockWidget S=0.03
     fun_block_frame()
         VFDL=drop_lo H=7.2 text="DROP WAV TO TRAIN" text_h=0.07
-            HL H=3
-                Slider=p_0 H=3 BLOCK_DIAL
-                Slider=p_1 H=3 BLOCK_DIAL
-            HL H=3
-                Slider=p_2 H=3 BLOCK_DIAL
-                Slider=p_3 H=3 BLOCK_DIAL
+            fun_dials_4()
             HL=source_row H=1.2 V=0.1 frame_type="round" frame_clr="shade3"
                 prev W=0.6 V=0.2
                 Label=src_label W=3 text_h=0.55 text_clr="text_normal" JUST_H_CENTRED
@@ -560,15 +548,7 @@ NL=ModalFilterBlockWidget S=0.03
 NL=ResoBlockWid S=0.03
     fun_block_frame()
         VFDL=drop_lo H=10.2 text="DROP WAV TO TRAIN" text_h=0.05
-            HL H=3
-                Slider=p_0 H=3 BLOCK_DIAL
-                Slider=p_1 H=3 BLOCK_DIAL
-            HL H=3
-                Slider=p_2 H=3 BLOCK_DIAL
-                Slider=p_3 H=3 BLOCK_DIAL
-            HL H=3
-                Slider=p_4 H=3 BLOCK_DIAL
-                SPACER
+            fun_dials_5()
             HL=source_row H=1.2 V=0.1 frame_type="round" frame_clr="shade3"
                 prev W=0.6 V=0.2
                 Label=src_label W=3 text_h=0.55 text_clr="text_normal" JUST_H_CENTRED
@@ -576,12 +556,7 @@ NL=ResoBlockWid S=0.03
 
 NL=WaveGenBlock S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
+        fun_dials_4()
         HL H=1
             Choice=s_0 H=1 BLOCK_CHOICE
             Choice=s_1 H=1 BLOCK_CHOICE
@@ -592,12 +567,7 @@ NL=WaveGenBlock S=0.03
 
 NL=MultiModeFilter S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
+        fun_dials_4()
         Choice=s_0 H=1 BLOCK_CHOICE
         Choice=s_1 H=1 BLOCK_CHOICE
 
@@ -626,15 +596,7 @@ NL=EQWidget S=0.03
 
 NL=SmartEQWidget S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_4 H=3 BLOCK_DIAL
-            SPACER
+        fun_dials_5()
 
 NL=Juno60ChorusWidget S=0.03
     fun_block_frame()
@@ -681,24 +643,11 @@ NL=RouteBlockWidget S=0.03
 
 NL=GenericFxBlockWidget3 S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
+        fun_dials_4()
 
 NL=GenericFxBlockWidget S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_4 H=3 BLOCK_DIAL
-            SPACER
+        fun_dials_5()
 
 NL=DelayFxBlockWidget S=0.03
     fun_block_frame()
@@ -730,25 +679,12 @@ NL=ThreePlusOne S=0.03
 
 NL=FourPlusOne S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
+        fun_dials_4()
         Choice=s_0 H=1 BLOCK_CHOICE
 
 NL=CombBlock S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_4 H=3 BLOCK_DIAL
-            SPACER
+        fun_dials_5()
         Choice=s_0 H=1 BLOCK_CHOICE
 
 NL=ModSysBlock1 S=0.04
