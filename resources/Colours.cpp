@@ -256,3 +256,23 @@ edit_frame                  = shade9
 hcm_mseg_area_clr           = 0x6618eaf1
 hcm_mseg_snap_line_clr      = high_contrast_gray
 hcm_mseg_zero_line_clr      = shade9
+
+# the save dialog
+dialog_back                 = shade1
+
+# high contrast: the backs texts sit on go black (near black while
+# editing), so that every text colour reads on them; dim and dark-red texts
+# brighten, and the lilac accent turns white, so that it also reads on
+# high_contrast_gray (the author editor's back).
+hcm_back_2                  = shade0
+hcm_block_back              = shade0
+hcm_back_3                  = shade02
+hcm_dialog_back             = shade0
+hcm_tab_back_non_sel        = shade0
+hcm_fav_icon_off            = high_contrast_gray
+hcm_grayed_out_label        = high_contrast_gray
+hcm_panic                   = red_light
+hcm_dialog_red              = red_light
+hcm_decomp_cancel           = red_light
+hcm_mod_block_acc           = lila_soft
+hcm_acc_1                   = shade9

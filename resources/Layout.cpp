@@ -123,46 +123,53 @@ SET POW_SIZE        W=0.8 S=0.06 V=0.18
 SET IND_SIZE        W=0.12
 SET CON_SIZE        W=0.18
 SET TL_SIZE         W=3.2
+SET FREEZE_SIZE     W=0.8 S=0.1 V=0.1
 fun_tab_row( midi, ARP, Power=midi_on POW_SIZE sync_to="midi_on" )
 fun_tab_row( osc1, OSC, Power=osc1_on POW_SIZE sync_to="osc1_chain_on" )
 fun_tab_row( fil, FIL, Power=fil_on POW_SIZE sync_to="fil_on" )
 fun_tab_row( fx1, FX, Power=fx1_on POW_SIZE sync_to="fx1_on" )
 fun_tab_row( mod, MOD, SPACER POW_SIZE )
 fun_tab_row( browse, BROWSE, SPACER POW_SIZE )
-SPACER H=2
+SPACER H=1
+HL=freeze_row H=0.7
+    SPACER W=0.5
+    freeze_prev FREEZE_SIZE ACTION_BTN
+    freeze_next FREEZE_SIZE ACTION_BTN
+    SPACER W=0.5
+SPACER H=0.3
 END
 
 # The tag columns of the save dialog.
 DEF tags_chooser()
 HL=tags_columns
     VL=tags0_col BLOCK_FRAME S=0.01
-        Label=tags0_label H=1 CAPTION text_clr="tags_acc"
+        Label=tags0_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags0_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags0 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+        tags0 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
     VL=tags1_col BLOCK_FRAME S=0.01
-        Label=tags1_label H=1 CAPTION text_clr="tags_acc"
+        Label=tags1_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags1_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags1 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+        tags1 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
     VL=tags2_col BLOCK_FRAME S=0.01
-        Label=tags2_label H=1 CAPTION text_clr="tags_acc"
+        Label=tags2_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags2_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags2 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+        tags2 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
     VL=tags3_col BLOCK_FRAME S=0.01
-        Label=tags3_label H=1 CAPTION text_clr="tags_acc"
+        Label=tags3_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags3_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags3 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+        tags3 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
     VL=tags4_col BLOCK_FRAME S=0.01
-        Label=tags4_label H=1 CAPTION text_clr="tags_acc"
+        Label=tags4_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags4_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags4 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+        tags4 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
     VL=tags5_col BLOCK_FRAME S=0.01
-        Label=tags5_label H=1 CAPTION text_clr="tags_acc"
+        Label=tags5_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags5_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags5 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+        tags5 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
     VL=tags6_col BLOCK_FRAME S=0.01
-        Label=tags6_label H=1 CAPTION text_clr="tags_acc"
+        Label=tags6_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags6_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags6 H=13 sel_clr="acc_1" text_h=0.9 n_rows=13
+        tags6 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
 END
 
 # ================================================================ main window
@@ -174,26 +181,26 @@ ASPECT_RATIO 1.0
                 Burger=patch_burger W=0.35 V=0.2
                 tolvar_logo W=2.2 S=0.03 V=0.06 ACTION_BTN
                 Label=version W=1.0 QUIET_TEXT JUST_LEFT
-                TextActionBtn=init W=0.6 V=0.2 text="INIT" text_h=0.5
+                TextActionBtn=undo W=0.6 V=0.2 text="UNDO" text_h=0.5 disabled_clr="shade6"
+                TextActionBtn=redo W=0.6 V=0.2 text="REDO" text_h=0.5 disabled_clr="shade5"
                 patch_prev W=0.35 V=0.18 ACTION_BTN
                 NL=patch_layout W=4.5 FRAMED text="DROP TO LOAD PRESET" text_h=0.5
                     TextEditor=patch_name text_h=0.55 text_clr="preset_clr" max_len=36 only_uppercase=1 JUST_CENTRED
-                Label W=0.25 text="BY" QUIET_TEXT JUST_RIGHT
-                TextEditor=author W=1.35 text_h=0.45 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="shade3" only_uppercase=1 max_len=48 select_all_on_edit=1 JUST_LEFT tooltip="The author of the current preset. Click to edit. Right-click to edit."
                 patch_next W=0.35 V=0.18 ACTION_BTN
                 Burger=presets_burger W=0.35 V=0.2
+                Label W=0.25 text="BY" QUIET_TEXT JUST_RIGHT
+                TextEditor=author W=1.35 text_h=0.45 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="shade3" only_uppercase=1 max_len=48 select_all_on_edit=1 JUST_LEFT tooltip="The author of the current preset. Click to edit. Right-click to edit."
                 fav_icon W=0.35 V=0.22
                 TextActionBtn=save_patch W=0.6 V=0.2 text="SAVE" text_h=0.5 text_clr="acc_2"
-                TextActionBtn=undo W=0.6 V=0.2 text="UNDO" text_h=0.5 disabled_clr="shade6"
-                TextActionBtn=redo W=0.6 V=0.2 text="REDO" text_h=0.5 disabled_clr="shade5"
-                SPACER W=0.4
+                TextActionBtn=init W=0.6 V=0.2 text="INIT" text_h=0.5
+                SPACER W=0.2
                 vlmk_logo W=1.3 S=0.05 V=0.12 ACTION_BTN
             HL=main_row H=8.5
                 VL=left_col W=2.3 FRAMED HEADED S=0.01 V=0.004 header_h=0.04
                     HL=left_col_head H=1
                         Gear=setup_burger W=1 V=0.2 ACTION_BTN tooltip="Click to save, load or reveal your setups."
                         Label=setup_label W=2.2 L=0.04 text="SETUP" CAPTION tooltip="Click to save, load or reveal your setups."
-                        TextEditor=setup_name W=3.8 text_h=0.5 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="shade3" only_uppercase=1 max_len=24 select_all_on_edit=1 JUST_LEFT tooltip="The name of your setup. Click to edit."
+                        TextEditor=setup_name W=3.8 text_h=0.5 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="back_3" only_uppercase=1 max_len=24 select_all_on_edit=1 JUST_LEFT tooltip="The name of your setup. Click to edit."
                     HL=setup_values_1 H=0.7 S=0.02
                         Label=master_label W=1.1 text="MASTER" QUIET_TEXT JUST_RIGHT tooltip="Master tuning of the A above middle C in Hz. Click to choose."
                         Label=master_pitch W=1 L=0.1 text_h=0.5 JUST_LEFT tooltip="Master tuning of the A above middle C in Hz. Click to choose."
@@ -204,6 +211,9 @@ ASPECT_RATIO 1.0
                         Label=pb_range W=1 L=0.1 text_h=0.5 JUST_LEFT tooltip="Range of the pitch-bend wheel in semitones. Click to choose."
                         Label=cpu_label W=1.1 text="CPU" QUIET_TEXT JUST_RIGHT tooltip="Quality against CPU load. Click to choose."
                         Label=cpu_value W=1 L=0.1 text_h=0.5 JUST_LEFT tooltip="Quality against CPU load. Click to choose."
+                    VL=crt_slider_area H=1.2 S=0.02
+                        Label=crt_slider_label H=1 text="SELECTED PARAMETER:" QUIET_TEXT JUST_LEFT
+                        Label=crt_slider_name H=1 text_h=0.55 text_clr="acc_2" JUST_LEFT
                     exp1 H=2 S=0.02
                     exp2 H=2 S=0.02
                     exp3 H=2 S=0.02
@@ -213,6 +223,9 @@ ASPECT_RATIO 1.0
                     NL=osc_mid_layout H=3 FRAMED HEADED header_h=0.1 S=0.004 V=0.006
                         HL=osc_head H=1
                             Label=osc_caption W=6 L=0.02 text="OSC 1" CAPTION
+                            SPACER W=2.8
+                            copy_to_r W=0.2 V=0.15
+                            copy_to_l W=0.2 V=0.15
                         HL=osc1_body H=10
                             VL=osc1_view W=1.8 A=0.02
                                 fun_osc( osc1 )
@@ -226,9 +239,7 @@ ASPECT_RATIO 1.0
                     HL=tab_area H=5
                         VL=main_tabs_panel W=6.6 FRAMED HEADED S=0.01 V=0.004 header_h=0.04
                             HL=main_tabs_head H=1
-                                Label=main_tabs_caption W=3 L=0.04 text="SECTIONS" CAPTION
-                                Label=crt_slider_label W=1.6 text="SELECTED PARAMETER:" QUIET_TEXT JUST_RIGHT
-                                Label=crt_slider_name W=1.4 L=0.04 JUST_LEFT
+                                Label=main_tabs_caption W=6 L=0.04 text="SECTIONS" CAPTION
                             TL=main_tabs H=14
                                 VL=browse_tab S=0.01 V=0.01
                                     HL=browse_top H=1.9
@@ -239,7 +250,7 @@ ASPECT_RATIO 1.0
                                             SPACER H=0.9
                                         VL=search_field_area W=6
                                             HL=search_word_frame H=1 V=0.08 frame_type="block" frame_clr="shade5" frame_back_clr="back_2" frame_thick=1.2 round_corners=0.6
-                                                TextEditor=search_word W=6 L=0.03 text_h=0.6 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="shade3" max_len=16 only_uppercase=1 JUST_LEFT tooltip="Type to search the presets."
+                                                TextEditor=search_word W=6 L=0.03 text_h=0.6 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="back_3" max_len=16 only_uppercase=1 JUST_LEFT tooltip="Type to search the presets."
                                                 RemoveBtn=clear_search_word W=0.6 V=0.25 cross_clr="shade5" tooltip="Click to clear the search."
                                             HL=search_switches H=0.9
                                                 Label W=1.1 text="IN" QUIET_TEXT JUST_RIGHT
@@ -273,7 +284,7 @@ ASPECT_RATIO 1.0
                                 VL=osc1_tab S=0.01 V=0.02
                                     HL=osc1_sec H=1
                                         Power=osc1_sec_on W=0.5 V=0.15 sync_to="osc1_chain_on"
-                                        Burger=osc1_burger W=0.5 V=0.2
+                                        Burger=osc1_burger W=0.5 S=0.08 V=0.28
                                         HL=osc1_mix_lo W=2
                                             Slider=osc1_mix sync_to="osc1_chain_mix" BAR_SLIDER
                                         Slider=iris1_oct W=1.5 sync_to="z07_iris1_oct" BAR_SLIDER
@@ -283,7 +294,7 @@ ASPECT_RATIO 1.0
                                 VL=fil_tab S=0.01 V=0.02
                                     HL=fil_sec H=1
                                         Power=fil_sec_on W=0.5 V=0.15 sync_to="fil_on"
-                                        Burger=fil_burger W=0.5 V=0.2
+                                        Burger=fil_burger W=0.5 S=0.08 V=0.28
                                         Slider=fil_mix W=2 sync_to="fil_chain_mix" BAR_SLIDER
                                         Slider=fil_gain W=2 sync_to="z03_03_fil_gain" BAR_SLIDER
                                         SPACER W=2.5
@@ -291,7 +302,7 @@ ASPECT_RATIO 1.0
                                 VL=fx1_tab S=0.01 V=0.02
                                     HL=fx1_sec H=1
                                         Power=fx1_sec_on W=0.5 V=0.15 sync_to="fx1_on"
-                                        Burger=fx1_burger W=0.5 V=0.2
+                                        Burger=fx1_burger W=0.5 S=0.08 V=0.28
                                         HL=fx1_send_lo W=2
                                             Slider=fx1_send sync_to="fx1_wet" BAR_SLIDER
                                         Slider=fx1_wet_mix W=2 sync_to="fx1_mix" BAR_SLIDER
@@ -300,6 +311,7 @@ ASPECT_RATIO 1.0
                                 TL=mod_tab
                                     VL=NOSRC
                                         mod_matrix back_clr="back_2" n_lines=10 text_h=0.8
+                            SPACER H=0.65
                         VL=page_chooser W=1.7
                             fun_page_chooser()
                 VL=right_col W=2.3
@@ -327,6 +339,11 @@ ASPECT_RATIO 1.0
                 VL=level_meters W=0.9 V=0.3 S=0.03
                     level_meter_L PEAK_METER B=0.1
                     level_meter_R PEAK_METER T=0.1
+                VL=out_switches W=0.6 V=0.1
+                    HL=lim_layout H=1 S=0.04 V=0.04
+                        TextButton=lim_btn text="LIM" sync_to="limiter_on" BTN_W_FRAME text_h=0.5
+                    HL=minus_6db_layout H=1 S=0.04 V=0.04
+                        TextButton=minus_6db_btn text="-6 dB" sync_to="minus_6db" BTN_W_FRAME text_h=0.5
                 clip_ind W=0.25 V=0.32
             HL=bottom_row H=0.45
                 TextButton=tooltips_on W=0.3 text="?" tooltip="Click to activate TOOLTIPs." text_h=0.8
@@ -348,6 +365,24 @@ VL=frame BLOCK_FRAME
         Label=block_name W=3 L=0.02 text_h=0.6 text_clr="block_name" JUST_LEFT
         Burger=burger W=0.7 V=0.22
     VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+END
+
+# Block dials "p_0" to "p_3" in two rows of two; the five-dial form adds
+# "p_4" in a third row.
+DEF fun_dials_4()
+HL H=3
+    Slider=p_0 H=3 BLOCK_DIAL
+    Slider=p_1 H=3 BLOCK_DIAL
+HL H=3
+    Slider=p_2 H=3 BLOCK_DIAL
+    Slider=p_3 H=3 BLOCK_DIAL
+END
+
+DEF fun_dials_5()
+fun_dials_4()
+HL H=3
+    Slider=p_4 H=3 BLOCK_DIAL
+    SPACER
 END
 
 NL=GenericBlockWidget_1 S=0.03
@@ -405,44 +440,24 @@ NL=GenericBlockWidget_3 S=0.03
 
 NL=BTTFBlock S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
+        fun_dials_4()
         TextButton=s_0 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
 
 NL=AtariPunkWidget S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
+        fun_dials_4()
         HL H=0.9
             TextButton=s_0 H=1 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
             TextButton=s_1 H=1 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
 
 NL=GlurpWidget S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
+        fun_dials_4()
         Choice=s_0 H=1 BLOCK_CHOICE
 
 NL=TransposeBlockWidget S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
+        fun_dials_4()
         HL H=0.9
             TextButton=s_0 H=1 text="IS FIXED" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
             TextButton=s_1 H=1 text="QUANT" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
@@ -476,12 +491,7 @@ NL=NoisfyBlock S=0.03
 
 NL=MidiChordsWidget S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
+        fun_dials_4()
         HL H=3
             Slider=p_4 H=3 BLOCK_DIAL
             Slider=p_5 H=3 BLOCK_DIAL
@@ -499,7 +509,6 @@ NL=MidiScaleWidget S=0.03
                 CircleBtn=p_0 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
             VL W=1
                 SPACER H=1
-                SPACER H=2
                 CircleBtn=p_10 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
                 CircleBtn=p_8 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
                 CircleBtn=p_6 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
@@ -529,43 +538,25 @@ NL=MidiArpWidget S=0.03
 
 NL=ModalFilterBlockWidget S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
-        VFDL=drop_lo H=1.2 text="DROP WAV TO TRAIN" text_h=0.35 frame_type="round" frame_clr="shade3"
-            HL H=1
+        VFDL=drop_lo H=7.2 text="DROP WAV TO TRAIN" text_h=0.07
+            fun_dials_4()
+            HL=source_row H=1.2 V=0.1 frame_type="round" frame_clr="shade3"
                 prev W=0.6 V=0.2
                 Label=src_label W=3 text_h=0.55 text_clr="text_normal" JUST_H_CENTRED
                 next W=0.6 V=0.2
 
 NL=ResoBlockWid S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_4 H=3 BLOCK_DIAL
-            SPACER
-        VFDL=drop_lo H=1.2 text="DROP WAV TO TRAIN" text_h=0.35 frame_type="round" frame_clr="shade3"
-            HL H=1
+        VFDL=drop_lo H=10.2 text="DROP WAV TO TRAIN" text_h=0.05
+            fun_dials_5()
+            HL=source_row H=1.2 V=0.1 frame_type="round" frame_clr="shade3"
                 prev W=0.6 V=0.2
                 Label=src_label W=3 text_h=0.55 text_clr="text_normal" JUST_H_CENTRED
                 next W=0.6 V=0.2
 
 NL=WaveGenBlock S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
+        fun_dials_4()
         HL H=1
             Choice=s_0 H=1 BLOCK_CHOICE
             Choice=s_1 H=1 BLOCK_CHOICE
@@ -576,12 +567,7 @@ NL=WaveGenBlock S=0.03
 
 NL=MultiModeFilter S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
+        fun_dials_4()
         Choice=s_0 H=1 BLOCK_CHOICE
         Choice=s_1 H=1 BLOCK_CHOICE
 
@@ -610,15 +596,7 @@ NL=EQWidget S=0.03
 
 NL=SmartEQWidget S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_4 H=3 BLOCK_DIAL
-            SPACER
+        fun_dials_5()
 
 NL=Juno60ChorusWidget S=0.03
     fun_block_frame()
@@ -665,24 +643,11 @@ NL=RouteBlockWidget S=0.03
 
 NL=GenericFxBlockWidget3 S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
+        fun_dials_4()
 
 NL=GenericFxBlockWidget S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_4 H=3 BLOCK_DIAL
-            SPACER
+        fun_dials_5()
 
 NL=DelayFxBlockWidget S=0.03
     fun_block_frame()
@@ -714,25 +679,12 @@ NL=ThreePlusOne S=0.03
 
 NL=FourPlusOne S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
+        fun_dials_4()
         Choice=s_0 H=1 BLOCK_CHOICE
 
 NL=CombBlock S=0.03
     fun_block_frame()
-        HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
-        HL H=3
-            Slider=p_4 H=3 BLOCK_DIAL
-            SPACER
+        fun_dials_5()
         Choice=s_0 H=1 BLOCK_CHOICE
 
 NL=ModSysBlock1 S=0.04
@@ -790,35 +742,47 @@ NL=setup_mod_item T=0.2
             Label=source text_h=0.42 JUST_LEFT tooltip="Right-click to choose a different midi-input."
         value
 
+NL=macro_mod_item T=0.2
+    SPACER
+    ATV W=0.3 ATV_TOOLTIP
+    SPACER
+    NL=svl
+        HL=macro_mod_item_names
+            label
+            Label=source text_h=0.42 JUST_LEFT
+        Slider=mac H=0.8 MACRO_SLIDER
+        TextEditor=mac_name H=0.8 text_h=0.6 text_clr="acc_1" only_uppercase=1 max_len=16 select_all_on_edit=1 JUST_LEFT tooltip="The name of this macro. Click to edit."
+        value
+
 # ================================================================ modulation pages
 SET PAGE_STRIP      plus_size=0.6 plus_T=0.0 plus_clr="mod_block_acc"
-SET LFO_SWITCH      on_clr="acc_1" text_h=0.5
+SET LFO_SWITCH      on_clr="acc_1" text_h=0.42
 NL=mod_src_cfo_page S=0.01 V=0.01
-    VL=cfo_edit W=6
+    VL=cfo_edit W=7
         HL=cfo_head H=1
             Label=src W=3 text="<Source>" JUST_LEFT text_h=0.9 text_clr="acc_2"
             Burger=burger W=0.5 V=0.2 tooltip="Click to choose a pre-defined curve."
             flip W=0.5 V=0.15 off_clr="shade9" tooltip="Click to flip horizontally."
             flop W=0.5 V=0.15 off_clr="shade9" tooltip="Click to flip vertically."
-            SPACER W=1
-            Label=bpm_txt W=0.8 text="BPM" JUST_RIGHT text_clr="acc_1" tooltip="The tempo of the LFO. Click to change."
-            Label=bpm W=0.8 text="120" JUST_LEFT text_clr="acc_1" tooltip="The tempo of the LFO. Click to change."
+            SPACER W=0.5
+            Label=bpm_txt W=1 text="BPM" JUST_RIGHT text_h=0.5 text_clr="acc_1" tooltip="The tempo of the LFO. Click to change."
+            Label=bpm W=1 L=0.05 text="120" JUST_LEFT text_h=0.5 text_clr="acc_1" tooltip="The tempo of the LFO. Click to change."
         mseg H=6 dot_size=0.03 thick=0.005 snap_thick=0.2 pos_dot_size=0.04 tooltip="Click and drag points to edit. Right-click to edit as step-sequencer when SNAP is active. Double-click to remove point. "
         HL=cfo_rate_row H=1
-            Label=rate_label W=1 text="RATE" text_clr="mod_block_acc" tooltip="Click to change."
-            Slider=rate W=5 sync_to="cfo$_RATE" style="bar" hide_label=1 bar_margin_w=0.02 bar_margin_h=0.2 slider_back_clr="shade3" grab_clr="shade9" bar_clr="acc_1" selected_clr="acc_1"
+            Label=rate_label W=1.4 text="RATE" text_h=0.5 text_clr="mod_block_acc" tooltip="Click to change."
+            Slider=rate W=4.4 sync_to="cfo$_RATE" style="bar" hide_label=1 bar_margin_w=0.02 bar_margin_h=0.2 slider_back_clr="shade3" grab_clr="shade9" bar_clr="acc_1" selected_clr="acc_1"
             TextButton=sync W=1 sync_to="cfo$_SYNC" text="SYNC" LFO_SWITCH
         HL=cfo_switch_row H=1
-            TextButton=retrig W=1 sync_to="cfo$_RETRIG" text="RETRIG" LFO_SWITCH
+            TextButton=retrig W=1.3 sync_to="cfo$_RETRIG" text="RETRIG" LFO_SWITCH
             TextButton=loop W=1 sync_to="cfo$_LOOPS" text="LOOP" LFO_SWITCH
             TextButton=bipolar W=1 sync_to="cfo$_BIPOLAR" text="BIPOL" LFO_SWITCH
             TextButton=poly W=1 sync_to="cfo$_POLY" text="POLY" LFO_SWITCH
-            Label W=0.8 text="SNAP" text_h=0.5 tooltip="Click to change the sub-division for editing. You can then right-click to use this as a step-sequencer."
-            Label=hsnap W=0.3 text="H" text_h=0.5 tooltip="Click to change the sub-division for editing horizontally. You can then right-click to use this as a step-sequencer."
-            Label=hsnap_val W=0.5 text="16" JUST_LEFT text_h=0.5 tooltip="Click to change the sub-division for editing horizontally. You can then right-click to use this as a step-sequencer."
-            Label=vsnap W=0.3 text="V" text_h=0.5 tooltip="Click to change the sub-division for editing vertically."
-            Label=vsnap_val W=0.5 text="16" JUST_LEFT text_h=0.5
-    blockchain W=4 PAGE_STRIP
+            Label W=0.9 text="SNAP" text_h=0.42 tooltip="Click to change the sub-division for editing. You can then right-click to use this as a step-sequencer."
+            Label=hsnap W=0.3 text="H" text_h=0.42 tooltip="Click to change the sub-division for editing horizontally. You can then right-click to use this as a step-sequencer."
+            Label=hsnap_val W=0.5 text="16" JUST_LEFT text_h=0.42 tooltip="Click to change the sub-division for editing horizontally. You can then right-click to use this as a step-sequencer."
+            Label=vsnap W=0.3 text="V" text_h=0.42 tooltip="Click to change the sub-division for editing vertically."
+            Label=vsnap_val W=0.5 text="16" JUST_LEFT text_h=0.42
+    blockchain W=3 PAGE_STRIP
 
 NL=keytrack_page S=0.01 V=0.01
     VL=keytrack_edit W=6
@@ -851,7 +815,7 @@ NL=ModVisBlock S=0.03
 
 NL=LoopholeWidget S=0.03
     fun_block_frame()
-        HL=controls H=4
+        HL=controls H=9
             matrix W=1 on_clr="acc_2" off_clr="shade3" size=0.7
 
 # ================================================================ modulation pages
@@ -859,23 +823,19 @@ NL=LoopholeWidget S=0.03
 # the editable envelope, and the seven dials beside it.
 SET ADSR_FRAME      frame_type="oval" frame_clr="shade0" round_corners=0.1
 SET ADSR_DIAL       DIAL label_h=0.4 bar_clr="mod_block_acc"
-SET ADSR_TIME_TAG   W=0.3 text_clr="shade6"
-SET ADSR_TIME       W=1 text_h=0.7 text_clr="shade6"
+SET ADSR_TIME_TAG   W=0.35 text_h=0.4 text_clr="shade6" JUST_RIGHT
+SET ADSR_TIME       W=1.1 text_h=0.4 text_clr="shade6" JUST_LEFT
 DEF fun_adsr_head()
 HL=adsr_head H=1
     SPACER W=0.1
     burger W=0.5 T=0.1 B=0.1
-    Label=sp_label text="ADSR" JUST_LEFT text_h=0.7 text_clr="acc_2"
-    SPACER
+    Label=sp_label W=1.4 text="ADSR" JUST_LEFT text_h=0.55 text_clr="acc_2"
     Label ADSR_TIME_TAG text="A: "
     Label=a_time ADSR_TIME text=" 20ms" tooltip="The attack time."
-    SPACER W=0.3
     Label ADSR_TIME_TAG text="D: "
     Label=d_time ADSR_TIME text=" 1.20s" tooltip="The decay time."
-    SPACER W=0.3
     Label ADSR_TIME_TAG text="R: "
     Label=r_time ADSR_TIME text=" 203ms" tooltip="The release time."
-    SPACER W=3.3
 VL=adsr_bar H=0.07 frame_type="fill" frame_clr="block_name"
 SPACER H=0.1
 HL=adsr_row H=5
@@ -933,7 +893,7 @@ SET DLG_LABEL       text_clr="shade7" text_h=0.7 JUST_RIGHT
 SET DLG_EDIT        edit_frame_clr="edit_frame" edit_back_clr="shade0" only_uppercase=1 text_h=0.6 JUST_LEFT
 NL=SavePresetDialog center_h=0.59
     VL=save_outer T=0.06 B=0.06 L=0.05 R=0.05 frame_type="fill" frame_clr="acc_2"
-        VL=save_inner A=0.003 frame_type="fill" frame_clr="shade1"
+        VL=save_inner A=0.003 frame_type="fill" frame_clr="dialog_back"
             Label=save_title H=1 text="SAVE PRESET" text_clr="acc_2" text_h=0.6
             HL=save_name_row H=1 S=0.02
                 Label W=2 text="PRESET NAME:" DLG_LABEL
@@ -953,11 +913,11 @@ NL=SavePresetDialog center_h=0.59
                 TextEditor=directory W=3.5 V=0.1 text_clr="acc_2" DLG_EDIT max_len=30 tooltip="The sub-directory within USER-PRESETS to save this preset. Click to change. Click burger-menu to choose."
                 SPACER W=2.5
             HL=save_body H=14 S=0.02 V=0.01
-                VL=save_notes_col W=1.2
+                VL=save_notes_col W=1.0
                     Label H=1 text="NOTES:" text_clr="shade7" text_h=0.7 JUST_LEFT
                     VL=save_notes_frame H=14 frame_type="fill" frame_clr="shade0"
-                        TextEdit=preset_notes text_h=0.07 edit_frame_clr="acc_2"
-                VL=save_tags_col W=4.2 L=0.02
+                        TextEdit=preset_notes text_h=0.045 edit_frame_clr="acc_2"
+                VL=save_tags_col W=4.4 L=0.02
                     Label H=1 text="TAGS:" text_clr="shade7" text_h=0.7 JUST_LEFT
                     VL=save_tags_area H=14
                         tags_chooser()

@@ -409,10 +409,10 @@ TEST (LayoutReader, EmbeddedScriptBuildsCleanly)
             continue;
         }
         // The items build their own definitions with the parts they make.
-        if (name == "mod_item" || name == "setup_mod_item")
+        if (name == "mod_item" || name == "setup_mod_item" || name == "macro_mod_item")
         {
             logs.clear();
-            if (name == "mod_item")
+            if (name != "setup_mod_item")
                 ModSrcWidget item (editor, name, juce::ValueTree ("CFO"));
             else
                 ModSrcExpItemWidget item (editor, "E1");

@@ -177,8 +177,9 @@ TEST_F (NamedColoursTest, EmbeddedTextHoldsEveryNameInOrder)
         names.add (name);
     }
     // The first 227 names keep their order; the list defaults, the editors'
-    // frame and the MSEG display's high-contrast colours follow them.
-    ASSERT_EQ (names.size(), 233);
+    // frame, the MSEG display's high-contrast colours, the save dialog's back
+    // and the high-contrast backs and texts follow them.
+    ASSERT_EQ (names.size(), 246);
     EXPECT_EQ (names[0], "shade0");
     EXPECT_EQ (names[18], "hcm_shade05");
     EXPECT_EQ (names[30], "pink");
@@ -191,7 +192,7 @@ TEST_F (NamedColoursTest, EmbeddedTextHoldsEveryNameInOrder)
     EXPECT_EQ (names.indexOf ("panel_back_clr") + 1, names.indexOf ("resize_grab_light"));
 
     load_default_named_colours();
-    EXPECT_EQ (num_named_colours(), 233);
+    EXPECT_EQ (num_named_colours(), 246);
     struct Case
     {
         const char* name;
