@@ -201,17 +201,17 @@ ASPECT_RATIO 1.0
                         Gear=setup_burger W=1 V=0.2 ACTION_BTN tooltip="Click to save, load or reveal your setups."
                         Label=setup_label W=2.2 L=0.04 text="SETUP" CAPTION tooltip="Click to save, load or reveal your setups."
                         TextEditor=setup_name W=3.8 text_h=0.5 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="back_3" only_uppercase=1 max_len=24 select_all_on_edit=1 JUST_LEFT tooltip="The name of your setup. Click to edit."
-                    HL=setup_values_1 H=0.7 S=0.02
+                    HL=setup_values_1 H=0.9 S=0.02
                         Label=master_label W=1.1 text="MASTER" QUIET_TEXT JUST_RIGHT tooltip="Master tuning of the A above middle C in Hz. Click to choose."
                         Label=master_pitch W=1 L=0.1 text_h=0.5 JUST_LEFT tooltip="Master tuning of the A above middle C in Hz. Click to choose."
                         Label=glide_label W=1.1 text="GLIDE" QUIET_TEXT JUST_RIGHT tooltip="Range of the MPE glide. Click to choose."
                         Label=glide_range W=1 L=0.1 text_h=0.5 JUST_LEFT tooltip="Range of the MPE glide. Click to choose."
-                    HL=setup_values_2 H=0.7 S=0.02
+                    HL=setup_values_2 H=0.9 S=0.02
                         Label=pb_label W=1.1 text="PB" QUIET_TEXT JUST_RIGHT tooltip="Range of the pitch-bend wheel in semitones. Click to choose."
                         Label=pb_range W=1 L=0.1 text_h=0.5 JUST_LEFT tooltip="Range of the pitch-bend wheel in semitones. Click to choose."
                         Label=cpu_label W=1.1 text="CPU" QUIET_TEXT JUST_RIGHT tooltip="Quality against CPU load. Click to choose."
                         Label=cpu_value W=1 L=0.1 text_h=0.5 JUST_LEFT tooltip="Quality against CPU load. Click to choose."
-                    VL=crt_slider_area H=1.2 S=0.02
+                    VL=crt_slider_area H=2 S=0.02
                         Label=crt_slider_label H=1 text="SELECTED PARAMETER:" QUIET_TEXT JUST_LEFT
                         Label=crt_slider_name H=1 text_h=0.55 text_clr="acc_2" JUST_LEFT
                     exp1 H=2 S=0.02

@@ -36,8 +36,7 @@ if [ "${TOLVAR_SCREENS_ON_XVFB:-}" != 1 ]; then
     export TOLVAR_SCREENS_ON_XVFB=1
     xvfb-run -a -s "-screen 0 1920x1440x24" "$0" "$@" 1920 1440 "1.0 0.75 1.5 1.0:hc"
     xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@" 1920 1080 "1.5"
-    faults=$(grep -c "KNOWN FAULT" "$manifest" || true)
-    echo "pictures in $out, checks listed in $manifest ($faults known faults); took $(($(date +%s) - started)) s"
+    echo "pictures in $out, checks listed in $manifest; took $(($(date +%s) - started)) s"
     exit 0
 fi
 screen_w="$5"
@@ -81,16 +80,6 @@ must() {
     else
         echo "$must_name: does not show $must_what"
         exit 1
-    fi
-}
-# should PICTURE WHAT TEST...: the same for a known fault that is left to be
-# mended elsewhere: the manifest and the output list it, the run goes on.
-should() {
-    must_name=$(basename "$1"); must_what="$2"; shift 2
-    if "$@"; then
-        echo "$must_name: $must_what" >> "$manifest"
-    else
-        echo "$must_name: KNOWN FAULT: does not show $must_what" | tee -a "$manifest"
     fi
 }
 # The number is above 0.
@@ -224,9 +213,8 @@ interact() {
             must "$picture" "the name whole" whole "$item/src"
             must "$picture" "\"BPM\" (acc_1)" [ "$(text_of "$item/bpm_txt")" = BPM -a "$(ink "$picture" "$item/bpm_txt" acc_1)" -gt 0 ]
             must "$picture" "the tempo \"120\" (acc_1)" [ "$(text_of "$item/bpm")" = 120 -a "$(ink "$picture" "$item/bpm" acc_1)" -gt 0 ]
-            # Both labels are narrower than their texts at the scales above 0.75.
-            should "$picture" "\"BPM\" whole" whole "$item/bpm_txt"
-            should "$picture" "\"120\" whole" whole "$item/bpm"
+            must "$picture" "\"BPM\" whole" whole "$item/bpm_txt"
+            must "$picture" "\"120\" whole" whole "$item/bpm"
         fi
         pages=$((pages + 1))
     done
