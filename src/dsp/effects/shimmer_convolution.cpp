@@ -2,19 +2,95 @@
 
 #include "core/simd.h"
 
+#include <juce_core/juce_core.h>
+
+#include <fftw3.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vlmk {
 
-namespace {
-int order_of (int size)
+struct ComplexFft::Plans
 {
-    int order = 0;
-    while ((1 << order) < size)
-        ++order;
-    return order;
+    int size = 0;
+    fftwf_plan forward = nullptr, inverse = nullptr;                       // 16-byte aligned arrays
+    fftwf_plan forward_unaligned = nullptr, inverse_unaligned = nullptr;   // any others
+};
+
+namespace {
+constexpr int planned_sizes[] { 32, 64, 512, 4096 };
+
+using PlanTable = std::array<ComplexFft::Plans, std::size (planned_sizes)>;
+
+const PlanTable& plan_table()
+{
+    // Never destroyed: transforms may run while the process ends.
+    static const PlanTable& table = *[]
+    {
+        auto* t = new PlanTable();
+        for (std::size_t k = 0; k < t->size(); ++k)
+        {
+            auto& p = (*t)[k];
+            p.size = planned_sizes[k];
+            // FFTW's own allocator aligns the arrays the plans are made for.
+            fftwf_complex* in = fftwf_alloc_complex ((std::size_t) p.size);
+            fftwf_complex* out = fftwf_alloc_complex ((std::size_t) p.size);
+            p.forward = fftwf_plan_dft_1d (p.size, in, out, FFTW_FORWARD, FFTW_ESTIMATE);
+            p.inverse = fftwf_plan_dft_1d (p.size, in, out, FFTW_BACKWARD, FFTW_ESTIMATE);
+            p.forward_unaligned = fftwf_plan_dft_1d (p.size, in, out, FFTW_FORWARD, FFTW_ESTIMATE | FFTW_UNALIGNED);
+            p.inverse_unaligned = fftwf_plan_dft_1d (p.size, in, out, FFTW_BACKWARD, FFTW_ESTIMATE | FFTW_UNALIGNED);
+            fftwf_free (in);
+            fftwf_free (out);
+        }
+        return t;
+    }();
+    return table;
 }
+
+// FFTW's planner is not thread-safe, and the framework plans under a lock
+// of its own on whatever thread builds a transform: these plans are made
+// while the library loads, before any thread of ours runs.
+[[maybe_unused]] const bool plans_made_at_load = (plan_table(), true);
+} // namespace
+
+ComplexFft::ComplexFft (int n) noexcept : plans (nullptr), size (n)
+{
+    for (const auto& p : plan_table())
+        if (p.size == n)
+            plans = &p;
+    jassert (plans != nullptr);
+}
+
+void ComplexFft::perform (const std::complex<float>* in, std::complex<float>* out, bool inverse) const noexcept
+{
+    if (plans == nullptr)
+    {
+        std::fill (out, out + size, std::complex<float> {});
+        return;
+    }
+    // Complex values are two floats, as FFTW's are; an out-of-place
+    // complex transform leaves its input as it was.
+    auto* x = reinterpret_cast<fftwf_complex*> (const_cast<std::complex<float>*> (in));
+    auto* y = reinterpret_cast<fftwf_complex*> (out);
+    // Arrays of the planning arrays' alignment may take the vector plans.
+    const bool aligned = fftwf_alignment_of (reinterpret_cast<float*> (x)) == 0
+                      && fftwf_alignment_of (reinterpret_cast<float*> (y)) == 0;
+    if (inverse)
+    {
+        fftwf_execute_dft (aligned ? plans->inverse : plans->inverse_unaligned, x, y);
+        // 1 / size is a power of two: the scaling is exact.
+        const float scale = 1.0f / (float) size;
+        float* v = reinterpret_cast<float*> (out);
+        for (int i = 0; i < 2 * size; ++i)
+            v[i] *= scale;
+    }
+    else
+        fftwf_execute_dft (aligned ? plans->forward : plans->forward_unaligned, x, y);
+}
+
+namespace {
 
 // A real signal x of 2B points and the complex signal z[m] = x[2m] + i x[2m+1]
 // of B points: bins 0..B of x's transform from z's (unpack), and the
@@ -114,18 +190,14 @@ void make_twiddles (int half, std::vector<float>& wr, std::vector<float>& wi)
 }
 } // namespace
 
-PartitionedConvolution::PartitionedConvolution() : head_fft (std::make_unique<juce::dsp::FFT> (order_of (head_block)))
+PartitionedConvolution::PartitionedConvolution()
 {
-    tails[0].fft = std::make_unique<juce::dsp::FFT> (order_of (tail_blocks[0]));
-    large.fft = std::make_unique<juce::dsp::FFT> (order_of (Spread::size));
-    large.row_fft = std::make_unique<juce::dsp::FFT> (order_of (Spread::rows));
-    large.column_fft = std::make_unique<juce::dsp::FFT> (order_of (Spread::columns));
     load (nullptr, 0);
 }
 
 PartitionedConvolution::~PartitionedConvolution() = default;
 
-void PartitionedConvolution::Stage::build (const float* taps, int count, int block_size, juce::dsp::FFT& fft)
+void PartitionedConvolution::Stage::build (const float* taps, int count, int block_size, const ComplexFft& fft)
 {
     block = block_size;
     bins = block + 1;
@@ -169,7 +241,7 @@ void PartitionedConvolution::Stage::reset() noexcept
     newest = 0;
 }
 
-void PartitionedConvolution::Stage::transform_current (juce::dsp::FFT& fft) noexcept
+void PartitionedConvolution::Stage::transform_current (const ComplexFft& fft) noexcept
 {
     const int half = block / 2;
     for (int m = 0; m < half; ++m)
@@ -275,7 +347,7 @@ void PartitionedConvolution::Stage::accumulate_bins (int from, int to, int first
     }
 }
 
-void PartitionedConvolution::Stage::inverse (juce::dsp::FFT& fft, bool with_first, float* out) noexcept
+void PartitionedConvolution::Stage::inverse (const ComplexFft& fft, bool with_first, float* out) noexcept
 {
     const float* xr = line_re.data() + newest * bins;
     const float* xi = line_im.data() + newest * bins;
@@ -313,7 +385,7 @@ void PartitionedConvolution::Stage::advance() noexcept
 //==============================================================================
 void PartitionedConvolution::Spread::build (const float* taps, int count)
 {
-    stage.build (taps, count, largest_block, *fft);
+    stage.build (taps, count, largest_block, fft);
     twiddle.resize ((size_t) size);
     for (int m = 0; m < size; ++m)
     {
@@ -342,7 +414,7 @@ void PartitionedConvolution::Spread::transform_column (const std::complex<float>
 {
     for (int n2 = 0; n2 < rows; ++n2)
         a[n2] = in[columns * n2 + n1];
-    row_fft->perform (a, b, inverse);
+    row_fft.perform (a, b, inverse);
     std::complex<float>* m = mid.data() + n1 * rows;
     // Written out: the library's complex product checks for NaN and calls out.
     const float sign = inverse ? -1.0f : 1.0f;
@@ -358,7 +430,7 @@ void PartitionedConvolution::Spread::transform_row (int k2, bool inverse) noexce
 {
     for (int n1 = 0; n1 < columns; ++n1)
         c[n1] = mid[(size_t) (n1 * rows + k2)];
-    column_fft->perform (c, d, inverse);
+    column_fft.perform (c, d, inverse);
     if (inverse)
     {
         // Only the second half is output: samples 2k and 2k + 1 of k >= size / 2.
@@ -451,9 +523,9 @@ void PartitionedConvolution::load (const float* response, int count)
     length = response != nullptr ? std::max (count, 0) : 0;
     // Each stage covers taps [start, end).
     const auto taps = [&] (int start, int end) { return std::max (0, std::min (length, end) - start); };
-    head.build (response, taps (0, tail_blocks[0]), head_block, *head_fft);
+    head.build (response, taps (0, tail_blocks[0]), head_block, head_fft);
     const int n = taps (tail_blocks[0], largest_start);
-    tails[0].stage.build (n > 0 ? response + tail_blocks[0] : nullptr, n, tail_blocks[0], *tails[0].fft);
+    tails[0].stage.build (n > 0 ? response + tail_blocks[0] : nullptr, n, tail_blocks[0], tails[0].fft);
     tails[0].out.assign ((size_t) tail_blocks[0], 0.0f);
     const int rest = taps (largest_start, length);
     large.build (rest > 0 ? response + largest_start : nullptr, rest);
@@ -504,8 +576,8 @@ void PartitionedConvolution::process_chunk (float* data, int m) noexcept
     std::fill (head.current.begin() + p + m, head.current.end(), 0.0f);
 
     float block_out[head_block];
-    head.transform_current (*head_fft);
-    head.inverse (*head_fft, true, block_out);
+    head.transform_current (head_fft);
+    head.inverse (head_fft, true, block_out);
     for (int i = 0; i < m; ++i)
         data[i] = block_out[p + i];
     for (auto& t : tails)
@@ -538,8 +610,8 @@ void PartitionedConvolution::process_chunk (float* data, int m) noexcept
         {
             // Output of the next stretch: all older partitions plus the newest.
             stage.accumulate (t.done, stage.partitions);
-            stage.transform_current (*t.fft);
-            stage.inverse (*t.fft, true, t.out.data());
+            stage.transform_current (t.fft);
+            stage.inverse (t.fft, true, t.out.data());
             stage.advance();
             t.done = 1;
         }

@@ -19,13 +19,34 @@
 // A real transform of 2B points runs as a complex one of B points (even
 // samples as real, odd samples as imaginary parts) and a pass of twiddles.
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <complex>
-#include <memory>
 #include <vector>
 
 namespace vlmk {
+
+// A complex transform of 32, 64, 512 or 4096 points with the
+// framework's conventions: forward unscaled, inverse scaled by 1 / size.
+// It runs on FFTW plans made once per process, when the library loads, for
+// 16-byte aligned arrays, so that FFTW uses its vector code (the framework
+// plans for unaligned arrays, which rules it out); unaligned arrays take
+// plans made for them. Planning at load keeps it off every thread the
+// framework may plan on. perform allocates nothing; in and out differ.
+//
+//     const ComplexFft fft (64);
+//     fft.perform (time, freq, false);
+class ComplexFft
+{
+public:
+    explicit ComplexFft (int size) noexcept;
+    void perform (const std::complex<float>* in, std::complex<float>* out, bool inverse) const noexcept;
+    int get_size() const noexcept { return size; }
+
+    struct Plans;
+
+private:
+    const Plans* plans;
+    int size;
+};
 
 class PartitionedConvolution
 {
@@ -51,16 +72,16 @@ private:
     // points); spectra keep bins 0..block.
     struct Stage
     {
-        void build (const float* taps, int count, int block_size, juce::dsp::FFT& fft);
+        void build (const float* taps, int count, int block_size, const ComplexFft& fft);
         void reset() noexcept;
         // Spectrum of [previous block, current block] into the delay line's newest slot.
-        void transform_current (juce::dsp::FFT& fft) noexcept;
+        void transform_current (const ComplexFft& fft) noexcept;
         // acc += sum over partitions [from, to) of line(newest - k) x H_k.
         void accumulate (int from, int to) noexcept;
         // accumulate for bins [first_bin, end_bin) only.
         void accumulate_bins (int from, int to, int first_bin, int end_bin) noexcept;
         // IFFT of acc + newest x H_0 (when with_first), second half into `out`.
-        void inverse (juce::dsp::FFT& fft, bool with_first, float* out) noexcept;
+        void inverse (const ComplexFft& fft, bool with_first, float* out) noexcept;
         void advance() noexcept;
 
         int block = 0;
@@ -82,7 +103,7 @@ private:
     struct Tail
     {
         Stage stage;
-        std::unique_ptr<juce::dsp::FFT> fft;
+        ComplexFft fft { tail_blocks[0] };
         std::vector<float> out;   // this stage's output for the current block
         int done = 1;             // older partitions accumulated so far
     };
@@ -115,10 +136,10 @@ private:
         void transform_row (int k2, bool inverse) noexcept;
 
         Stage stage;
-        std::unique_ptr<juce::dsp::FFT> fft, row_fft, column_fft;
+        ComplexFft fft { size }, row_fft { rows }, column_fft { columns };
         std::vector<std::complex<float>> twiddle;   // exp (-2 pi i m / size)
         std::vector<std::complex<float>> input, spectrum, mid;
-        std::complex<float> a[rows], b[rows], c[columns], d[columns];
+        alignas (16) std::complex<float> a[rows], b[rows], c[columns], d[columns];
         std::vector<float> out;   // this stage's output for the current block
         std::vector<float> next;  // ... for the next one, being computed
         int done = 0;
@@ -126,7 +147,7 @@ private:
 
     void process_chunk (float* data, int m) noexcept;
 
-    std::unique_ptr<juce::dsp::FFT> head_fft;
+    ComplexFft head_fft { head_block };
     Stage head;
     Tail tails[1];
     Spread large;
