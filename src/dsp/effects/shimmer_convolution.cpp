@@ -49,10 +49,49 @@ const PlanTable& plan_table()
     return table;
 }
 
+// Eight 64-point transforms in one call, over columns (stride 64 in, rows
+// of `mid` out) or rows (stride 64 in and out) of a 64 x 64 array.
+struct BatchPlans
+{
+    fftwf_plan plan[2][2][2] {};   // [rows][inverse][unaligned]
+};
+
+constexpr int batch_points = 64, batch_count = 8;
+
+const BatchPlans& batch_plans()
+{
+    static const BatchPlans& plans = *[]
+    {
+        auto* b = new BatchPlans();
+        const int n = batch_points;
+        fftwf_complex* in = fftwf_alloc_complex ((std::size_t) (n * n));
+        fftwf_complex* out = fftwf_alloc_complex ((std::size_t) (n * n));
+        for (int rows = 0; rows < 2; ++rows)
+            for (int inverse = 0; inverse < 2; ++inverse)
+                for (int unaligned = 0; unaligned < 2; ++unaligned)
+                    b->plan[rows][inverse][unaligned] = fftwf_plan_many_dft (
+                        1, &n, batch_count, in, nullptr, n, 1, out, nullptr, rows ? n : 1, rows ? 1 : n,
+                        inverse ? FFTW_BACKWARD : FFTW_FORWARD, FFTW_ESTIMATE | (unaligned ? FFTW_UNALIGNED : 0u));
+        fftwf_free (in);
+        fftwf_free (out);
+        return b;
+    }();
+    return plans;
+}
+
+void run_batch (bool rows, bool inverse, const std::complex<float>* in, std::complex<float>* out) noexcept
+{
+    auto* x = reinterpret_cast<fftwf_complex*> (const_cast<std::complex<float>*> (in));
+    auto* y = reinterpret_cast<fftwf_complex*> (out);
+    const bool aligned = fftwf_alignment_of (reinterpret_cast<float*> (x)) == 0
+                      && fftwf_alignment_of (reinterpret_cast<float*> (y)) == 0;
+    fftwf_execute_dft (batch_plans().plan[rows][inverse][aligned ? 0 : 1], x, y);
+}
+
 // FFTW's planner is not thread-safe, and the framework plans under a lock
 // of its own on whatever thread builds a transform: these plans are made
 // while the library loads, before any thread of ours runs.
-[[maybe_unused]] const bool plans_made_at_load = (plan_table(), true);
+[[maybe_unused]] const bool plans_made_at_load = (plan_table(), batch_plans(), true);
 } // namespace
 
 ComplexFft::ComplexFft (int n) noexcept : plans (nullptr), size (n)
@@ -410,40 +449,45 @@ void PartitionedConvolution::Spread::reset() noexcept
 }
 
 // Index n = columns x n2 + n1 in, k = k2 + rows x k1 out.
-void PartitionedConvolution::Spread::transform_column (const std::complex<float>* in, int n1, bool inverse) noexcept
+void PartitionedConvolution::Spread::transform_columns (const std::complex<float>* in, int first, bool inverse) noexcept
 {
-    for (int n2 = 0; n2 < rows; ++n2)
-        a[n2] = in[columns * n2 + n1];
-    row_fft.perform (a, b, inverse);
-    std::complex<float>* m = mid.data() + n1 * rows;
-    // Written out: the library's complex product checks for NaN and calls out.
+    static_assert (columns == batch_points && rows == batch_points && group == batch_count);
+    // Column n1 of `in` into row n1 of `mid`, then its twiddles, written out:
+    // the library's complex product checks for NaN and calls out.
+    run_batch (false, inverse, in + first, mid.data() + first * rows);
     const float sign = inverse ? -1.0f : 1.0f;
-    for (int k2 = 0; k2 < rows; ++k2)
+    for (int n1 = first; n1 < first + group; ++n1)
     {
-        const auto w = twiddle[(size_t) (n1 * k2)];
-        const float wr = w.real(), wi = sign * w.imag();
-        m[k2] = { b[k2].real() * wr - b[k2].imag() * wi, b[k2].real() * wi + b[k2].imag() * wr };
+        std::complex<float>* m = mid.data() + n1 * rows;
+        for (int k2 = 0; k2 < rows; ++k2)
+        {
+            const auto w = twiddle[(size_t) (n1 * k2)];
+            const float wr = w.real(), wi = sign * w.imag();
+            const float re = m[k2].real(), im = m[k2].imag();
+            m[k2] = { re * wr - im * wi, re * wi + im * wr };
+        }
     }
 }
 
-void PartitionedConvolution::Spread::transform_row (int k2, bool inverse) noexcept
+void PartitionedConvolution::Spread::transform_rows (int first, bool inverse) noexcept
 {
-    for (int n1 = 0; n1 < columns; ++n1)
-        c[n1] = mid[(size_t) (n1 * rows + k2)];
-    column_fft.perform (c, d, inverse);
-    if (inverse)
+    if (! inverse)
     {
-        // Only the second half is output: samples 2k and 2k + 1 of k >= size / 2.
-        for (int k1 = columns / 2; k1 < columns; ++k1)
-        {
-            const int k = k2 + rows * k1;
-            next[(size_t) (2 * k - largest_block)] = d[k1].real();
-            next[(size_t) (2 * k + 1 - largest_block)] = d[k1].imag();
-        }
+        run_batch (true, false, mid.data() + first, spectrum.data() + first);
         return;
     }
-    for (int k1 = 0; k1 < columns; ++k1)
-        spectrum[(size_t) (k2 + rows * k1)] = d[k1];
+    // The spectrum is read by now: it holds the rows' results, of which only
+    // the second half is output (samples 2k and 2k + 1 of k >= size / 2),
+    // scaled as the framework's inverse transforms are.
+    run_batch (true, true, mid.data() + first, spectrum.data() + first);
+    const float scale = 1.0f / (float) (columns * rows);
+    for (int k1 = columns / 2; k1 < columns; ++k1)
+        for (int k2 = first; k2 < first + group; ++k2)
+        {
+            const int k = k2 + rows * k1;
+            next[(size_t) (2 * k - largest_block)] = spectrum[(size_t) k].real() * scale;
+            next[(size_t) (2 * k + 1 - largest_block)] = spectrum[(size_t) k].imag() * scale;
+        }
 }
 
 void PartitionedConvolution::Spread::run_units (int to) noexcept
@@ -453,19 +497,20 @@ void PartitionedConvolution::Spread::run_units (int to) noexcept
     to = std::min (to, total_units());
     for (; done < to; ++done)
     {
+        constexpr int column_units = columns / group, row_units = rows / group;
         int u = done;
-        if (u < columns)
+        if (u < column_units)
         {
-            transform_column (input.data(), u, false);
+            transform_columns (input.data(), u * group, false);
             continue;
         }
-        u -= columns;
-        if (u < rows)
+        u -= column_units;
+        if (u < row_units)
         {
-            transform_row (u, false);
+            transform_rows (u * group, false);
             continue;
         }
-        u -= rows;
+        u -= row_units;
         if (u < spectrum_chunks)
         {
             // The newest slot's bins, a share at a time.
@@ -495,12 +540,12 @@ void PartitionedConvolution::Spread::run_units (int to) noexcept
             continue;
         }
         u -= spectrum_chunks;
-        if (u < columns)
+        if (u < column_units)
         {
-            transform_column (spectrum.data(), u, true);
+            transform_columns (spectrum.data(), u * group, true);
             continue;
         }
-        transform_row (u - columns, true);
+        transform_rows ((u - column_units) * group, true);
     }
 }
 

@@ -109,14 +109,15 @@ private:
     };
 
     // The 4096-tap stage. Its complex transform of 64 x 64 points runs as 64
-    // transforms of 64 points, twiddles, then 64 more; each of those, each
-    // eighth of the pass between the complex and the real spectrum, and each
-    // eighth of a partition's product is one unit of work (units of about
-    // the same cost).
+    // transforms of 64 points, twiddles, then 64 more, eight transforms to a
+    // call; each such call, each eighth of the pass between the complex and
+    // the real spectrum, and each eighth of a partition's product is one
+    // unit of work (units of about the same cost).
     struct Spread
     {
         static constexpr int columns = 64, rows = 64;
         static constexpr int size = columns * rows;
+        static constexpr int group = 8;   // transforms per unit
         static constexpr int product_chunks = 8;
         static constexpr int spectrum_chunks = 8;
 
@@ -124,22 +125,23 @@ private:
         void reset() noexcept;
         int total_units() const noexcept
         {
-            return 2 * (columns + rows + spectrum_chunks) + stage.partitions * product_chunks;
+            return 2 * ((columns + rows) / group + spectrum_chunks) + stage.partitions * product_chunks;
         }
         void run_units (int to) noexcept;
         // Block boundary: finish the pending work, publish its output and take
         // the block just completed.
         void next_block() noexcept;
 
-        // Split transform of `in` into `mid` then `out`, by steps.
-        void transform_column (const std::complex<float>* in, int n1, bool inverse) noexcept;
-        void transform_row (int k2, bool inverse) noexcept;
+        // Split transform of `in` into `mid`, then of `mid` into `spectrum`
+        // (forward) or `next` (inverse), `group` columns or rows at a time
+        // from the first one given.
+        void transform_columns (const std::complex<float>* in, int first, bool inverse) noexcept;
+        void transform_rows (int first, bool inverse) noexcept;
 
         Stage stage;
-        ComplexFft fft { size }, row_fft { rows }, column_fft { columns };
+        ComplexFft fft { size };
         std::vector<std::complex<float>> twiddle;   // exp (-2 pi i m / size)
         std::vector<std::complex<float>> input, spectrum, mid;
-        alignas (16) std::complex<float> a[rows], b[rows], c[columns], d[columns];
         std::vector<float> out;   // this stage's output for the current block
         std::vector<float> next;  // ... for the next one, being computed
         int done = 0;
