@@ -714,7 +714,10 @@ void CloudsDelayStage::prefetch_next (int n, bool load) const noexcept
         clouds::prefetch (&lfo_sine_table[(int) ((p > 1.0 ? p - 1.0 : p) * 32767.99999) & (lfo_sine_points - 1)], load);
     clouds::prefetch_ring (buf, length, write_index, n, load);
     clouds::prefetch_ring (buf, length, read2, n + 1, load);
-    chain.prefetch_next (n, load);
+    // The chain's lines are asked for as it runs (a block ahead, they only
+    // crowded out the requests due sooner); a warm-up loads them.
+    if (load)
+        chain.prefetch_next (n, load);
     return_path.prefetch_next (n, load);
 }
 

@@ -304,6 +304,8 @@ public:
     void resize_for_rate (int rate);
 
     void update_modulation() noexcept;
+    // Prefetches what the next n samples read and write outside the chain,
+    // whose stages ask for theirs as they run; with `load`, loads all of it.
     void prefetch_next (int n, bool load = false) const noexcept;
     // Samples per trip round the feedback loop for a delay of `delay_samples`.
     double loop_length (double delay_samples) const noexcept;
