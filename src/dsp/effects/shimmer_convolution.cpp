@@ -79,13 +79,23 @@ const BatchPlans& batch_plans()
     return plans;
 }
 
-void run_batch (bool rows, bool inverse, const std::complex<float>* in, std::complex<float>* out) noexcept
+// Runs `aligned` where both arrays are aligned as its planning arrays were
+// (so that it may use vector code), `unaligned` elsewhere. Complex values
+// are two floats, as FFTW's are; an out-of-place complex transform leaves
+// its input as it was.
+void execute (fftwf_plan aligned, fftwf_plan unaligned, const std::complex<float>* in, std::complex<float>* out) noexcept
 {
     auto* x = reinterpret_cast<fftwf_complex*> (const_cast<std::complex<float>*> (in));
     auto* y = reinterpret_cast<fftwf_complex*> (out);
-    const bool aligned = fftwf_alignment_of (reinterpret_cast<float*> (x)) == 0
-                      && fftwf_alignment_of (reinterpret_cast<float*> (y)) == 0;
-    fftwf_execute_dft (batch_plans().plan[rows][inverse][aligned ? 0 : 1], x, y);
+    const bool both = fftwf_alignment_of (reinterpret_cast<float*> (x)) == 0
+                   && fftwf_alignment_of (reinterpret_cast<float*> (y)) == 0;
+    fftwf_execute_dft (both ? aligned : unaligned, x, y);
+}
+
+void run_batch (bool rows, bool inverse, const std::complex<float>* in, std::complex<float>* out) noexcept
+{
+    const auto& plans = batch_plans().plan[rows][inverse];
+    execute (plans[0], plans[1], in, out);
 }
 
 // FFTW's planner is not thread-safe, and the framework plans under a lock
@@ -109,16 +119,9 @@ void ComplexFft::perform (const std::complex<float>* in, std::complex<float>* ou
         std::fill (out, out + size, std::complex<float> {});
         return;
     }
-    // Complex values are two floats, as FFTW's are; an out-of-place
-    // complex transform leaves its input as it was.
-    auto* x = reinterpret_cast<fftwf_complex*> (const_cast<std::complex<float>*> (in));
-    auto* y = reinterpret_cast<fftwf_complex*> (out);
-    // Arrays of the planning arrays' alignment may take the vector plans.
-    const bool aligned = fftwf_alignment_of (reinterpret_cast<float*> (x)) == 0
-                      && fftwf_alignment_of (reinterpret_cast<float*> (y)) == 0;
     if (inverse)
     {
-        fftwf_execute_dft (aligned ? plans->inverse : plans->inverse_unaligned, x, y);
+        execute (plans->inverse, plans->inverse_unaligned, in, out);
         // 1 / size is a power of two: the scaling is exact.
         const float scale = 1.0f / (float) size;
         float* v = reinterpret_cast<float*> (out);
@@ -126,7 +129,7 @@ void ComplexFft::perform (const std::complex<float>* in, std::complex<float>* ou
             v[i] *= scale;
     }
     else
-        fftwf_execute_dft (aligned ? plans->forward : plans->forward_unaligned, x, y);
+        execute (plans->forward, plans->forward_unaligned, in, out);
 }
 
 namespace {

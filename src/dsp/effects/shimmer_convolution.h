@@ -7,8 +7,8 @@
 // input samples are in; the older partitions' share of it is spread over
 // the sub-blocks. The 4096-tap stage starts at tap 8192: its output for a
 // block is due one whole block after that block's input is in, so all of its
-// work (transforms included, each split into 64- and 128-point ones) is
-// spread evenly over the following block.
+// work (transforms included, each split into calls of eight 64-point ones)
+// is spread evenly over the following block.
 //
 //     PartitionedConvolution conv;
 //     conv.load (ir, length);        // message thread: allocates
@@ -24,8 +24,8 @@
 
 namespace vlmk {
 
-// A complex transform of 32, 64, 512 or 4096 points with the
-// framework's conventions: forward unscaled, inverse scaled by 1 / size.
+// A complex transform of 32, 64, 512 or 4096 points with the framework's
+// conventions: forward unscaled, inverse scaled by 1 / size.
 // It runs on FFTW plans made once per process, when the library loads, for
 // 16-byte aligned arrays, so that FFTW uses its vector code (the framework
 // plans for unaligned arrays, which rules it out); unaligned arrays take
