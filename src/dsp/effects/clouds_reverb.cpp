@@ -192,8 +192,8 @@ void CloudsChannel::process (const double* in, int n) noexcept
     const double late_gain = late_level / std::sqrt ((double) active_stages);
     for (int i = 0; i < n; ++i)
         out[i] = early[i] * early_level + mix[i] * late_gain;
-    diffuser.prefetch_next (n);
-    input_chain.prefetch_next (n);
+    // The chains ask for their lines as they run; asking for the diffuser's
+    // taps a block ahead cost more than it saved.
 }
 
 void CloudsChannel::warm_up (int n) const noexcept

@@ -260,6 +260,14 @@ void CloudsAllpass::prefetch_next (int n, bool load) const noexcept
         clouds::prefetch_ring (buf, size, write_index - delay, n, load);
 }
 
+void CloudsAllpass::prefetch_planned (int n) const noexcept
+{
+    const double* buf = samples.data();
+    const int reach = modulated && runs > 0 ? run_offset[0] + 1 : delay;
+    clouds::prefetch_ring (buf, size, write_index - reach, n, false);
+    clouds::prefetch_ring (buf, size, write_index, n, false);
+}
+
 void CloudsAllpass::clear() noexcept
 {
     std::fill (samples.begin(), samples.end(), 0.0);
@@ -345,9 +353,12 @@ void CloudsAllpassChain::plan (int n) noexcept
 void CloudsAllpassChain::run (const double* in, int n) noexcept
 {
     const double* src = in;
+    stages[0].prefetch_planned (n);
     for (int k = 0; k < active_stages; ++k)
     {
         auto& s = stages[(std::size_t) k];
+        if (k + 1 < active_stages)
+            stages[(std::size_t) (k + 1)].prefetch_planned (n);
         if (s.modulated)
             s.run_modulated (src, n);
         else
@@ -703,7 +714,10 @@ void CloudsDelayStage::prefetch_next (int n, bool load) const noexcept
         clouds::prefetch (&lfo_sine_table[(int) ((p > 1.0 ? p - 1.0 : p) * 32767.99999) & (lfo_sine_points - 1)], load);
     clouds::prefetch_ring (buf, length, write_index, n, load);
     clouds::prefetch_ring (buf, length, read2, n + 1, load);
-    chain.prefetch_next (n, load);
+    // The chain's lines are asked for as it runs (a block ahead, they only
+    // crowded out the requests due sooner); a warm-up loads them.
+    if (load)
+        chain.prefetch_next (n, load);
     return_path.prefetch_next (n, load);
 }
 

@@ -177,6 +177,9 @@ public:
     // Prefetches what the next n samples read and write (with `load`,
     // loads it).
     void prefetch_next (int n, bool load = false) const noexcept;
+    // Asks for the lines the next n samples read and write, from the planned
+    // read positions, just before they run.
+    void prefetch_planned (int n) const noexcept;
     void clear() noexcept;
     // clear() in two parts: the line's span, and the rest.
     void collect_lines (std::vector<ClearSpan>& spans) const;
@@ -301,6 +304,8 @@ public:
     void resize_for_rate (int rate);
 
     void update_modulation() noexcept;
+    // Prefetches what the next n samples read and write outside the chain,
+    // whose stages ask for theirs as they run; with `load`, loads all of it.
     void prefetch_next (int n, bool load = false) const noexcept;
     // Samples per trip round the feedback loop for a delay of `delay_samples`.
     double loop_length (double delay_samples) const noexcept;

@@ -2,19 +2,137 @@
 
 #include "core/simd.h"
 
+#include <juce_core/juce_core.h>
+
+#include <fftw3.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vlmk {
 
-namespace {
-int order_of (int size)
+struct ComplexFft::Plans
 {
-    int order = 0;
-    while ((1 << order) < size)
-        ++order;
-    return order;
+    int size = 0;
+    fftwf_plan forward = nullptr, inverse = nullptr;                       // 16-byte aligned arrays
+    fftwf_plan forward_unaligned = nullptr, inverse_unaligned = nullptr;   // any others
+};
+
+namespace {
+constexpr int planned_sizes[] { 32, 64, 512, 4096 };
+
+using PlanTable = std::array<ComplexFft::Plans, std::size (planned_sizes)>;
+
+const PlanTable& plan_table()
+{
+    // Never destroyed: transforms may run while the process ends.
+    static const PlanTable& table = *[]
+    {
+        auto* t = new PlanTable();
+        for (std::size_t k = 0; k < t->size(); ++k)
+        {
+            auto& p = (*t)[k];
+            p.size = planned_sizes[k];
+            // FFTW's own allocator aligns the arrays the plans are made for.
+            fftwf_complex* in = fftwf_alloc_complex ((std::size_t) p.size);
+            fftwf_complex* out = fftwf_alloc_complex ((std::size_t) p.size);
+            p.forward = fftwf_plan_dft_1d (p.size, in, out, FFTW_FORWARD, FFTW_ESTIMATE);
+            p.inverse = fftwf_plan_dft_1d (p.size, in, out, FFTW_BACKWARD, FFTW_ESTIMATE);
+            p.forward_unaligned = fftwf_plan_dft_1d (p.size, in, out, FFTW_FORWARD, FFTW_ESTIMATE | FFTW_UNALIGNED);
+            p.inverse_unaligned = fftwf_plan_dft_1d (p.size, in, out, FFTW_BACKWARD, FFTW_ESTIMATE | FFTW_UNALIGNED);
+            fftwf_free (in);
+            fftwf_free (out);
+        }
+        return t;
+    }();
+    return table;
 }
+
+// Eight 64-point transforms in one call, over columns (stride 64 in, rows
+// of `mid` out) or rows (stride 64 in and out) of a 64 x 64 array.
+struct BatchPlans
+{
+    fftwf_plan plan[2][2][2] {};   // [rows][inverse][unaligned]
+};
+
+constexpr int batch_points = 64, batch_count = 8;
+
+const BatchPlans& batch_plans()
+{
+    static const BatchPlans& plans = *[]
+    {
+        auto* b = new BatchPlans();
+        const int n = batch_points;
+        fftwf_complex* in = fftwf_alloc_complex ((std::size_t) (n * n));
+        fftwf_complex* out = fftwf_alloc_complex ((std::size_t) (n * n));
+        for (int rows = 0; rows < 2; ++rows)
+            for (int inverse = 0; inverse < 2; ++inverse)
+                for (int unaligned = 0; unaligned < 2; ++unaligned)
+                    b->plan[rows][inverse][unaligned] = fftwf_plan_many_dft (
+                        1, &n, batch_count, in, nullptr, n, 1, out, nullptr, rows ? n : 1, rows ? 1 : n,
+                        inverse ? FFTW_BACKWARD : FFTW_FORWARD, FFTW_ESTIMATE | (unaligned ? FFTW_UNALIGNED : 0u));
+        fftwf_free (in);
+        fftwf_free (out);
+        return b;
+    }();
+    return plans;
+}
+
+// Runs `aligned` where both arrays are aligned as its planning arrays were
+// (so that it may use vector code), `unaligned` elsewhere. Complex values
+// are two floats, as FFTW's are; an out-of-place complex transform leaves
+// its input as it was.
+void execute (fftwf_plan aligned, fftwf_plan unaligned, const std::complex<float>* in, std::complex<float>* out) noexcept
+{
+    auto* x = reinterpret_cast<fftwf_complex*> (const_cast<std::complex<float>*> (in));
+    auto* y = reinterpret_cast<fftwf_complex*> (out);
+    const bool both = fftwf_alignment_of (reinterpret_cast<float*> (x)) == 0
+                   && fftwf_alignment_of (reinterpret_cast<float*> (y)) == 0;
+    fftwf_execute_dft (both ? aligned : unaligned, x, y);
+}
+
+void run_batch (bool rows, bool inverse, const std::complex<float>* in, std::complex<float>* out) noexcept
+{
+    const auto& plans = batch_plans().plan[rows][inverse];
+    execute (plans[0], plans[1], in, out);
+}
+
+// FFTW's planner is not thread-safe, and the framework plans under a lock
+// of its own on whatever thread builds a transform: these plans are made
+// while the library loads, before any thread of ours runs.
+[[maybe_unused]] const bool plans_made_at_load = (plan_table(), batch_plans(), true);
+} // namespace
+
+ComplexFft::ComplexFft (int n) noexcept : plans (nullptr), size (n)
+{
+    for (const auto& p : plan_table())
+        if (p.size == n)
+            plans = &p;
+    jassert (plans != nullptr);
+}
+
+void ComplexFft::perform (const std::complex<float>* in, std::complex<float>* out, bool inverse) const noexcept
+{
+    if (plans == nullptr)
+    {
+        std::fill (out, out + size, std::complex<float> {});
+        return;
+    }
+    if (inverse)
+    {
+        execute (plans->inverse, plans->inverse_unaligned, in, out);
+        // 1 / size is a power of two: the scaling is exact.
+        const float scale = 1.0f / (float) size;
+        float* v = reinterpret_cast<float*> (out);
+        for (int i = 0; i < 2 * size; ++i)
+            v[i] *= scale;
+    }
+    else
+        execute (plans->forward, plans->forward_unaligned, in, out);
+}
+
+namespace {
 
 // A real signal x of 2B points and the complex signal z[m] = x[2m] + i x[2m+1]
 // of B points: bins 0..B of x's transform from z's (unpack), and the
@@ -114,18 +232,14 @@ void make_twiddles (int half, std::vector<float>& wr, std::vector<float>& wi)
 }
 } // namespace
 
-PartitionedConvolution::PartitionedConvolution() : head_fft (std::make_unique<juce::dsp::FFT> (order_of (head_block)))
+PartitionedConvolution::PartitionedConvolution()
 {
-    tails[0].fft = std::make_unique<juce::dsp::FFT> (order_of (tail_blocks[0]));
-    large.fft = std::make_unique<juce::dsp::FFT> (order_of (Spread::size));
-    large.row_fft = std::make_unique<juce::dsp::FFT> (order_of (Spread::rows));
-    large.column_fft = std::make_unique<juce::dsp::FFT> (order_of (Spread::columns));
     load (nullptr, 0);
 }
 
 PartitionedConvolution::~PartitionedConvolution() = default;
 
-void PartitionedConvolution::Stage::build (const float* taps, int count, int block_size, juce::dsp::FFT& fft)
+void PartitionedConvolution::Stage::build (const float* taps, int count, int block_size, const ComplexFft& fft)
 {
     block = block_size;
     bins = block + 1;
@@ -169,7 +283,7 @@ void PartitionedConvolution::Stage::reset() noexcept
     newest = 0;
 }
 
-void PartitionedConvolution::Stage::transform_current (juce::dsp::FFT& fft) noexcept
+void PartitionedConvolution::Stage::transform_current (const ComplexFft& fft) noexcept
 {
     const int half = block / 2;
     for (int m = 0; m < half; ++m)
@@ -275,7 +389,7 @@ void PartitionedConvolution::Stage::accumulate_bins (int from, int to, int first
     }
 }
 
-void PartitionedConvolution::Stage::inverse (juce::dsp::FFT& fft, bool with_first, float* out) noexcept
+void PartitionedConvolution::Stage::inverse (const ComplexFft& fft, bool with_first, float* out) noexcept
 {
     const float* xr = line_re.data() + newest * bins;
     const float* xi = line_im.data() + newest * bins;
@@ -313,7 +427,7 @@ void PartitionedConvolution::Stage::advance() noexcept
 //==============================================================================
 void PartitionedConvolution::Spread::build (const float* taps, int count)
 {
-    stage.build (taps, count, largest_block, *fft);
+    stage.build (taps, count, largest_block, fft);
     twiddle.resize ((size_t) size);
     for (int m = 0; m < size; ++m)
     {
@@ -338,40 +452,45 @@ void PartitionedConvolution::Spread::reset() noexcept
 }
 
 // Index n = columns x n2 + n1 in, k = k2 + rows x k1 out.
-void PartitionedConvolution::Spread::transform_column (const std::complex<float>* in, int n1, bool inverse) noexcept
+void PartitionedConvolution::Spread::transform_columns (const std::complex<float>* in, int first, bool inverse) noexcept
 {
-    for (int n2 = 0; n2 < rows; ++n2)
-        a[n2] = in[columns * n2 + n1];
-    row_fft->perform (a, b, inverse);
-    std::complex<float>* m = mid.data() + n1 * rows;
-    // Written out: the library's complex product checks for NaN and calls out.
+    static_assert (columns == batch_points && rows == batch_points && group == batch_count);
+    // Column n1 of `in` into row n1 of `mid`, then its twiddles, written out:
+    // the library's complex product checks for NaN and calls out.
+    run_batch (false, inverse, in + first, mid.data() + first * rows);
     const float sign = inverse ? -1.0f : 1.0f;
-    for (int k2 = 0; k2 < rows; ++k2)
+    for (int n1 = first; n1 < first + group; ++n1)
     {
-        const auto w = twiddle[(size_t) (n1 * k2)];
-        const float wr = w.real(), wi = sign * w.imag();
-        m[k2] = { b[k2].real() * wr - b[k2].imag() * wi, b[k2].real() * wi + b[k2].imag() * wr };
+        std::complex<float>* m = mid.data() + n1 * rows;
+        for (int k2 = 0; k2 < rows; ++k2)
+        {
+            const auto w = twiddle[(size_t) (n1 * k2)];
+            const float wr = w.real(), wi = sign * w.imag();
+            const float re = m[k2].real(), im = m[k2].imag();
+            m[k2] = { re * wr - im * wi, re * wi + im * wr };
+        }
     }
 }
 
-void PartitionedConvolution::Spread::transform_row (int k2, bool inverse) noexcept
+void PartitionedConvolution::Spread::transform_rows (int first, bool inverse) noexcept
 {
-    for (int n1 = 0; n1 < columns; ++n1)
-        c[n1] = mid[(size_t) (n1 * rows + k2)];
-    column_fft->perform (c, d, inverse);
-    if (inverse)
+    if (! inverse)
     {
-        // Only the second half is output: samples 2k and 2k + 1 of k >= size / 2.
-        for (int k1 = columns / 2; k1 < columns; ++k1)
-        {
-            const int k = k2 + rows * k1;
-            next[(size_t) (2 * k - largest_block)] = d[k1].real();
-            next[(size_t) (2 * k + 1 - largest_block)] = d[k1].imag();
-        }
+        run_batch (true, false, mid.data() + first, spectrum.data() + first);
         return;
     }
-    for (int k1 = 0; k1 < columns; ++k1)
-        spectrum[(size_t) (k2 + rows * k1)] = d[k1];
+    // The spectrum is read by now: it holds the rows' results, of which only
+    // the second half is output (samples 2k and 2k + 1 of k >= size / 2),
+    // scaled as the framework's inverse transforms are.
+    run_batch (true, true, mid.data() + first, spectrum.data() + first);
+    const float scale = 1.0f / (float) (columns * rows);
+    for (int k1 = columns / 2; k1 < columns; ++k1)
+        for (int k2 = first; k2 < first + group; ++k2)
+        {
+            const int k = k2 + rows * k1;
+            next[(size_t) (2 * k - largest_block)] = spectrum[(size_t) k].real() * scale;
+            next[(size_t) (2 * k + 1 - largest_block)] = spectrum[(size_t) k].imag() * scale;
+        }
 }
 
 void PartitionedConvolution::Spread::run_units (int to) noexcept
@@ -381,19 +500,20 @@ void PartitionedConvolution::Spread::run_units (int to) noexcept
     to = std::min (to, total_units());
     for (; done < to; ++done)
     {
+        constexpr int column_units = columns / group, row_units = rows / group;
         int u = done;
-        if (u < columns)
+        if (u < column_units)
         {
-            transform_column (input.data(), u, false);
+            transform_columns (input.data(), u * group, false);
             continue;
         }
-        u -= columns;
-        if (u < rows)
+        u -= column_units;
+        if (u < row_units)
         {
-            transform_row (u, false);
+            transform_rows (u * group, false);
             continue;
         }
-        u -= rows;
+        u -= row_units;
         if (u < spectrum_chunks)
         {
             // The newest slot's bins, a share at a time.
@@ -423,12 +543,12 @@ void PartitionedConvolution::Spread::run_units (int to) noexcept
             continue;
         }
         u -= spectrum_chunks;
-        if (u < columns)
+        if (u < column_units)
         {
-            transform_column (spectrum.data(), u, true);
+            transform_columns (spectrum.data(), u * group, true);
             continue;
         }
-        transform_row (u - columns, true);
+        transform_rows ((u - column_units) * group, true);
     }
 }
 
@@ -451,9 +571,9 @@ void PartitionedConvolution::load (const float* response, int count)
     length = response != nullptr ? std::max (count, 0) : 0;
     // Each stage covers taps [start, end).
     const auto taps = [&] (int start, int end) { return std::max (0, std::min (length, end) - start); };
-    head.build (response, taps (0, tail_blocks[0]), head_block, *head_fft);
+    head.build (response, taps (0, tail_blocks[0]), head_block, head_fft);
     const int n = taps (tail_blocks[0], largest_start);
-    tails[0].stage.build (n > 0 ? response + tail_blocks[0] : nullptr, n, tail_blocks[0], *tails[0].fft);
+    tails[0].stage.build (n > 0 ? response + tail_blocks[0] : nullptr, n, tail_blocks[0], tails[0].fft);
     tails[0].out.assign ((size_t) tail_blocks[0], 0.0f);
     const int rest = taps (largest_start, length);
     large.build (rest > 0 ? response + largest_start : nullptr, rest);
@@ -504,8 +624,8 @@ void PartitionedConvolution::process_chunk (float* data, int m) noexcept
     std::fill (head.current.begin() + p + m, head.current.end(), 0.0f);
 
     float block_out[head_block];
-    head.transform_current (*head_fft);
-    head.inverse (*head_fft, true, block_out);
+    head.transform_current (head_fft);
+    head.inverse (head_fft, true, block_out);
     for (int i = 0; i < m; ++i)
         data[i] = block_out[p + i];
     for (auto& t : tails)
@@ -538,8 +658,8 @@ void PartitionedConvolution::process_chunk (float* data, int m) noexcept
         {
             // Output of the next stretch: all older partitions plus the newest.
             stage.accumulate (t.done, stage.partitions);
-            stage.transform_current (*t.fft);
-            stage.inverse (*t.fft, true, t.out.data());
+            stage.transform_current (t.fft);
+            stage.inverse (t.fft, true, t.out.data());
             stage.advance();
             t.done = 1;
         }

@@ -2,13 +2,56 @@
 
 #include "allocation_guard.h"
 
+#include <juce_core/juce_core.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
 namespace vlmk {
 namespace {
+
+// Every size, both directions, on arrays aligned as the vector plans need
+// and on arrays one value off (the plans for any alignment): against a DFT
+// in double precision, with the inverse scaled by 1 / size, allocating
+// nothing.
+TEST (ComplexFft, MatchesTheDiscreteTransformOnAlignedAndUnalignedArrays)
+{
+    juce::Random random (5);
+    for (int size : { 32, 64, 512, 4096 })
+        for (int offset : { 0, 1 })
+            for (bool inverse : { false, true })
+            {
+                const ComplexFft fft (size);
+                EXPECT_EQ (fft.get_size(), size);
+                std::vector<std::complex<float>> in ((size_t) (size + 1)), out ((size_t) (size + 1));
+                for (auto& v : in)
+                    v = { random.nextFloat() - 0.5f, random.nextFloat() - 0.5f };
+                test::AllocationGuard guard;
+                fft.perform (in.data() + offset, out.data() + offset, inverse);
+                guard.disarm();
+                EXPECT_EQ (guard.allocations(), 0u);
+
+                const double sign = inverse ? 1.0 : -1.0;
+                double worst = 0.0;
+                for (int k = 0; k < size; ++k)
+                {
+                    std::complex<double> y;
+                    for (int m = 0; m < size; ++m)
+                    {
+                        const double angle = sign * 2.0 * juce::MathConstants<double>::pi * (double) ((long long) k * m % size) / size;
+                        y += std::complex<double> (in[(size_t) (m + offset)]) * std::polar (1.0, angle);
+                    }
+                    if (inverse)
+                        y /= (double) size;
+                    worst = std::max (worst, std::abs (y - std::complex<double> (out[(size_t) (k + offset)])));
+                }
+                EXPECT_LT (worst, (inverse ? 1.0 / size : 1.0) * 1e-5 * std::sqrt ((double) size))
+                    << size << " " << offset << " " << inverse;
+            }
+}
 
 // Against direct convolution in double precision, for response lengths
 // around the partition sizes and calls of uneven length (as a host's last

@@ -5,6 +5,7 @@
 #include "BinaryData.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
 
