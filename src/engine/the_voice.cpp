@@ -400,13 +400,13 @@ void TheVoice::render (int n) noexcept
 
     // The envelope times its amount and the voice gain, per sample. A held
     // sustain with a settled amount is one value (its steps change nothing).
-    if (amp_envelope.stage == AnalogADSR::stage_sustain && ! env_amount_ramp.isSmoothing())
+    envelope_held = amp_envelope.stage == AnalogADSR::stage_sustain && ! env_amount_ramp.isSmoothing();
+    if (envelope_held)
     {
         const float a = env_amount_ramp.getNextValue();
         const float e = (float) amp_envelope.sustain;
         amp_envelope.output = amp_envelope.sustain;
-        for (int i = 0; i < n; ++i)
-            envelope_block[i] = e * a * voice_gain;
+        held_envelope = e * a * voice_gain;
     }
     else
     {
@@ -419,10 +419,8 @@ void TheVoice::render (int n) noexcept
 
     auto& dry = the_synth.get_dry_bus();
     auto& fx = the_synth.get_fx_bus();
-    add_voice_signal (dry.left.data, voice_buffer.left.data, dry_gain_l, n);
-    add_voice_signal (dry.right.data, voice_buffer.right.data, dry_gain_r, n);
-    add_voice_signal (fx.left.data, voice_buffer.left.data, fx_gain_l, n);
-    add_voice_signal (fx.right.data, voice_buffer.right.data, fx_gain_r, n);
+    add_voice_signal (dry, voice_buffer, dry_gain_l, dry_gain_r, n);
+    add_voice_signal (fx, voice_buffer, fx_gain_l, fx_gain_r, n);
 }
 
 void TheVoice::begin_render (int n) noexcept
@@ -445,9 +443,44 @@ void TheVoice::end_pass() noexcept
     osc->end_pass();
 }
 
-void TheVoice::add_voice_signal (float* __restrict bus, const float* __restrict signal, ParamRamp& gain,
+void TheVoice::add_voice_signal (StereoBuffer& bus, const StereoBuffer& signal, ParamRamp& gain_l, ParamRamp& gain_r,
                                  int n) noexcept
 {
+    // A bus the voice sends nothing to (both gains settled at 0) is left alone.
+    if (! gain_l.isSmoothing() && ! gain_r.isSmoothing() && gain_l.getCurrentValue() == 0.0f
+        && gain_r.getCurrentValue() == 0.0f)
+        return;
+    add_channel (bus.left.data, signal.left.data, gain_l, n);
+    add_channel (bus.right.data, signal.right.data, gain_r, n);
+}
+
+void TheVoice::add_channel (float* __restrict bus, const float* __restrict signal, ParamRamp& gain, int n) noexcept
+{
+    if (envelope_held)
+    {
+        // One envelope value for the whole sub-block; a settled unit gain
+        // leaves the product as it is.
+        const float e = held_envelope;
+        if (gain.isSmoothing())
+        {
+            for (int i = 0; i < n; ++i)
+                bus[i] += gain.getNextValue() * (e * signal[i]);
+            return;
+        }
+        const float g = gain.getCurrentValue();
+        if (g == 0.0f)
+            return;
+        if (g == 1.0f)
+        {
+            for (int i = 0; i < n; ++i)
+                bus[i] += e * signal[i];
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            bus[i] += g * (e * signal[i]);
+        return;
+    }
+
     const float* __restrict envelope = envelope_block;
     if (! gain.isSmoothing())
     {
