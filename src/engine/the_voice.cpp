@@ -20,6 +20,23 @@ int to14 (int v) noexcept
     return v <= 64 ? v * 128 : (int) ((float) (v - 64) * 8191.0f / 63.0f) + 8192;
 }
 
+constexpr int full_sub_block = 32;
+
+// l += e x a, r += e x b over n samples (a count known to the compiler
+// when given as the template argument).
+template <int fixed = 0>
+void add_scaled_pair (float* __restrict l, float* __restrict r, const float* __restrict a, const float* __restrict b,
+                      float e, int n = fixed) noexcept
+{
+    if constexpr (fixed > 0)
+        n = fixed;
+    for (int i = 0; i < n; ++i)
+    {
+        l[i] += e * a[i];
+        r[i] += e * b[i];
+    }
+}
+
 } // namespace
 
 TheVoice::TheVoice (TheSynth& s) : the_synth (s), mono_state (s.get_mono_state())
@@ -447,9 +464,20 @@ void TheVoice::add_voice_signal (StereoBuffer& bus, const StereoBuffer& signal, 
                                  int n) noexcept
 {
     // A bus the voice sends nothing to (both gains settled at 0) is left alone.
-    if (! gain_l.isSmoothing() && ! gain_r.isSmoothing() && gain_l.getCurrentValue() == 0.0f
-        && gain_r.getCurrentValue() == 0.0f)
+    const bool settled = ! gain_l.isSmoothing() && ! gain_r.isSmoothing();
+    const float gl = gain_l.getCurrentValue(), gr = gain_r.getCurrentValue();
+    if (settled && gl == 0.0f && gr == 0.0f)
         return;
+    if (settled && envelope_held && gl == 1.0f && gr == 1.0f)
+    {
+        // The held note at unit gains, both channels in one pass.
+        if (n == full_sub_block)
+            add_scaled_pair<full_sub_block> (bus.left.data, bus.right.data, signal.left.data, signal.right.data,
+                                             held_envelope);
+        else
+            add_scaled_pair (bus.left.data, bus.right.data, signal.left.data, signal.right.data, held_envelope, n);
+        return;
+    }
     add_channel (bus.left.data, signal.left.data, gain_l, n);
     add_channel (bus.right.data, signal.right.data, gain_r, n);
 }
