@@ -57,7 +57,9 @@ public:
 
     void setTargetValue (float v) noexcept
     {
-        if (approximately_equal_floats (v, target))
+        // The same target, the common case once per sub-block, needs no
+        // tolerance test.
+        if (v == target || approximately_equal_floats (v, target))
             return;
         if (steps_to_target <= 0)
         {

@@ -132,13 +132,16 @@ private:
         float transposing = 0.0f, trans = 0.0f, trans_oct = 0.0f, cents = 0.0f, quantise = 0.0f, fixed = 0.0f,
               fixed_pitch = 0.0f;
 
-        // Any NaN counts as a change.
+        // Any NaN counts as a change. Readings without transposing leave
+        // the transpose fields at 0, so two of them differ in the first seven.
         bool operator== (const PitchInputs& o) const noexcept
         {
-            return note == o.note && tune_hz == o.tune_hz && oct == o.oct && iris_oct == o.iris_oct
-                   && iris_fine == o.iris_fine && iris_coarse == o.iris_coarse && transposing == o.transposing
-                   && trans == o.trans && trans_oct == o.trans_oct && cents == o.cents && quantise == o.quantise
-                   && fixed == o.fixed && fixed_pitch == o.fixed_pitch;
+            if (! (note == o.note && tune_hz == o.tune_hz && oct == o.oct && iris_oct == o.iris_oct
+                   && iris_fine == o.iris_fine && iris_coarse == o.iris_coarse && transposing == o.transposing))
+                return false;
+            return transposing == 0.0f
+                   || (trans == o.trans && trans_oct == o.trans_oct && cents == o.cents && quantise == o.quantise
+                       && fixed == o.fixed && fixed_pitch == o.fixed_pitch);
         }
     };
 

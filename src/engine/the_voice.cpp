@@ -20,6 +20,23 @@ int to14 (int v) noexcept
     return v <= 64 ? v * 128 : (int) ((float) (v - 64) * 8191.0f / 63.0f) + 8192;
 }
 
+constexpr int full_sub_block = 32;
+
+// l += e x a, r += e x b over n samples (a count known to the compiler
+// when given as the template argument).
+template <int fixed = 0>
+void add_scaled_pair (float* __restrict l, float* __restrict r, const float* __restrict a, const float* __restrict b,
+                      float e, int n = fixed) noexcept
+{
+    if constexpr (fixed > 0)
+        n = fixed;
+    for (int i = 0; i < n; ++i)
+    {
+        l[i] += e * a[i];
+        r[i] += e * b[i];
+    }
+}
+
 } // namespace
 
 TheVoice::TheVoice (TheSynth& s) : the_synth (s), mono_state (s.get_mono_state())
@@ -400,13 +417,13 @@ void TheVoice::render (int n) noexcept
 
     // The envelope times its amount and the voice gain, per sample. A held
     // sustain with a settled amount is one value (its steps change nothing).
-    if (amp_envelope.stage == AnalogADSR::stage_sustain && ! env_amount_ramp.isSmoothing())
+    envelope_held = amp_envelope.stage == AnalogADSR::stage_sustain && ! env_amount_ramp.isSmoothing();
+    if (envelope_held)
     {
         const float a = env_amount_ramp.getNextValue();
         const float e = (float) amp_envelope.sustain;
         amp_envelope.output = amp_envelope.sustain;
-        for (int i = 0; i < n; ++i)
-            envelope_block[i] = e * a * voice_gain;
+        held_envelope = e * a * voice_gain;
     }
     else
     {
@@ -419,10 +436,8 @@ void TheVoice::render (int n) noexcept
 
     auto& dry = the_synth.get_dry_bus();
     auto& fx = the_synth.get_fx_bus();
-    add_voice_signal (dry.left.data, voice_buffer.left.data, dry_gain_l, n);
-    add_voice_signal (dry.right.data, voice_buffer.right.data, dry_gain_r, n);
-    add_voice_signal (fx.left.data, voice_buffer.left.data, fx_gain_l, n);
-    add_voice_signal (fx.right.data, voice_buffer.right.data, fx_gain_r, n);
+    add_voice_signal (dry, voice_buffer, dry_gain_l, dry_gain_r, n);
+    add_voice_signal (fx, voice_buffer, fx_gain_l, fx_gain_r, n);
 }
 
 void TheVoice::begin_render (int n) noexcept
@@ -445,9 +460,55 @@ void TheVoice::end_pass() noexcept
     osc->end_pass();
 }
 
-void TheVoice::add_voice_signal (float* __restrict bus, const float* __restrict signal, ParamRamp& gain,
+void TheVoice::add_voice_signal (StereoBuffer& bus, const StereoBuffer& signal, ParamRamp& gain_l, ParamRamp& gain_r,
                                  int n) noexcept
 {
+    // A bus the voice sends nothing to (both gains settled at 0) is left alone.
+    const bool settled = ! gain_l.isSmoothing() && ! gain_r.isSmoothing();
+    const float gl = gain_l.getCurrentValue(), gr = gain_r.getCurrentValue();
+    if (settled && gl == 0.0f && gr == 0.0f)
+        return;
+    if (settled && envelope_held && gl == 1.0f && gr == 1.0f)
+    {
+        // The held note at unit gains, both channels in one pass.
+        if (n == full_sub_block)
+            add_scaled_pair<full_sub_block> (bus.left.data, bus.right.data, signal.left.data, signal.right.data,
+                                             held_envelope);
+        else
+            add_scaled_pair (bus.left.data, bus.right.data, signal.left.data, signal.right.data, held_envelope, n);
+        return;
+    }
+    add_channel (bus.left.data, signal.left.data, gain_l, n);
+    add_channel (bus.right.data, signal.right.data, gain_r, n);
+}
+
+void TheVoice::add_channel (float* __restrict bus, const float* __restrict signal, ParamRamp& gain, int n) noexcept
+{
+    if (envelope_held)
+    {
+        // One envelope value for the whole sub-block; a settled unit gain
+        // leaves the product as it is.
+        const float e = held_envelope;
+        if (gain.isSmoothing())
+        {
+            for (int i = 0; i < n; ++i)
+                bus[i] += gain.getNextValue() * (e * signal[i]);
+            return;
+        }
+        const float g = gain.getCurrentValue();
+        if (g == 0.0f)
+            return;
+        if (g == 1.0f)
+        {
+            for (int i = 0; i < n; ++i)
+                bus[i] += e * signal[i];
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            bus[i] += g * (e * signal[i]);
+        return;
+    }
+
     const float* __restrict envelope = envelope_block;
     if (! gain.isSmoothing())
     {

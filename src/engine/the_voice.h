@@ -95,8 +95,10 @@ private:
     void update_bus_gains() noexcept;
     // strip_frequency for pitch p and the master tuning now.
     void follow_strip_pitch (float p) noexcept;
-    // bus += gain x envelope x signal over n samples.
-    void add_voice_signal (float* bus, const float* signal, ParamRamp& gain, int n) noexcept;
+    // bus += gain x envelope x signal over n samples, per channel.
+    void add_voice_signal (StereoBuffer& bus, const StereoBuffer& signal, ParamRamp& gain_l, ParamRamp& gain_r,
+                           int n) noexcept;
+    void add_channel (float* bus, const float* signal, ParamRamp& gain, int n) noexcept;
     bool is_mono_current() const noexcept;
 
     TheSynth& the_synth;
@@ -118,6 +120,9 @@ private:
     int begun_length = 0;
     // The envelope and gain of one sub-block, one value per sample.
     alignas (16) float envelope_block[32] {};
+    // A held sustain: the sub-block's one envelope value, in place of the block.
+    bool envelope_held = false;
+    float held_envelope = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE (TheVoice)
 };

@@ -75,6 +75,45 @@ TEST (OscSectionPitch, TranspositionSettings)
     }
 }
 
+TEST (OscSectionPitch, AHeldNoteFollowsEachTranspositionChange)
+{
+    // One note held through a series of edits: each step's pitch comes from
+    // the readings of that step, whichever of them changed.
+    struct Step
+    {
+        const char* name;
+        const char* id;
+        float plain;
+        float expected_pitch;
+    };
+    const Step steps[] {
+        { "semitones", "osc1_TransposeBlock_Trans", 7.0f, 76.0f },
+        { "other semitones", "osc1_TransposeBlock_Trans", 5.0f, 74.0f },
+        { "cents", "osc1_TransposeBlock_Tune", 50.0f, 74.5f },
+        { "block octave", "osc1_TransposeBlock_Oct", -1.0f, 62.5f },
+        { "block off", "osc1_TransposeBlock_IsOn", 0.0f, 69.0f },
+        { "section octave with the block off", "osc1_oct", 1.0f, 81.0f },
+        { "block on again", "osc1_TransposeBlock_IsOn", 1.0f, 74.5f },
+        { "fixed pitch", "osc1_TransposeBlock_is_fixed", 1.0f, 65.5f },
+        { "fixed pitch offset", "osc1_TransposeBlock_fixed_pitch", 2.0f, 67.5f },
+        // Quantised by default: the semitones round, the cents stay.
+        { "fractional semitones", "osc1_TransposeBlock_Trans", 4.6f, 67.5f },
+        { "unquantised", "osc1_TransposeBlock_is_trans_q", 0.0f, 67.1f },
+    };
+    ToneSynth rig;
+    rig.set ("osc1_TransposeBlock_IsOn", 1.0f);
+    rig.add_osc_module ("TransposeBlock");
+    rig.play ({ test::note_on (1, 69) }, 64);
+    ASSERT_NEAR (rig.osc().get_pitch(), 69.0f, 1.0e-4f);
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        rig.set (step.id, step.plain);
+        rig.play ({}, 64);
+        EXPECT_NEAR (rig.osc().get_pitch(), step.expected_pitch, 1.0e-4f);
+    }
+}
+
 TEST (OscSectionPitch, OscillatorTuningChangesOnlyTheSpeedRatio)
 {
     ToneSynth rig;

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
+#include <utility>
 
 namespace vlmk {
 namespace {
@@ -381,6 +384,39 @@ TEST (TheSynthMix, SwitchingTheEffectsOffFadesOverTwentyMilliseconds)
     // 959 steps of the crossfade, then the dry bus in full.
     EXPECT_LT (test::peak (rig.left, 4800, 200), test::peak (rig.left, 4800 + 1100, 400));
     EXPECT_NEAR (test::peak (rig.left, 4800 + 1100, 2000), test::peak (rig.left, 4800 + 2400, 2000), 1.0e-3f);
+}
+
+TEST (TheSynthMix, AHeldNoteRampsItsEffectsSendSampleBySample)
+{
+    // A note on its sustain, the send raised from 0 to 1: the effects bus
+    // gets the dry bus's signal times the send's ramp of 0.01 s (479 steps
+    // at 48 kHz), one step per sample, not a jump at the sub-block.
+    ToneSynth rig;
+    rig.set01 ("fx1_on", 1.0f);
+    rig.set ("fx1_mix", 0.5f);
+    rig.set ("fx1_wet", 0.0f);
+    rig.play ({ test::note_on (1, 69) }, 4800);
+    rig.set ("fx1_wet", 1.0f);
+    constexpr int steps = 479;
+    const auto& dry = rig.synth->get_dry_bus();
+    const auto& fx = rig.synth->get_fx_bus();
+    float largest_error = 0.0f, dry_peak = 0.0f;
+    for (int block = 0; block < 20; ++block)
+    {
+        rig.play ({}, test::SynthRig::sub_block);
+        for (int i = 0; i < test::SynthRig::sub_block; ++i)
+        {
+            const int k = block * test::SynthRig::sub_block + i + 1;
+            const float send = (float) juce::jmin (k, steps) / (float) steps;
+            for (const auto& [d, w] : { std::pair { dry.left.data, fx.left.data }, std::pair { dry.right.data, fx.right.data } })
+            {
+                dry_peak = std::max (dry_peak, std::abs (d[i]));
+                largest_error = std::max (largest_error, std::abs (w[i] - send * d[i]));
+            }
+        }
+    }
+    ASSERT_GT (dry_peak, 0.01f);
+    EXPECT_LT (largest_error, 1.0e-4f * dry_peak);
 }
 
 TEST (TheSynthPrepare, SameRateTwiceDoesNothing)
