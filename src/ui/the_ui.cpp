@@ -79,7 +79,7 @@ TheUi::TheUi (juce::AudioProcessor& processor_, const EditorServices& services_)
     if (uix_set->size() > 0)
         if (auto* mod_sys = uix_set->find_mod_sys_uix())
             mod_sys->update_crt_slider_label();
-    apply_default_look_and_feel_colours();
+    apply_look_and_feel_colours (juce::LookAndFeel::getDefaultLookAndFeel());
     install_background_painter();
     ready = true;
 }
@@ -256,7 +256,7 @@ void TheUi::build_uix_set()
     uix_set->add (new FreezeUix (this, { "ARP", "OSC1", "FIL", "FX1", "IRIS1", "MOD" }));
 }
 
-void TheUi::apply_default_look_and_feel_colours()
+void TheUi::apply_look_and_feel_colours (juce::LookAndFeel& look)
 {
     struct Entry
     {
@@ -271,7 +271,6 @@ void TheUi::apply_default_look_and_feel_colours()
         { juce::TextEditor::textColourId, "shade8" },
         { juce::TextEditor::highlightColourId, "shade4" },
     };
-    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
     for (const auto& entry : entries)
     {
         NamedColour colour (entry.name);
@@ -350,7 +349,7 @@ void TheUi::on_timer()
     install_background_painter();
     update_alpha (true);
     set_named_colours_high_contrast (wanted);
-    apply_default_look_and_feel_colours();
+    apply_look_and_feel_colours (juce::LookAndFeel::getDefaultLookAndFeel());
     colour_updater.reload();
     repaint();
 }

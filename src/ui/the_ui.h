@@ -49,10 +49,11 @@ public:
     void add_to_main_kit (const juce::String& id, juce::Component* component, bool owned);
     // The settings value as bool; false when missing or not a number.
     bool read_bool_setting (const juce::String& key) const;
-    // The framework's default look and feel takes the current values of the
-    // product's colours for buttons, combo boxes and text editors (their
-    // "hcm_" variants while high contrast is on).
-    static void apply_default_look_and_feel_colours();
+    // The look and feel takes the current values of the product's colours
+    // for buttons, combo boxes and text editors (their "hcm_" variants while
+    // high contrast is on). The editor gives them to the framework's default
+    // look and feel.
+    static void apply_look_and_feel_colours (juce::LookAndFeel& look);
 
     // The product model behind the editor; null when the services hold no
     // model or another kind of model (then no block strips are made).

@@ -559,6 +559,42 @@ TEST (TheUi, HighContrastSwitchesTheWholeEditorAndBack)
     EXPECT_NE (get_named_colour ("gradient_top"), get_named_colour ("panel_back_clr")) << "the gradient shows";
 }
 
+// The tick on which the focus moves to a component that is no Layoutable
+// ends before the high-contrast check; the next tick makes it.
+TEST (EditorFocus, FocusOnAPlainComponentDefersTheHighContrastCheckOneTick)
+{
+    if (! test::has_display())
+        GTEST_SKIP() << "no display";
+    test::forgive_x_errors();
+    test::EditorRig rig;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (create_plugin_editor (rig.processor, rig.services()));
+    auto& ui = dynamic_cast<TheUi&> (*editor);
+    ui.stopTimer();
+    test::hold_display();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (test::pump_messages ([&] { return editor->isShowing(); }, 3000));
+    struct SwitchBack
+    {
+        ~SwitchBack() { set_named_colours_high_contrast (false); }
+    } switch_back;
+
+    juce::TextEditor plain;
+    editor->addAndMakeVisible (plain);
+    plain.setBounds (0, 0, 50, 20);
+    ui.on_timer();
+    plain.grabKeyboardFocus();
+    ASSERT_TRUE (plain.hasKeyboardFocus (false));
+    rig.settings->setValue (settings_key::HighContrastMode, true);
+    ui.on_timer();
+    EXPECT_FALSE (ui.high_contrast) << "the tick of the focus change";
+    EXPECT_TRUE (plain.hasKeyboardFocus (false));
+    ui.on_timer();
+    EXPECT_TRUE (ui.high_contrast);
+    editor->removeChildComponent (&plain);
+    editor->removeFromDesktop();
+}
+
 // Keys after clicks, through the window as the system delivers them: a
 // clicked button without an id hands the focus back to the editor at the
 // next tick, so that keys do not press it again; a click into the notes
