@@ -206,6 +206,25 @@ TEST (EditorScreenshot, FilledTabsOfARealInstance)
     editor->removeFromDesktop();
 }
 
+// The editor without a model in a desktop window, its timer stopped so that
+// the test makes the ticks.
+std::unique_ptr<juce::AudioProcessorEditor> open_in_window (test::EditorRig& rig)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (create_plugin_editor (rig.processor, rig.services()));
+    dynamic_cast<TheUi&> (*editor).stopTimer();
+    test::hold_display();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    test::pump_messages ([&] { return editor->isShowing(); }, 3000);
+    return editor;
+}
+
+// The process-wide high-contrast switch is off again when a test ends.
+struct HighContrastOffAtExit
+{
+    ~HighContrastOffAtExit() { set_named_colours_high_contrast (false); }
+};
+
 struct FocusTaker : juce::Component, Layoutable
 {
     explicit FocusTaker (PluginUi* editor) : Layoutable (editor, this) { setWantsKeyboardFocus (true); }
@@ -223,13 +242,9 @@ TEST (EditorFocus, OnlyComponentsWithAnIdOrTextFieldsKeepTheFocus)
     test::forgive_x_errors();
 
     test::EditorRig rig;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (create_plugin_editor (rig.processor, rig.services()));
+    const auto editor = open_in_window (rig);
+    ASSERT_TRUE (editor->isShowing());
     auto& ui = dynamic_cast<TheUi&> (*editor);
-    ui.stopTimer();
-    test::hold_display();
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    ASSERT_TRUE (test::pump_messages ([&] { return editor->isShowing(); }, 3000));
 
     FocusTaker unnamed (&ui), named (&ui);
     TextField field (&ui);
@@ -270,13 +285,9 @@ TEST (EditorMouse, PressOnAChildReachesItsLayout)
     test::forgive_x_errors();
 
     test::EditorRig rig;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (create_plugin_editor (rig.processor, rig.services()));
+    const auto editor = open_in_window (rig);
+    ASSERT_TRUE (editor->isShowing());
     auto& ui = dynamic_cast<TheUi&> (*editor);
-    ui.stopTimer();
-    test::hold_display();
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    ASSERT_TRUE (test::pump_messages ([&] { return editor->isShowing(); }, 3000));
 
     SelectableLayout<V_Layout> layout (&ui);
     TextLabel label (&ui, "child");
@@ -471,10 +482,7 @@ TEST (TheUi, HighContrastSwitchesTheWholeEditorAndBack)
     test::PanelRig rig;
     auto& ui = rig.open();
     ui.stopTimer();
-    struct SwitchBack
-    {
-        ~SwitchBack() { set_named_colours_high_contrast (false); }
-    } switch_back;
+    const HighContrastOffAtExit switch_back;
 
     struct RebuildCounter : TheUixBase
     {
@@ -567,17 +575,10 @@ TEST (EditorFocus, FocusOnAPlainComponentDefersTheHighContrastCheckOneTick)
         GTEST_SKIP() << "no display";
     test::forgive_x_errors();
     test::EditorRig rig;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (create_plugin_editor (rig.processor, rig.services()));
+    const auto editor = open_in_window (rig);
+    ASSERT_TRUE (editor->isShowing());
     auto& ui = dynamic_cast<TheUi&> (*editor);
-    ui.stopTimer();
-    test::hold_display();
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    ASSERT_TRUE (test::pump_messages ([&] { return editor->isShowing(); }, 3000));
-    struct SwitchBack
-    {
-        ~SwitchBack() { set_named_colours_high_contrast (false); }
-    } switch_back;
+    const HighContrastOffAtExit switch_back;
 
     juce::TextEditor plain;
     editor->addAndMakeVisible (plain);
