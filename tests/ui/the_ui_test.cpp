@@ -4,13 +4,18 @@
 // picture of each beside the test binary ("screenshots/editor_scale_1.0.png",
 // "..._1.5.png") and checks that the frame is drawn; it and the focus test
 // need a display (xvfb-run) and are skipped without one.
+#include <gtest/gtest.h>
+
 #include "framework/ui_rig.h"
+#include "panels/panel_rig.h"
 #include "pump_messages.h"
 #include "ui/framework/basic_widgets.h"
 #include "ui/the_ui.h"
 #include "blocks/block_chain.h"
 #include "blocks/block_strip_state.h"
+#include "core/product.h"
 #include "core/user_folders.h"
+#include "state/the_state.h"
 #include "engine/the_synth.h"
 #include "model/factory_presets.h"
 #include "model/the_model.h"
@@ -27,6 +32,7 @@
 #include "ui/widgets/preset_list.h"
 #include "ui/widgets/tabbed_layout.h"
 #include "ui/widgets/tag_list.h"
+#include "ui/panels/uix_base.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +208,25 @@ TEST (EditorScreenshot, FilledTabsOfARealInstance)
     editor->removeFromDesktop();
 }
 
+// The editor without a model in a desktop window, its timer stopped so that
+// the test makes the ticks.
+std::unique_ptr<juce::AudioProcessorEditor> open_in_window (test::EditorRig& rig)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (create_plugin_editor (rig.processor, rig.services()));
+    dynamic_cast<TheUi&> (*editor).stopTimer();
+    test::hold_display();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    test::pump_messages ([&] { return editor->isShowing(); }, 3000);
+    return editor;
+}
+
+// The process-wide high-contrast switch is off again when a test ends.
+struct HighContrastOffAtExit
+{
+    ~HighContrastOffAtExit() { set_named_colours_high_contrast (false); }
+};
+
 struct FocusTaker : juce::Component, Layoutable
 {
     explicit FocusTaker (PluginUi* editor) : Layoutable (editor, this) { setWantsKeyboardFocus (true); }
@@ -219,13 +244,9 @@ TEST (EditorFocus, OnlyComponentsWithAnIdOrTextFieldsKeepTheFocus)
     test::forgive_x_errors();
 
     test::EditorRig rig;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (create_plugin_editor (rig.processor, rig.services()));
+    const auto editor = open_in_window (rig);
+    ASSERT_TRUE (editor->isShowing());
     auto& ui = dynamic_cast<TheUi&> (*editor);
-    ui.stopTimer();
-    test::hold_display();
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    ASSERT_TRUE (test::pump_messages ([&] { return editor->isShowing(); }, 3000));
 
     FocusTaker unnamed (&ui), named (&ui);
     TextField field (&ui);
@@ -266,13 +287,9 @@ TEST (EditorMouse, PressOnAChildReachesItsLayout)
     test::forgive_x_errors();
 
     test::EditorRig rig;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (create_plugin_editor (rig.processor, rig.services()));
+    const auto editor = open_in_window (rig);
+    ASSERT_TRUE (editor->isShowing());
     auto& ui = dynamic_cast<TheUi&> (*editor);
-    ui.stopTimer();
-    test::hold_display();
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    ASSERT_TRUE (test::pump_messages ([&] { return editor->isShowing(); }, 3000));
 
     SelectableLayout<V_Layout> layout (&ui);
     TextLabel label (&ui, "child");
@@ -456,6 +473,221 @@ TEST (TheUi, HighContrastFollowsTheSetting)
     rig.settings->setValue (settings_key::HighContrastMode, false);
     editor.on_timer();
     EXPECT_FALSE (named_colours_high_contrast());
+}
+
+// The whole editor of a real instance follows the setting on the next tick:
+// black master layout, "hcm_" lookups, greyed widgets at 0.9, the default
+// look and feel's colours re-applied and every controller told that the UI
+// was rebuilt; and back to the gradient. Text that is no number reads false.
+TEST (TheUi, HighContrastSwitchesTheWholeEditorAndBack)
+{
+    test::PanelRig rig;
+    auto& ui = rig.open();
+    ui.stopTimer();
+    const HighContrastOffAtExit switch_back;
+
+    struct RebuildCounter : TheUixBase
+    {
+        RebuildCounter (TheUi* ui_, int& n_) : TheUixBase (ui_), n (n_) {}
+        void on_ui_rebuilt() override { ++n; }
+        int& n;
+    };
+    int rebuilds = 0;
+    ui.uix_set->add (new RebuildCounter (&ui, rebuilds));
+    auto* logo = as_layoutable (ui.main_kit->find ("tolvar_logo"));
+    ASSERT_NE (logo, nullptr);
+    logo->set_gray_out (true);
+    EXPECT_NEAR (logo->get_component()->getAlpha(), logo->gray_out_alpha, 1.0f / 255.0f);
+    auto* master = ui.find_ogl_layout (*ui.main_kit);
+    ASSERT_NE (master, nullptr);
+
+    const auto paint_master = [&]
+    {
+        master->setBounds (0, 0, 100, 100);
+        juce::Image image (juce::Image::ARGB, 100, 100, true);
+        juce::Graphics g (image);
+        master->custom_painter (g, *master);
+        return image;
+    };
+    // The six colours of the framework's default look and feel, by their ids.
+    struct LookColour
+    {
+        int id;
+        const char* name;
+    };
+    const LookColour look_colours[] = {
+        { 0x1000100, "panel_back_clr" }, { 0x1000c00, "shade3" }, { 0x1000205, "shade9" },
+        { 0x1000200, "shade1" },         { 0x1000201, "shade8" }, { 0x1000202, "shade4" },
+    };
+    const auto expect_look_colours = [&] (bool high)
+    {
+        auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+        for (const auto& c : look_colours)
+            EXPECT_EQ (look.findColour (c.id), high ? get_named_colour_high_contrast (c.name) : get_named_colour (c.name))
+                << c.name << (high ? " in high contrast" : "");
+    };
+    expect_look_colours (false);
+
+    struct Case
+    {
+        const char* setting;
+        bool high;
+    };
+    const Case cases[] = { { "1", true }, { "0", false }, { "yes please", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.setting);
+        const bool switches = c.high != ui.high_contrast;
+        rebuilds = 0;
+        rig.settings->setValue (settings_key::HighContrastMode, c.setting);
+        EXPECT_EQ (ui.read_bool_setting (settings_key::HighContrastMode), c.high);
+        ui.on_timer();
+        EXPECT_EQ (ui.high_contrast, c.high);
+        EXPECT_EQ (named_colours_high_contrast(), c.high);
+        EXPECT_EQ (rebuilds, switches ? 1 : 0);
+        EXPECT_NEAR (logo->get_component()->getAlpha(), c.high ? 0.9f : logo->gray_out_alpha, 1.0f / 255.0f);
+        expect_look_colours (c.high);
+
+        NamedColour shade4 ("shade4");
+        EXPECT_EQ (shade4.get(), c.high ? get_named_colour_high_contrast ("shade4") : get_named_colour ("shade4"));
+        const auto image = paint_master();
+        if (c.high)
+        {
+            EXPECT_EQ (image.getPixelAt (50, 0).getARGB(), 0xff000000u);
+            EXPECT_EQ (image.getPixelAt (0, 99).getARGB(), 0xff000000u);
+        }
+        else
+        {
+            // The gradient's centre is the top middle, its radius the height.
+            const auto top = image.getPixelAt (50, 0), wanted = get_named_colour ("gradient_top");
+            EXPECT_NEAR (top.getRed(), wanted.getRed(), 2);
+            EXPECT_NEAR (top.getGreen(), wanted.getGreen(), 2);
+            EXPECT_NEAR (top.getBlue(), wanted.getBlue(), 2);
+            EXPECT_EQ (image.getPixelAt (0, 99), master->panel_back_clr.get());
+        }
+    }
+    EXPECT_NE (get_named_colour ("gradient_top"), get_named_colour ("panel_back_clr")) << "the gradient shows";
+}
+
+// The tick on which the focus moves to a component that is no Layoutable
+// ends before the high-contrast check; the next tick makes it.
+TEST (EditorFocus, FocusOnAPlainComponentDefersTheHighContrastCheckOneTick)
+{
+    if (! test::has_display())
+        GTEST_SKIP() << "no display";
+    test::forgive_x_errors();
+    test::EditorRig rig;
+    const auto editor = open_in_window (rig);
+    ASSERT_TRUE (editor->isShowing());
+    auto& ui = dynamic_cast<TheUi&> (*editor);
+    const HighContrastOffAtExit switch_back;
+
+    juce::TextEditor plain;
+    editor->addAndMakeVisible (plain);
+    plain.setBounds (0, 0, 50, 20);
+    ui.on_timer();
+    plain.grabKeyboardFocus();
+    ASSERT_TRUE (plain.hasKeyboardFocus (false));
+    rig.settings->setValue (settings_key::HighContrastMode, true);
+    ui.on_timer();
+    EXPECT_FALSE (ui.high_contrast) << "the tick of the focus change";
+    EXPECT_TRUE (plain.hasKeyboardFocus (false));
+    ui.on_timer();
+    EXPECT_TRUE (ui.high_contrast);
+    editor->removeChildComponent (&plain);
+    editor->removeFromDesktop();
+}
+
+// Keys after clicks, through the window as the system delivers them: a
+// clicked button without an id hands the focus back to the editor at the
+// next tick, so that keys do not press it again; a click into the notes
+// field or onto the editable patch name keeps the keys (Tab included) there
+// across ticks, and Return commits the name.
+TEST (EditorFocus, KeysReachTheTextFieldsAfterClicks)
+{
+    if (! test::has_display())
+        GTEST_SKIP() << "no display";
+    test::forgive_x_errors();
+    test::PanelRig rig;
+    auto& ui = rig.open();
+    ui.stopTimer();
+    ASSERT_TRUE (rig.show());
+    auto* peer = ui.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto type = [&] (const juce::String& text)
+    {
+        for (const auto ch : text)
+            peer->handleKeyPress (juce::KeyPress (static_cast<int> (ch), {}, ch));
+    };
+
+    // The modulation strip's plus button is made by its strip, not the script.
+    auto* strip = dynamic_cast<StripWidget*> (ui.main_kit->find ("mod_strip"));
+    ASSERT_NE (strip, nullptr);
+    auto& plus = strip->plus_button;
+    ASSERT_TRUE (plus.isShowing());
+    const auto at = ui.getLocalPoint (&plus, plus.getLocalBounds().getCentre()).toFloat();
+    const auto now = juce::Time::currentTimeMillis() + 100000;
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, left, 0.0f, 0.0f, now + 10);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f, now + 20);
+    rig.menus.pick (0);
+    ASSERT_TRUE (plus.hasKeyboardFocus (false)) << "the click took the focus";
+    ui.on_timer();
+    EXPECT_FALSE (plus.hasKeyboardFocus (false));
+    EXPECT_TRUE (ui.hasKeyboardFocus (false));
+    const auto menus_before = rig.menus.shown.size();
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '));
+    EXPECT_EQ (rig.menus.shown.size(), menus_before) << "the keys do not press the button again";
+
+    auto* notes = dynamic_cast<juce::TextEditor*> (ui.main_kit->find ("preset_notes"));
+    ASSERT_NE (notes, nullptr);
+    rig.click ("preset_notes");
+    ui.on_timer();
+    ASSERT_TRUE (notes->hasKeyboardFocus (false));
+    type ("soft ");
+    ui.on_timer();
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+    ui.on_timer();
+    type ("pad");
+    EXPECT_TRUE (notes->getText().containsIgnoreCase ("soft pad")) << notes->getText();
+    EXPECT_TRUE (notes->hasKeyboardFocus (false)) << "Tab and ticks leave the keys in the field";
+
+    // The notes field holds the input while it edits; a click elsewhere ends that.
+    rig.click ("version");
+    ASSERT_TRUE (test::pump_messages ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 2000));
+    rig.click ("patch_name");
+    ui.on_timer();
+    auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+    ASSERT_NE (field, nullptr) << "the label's editor has the keys";
+    EXPECT_NE (field, notes);
+    ui.on_timer();
+    EXPECT_TRUE (field->hasKeyboardFocus (false));
+    field->selectAll();
+    type ("KEYS");
+    ui.on_timer();
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    // The field hands Return over as a message of its own.
+    EXPECT_TRUE (test::pump_messages ([&] { return rig.model().get_state()->get_patch_name() == "KEYS"; }, 2000))
+        << rig.model().get_state()->get_patch_name();
+    ui.removeFromDesktop();
+}
+
+// A menu whose choice arrives after the editor closed (the framework hands
+// a choice over asynchronously) does nothing: its controller is gone.
+TEST (TheUi, MenuAnsweredAfterTheEditorClosedDoesNothing)
+{
+    test::PanelRig rig;
+    auto& ui = rig.open();
+    as_layoutable (ui.main_kit->find ("init"))->observer._on_right_mouse_down.emit();
+    const auto* item = rig.menus.find ("MAKE CURRENT PATCH THE INIT PRESET");
+    ASSERT_NE (item, nullptr);
+    const int id = item->id;
+    rig.close();
+    EXPECT_TRUE (rig.menus.pick (id));
+    EXPECT_FALSE (get_user_presets_folder().getChildFile (juce::String ("USER_INIT") + preset_extension).exists());
+    EXPECT_FALSE (rig.settings->containsKey (settings_key::INIT_PATCH));
 }
 
 } // namespace

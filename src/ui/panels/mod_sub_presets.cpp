@@ -42,15 +42,10 @@ void set_sub_preset_prompt_colours()
         { juce::AlertWindow::backgroundColourId, "panel_back_clr" },
         { juce::AlertWindow::textColourId, "shade6" },
         { juce::AlertWindow::outlineColourId, "shade3" },
-        { juce::TextButton::buttonColourId, "panel_back_clr" },
-        { juce::ComboBox::outlineColourId, "shade3" },
-        { juce::TextEditor::outlineColourId, "shade9" },
-        { juce::TextEditor::backgroundColourId, "shade1" },
-        { juce::TextEditor::textColourId, "shade8" },
-        { juce::TextEditor::highlightColourId, "shade4" },
     };
     for (const auto& [id, name] : colours)
         look->setColour (id, NamedColour (name).get());
+    TheUi::apply_look_and_feel_colours (*look);
 }
 
 bool SubPreset::is_valid() const

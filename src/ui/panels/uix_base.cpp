@@ -327,7 +327,14 @@ void TheUixBase::show_menu (const MenuBuilder& menu, juce::Component* target, in
     placement.owner = ui;
     placement.min_columns = min_columns;
     placement.item_height = ui->getHeight() / 30;
-    ui->services.get_menus().show_placed (menu.get_items(), placement, [menu] (int id) { menu.pick (id); });
+    // A pick can arrive after the controller went (the framework hands the
+    // choice over asynchronously): then it does nothing.
+    ui->services.get_menus().show_placed (menu.get_items(), placement,
+                                          [menu, alive = juce::WeakReference<Receiver> (this)] (int id)
+                                          {
+                                              if (alive.get() != nullptr)
+                                                  menu.pick (id);
+                                          });
 }
 
 void TheUixBase::show_menu_at (const MenuBuilder& menu, const juce::String& widget_id, int min_columns)

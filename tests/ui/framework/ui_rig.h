@@ -101,6 +101,16 @@ inline juce::Image render (juce::Component& c)
     return image;
 }
 
+// Two images of the same size, pixel for pixel.
+inline bool same_pixels (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
 // Counts the presses that reach a component it listens to.
 struct PressCounter : juce::MouseListener
 {

@@ -63,14 +63,7 @@ juce::Image draw (IrisDisplay& iris)
     return image;
 }
 
-bool same_pixels (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
+using test::same_pixels;
 
 TEST (IrisDisplay, StrokesAndPetalsPerLayer)
 {
