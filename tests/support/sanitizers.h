@@ -21,4 +21,21 @@ constexpr bool under_thread_sanitizer()
 #endif
 }
 
+// Under the address sanitizer freed memory waits in a quarantine, so the
+// resident memory of a process says nothing about leaks.
+constexpr bool under_address_sanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+    return true;
+ #else
+    return false;
+ #endif
+#else
+    return false;
+#endif
+}
+
 } // namespace vlmk::test

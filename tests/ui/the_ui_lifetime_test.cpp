@@ -1,0 +1,322 @@
+// The product editor opened and closed in a desktop window the way hosts do,
+// while the instance plays on an audio thread: a hundred openings, some of
+// them closed or changed by the host in the middle of a gesture (a dial
+// held down, a popup menu open, the save dialog shown, a state being
+// replaced, a resize). The sanitizer builds run these, so a use after free
+// or a leak in the teardown fails them; the release build also checks that
+// the resident memory stays flat.
+#include "audio_thread.h"
+#include "pump_messages.h"
+#include "resident_memory.h"
+#include "sanitizers.h"
+#include "core/user_folders.h"
+#include "model/factory_presets.h"
+#include "model/the_model.h"
+#include "params/param_registry.h"
+#include "params/plugin_param.h"
+#include "plugin/the_processor.h"
+#include "temp_data_roots.h"
+#include "ui/framework/plugin_ui.h"
+#include "ui/framework/ui_kit.h"
+#include "ui/panels/save_preset_dialog.h"
+#include "ui/the_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "display_lock.h"
+#include "x_errors.h"
+
+namespace vlmk {
+namespace {
+
+// Mouse events through the window's peer, as the display server sends them.
+struct PeerMouse
+{
+    juce::ComponentPeer& peer;
+    juce::int64 time = juce::Time::currentTimeMillis();
+
+    void send (juce::Point<float> at, bool down)
+    {
+        time += 20;
+        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                               down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                               0.0f, 0.0f, time);
+    }
+    void press (juce::Point<float> at)
+    {
+        send (at, false);
+        send (at, true);
+    }
+};
+
+juce::Point<float> centre_of (juce::Component& editor, const juce::Component& widget)
+{
+    return editor.getLocalArea (&widget, widget.getLocalBounds()).getCentre().toFloat();
+}
+
+// What the host does to an opened editor before it closes it.
+enum class HostMove
+{
+    none,
+    replace_state,           // setStateInformation on the message thread
+    replace_state_off_thread, // from a host thread, closed while the call waits
+    resize,
+    close_mid_drag,          // a dial held down and moved, never released
+    close_with_menu,         // the patch menu open
+    close_with_save_dialog,
+    drag_then_replace_state,
+};
+
+const char* name_of (HostMove move)
+{
+    switch (move)
+    {
+        case HostMove::none: return "none";
+        case HostMove::replace_state: return "replace state";
+        case HostMove::replace_state_off_thread: return "replace state from a host thread";
+        case HostMove::resize: return "resize";
+        case HostMove::close_mid_drag: return "close mid-drag";
+        case HostMove::close_with_menu: return "close with a menu open";
+        case HostMove::close_with_save_dialog: return "close with the save dialog shown";
+        case HostMove::drag_then_replace_state: return "replace the state mid-drag";
+    }
+    return "?";
+}
+
+class EditorLifetime : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+            GTEST_SKIP() << "no display";
+        test::forgive_x_errors();
+        // The main factory preset sounds; a fresh instance loads it.
+        {
+            TheProcessor writer;
+            ASSERT_TRUE (write_factory_presets (*writer.get_model_root(), get_factory_folder()));
+        }
+        test::hold_display();
+    }
+
+    static std::unique_ptr<juce::AudioProcessorEditor> open (TheProcessor& processor)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        if (editor == nullptr)
+            return editor;
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        test::pump_messages ([&] { return editor->isShowing(); }, 3000);
+        return editor;
+    }
+
+    static juce::MemoryBlock state_with_gain (TheProcessor& processor, float gain01)
+    {
+        auto param = processor.get_model_root()->get_param_registry()->get_param ("master_gain");
+        const float before = param->get_value01();
+        param->set_value01 (gain01);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        param->set_value01 (before);
+        return state;
+    }
+
+    // Does the move; a failure when the editor did not react to it.
+    static void make_move (HostMove move, TheProcessor& processor, TheUi& ui,
+                           std::unique_ptr<juce::AudioProcessorEditor>& editor, const juce::MemoryBlock& state)
+    {
+        auto* peer = editor->getPeer();
+        ASSERT_NE (peer, nullptr);
+        PeerMouse mouse { *peer };
+        const auto drag_dial = [&]
+        {
+            auto* dial = ui.main_kit->find ("master_gain");
+            ASSERT_NE (dial, nullptr);
+            const auto start = centre_of (*editor, *dial);
+            mouse.press (start);
+            for (int step = 1; step <= 4; ++step)
+            {
+                mouse.send (start.translated (0.0f, -5.0f * (float) step), true);
+                test::pump_for (20);
+            }
+        };
+        const int desktop_before = juce::Desktop::getInstance().getNumComponents();
+        switch (move)
+        {
+            case HostMove::none:
+                break;
+            case HostMove::replace_state:
+                processor.setStateInformation (state.getData(), (int) state.getSize());
+                test::pump_for (60);
+                break;
+            case HostMove::replace_state_off_thread:
+            {
+                // The call waits for the message thread, which closes the
+                // editor first.
+                std::atomic<bool> done { false };
+                std::thread host ([&] { processor.setStateInformation (state.getData(), (int) state.getSize()); done = true; });
+                editor.reset();
+                EXPECT_TRUE (test::pump_messages ([&] { return done.load(); }, 10000));
+                host.join();
+                break;
+            }
+            case HostMove::resize:
+                editor->setSize (editor->getWidth() * 3 / 4, editor->getHeight() * 3 / 4);
+                test::pump_for (60);
+                editor->setSize (editor->getWidth() * 5 / 4, editor->getHeight() * 5 / 4);
+                test::pump_for (60);
+                break;
+            case HostMove::close_mid_drag:
+                drag_dial();
+                break;
+            case HostMove::close_with_menu:
+            {
+                auto* burger = ui.main_kit->find ("patch_burger");
+                ASSERT_NE (burger, nullptr);
+                mouse.press (centre_of (*editor, *burger));
+                EXPECT_TRUE (test::pump_messages ([&]
+                { return juce::Desktop::getInstance().getNumComponents() > desktop_before; }, 3000))
+                    << "the patch menu opened";
+                break;
+            }
+            case HostMove::close_with_save_dialog:
+            {
+                auto* save = ui.main_kit->find ("save_patch");
+                ASSERT_NE (save, nullptr);
+                mouse.press (centre_of (*editor, *save));
+                mouse.send (centre_of (*editor, *save), false);
+                EXPECT_TRUE (test::pump_messages ([&]
+                { return ui.save_preset_dialog != nullptr && ui.save_preset_dialog->is_shown(); }, 3000))
+                    << "the save dialog opened";
+                break;
+            }
+            case HostMove::drag_then_replace_state:
+                drag_dial();
+                processor.setStateInformation (state.getData(), (int) state.getSize());
+                test::pump_for (60);
+                break;
+        }
+    }
+
+    test::TempDataRoots roots;
+};
+
+// A hundred openings, each in a window, while the instance plays: every
+// close leaves no editor counted and no shared look and feel; the resident
+// memory after the tenth opening stays flat.
+TEST_F (EditorLifetime, HundredOpeningsInAWindowWhileItPlays)
+{
+    TheProcessor processor;
+    const juce::MemoryBlock states[] = { state_with_gain (processor, 0.3f), state_with_gain (processor, 0.6f) };
+    test::AudioThread audio (processor);
+    const HostMove moves[] = { HostMove::none, HostMove::replace_state, HostMove::resize, HostMove::close_mid_drag,
+                               HostMove::close_with_menu, HostMove::close_with_save_dialog,
+                               HostMove::replace_state_off_thread, HostMove::drag_then_replace_state,
+                               HostMove::none, HostMove::resize };
+    const int desktop_before = juce::Desktop::getInstance().getNumComponents();
+    constexpr int openings = 100;
+    std::vector<double> rss;
+    for (int i = 0; i < openings; ++i)
+    {
+        const auto move = moves[i % std::size (moves)];
+        SCOPED_TRACE (juce::String ("opening ") + juce::String (i) + ": " + name_of (move));
+        auto editor = open (processor);
+        ASSERT_NE (editor, nullptr);
+        ASSERT_TRUE (editor->isShowing());
+        auto& ui = dynamic_cast<TheUi&> (*editor);
+        EXPECT_EQ (processor.get_open_editor_count().load(), 1);
+        EXPECT_EQ (ui.look_and_feel, PluginUi::get_shared_look_and_feel());
+        // Timer ticks and paints while it plays.
+        test::pump_for (40);
+        make_move (move, processor, ui, editor, states[i % 2]);
+        ASSERT_FALSE (HasFatalFailure());
+        // Hosts close either way: the window first, or the editor with it.
+        if (editor != nullptr && i % 2 == 0)
+            editor->removeFromDesktop();
+        editor.reset();
+        // What the closing left queued (menu results, posted state work) runs.
+        test::pump_for (30);
+        ASSERT_EQ (processor.get_open_editor_count().load(), 0);
+        ASSERT_EQ (PluginUi::get_shared_look_and_feel(), nullptr);
+        ASSERT_EQ (PluginUi::get_shared_look_and_feel_count(), 0);
+        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktop_before) << "no window left behind";
+        rss.push_back (test::resident_mb());
+    }
+    audio.stop();
+    EXPECT_TRUE (audio.finite.load());
+    EXPECT_GT (audio.peak.load(), 1.0e-3f) << "it played while the editors came and went";
+    EXPECT_GT (audio.blocks.load(), openings);
+
+    std::printf ("resident memory: %.1f MB after opening 1, %.1f MB after 10, %.1f MB after 100 (%d audio blocks)\n",
+                 rss.front(), rss[9], rss.back(), audio.blocks.load());
+    // The allocators of the sanitizers keep freed memory aside; there the
+    // leak checker at exit speaks instead.
+    if (! test::under_address_sanitizer() && ! test::under_thread_sanitizer())
+    {
+        EXPECT_LT (rss.back() - rss[9], 20.0) << "resident memory grows with the openings";
+    }
+}
+
+// Two instances, each with an editor: they share one look and feel; closing
+// one leaves the other's in place and painting, closing both deletes it.
+TEST_F (EditorLifetime, ClosingOneInstancesEditorKeepsTheOthersLookAndFeel)
+{
+    TheProcessor first, second;
+    test::AudioThread audio_first (first), audio_second (second);
+    for (const bool close_first : { true, false })
+    {
+        SCOPED_TRACE (close_first ? "the first closes" : "the second closes");
+        auto a = open (first);
+        auto b = open (second);
+        ASSERT_NE (a, nullptr);
+        ASSERT_NE (b, nullptr);
+        auto* shared = PluginUi::get_shared_look_and_feel();
+        ASSERT_NE (shared, nullptr);
+        EXPECT_EQ (PluginUi::get_shared_look_and_feel_count(), 2);
+        EXPECT_EQ (dynamic_cast<PluginUi&> (*a).look_and_feel, shared);
+        EXPECT_EQ (dynamic_cast<PluginUi&> (*b).look_and_feel, shared);
+
+        auto& closing = close_first ? a : b;
+        auto& staying = close_first ? b : a;
+        auto& staying_processor = close_first ? second : first;
+        closing.reset();
+        test::pump_for (60);
+        EXPECT_EQ (PluginUi::get_shared_look_and_feel(), shared);
+        EXPECT_EQ (PluginUi::get_shared_look_and_feel_count(), 1);
+        EXPECT_EQ (dynamic_cast<PluginUi&> (*staying).look_and_feel, shared);
+        EXPECT_EQ (&staying->getLookAndFeel(), shared);
+        EXPECT_EQ (first.get_open_editor_count().load() + second.get_open_editor_count().load(), 1);
+        EXPECT_EQ (staying_processor.get_open_editor_count().load(), 1);
+
+        // The one left still paints with it, popup menus included.
+        const auto shot = staying->createComponentSnapshot (staying->getLocalBounds(), true, 1.0f);
+        std::set<juce::uint32> colours;
+        for (int y = 0; y < shot.getHeight(); y += 4)
+            for (int x = 0; x < shot.getWidth(); x += 4)
+                colours.insert (shot.getPixelAt (x, y).getARGB());
+        EXPECT_GE (colours.size(), 16u) << "more than a blank frame";
+        auto& ui = dynamic_cast<TheUi&> (*staying);
+        PeerMouse mouse { *staying->getPeer() };
+        const int desktop_before = juce::Desktop::getInstance().getNumComponents();
+        mouse.press (centre_of (*staying, *ui.main_kit->find ("patch_burger")));
+        EXPECT_TRUE (test::pump_messages ([&]
+        { return juce::Desktop::getInstance().getNumComponents() > desktop_before; }, 3000));
+
+        staying.reset();
+        test::pump_for (60);
+        EXPECT_EQ (PluginUi::get_shared_look_and_feel(), nullptr);
+        EXPECT_EQ (PluginUi::get_shared_look_and_feel_count(), 0);
+    }
+}
+
+} // namespace
+} // namespace vlmk
