@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <map>
+#include <set>
 #include <cmath>
 #include <thread>
 #include <memory>
@@ -802,4 +803,64 @@ TEST (VST3Host, EditorOpensAHundredTimesInAWindowWhilePlaying)
     std::printf ("resident memory: %.1f MB after opening 1, %.1f MB after 10, %.1f MB after 100 (%d audio blocks)\n",
                  rss.front(), rss[9], rss.back(), audio.blocks.load());
     EXPECT_LT (rss.back() - rss[9], 20.0) << "resident memory grows with the openings";
+}
+
+// Two instances in one host share the plug-in's look and feel: with the
+// first instance's editor closed, the second's still paints, popup menu
+// included, and closes cleanly.
+//
+// Disabled: with the framework's VST3 wrapper as built here, closing one
+// editor detaches the host's run loop from every editor of the process
+// (the wrapper erases the loop from its multiset by value), so the other
+// editor gets no more events or repaints until another editor opens.
+TEST (VST3Host, DISABLED_SecondEditorPaintsAfterTheFirstCloses)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+    auto first = load_plugin();
+    auto second = load_plugin();
+    ASSERT_NE (first.instance, nullptr);
+    ASSERT_NE (second.instance, nullptr);
+    const auto geometry = read_editor_geometry ({ "patch_burger" }, {});
+    ASSERT_EQ (geometry.widgets.size(), 1u);
+    vlmk::test::hold_display();
+    vlmk::test::forgive_x_errors();
+
+    const auto open = [] (juce::AudioPluginInstance& p, juce::Point<int> at)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+        if (editor == nullptr)
+            return editor;
+        editor->setTopLeftPosition (at);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        vlmk::test::pump_messages ([&] { return editor->isShowing(); }, 5000);
+        return editor;
+    };
+    auto kept = open (*second.instance, { 0, 0 });
+    auto closed = open (*first.instance, { 200, 100 });
+    ASSERT_NE (kept, nullptr);
+    ASSERT_NE (closed, nullptr);
+    vlmk::test::pump_for (300);
+    closed.reset();
+    // The part the closed window covered is painted again.
+    vlmk::test::pump_for (500);
+    const auto area = kept->getScreenBounds();
+    const auto shown = capture_screen (area);
+    ASSERT_TRUE (shown.isValid());
+    std::set<juce::uint32> colours;
+    for (int y = area.getHeight() / 4; y < area.getHeight(); y += 4)
+        for (int x = area.getWidth() / 4; x < area.getWidth(); x += 4)
+            colours.insert (shown.getPixelAt (x, y).getARGB());
+    EXPECT_GE (colours.size(), 16u) << "more than a blank frame where the other window was";
+
+    const auto whole_screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    const auto before = capture_screen (whole_screen);
+    const auto f = geometry.widgets.at ("patch_burger").getCentre();
+    ASSERT_TRUE (xdotool ({ "mousemove", juce::String (area.getX() + juce::roundToInt (f.x * (float) area.getWidth())),
+                            juce::String (area.getY() + juce::roundToInt (f.y * (float) area.getHeight())), "click", "1" }));
+    vlmk::test::pump_for (500);
+    EXPECT_GT (changed_pixels (before, capture_screen (whole_screen)), 3000) << "the patch menu opened";
+    kept.reset();
+    vlmk::test::pump_for (100);
 }

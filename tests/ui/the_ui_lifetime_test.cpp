@@ -62,34 +62,23 @@ juce::Point<float> centre_of (juce::Component& editor, const juce::Component& wi
     return editor.getLocalArea (&widget, widget.getLocalBounds()).getCentre().toFloat();
 }
 
-// What the host does to an opened editor before it closes it.
-enum class HostMove
+// What the host or the musician does to an opened editor, in order, before
+// the host closes it.
+enum class Step
 {
-    none,
-    replace_state,           // setStateInformation on the message thread
-    replace_state_off_thread, // from a host thread, closed while the call waits
-    resize,
-    close_mid_drag,          // a dial held down and moved, never released
-    close_with_menu,         // the patch menu open
-    close_with_save_dialog,
-    drag_then_replace_state,
+    replace_state,            // setStateInformation on the message thread
+    replace_state_off_thread, // from a host thread; the editor closes while the call waits
+    resize,                   // smaller, then back
+    hold_dial,                // a dial pressed and moved, never released
+    open_menu,                // the patch menu
+    open_save_dialog,
 };
 
-const char* name_of (HostMove move)
+struct HostMove
 {
-    switch (move)
-    {
-        case HostMove::none: return "none";
-        case HostMove::replace_state: return "replace state";
-        case HostMove::replace_state_off_thread: return "replace state from a host thread";
-        case HostMove::resize: return "resize";
-        case HostMove::close_mid_drag: return "close mid-drag";
-        case HostMove::close_with_menu: return "close with a menu open";
-        case HostMove::close_with_save_dialog: return "close with the save dialog shown";
-        case HostMove::drag_then_replace_state: return "replace the state mid-drag";
-    }
-    return "?";
-}
+    const char* name;
+    std::vector<Step> steps;
+};
 
 class EditorLifetime : public ::testing::Test
 {
@@ -130,38 +119,29 @@ protected:
         return state;
     }
 
-    // Does the move; a failure when the editor did not react to it.
-    static void make_move (HostMove move, TheProcessor& processor, TheUi& ui,
-                           std::unique_ptr<juce::AudioProcessorEditor>& editor, const juce::MemoryBlock& state)
+    // Does the step; a failure when the editor did not react to it.
+    static void make_step (Step step, TheProcessor& processor, std::unique_ptr<juce::AudioProcessorEditor>& editor,
+                           const juce::MemoryBlock& state)
     {
+        auto& ui = dynamic_cast<TheUi&> (*editor);
         auto* peer = editor->getPeer();
         ASSERT_NE (peer, nullptr);
         PeerMouse mouse { *peer };
-        const auto drag_dial = [&]
+        const auto centre_of_widget = [&] (const char* id)
         {
-            auto* dial = ui.main_kit->find ("master_gain");
-            ASSERT_NE (dial, nullptr);
-            const auto start = centre_of (*editor, *dial);
-            mouse.press (start);
-            for (int step = 1; step <= 4; ++step)
-            {
-                mouse.send (start.translated (0.0f, -5.0f * (float) step), true);
-                test::pump_for (20);
-            }
+            auto* widget = ui.main_kit->find (id);
+            EXPECT_NE (widget, nullptr) << id;
+            return widget != nullptr ? centre_of (*editor, *widget) : juce::Point<float>();
         };
-        const int desktop_before = juce::Desktop::getInstance().getNumComponents();
-        switch (move)
+        const int windows_before = juce::Desktop::getInstance().getNumComponents();
+        switch (step)
         {
-            case HostMove::none:
-                break;
-            case HostMove::replace_state:
+            case Step::replace_state:
                 processor.setStateInformation (state.getData(), (int) state.getSize());
                 test::pump_for (60);
                 break;
-            case HostMove::replace_state_off_thread:
+            case Step::replace_state_off_thread:
             {
-                // The call waits for the message thread, which closes the
-                // editor first.
                 std::atomic<bool> done { false };
                 std::thread host ([&] { processor.setStateInformation (state.getData(), (int) state.getSize()); done = true; });
                 editor.reset();
@@ -169,41 +149,42 @@ protected:
                 host.join();
                 break;
             }
-            case HostMove::resize:
-                editor->setSize (editor->getWidth() * 3 / 4, editor->getHeight() * 3 / 4);
-                test::pump_for (60);
-                editor->setSize (editor->getWidth() * 5 / 4, editor->getHeight() * 5 / 4);
-                test::pump_for (60);
-                break;
-            case HostMove::close_mid_drag:
-                drag_dial();
-                break;
-            case HostMove::close_with_menu:
+            case Step::resize:
             {
-                auto* burger = ui.main_kit->find ("patch_burger");
-                ASSERT_NE (burger, nullptr);
-                mouse.press (centre_of (*editor, *burger));
-                EXPECT_TRUE (test::pump_messages ([&]
-                { return juce::Desktop::getInstance().getNumComponents() > desktop_before; }, 3000))
-                    << "the patch menu opened";
+                const auto size = editor->getBounds();
+                editor->setSize (size.getWidth() * 3 / 4, size.getHeight() * 3 / 4);
+                test::pump_for (60);
+                editor->setSize (size.getWidth(), size.getHeight());
+                test::pump_for (60);
                 break;
             }
-            case HostMove::close_with_save_dialog:
+            case Step::hold_dial:
             {
-                auto* save = ui.main_kit->find ("save_patch");
-                ASSERT_NE (save, nullptr);
-                mouse.press (centre_of (*editor, *save));
-                mouse.send (centre_of (*editor, *save), false);
+                const auto start = centre_of_widget ("master_gain");
+                mouse.press (start);
+                for (int step_y = 1; step_y <= 4; ++step_y)
+                {
+                    mouse.send (start.translated (0.0f, -5.0f * (float) step_y), true);
+                    test::pump_for (20);
+                }
+                break;
+            }
+            case Step::open_menu:
+                mouse.press (centre_of_widget ("patch_burger"));
+                EXPECT_TRUE (test::pump_messages ([&]
+                { return juce::Desktop::getInstance().getNumComponents() > windows_before; }, 3000))
+                    << "the patch menu opened";
+                break;
+            case Step::open_save_dialog:
+            {
+                const auto at = centre_of_widget ("save_patch");
+                mouse.press (at);
+                mouse.send (at, false);
                 EXPECT_TRUE (test::pump_messages ([&]
                 { return ui.save_preset_dialog != nullptr && ui.save_preset_dialog->is_shown(); }, 3000))
                     << "the save dialog opened";
                 break;
             }
-            case HostMove::drag_then_replace_state:
-                drag_dial();
-                processor.setStateInformation (state.getData(), (int) state.getSize());
-                test::pump_for (60);
-                break;
         }
     }
 
@@ -218,17 +199,28 @@ TEST_F (EditorLifetime, HundredOpeningsInAWindowWhileItPlays)
     TheProcessor processor;
     const juce::MemoryBlock states[] = { state_with_gain (processor, 0.3f), state_with_gain (processor, 0.6f) };
     test::AudioThread audio (processor);
-    const HostMove moves[] = { HostMove::none, HostMove::replace_state, HostMove::resize, HostMove::close_mid_drag,
-                               HostMove::close_with_menu, HostMove::close_with_save_dialog,
-                               HostMove::replace_state_off_thread, HostMove::drag_then_replace_state,
-                               HostMove::none, HostMove::resize };
+    const HostMove moves[] = {
+        { "open and close", {} },
+        { "replace the state", { Step::replace_state } },
+        { "resize", { Step::resize } },
+        { "close mid-drag", { Step::hold_dial } },
+        { "close with the menu open", { Step::open_menu } },
+        { "close with the save dialog shown", { Step::open_save_dialog } },
+        { "close while a host thread replaces the state", { Step::replace_state_off_thread } },
+        { "replace the state mid-drag", { Step::hold_dial, Step::replace_state } },
+        { "replace the state with the menu open", { Step::open_menu, Step::replace_state } },
+        { "resize and replace the state with the save dialog shown",
+          { Step::open_save_dialog, Step::resize, Step::replace_state } },
+    };
     const int desktop_before = juce::Desktop::getInstance().getNumComponents();
-    constexpr int openings = 100;
+    // The thread sanitizer runs this many times slower; two rounds of the
+    // moves show its races.
+    const int openings = test::under_thread_sanitizer() ? 20 : 100;
     std::vector<double> rss;
     for (int i = 0; i < openings; ++i)
     {
-        const auto move = moves[i % std::size (moves)];
-        SCOPED_TRACE (juce::String ("opening ") + juce::String (i) + ": " + name_of (move));
+        const auto& move = moves[i % std::size (moves)];
+        SCOPED_TRACE (juce::String ("opening ") + juce::String (i) + ": " + move.name);
         auto editor = open (processor);
         ASSERT_NE (editor, nullptr);
         ASSERT_TRUE (editor->isShowing());
@@ -237,8 +229,11 @@ TEST_F (EditorLifetime, HundredOpeningsInAWindowWhileItPlays)
         EXPECT_EQ (ui.look_and_feel, PluginUi::get_shared_look_and_feel());
         // Timer ticks and paints while it plays.
         test::pump_for (40);
-        make_move (move, processor, ui, editor, states[i % 2]);
-        ASSERT_FALSE (HasFatalFailure());
+        for (const auto step : move.steps)
+        {
+            make_step (step, processor, editor, states[(i / 10) % 2]);
+            ASSERT_FALSE (HasFatalFailure());
+        }
         // Hosts close either way: the window first, or the editor with it.
         if (editor != nullptr && i % 2 == 0)
             editor->removeFromDesktop();
