@@ -10,10 +10,8 @@
 //
 // Without a display the editor sizes itself for a 1920 x 1080 screen.
 #include "bench_main.h"
+#include "factory_root.h"
 
-#include "core/user_folders.h"
-#include "model/factory_presets.h"
-#include "platform/data_roots.h"
 #include "plugin/the_processor.h"
 #include "ui/framework/layout_reader.h"
 #include "ui/framework/ui_kit.h"
@@ -31,26 +29,10 @@ using namespace vlmk;
 
 struct Fixture
 {
-    Fixture()
-    {
-        root.getFile().createDirectory();
-        DataRoots::set_override (root.getFile(), root.getFile(), root.getFile());
-        {
-            TheProcessor writer;
-            write_factory_presets (*writer.get_model_root(), get_factory_folder());
-        }
-        processor = std::make_unique<TheProcessor>();
-        processor->prepareToPlay (48000.0, 512);
-    }
+    Fixture() : processor (std::make_unique<TheProcessor>()) { processor->prepareToPlay (48000.0, 512); }
+    ~Fixture() { processor.reset(); }
 
-    ~Fixture()
-    {
-        processor.reset();
-        DataRoots::clear_override();
-        root.getFile().deleteRecursively();
-    }
-
-    juce::TemporaryFile root;
+    bench::FactoryRoot root;   // first: the processor loads its presets
     std::unique_ptr<TheProcessor> processor;
 };
 

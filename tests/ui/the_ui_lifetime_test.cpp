@@ -6,6 +6,7 @@
 // or a leak in the teardown fails them; the release build also checks that
 // the resident memory stays flat.
 #include "audio_thread.h"
+#include "peer_mouse.h"
 #include "pump_messages.h"
 #include "resident_memory.h"
 #include "sanitizers.h"
@@ -37,30 +38,8 @@
 namespace vlmk {
 namespace {
 
-// Mouse events through the window's peer, as the display server sends them.
-struct PeerMouse
-{
-    juce::ComponentPeer& peer;
-    juce::int64 time = juce::Time::currentTimeMillis();
-
-    void send (juce::Point<float> at, bool down)
-    {
-        time += 20;
-        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
-                               down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
-                               0.0f, 0.0f, time);
-    }
-    void press (juce::Point<float> at)
-    {
-        send (at, false);
-        send (at, true);
-    }
-};
-
-juce::Point<float> centre_of (juce::Component& editor, const juce::Component& widget)
-{
-    return editor.getLocalArea (&widget, widget.getLocalBounds()).getCentre().toFloat();
-}
+using test::centre_of;
+using test::PeerMouse;
 
 // What the host or the musician does to an opened editor, in order, before
 // the host closes it.
@@ -258,13 +237,15 @@ TEST_P (EditorOpenings, InAWindowWhileItPlays)
             // Hosts close either way: the window first, or the editor with it.
             if (editor != nullptr && i % 2 == 0)
                 editor->removeFromDesktop();
-            else
-                editor.reset();
-            // What the closing left queued (menu results, posted state work) runs.
+            editor.reset();
+            // What the closing left queued (menu results, posted state work)
+            // runs, and the menus' windows go, before the display is free.
             test::pump_for (30);
+            EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktop_before) << "no window left behind";
         }
-        editor.reset();
-        test::pump_for (10);
+        ASSERT_EQ (processor.get_open_editor_count().load(), 0);
+        ASSERT_EQ (PluginUi::get_shared_look_and_feel(), nullptr);
+        ASSERT_EQ (PluginUi::get_shared_look_and_feel_count(), 0);
         rss.push_back (test::resident_mb());
     }
     audio.stop();
@@ -283,10 +264,10 @@ TEST_P (EditorOpenings, InAWindowWhileItPlays)
     }
 }
 
-// Two instances, each with an editor: they share one look and feel; closing
-// one leaves the other's in place and painting, closing both deletes it.
 INSTANTIATE_TEST_SUITE_P (Shards, EditorOpenings, ::testing::Range (0, opening_shards));
 
+// Two instances, each with an editor: they share one look and feel; closing
+// one leaves the other's in place and painting, closing both deletes it.
 TEST_F (EditorLifetime, ClosingOneInstancesEditorKeepsTheOthersLookAndFeel)
 {
     test::hold_display();
