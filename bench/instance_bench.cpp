@@ -11,6 +11,7 @@
 // The allocator keeps what one benchmark's instances freed for the next:
 // run one at a time (--benchmark_filter) for its memory figures.
 #include "bench_main.h"
+#include "resident_memory.h"
 
 #include "core/user_folders.h"
 #include "model/factory_presets.h"
@@ -20,28 +21,15 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace vlmk;
+using test::resident_mb;
 
 constexpr int instances = 16;
-
-double resident_mb()
-{
-    long pages_total = 0, pages_resident = 0;
-    if (auto* f = std::fopen ("/proc/self/statm", "r"))
-    {
-        if (std::fscanf (f, "%ld %ld", &pages_total, &pages_resident) != 2)
-            pages_resident = 0;
-        std::fclose (f);
-    }
-    return (double) pages_resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
-}
 
 struct Fixture
 {

@@ -23,13 +23,13 @@
 // (diff_db: the largest sample difference over the reference's peak), so
 // that two builds' output can be compared.
 #include "bench_main.h"
+#include "factory_root.h"
 
 #include "core/audio_thread.h"
 #include "core/user_folders.h"
 #include "engine/the_synth.h"
 #include "model/factory_presets.h"
 #include "model/the_model.h"
-#include "platform/data_roots.h"
 #include "plugin/the_processor.h"
 
 #include <benchmark/benchmark.h>
@@ -51,21 +51,7 @@ constexpr double seconds = 10.0;
 
 struct Fixture
 {
-    Fixture()
-    {
-        root.getFile().createDirectory();
-        DataRoots::set_override (root.getFile(), root.getFile(), root.getFile());
-        TheProcessor writer;
-        write_factory_presets (*writer.get_model_root(), get_factory_folder());
-    }
-
-    ~Fixture()
-    {
-        DataRoots::clear_override();
-        root.getFile().deleteRecursively();
-    }
-
-    juce::TemporaryFile root;
+    bench::FactoryRoot root;
 };
 
 Fixture* fixture = nullptr;

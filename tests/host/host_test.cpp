@@ -3,13 +3,16 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "audio_thread.h"
 #include "display_lock.h"
 #include "play_blocks.h"
 #include "pump_messages.h"
+#include "resident_memory.h"
 #include "x_errors.h"
 
 #include <atomic>
 #include <map>
+#include <set>
 #include <cmath>
 #include <thread>
 #include <memory>
@@ -620,4 +623,244 @@ TEST (VST3Host, EditorShowsAChordAndClipping)
     editor->removeFromDesktop();
     editor.reset();
     p.releaseResources();
+}
+
+namespace {
+
+// The plug-in's log, in the data root this test process points it at.
+int plugin_log_lines_with (const juce::String& text)
+{
+    const juce::File data (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}));
+    int n = 0;
+    for (const auto& file : data.findChildFiles (juce::File::findFiles, true, "Tolvar_logfile.txt"))
+        for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+            n += line.contains (text) ? 1 : 0;
+    return n;
+}
+
+// The display server's pointer, moved and pressed as a musician's mouse.
+bool xdotool (const juce::StringArray& args)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray (args);
+    juce::ChildProcess tool;
+    return tool.start (command) && tool.waitForProcessToFinish (5000) && tool.getExitCode() == 0;
+}
+
+int changed_pixels (const juce::Image& a, const juce::Image& b)
+{
+    int n = 0;
+    for (int y = 0; y < std::min (a.getHeight(), b.getHeight()); ++y)
+        for (int x = 0; x < std::min (a.getWidth(), b.getWidth()); ++x)
+            n += near_colour (a.getPixelAt (x, y), b.getPixelAt (x, y)) ? 0 : 1;
+    return n;
+}
+
+} // namespace
+
+// A host opens and closes the editor a hundred times, each time in a window,
+// while its audio thread plays chords; now and then it replaces the state
+// while the editor is open (from its own thread too, closing the editor
+// while that call waits), resizes it, or closes it while the musician holds
+// a dial, has the patch menu open or the save dialog shown. Every editor the
+// plug-in made is destroyed again, no window stays behind, the sound goes on
+// and the resident memory after the tenth opening stays flat.
+TEST (VST3Host, EditorOpensAHundredTimesInAWindowWhilePlaying)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+    auto loaded = load_plugin (48000.0, vlmk::test::AudioThread::block);
+    ASSERT_NE (loaded.instance, nullptr);
+    auto& p = *loaded.instance;
+    auto* gain = find_parameter (p, "Out Gain");
+    ASSERT_NE (gain, nullptr);
+    std::vector<juce::MemoryBlock> states;
+    for (const float value : { 0.3f, 0.6f })
+    {
+        gain->setValueNotifyingHost (value);
+        states.emplace_back();
+        p.getStateInformation (states.back());
+    }
+    const auto geometry = read_editor_geometry ({ "master_gain", "patch_burger", "save_patch" }, {});
+    ASSERT_EQ (geometry.widgets.size(), 3u);
+
+    vlmk::test::hold_display();
+    vlmk::test::forgive_x_errors();
+    const int made_before = plugin_log_lines_with ("TheUi ctor");
+    const int destroyed_before = plugin_log_lines_with ("TheUi dtor");
+    const int windows_before = juce::Desktop::getInstance().getNumComponents();
+    vlmk::test::AudioThread audio (p);
+    std::vector<double> rss;
+    constexpr int openings = 100;
+    for (int i = 0; i < openings; ++i)
+    {
+        SCOPED_TRACE ("opening " + juce::String (i));
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        ASSERT_TRUE (vlmk::test::pump_messages ([&] { return editor->isShowing(); }, 5000));
+        vlmk::test::pump_for (40);
+
+        const auto screen = editor->getScreenBounds();
+        const auto centre = [&] (const char* id)
+        {
+            const auto f = geometry.widgets.at (id).getCentre();
+            return juce::StringArray { juce::String (screen.getX() + juce::roundToInt (f.x * (float) screen.getWidth())),
+                                       juce::String (screen.getY() + juce::roundToInt (f.y * (float) screen.getHeight())) };
+        };
+        // The first of each kind also proves from the screen that the gesture took.
+        const bool look = i < 10;
+        const auto before = look ? capture_screen (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea)
+                                 : juce::Image();
+        const auto screen_changed = [&]
+        {
+            vlmk::test::pump_for (300);
+            return changed_pixels (before, capture_screen (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea));
+        };
+        bool button_held = false;
+        switch (i % 10)
+        {
+            case 1:
+            {
+                const auto& state = states[(size_t) (i / 10) % 2];
+                p.setStateInformation (state.getData(), (int) state.getSize());
+                vlmk::test::pump_for (60);
+                break;
+            }
+            case 2:
+                editor->setSize (screen.getWidth() * 3 / 4, screen.getHeight() * 3 / 4);
+                vlmk::test::pump_for (100);
+                editor->setSize (screen.getWidth(), screen.getHeight());
+                vlmk::test::pump_for (100);
+                break;
+            case 3:
+            {
+                std::atomic<bool> done { false };
+                const auto& state = states[(size_t) (i / 10) % 2];
+                std::thread host ([&] { p.setStateInformation (state.getData(), (int) state.getSize()); done = true; });
+                editor.reset();
+                EXPECT_TRUE (vlmk::test::pump_messages ([&] { return done.load(); }, 10000));
+                host.join();
+                break;
+            }
+            case 4:
+            {
+                // Held down and moved, never released while the editor lives.
+                auto at = centre ("master_gain");
+                const float gain_before = gain->getValue();
+                ASSERT_TRUE (xdotool ({ "mousemove", at[0], at[1], "mousedown", "1" }));
+                button_held = true;
+                for (int step = 1; step <= 4; ++step)
+                {
+                    xdotool ({ "mousemove", at[0], juce::String (at[1].getIntValue() - 6 * step) });
+                    vlmk::test::pump_for (30);
+                }
+                vlmk::test::pump_for (100);
+                EXPECT_NE (gain->getValue(), gain_before) << "the dial moved";
+                break;
+            }
+            case 5:
+            {
+                auto at = centre ("patch_burger");
+                ASSERT_TRUE (xdotool ({ "mousemove", at[0], at[1], "click", "1" }));
+                if (look)
+                    EXPECT_GT (screen_changed(), 3000) << "the patch menu opened";
+                else
+                    vlmk::test::pump_for (200);
+                break;
+            }
+            case 6:
+            {
+                auto at = centre ("save_patch");
+                ASSERT_TRUE (xdotool ({ "mousemove", at[0], at[1], "click", "1" }));
+                if (look)
+                    EXPECT_GT (screen_changed(), screen.getWidth() * screen.getHeight() / 4) << "the save dialog covers the editor";
+                else
+                    vlmk::test::pump_for (200);
+                break;
+            }
+            default:
+                break;
+        }
+        // Hosts close either way: the window first, or the editor with it.
+        if (editor != nullptr && i % 2 == 0)
+            editor->removeFromDesktop();
+        editor.reset();
+        vlmk::test::pump_for (30);
+        if (button_held)
+            xdotool ({ "mouseup", "1" });
+        vlmk::test::pump_for (30);
+        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows_before) << "no window left behind";
+        rss.push_back (vlmk::test::resident_mb());
+    }
+    audio.stop();
+    EXPECT_TRUE (audio.finite.load());
+    EXPECT_GT (audio.peak.load(), 1.0e-3f) << "it played while the editors came and went";
+    EXPECT_EQ (plugin_log_lines_with ("TheUi ctor") - made_before, openings);
+    EXPECT_EQ (plugin_log_lines_with ("TheUi dtor") - destroyed_before, openings);
+    std::printf ("resident memory: %.1f MB after opening 1, %.1f MB after 10, %.1f MB after 100 (%d audio blocks)\n",
+                 rss.front(), rss[9], rss.back(), audio.blocks.load());
+    EXPECT_LT (rss.back() - rss[9], 20.0) << "resident memory grows with the openings";
+}
+
+// Two instances in one host share the plug-in's look and feel: with the
+// first instance's editor closed, the second's still paints, popup menu
+// included, and closes cleanly.
+//
+// Disabled: with the framework's VST3 wrapper as built here, closing one
+// editor detaches the host's run loop from every editor of the process
+// (the wrapper erases the loop from its multiset by value), so the other
+// editor gets no more events or repaints until another editor opens.
+TEST (VST3Host, DISABLED_SecondEditorPaintsAfterTheFirstCloses)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+    auto first = load_plugin();
+    auto second = load_plugin();
+    ASSERT_NE (first.instance, nullptr);
+    ASSERT_NE (second.instance, nullptr);
+    const auto geometry = read_editor_geometry ({ "patch_burger" }, {});
+    ASSERT_EQ (geometry.widgets.size(), 1u);
+    vlmk::test::hold_display();
+    vlmk::test::forgive_x_errors();
+
+    const auto open = [] (juce::AudioPluginInstance& p, juce::Point<int> at)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+        if (editor == nullptr)
+            return editor;
+        editor->setTopLeftPosition (at);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        vlmk::test::pump_messages ([&] { return editor->isShowing(); }, 5000);
+        return editor;
+    };
+    auto kept = open (*second.instance, { 0, 0 });
+    auto closed = open (*first.instance, { 200, 100 });
+    ASSERT_NE (kept, nullptr);
+    ASSERT_NE (closed, nullptr);
+    vlmk::test::pump_for (300);
+    closed.reset();
+    // The part the closed window covered is painted again.
+    vlmk::test::pump_for (500);
+    const auto area = kept->getScreenBounds();
+    const auto shown = capture_screen (area);
+    ASSERT_TRUE (shown.isValid());
+    std::set<juce::uint32> colours;
+    for (int y = area.getHeight() / 4; y < area.getHeight(); y += 4)
+        for (int x = area.getWidth() / 4; x < area.getWidth(); x += 4)
+            colours.insert (shown.getPixelAt (x, y).getARGB());
+    EXPECT_GE (colours.size(), 16u) << "more than a blank frame where the other window was";
+
+    const auto whole_screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    const auto before = capture_screen (whole_screen);
+    const auto f = geometry.widgets.at ("patch_burger").getCentre();
+    ASSERT_TRUE (xdotool ({ "mousemove", juce::String (area.getX() + juce::roundToInt (f.x * (float) area.getWidth())),
+                            juce::String (area.getY() + juce::roundToInt (f.y * (float) area.getHeight())), "click", "1" }));
+    vlmk::test::pump_for (500);
+    EXPECT_GT (changed_pixels (before, capture_screen (whole_screen)), 3000) << "the patch menu opened";
+    kept.reset();
+    vlmk::test::pump_for (100);
 }

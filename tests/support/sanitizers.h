@@ -1,6 +1,12 @@
 #pragma once
 // Which sanitizer a test binary was built with.
 
+#if defined(__has_feature)
+ #define VLMK_TEST_HAS_FEATURE(x) __has_feature (x)
+#else
+ #define VLMK_TEST_HAS_FEATURE(x) 0
+#endif
+
 namespace vlmk::test {
 
 // Under the thread sanitizer a window test runs many times slower; a drag
@@ -8,14 +14,19 @@ namespace vlmk::test {
 // pointer state (no button held) reaches the window between them.
 constexpr bool under_thread_sanitizer()
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__) || VLMK_TEST_HAS_FEATURE(thread_sanitizer)
     return true;
-#elif defined(__has_feature)
- #if __has_feature(thread_sanitizer)
-    return true;
- #else
+#else
     return false;
- #endif
+#endif
+}
+
+// Under the address sanitizer freed memory waits in a quarantine, so the
+// resident memory of a process says nothing about leaks.
+constexpr bool under_address_sanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__) || VLMK_TEST_HAS_FEATURE(address_sanitizer)
+    return true;
 #else
     return false;
 #endif

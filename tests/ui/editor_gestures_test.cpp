@@ -1,6 +1,7 @@
 // Gestures on the product editor in a desktop window, as a musician makes
 // them: events go through the window's peer, so every layer between the
 // mouse and the state takes part.
+#include "peer_mouse.h"
 #include "pump_messages.h"
 #include "sanitizers.h"
 #include "core/user_folders.h"
@@ -24,30 +25,8 @@
 namespace vlmk {
 namespace {
 
-struct Mouse
-{
-    juce::ComponentPeer& peer;
-    juce::int64 time = juce::Time::currentTimeMillis();
-
-    void send (juce::Point<float> at, bool down)
-    {
-        time += 20;
-        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
-                               down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
-                               0.0f, 0.0f, time);
-    }
-    void click (juce::Point<float> at)
-    {
-        send (at, false);
-        send (at, true);
-        send (at, false);
-    }
-};
-
-juce::Point<float> centre_of (juce::Component& editor, juce::Component& widget)
-{
-    return editor.getLocalArea (&widget, widget.getLocalBounds()).getCentre().toFloat();
-}
+using test::centre_of;
+using Mouse = test::PeerMouse;
 
 // A dial dragged in many small moves, with the message loop running between
 // them as in a host, is one undo step: UNDO puts the value back where the

@@ -174,7 +174,8 @@ juce::StringArray split_keeping_quotes (const juce::String& text)
 
 bool macro_occurs_as_word (const juce::String& text, const juce::String& name)
 {
-    if (name.isEmpty())
+    // Every form below holds the name itself: one search rules most lines out.
+    if (name.isEmpty() || ! text.contains (name))
         return false;
     if (text.contains (" " + name + " ") || text.contains ("=" + name) || text.contains (name + "="))
         return true;
