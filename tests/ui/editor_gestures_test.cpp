@@ -33,8 +33,8 @@ using Mouse = test::PeerMouse;
 // drag began.
 TEST (EditorGestures, DialDragIsOneUndoStep)
 {
-    if (test::under_thread_sanitizer())
-        GTEST_SKIP() << "synthetic drags break up at the thread sanitizer's speed";
+    if (test::under_thread_sanitizer() || test::under_address_sanitizer())
+        GTEST_SKIP() << "synthetic drags break up at a sanitizer's speed";
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         GTEST_SKIP() << "no display";
     test::forgive_x_errors();
