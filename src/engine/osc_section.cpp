@@ -68,6 +68,21 @@ TheOsc::TheOsc (const juce::String& prefix_, Voice* voice_, ParamRegistry* regis
 
 TheOsc::~TheOsc() = default;
 
+void TheOsc::share_readings (SharedReadings& readings)
+{
+    slots.oct = readings.add (oct.get(), SharedReadings::modulated);
+    slots.active = readings.add (active.get(), SharedReadings::normalised);
+    slots.chain_on = readings.add (chain_on.get(), SharedReadings::normalised);
+    slots.chain_mix = readings.add (chain_mix.get(), SharedReadings::modulated);
+    slots.gain = readings.add (gain.get(), SharedReadings::modulated);
+    slots.pan = readings.add (pan.get(), SharedReadings::modulated);
+    slots.iris_coarse = readings.add (iris_coarse.get(), SharedReadings::modulated);
+    slots.iris_fine = readings.add (iris_fine.get(), SharedReadings::modulated);
+    slots.iris_oct = readings.add (iris_oct.get(), SharedReadings::modulated);
+    iris.share_readings (readings);
+    shared = &readings;
+}
+
 float TheOsc::value_of (const std::shared_ptr<PluginParam>& param) const noexcept
 {
     return param != nullptr ? param->get_modulated_value_for (voice) : 0.0f;
@@ -145,7 +160,7 @@ float TheOsc::fold_frequency (float f, double rate) noexcept
 bool TheOsc::transpose_active() const noexcept
 {
     return transpose_block != nullptr && transpose_block->in_use.load (std::memory_order_relaxed)
-           && transpose_block->is_on() && is_chain_on();
+           && transpose_block->is_on() && switch_on (chain_on, slots.chain_on);
 }
 
 void TheOsc::set_pitch (float x) noexcept
@@ -154,10 +169,10 @@ void TheOsc::set_pitch (float x) noexcept
     PitchInputs in {};
     in.note = x;
     in.tune_hz = master_tune.load (std::memory_order_relaxed);
-    in.oct = value_of (oct);
-    in.iris_oct = value_of (iris_oct);
-    in.iris_fine = value_of (iris_fine);
-    in.iris_coarse = value_of (iris_coarse);
+    in.oct = value_of (oct, slots.oct);
+    in.iris_oct = value_of (iris_oct, slots.iris_oct);
+    in.iris_fine = value_of (iris_fine, slots.iris_fine);
+    in.iris_coarse = value_of (iris_coarse, slots.iris_coarse);
     if (transpose_active())
     {
         in.transposing = 1.0f;
@@ -221,7 +236,7 @@ void TheOsc::form_pitch (const PitchInputs& in) noexcept
 
 float TheOsc::gain_factor() noexcept
 {
-    const float db = value_of (gain);
+    const float db = value_of (gain, slots.gain);
     if (db != cached_db)
     {
         cached_db = db;
@@ -244,7 +259,7 @@ void TheOsc::start_note (const std::shared_ptr<const Wt4Sample>& sample) noexcep
 void TheOsc::apply_gain_and_pan (int n) noexcept
 {
     gain_ramp.assign (gain_factor());
-    pan_ramp.assign (value_of (pan));
+    pan_ramp.assign (value_of (pan, slots.pan));
     auto* l = out.left.data;
     auto* r = out.right.data;
     if (! gain_ramp.isSmoothing() && ! pan_ramp.isSmoothing())
@@ -277,8 +292,8 @@ void TheOsc::begin_render (int n) noexcept
     n = juce::jlimit (0, out.get_size(), n);
     if (n == 0)
         return;
-    active_now = is_active();
-    chain_on_now = is_chain_on();
+    active_now = switch_on (active, slots.active);
+    chain_on_now = switch_on (chain_on, slots.chain_on);
     begun_length = n;
     if (! active_now)
         return;
@@ -302,8 +317,8 @@ void TheOsc::render (int n) noexcept
     if (! begun)
     {
         iris.drop_waiting_render();
-        active_now = is_active();
-        chain_on_now = is_chain_on();
+        active_now = switch_on (active, slots.active);
+        chain_on_now = switch_on (chain_on, slots.chain_on);
     }
     if (active_now)
     {
@@ -344,7 +359,7 @@ void TheOsc::render (int n) noexcept
         out.clear (n);
     }
     if (osc_chain != nullptr && chain_on_now)
-        osc_chain->process (out, n, value_of (chain_mix));
+        osc_chain->process (out, n, value_of (chain_mix, slots.chain_mix));
 }
 
 } // namespace vlmk

@@ -24,6 +24,7 @@
 #include "dsp/param_ramp.h"
 #include "dsp/stereo_buffer.h"
 #include "samples/iris_osc.h"
+#include "samples/iris_osc_readings.h"
 
 #include <juce_core/juce_core.h>
 
@@ -85,6 +86,9 @@ public:
     // Message thread, while the voice does not render.
     void set_osc_chain (std::shared_ptr<BlockChain> chain);
     void set_master_tune (float hz) noexcept { master_tune.store (hz, std::memory_order_relaxed); }
+    // Message thread, before rendering: the parameters every voice reads
+    // alike come through shared while it holds them; shared outlives this.
+    void share_readings (SharedReadings& shared);
 
     // Audio thread.
     void set_pitch (float note) noexcept;
@@ -146,6 +150,17 @@ private:
     };
 
     float value_of (const std::shared_ptr<PluginParam>& param) const noexcept;
+    // The same through the shared readings' slot (audio thread).
+    float value_of (const std::shared_ptr<PluginParam>& param, int slot) const noexcept
+    {
+        return shared != nullptr ? shared->modulated_for (slot, param.get(), voice) : value_of (param);
+    }
+    bool switch_on (const std::shared_ptr<PluginParam>& param, int slot) const noexcept
+    {
+        if (shared != nullptr)
+            return shared->value01 (slot, param.get()) > 0.5f;
+        return param != nullptr && param->get_value01() > 0.5f;
+    }
     // pitch, frequency and speed_ratio from the readings.
     void form_pitch (const PitchInputs& in) noexcept;
     bool transpose_active() const noexcept;
@@ -157,6 +172,12 @@ private:
     std::shared_ptr<PluginParam> oct, active, chain_on, chain_mix, trans, tune, trans_oct, fixed_pitch, is_trans_q,
         is_fixed, gain, pan;
     std::shared_ptr<PluginParam> iris_coarse, iris_fine, iris_oct;
+    const SharedReadings* shared = nullptr;
+    struct Slots
+    {
+        int oct = -1, active = -1, chain_on = -1, chain_mix = -1, gain = -1, pan = -1;
+        int iris_coarse = -1, iris_fine = -1, iris_oct = -1;
+    } slots;
     ParamRamp gain_ramp { gain_ramp_seconds };
     ParamRamp pan_ramp { pan_ramp_seconds };
     float pitch = -1.0f;

@@ -151,6 +151,7 @@ std::shared_ptr<BlockChain> TheSynth::first_voice_fil_chain() const
 //==============================================================================
 void TheSynth::voices_prepared (Voice* const* pass, int count, int n)
 {
+    shared_readings.take();
     int oscs = 0;
     for (int i = 0; i < count; ++i)
     {
@@ -165,6 +166,7 @@ void TheSynth::voices_prepared (Voice* const* pass, int count, int n)
 
 void TheSynth::voices_rendered (Voice* const* pass, int count)
 {
+    shared_readings.release();
     for (int i = 0; i < count; ++i)
         if (auto* voice = get_the_voice (pass[i]->get_index()); voice != nullptr && voice == pass[i])
             voice->end_pass();

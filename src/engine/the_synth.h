@@ -35,6 +35,7 @@
 #include "engine/mono_state.h"
 #include "modulation/synth.h"
 #include "samples/iris_osc.h"
+#include "samples/iris_osc_readings.h"
 #include "samples/wt4_sample_builder.h"
 
 #include <atomic>
@@ -141,6 +142,8 @@ public:
     // The sample the next note starts with (audio thread).
     std::shared_ptr<const Wt4Sample> take_osc_sample() noexcept { return osc_sample_1.load_realtime(); }
     const SynthServices& get_services() const noexcept { return services; }
+    // What the voices read alike, taken once for each pass of voices.
+    SharedReadings& get_shared_readings() noexcept { return shared_readings; }
     const std::shared_ptr<BlockChain>& get_fx_chain() const noexcept { return services.fx_chain; }
 
 protected:
@@ -174,6 +177,7 @@ private:
     std::vector<Voice*> steal_candidates;
     // The pass's oscillators, sized with the voices.
     std::vector<IrisOsc*> pass_oscs;
+    SharedReadings shared_readings;
 
     JUCE_DECLARE_NON_COPYABLE (TheSynth)
 };

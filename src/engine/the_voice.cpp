@@ -48,13 +48,19 @@ TheVoice::TheVoice (TheSynth& s) : the_synth (s), mono_state (s.get_mono_state()
     fil_on = s.get_param ("fil_on");
     fil_chain_mix = s.get_param ("fil_chain_mix");
     fil_gain = s.get_param ("z03_03_fil_gain");
+    auto& readings = s.get_shared_readings();
+    osc->share_readings (readings);
+    slots = { readings.add (fx1_wet.get(), SharedReadings::modulated),
+              readings.add (fil_on.get(), SharedReadings::normalised),
+              readings.add (fil_chain_mix.get(), SharedReadings::modulated),
+              readings.add (fil_gain.get(), SharedReadings::modulated) };
 }
 
 TheVoice::~TheVoice() = default;
 
-float TheVoice::voice_param_value (const std::shared_ptr<PluginParam>& param) const noexcept
+float TheVoice::voice_param_value (const std::shared_ptr<PluginParam>& param, int slot) const noexcept
 {
-    return param != nullptr ? param->get_modulated_value_for (this) : 0.0f;
+    return the_synth.get_shared_readings().modulated_for (slot, param.get(), this);
 }
 
 bool TheVoice::is_mono_current() const noexcept { return mono_state.is_current (index); }
@@ -310,7 +316,7 @@ float TheVoice::update_pitch (bool at_note_start) noexcept
 
 void TheVoice::update_bus_gains() noexcept
 {
-    const float send = the_synth.is_fx_on() ? voice_param_value (fx1_wet) : 0.0f;
+    const float send = the_synth.is_fx_on() ? voice_param_value (fx1_wet, slots.fx1_wet) : 0.0f;
     dry_gain_l.assign (1.0f);
     dry_gain_r.assign (1.0f);
     fx_gain_l.assign (send);
@@ -325,16 +331,16 @@ StereoBuffer& TheVoice::render_chain (int n) noexcept
     if (! osc->rendered_signal())
         buffer.clear (n);
 
-    const bool filter_on = fil_on != nullptr && fil_on->get_value01() > 0.5f;
+    const bool filter_on = the_synth.get_shared_readings().value01 (slots.fil_on, fil_on.get()) > 0.5f;
     fil_on_ramp.assign (filter_on ? 1.0f : 0.0f);
     // The section's gain fades with the strip's switch (to 1 when off), so
     // that switching never jumps in level; off and settled, the buffer
     // passes unchanged.
-    fil_gain_ramp.assign (filter_on ? std::exp2 (voice_param_value (fil_gain)) : 1.0f);
+    fil_gain_ramp.assign (filter_on ? std::exp2 (voice_param_value (fil_gain, slots.fil_gain)) : 1.0f);
     if (! (filter_on || fil_on_ramp.isSmoothing() || fil_gain_ramp.isSmoothing()))
         return buffer;
 
-    fil_mix_ramp.assign (voice_param_value (fil_chain_mix));
+    fil_mix_ramp.assign (voice_param_value (fil_chain_mix, slots.fil_chain_mix));
     copy_channel (filter_buffer.left, buffer.left, n);
     copy_channel (filter_buffer.right, buffer.right, n);
     if (fil_chain != nullptr)

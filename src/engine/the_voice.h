@@ -74,7 +74,8 @@ public:
     // -1 while free, else the oscillator's play position in 0..1.
     float get_play_position() const noexcept;
     // The parameter's value for this voice; 0 for a missing one.
-    float voice_param_value (const std::shared_ptr<PluginParam>& param) const noexcept;
+    // The voice's modulated value, through the synth's shared readings' slot.
+    float voice_param_value (const std::shared_ptr<PluginParam>& param, int slot) const noexcept;
 
     TheOsc& get_osc() noexcept { return *osc; }
     // Audio thread, in the synthesiser's pass before the voices render: the
@@ -106,6 +107,10 @@ private:
     std::shared_ptr<TheOsc> osc;
     std::shared_ptr<BlockChain> fil_chain;
     std::shared_ptr<PluginParam> fx1_wet, fil_on, fil_chain_mix, fil_gain;
+    struct Slots
+    {
+        int fx1_wet = -1, fil_on = -1, fil_chain_mix = -1, fil_gain = -1;
+    } slots;
     std::atomic<bool> kill_requested { false };
     StereoBuffer filter_buffer { 32 };
     ParamRamp dry_gain_l { 0.01f }, dry_gain_r { 0.01f }, fx_gain_l { 0.01f }, fx_gain_r { 0.01f };

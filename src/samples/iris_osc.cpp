@@ -4,6 +4,7 @@
 #include "dsp/primitives/shapers.h"
 #include "params/param_registry.h"
 #include "params/plugin_param.h"
+#include "samples/iris_osc_readings.h"
 #include "samples/shapers4.h"
 
 #include <algorithm>
@@ -158,8 +159,17 @@ void IrisOsc::arm_ramps() noexcept
         ramp->arm();
 }
 
+void IrisOsc::share_readings (SharedReadings& readings)
+{
+    for (size_t i = 0; i < params.size(); ++i)
+        shared_slots[i] = readings.add (params[i].get(), SharedReadings::modulated);
+    shared = &readings;
+}
+
 float IrisOsc::value_of (Slot slot) const noexcept
 {
+    if (shared != nullptr)
+        return shared->modulated_for (shared_slots[(size_t) slot], params[(size_t) slot].get(), voice);
     return get_modulated_param (*this, params[(size_t) slot]);
 }
 
@@ -782,7 +792,7 @@ void IrisOsc::render_silent (int n, float f) noexcept
 
 float IrisOsc::get_position() const noexcept
 {
-    return value_of (pos);
+    return get_modulated_param (*this, params[(size_t) pos]);
 }
 
 float get_modulated_param (const IrisOsc& osc, const std::shared_ptr<PluginParam>& param) noexcept

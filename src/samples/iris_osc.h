@@ -42,6 +42,7 @@ namespace vlmk {
 
 class ParamRegistry;
 class PluginParam;
+class SharedReadings;
 class Voice;
 
 class IrisOsc
@@ -80,6 +81,9 @@ public:
     const std::shared_ptr<PluginParam>& get_param (Slot slot) const noexcept { return params[(size_t) slot]; }
     const std::shared_ptr<PluginParam>& get_mode_param() const noexcept { return mode; }
     Voice* get_voice() const noexcept { return voice; }
+    // Message thread, before rendering: the parameters are read through
+    // shared while it holds them (see SharedReadings), which outlives this.
+    void share_readings (SharedReadings& shared);
     bool is_grain_mode() const noexcept { return grain_mode; }
     // The current note's sample reads as zeros: render gives zeros.
     bool is_silent_note() const noexcept { return silent_note; }
@@ -125,6 +129,8 @@ private:
     std::shared_ptr<const Wt4Sample> playing;
     std::array<std::shared_ptr<PluginParam>, num_slots> params;
     std::shared_ptr<PluginParam> mode;
+    const SharedReadings* shared = nullptr;
+    std::array<int, num_slots> shared_slots {};
     std::unique_ptr<Syntify5> carrier_stage, modulator_stage;
 
     // One stretch of a render between its steps.

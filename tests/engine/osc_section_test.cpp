@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <map>
 
 namespace vlmk {
 namespace {
@@ -111,6 +112,46 @@ TEST (OscSectionPitch, AHeldNoteFollowsEachTranspositionChange)
         rig.set (step.id, step.plain);
         rig.play ({}, 64);
         EXPECT_NEAR (rig.osc().get_pitch(), step.expected_pitch, 1.0e-4f);
+    }
+}
+
+TEST (OscSectionPitch, VoicesOfOnePassKeepTheirOwnRoutedOctave)
+{
+    // The voices of a pass share what no route modulates: a per-voice route
+    // still gives each voice its own octave, and an edit without a route
+    // reaches every voice at the next sub-block.
+    const int notes[] { 30, 100 };
+    // Each voice's pitch over its note, the section octave keytracked; the
+    // oscillator octave set while the notes sound.
+    auto offsets = [&] (const std::vector<int>& played, float octave)
+    {
+        ToneSynth rig;
+        const auto keytrack = rig.add_source ("KEYTRACK");
+        rig.routes->add_modulation (keytrack->get_name(), "osc1_oct", 1.0f, false);
+        std::vector<test::TimedEvent> on;
+        for (size_t i = 0; i < played.size(); ++i)
+            on.push_back (test::note_on (1 + (int) i, played[i]));
+        rig.play (on, 128);
+        rig.set ("z07_iris1_oct", octave);
+        rig.play ({}, 64);
+        std::map<int, float> result;
+        for (int v = 0; v < 4; ++v)
+            if (rig.voice (v).isActive())
+            {
+                const int note = rig.voice (v).getCurrentlyPlayingNote().initialNote;
+                result[note] = rig.osc (v).get_pitch() - (float) note;
+                EXPECT_EQ (rig.osc (v).get_speed_ratio(), std::exp2 (octave)) << note;
+            }
+        return result;
+    };
+    for (const float octave : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (octave);
+        const auto together = offsets ({ notes[0], notes[1] }, octave);
+        ASSERT_EQ (together.size(), 2u);
+        EXPECT_NE (together.at (notes[0]), together.at (notes[1]));
+        for (const int note : notes)
+            EXPECT_EQ (together.at (note), offsets ({ note }, octave).at (note)) << note;
     }
 }
 

@@ -1,0 +1,126 @@
+#pragma once
+// SharedReadings: values of parameters that every voice reads alike, read
+// once per pass of voices instead of once per voice.
+//
+// Each voice part registers the parameters it reads (the same parameter and
+// kind get the same slot for every voice). Within a pass (between take and
+// release) the first voice to ask reads the parameter; one without a
+// modulation route keeps that value for the other voices of the pass. A
+// routed parameter is read by each voice itself, and so is every parameter
+// outside a pass.
+//
+//     slot = shared->add (param.get(), SharedReadings::modulated);   // message thread
+//     shared->take();  ...  shared->release();                       // audio thread, one pass
+//     float v = shared->modulated_for (slot, param.get(), voice);    // audio thread
+//
+// Audio thread only, besides add: nothing here is safe to read elsewhere.
+
+#include "params/plugin_param.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <limits>
+
+namespace vlmk {
+
+class SharedReadings
+{
+public:
+    static constexpr int capacity = 32;
+    enum Kind { modulated, normalised };
+
+    // Message thread. The parameter's slot for that kind of read, the same
+    // one for every call with them; a slot that never shares for a null
+    // parameter or when all are taken. The caller keeps the parameter alive
+    // for as long as this object lives.
+    int add (const PluginParam* param, Kind kind) noexcept
+    {
+        if (param == nullptr)
+            return capacity;
+        const int n = count.load (std::memory_order_acquire);
+        for (int i = 0; i < n; ++i)
+            if (entries[(size_t) i].param == param && entries[(size_t) i].kind == kind)
+                return i;
+        if (n >= capacity)
+            return capacity;
+        entries[(size_t) n] = { param, kind };
+        count.store (n + 1, std::memory_order_release);
+        return n;
+    }
+
+    // Audio thread, at the start and the end of a pass.
+    void take() noexcept
+    {
+        if (++last_pass == never)
+            last_pass = 1;
+        pass = last_pass;
+    }
+    void release() noexcept { pass = 0; }
+
+    // What param->get_modulated_value_for (voice) gives (0 for a null
+    // parameter); slot is the one add gave for param and modulated.
+    float modulated_for (int slot, const PluginParam* param, const Voice* voice) const noexcept
+    {
+        if (stamps[(size_t) slot] == pass) [[likely]]
+            return values[(size_t) slot];
+        return read_modulated (slot, param, voice);
+    }
+    // What param->get_value01() gives (0 for a null parameter); slot is the
+    // one add gave for param and normalised.
+    float value01 (int slot, const PluginParam* param) const noexcept
+    {
+        if (stamps[(size_t) slot] == pass) [[likely]]
+            return values[(size_t) slot];
+        return read_value01 (slot, param);
+    }
+
+private:
+    static constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
+
+    [[gnu::noinline]] float read_modulated (int slot, const PluginParam* param, const Voice* voice) const noexcept
+    {
+        if (param == nullptr)
+            return 0.0f;
+        if (pass == 0 || param->get_modulation().is_routed())
+            return param->get_modulated_value_for (voice);
+        return keep (slot, param->unmodulated_plain());
+    }
+    [[gnu::noinline]] float read_value01 (int slot, const PluginParam* param) const noexcept
+    {
+        if (param == nullptr)
+            return 0.0f;
+        const float v = param->get_value01();
+        return pass == 0 ? v : keep (slot, v);
+    }
+    float keep (int slot, float v) const noexcept
+    {
+        if (slot >= capacity)
+            return v;
+        values[(size_t) slot] = v;
+        stamps[(size_t) slot] = pass;
+        return v;
+    }
+
+    struct Entry
+    {
+        const PluginParam* param = nullptr;
+        Kind kind = modulated;
+    };
+    std::array<Entry, capacity> entries {};
+    std::atomic<int> count { 0 };
+    // The current pass (0 outside one) and the pass each value was read in;
+    // the slot past the last never holds one.
+    std::uint64_t pass = 0, last_pass = 0;
+    mutable std::array<std::uint64_t, capacity + 1> stamps = filled (never);
+    mutable std::array<float, capacity + 1> values {};
+
+    static std::array<std::uint64_t, capacity + 1> filled (std::uint64_t v) noexcept
+    {
+        std::array<std::uint64_t, capacity + 1> a {};
+        a.fill (v);
+        return a;
+    }
+};
+
+} // namespace vlmk
