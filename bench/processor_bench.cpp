@@ -259,7 +259,9 @@ void BM_Reference (benchmark::State& state, juce::File folder)
     vlmk::bench::check_peak (state, peak);
     if (! file.existsAsFile())
     {
-        file.replaceWithData (render.data(), render.size() * sizeof (float));
+        if (! file.getParentDirectory().createDirectory()
+            || ! file.replaceWithData (render.data(), render.size() * sizeof (float)))
+            state.SkipWithError (("cannot write the reference " + file.getFullPathName()).toRawUTF8());
         return;
     }
     juce::MemoryBlock stored;
