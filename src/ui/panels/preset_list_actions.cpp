@@ -35,12 +35,7 @@ public:
                              owner_component),
           owner (owner_component)
     {
-        look.setColour (juce::TextButton::buttonColourId, colour_of ("panel_back_clr"));
-        look.setColour (juce::ComboBox::outlineColourId, colour_of ("shade3"));
-        look.setColour (juce::TextEditor::outlineColourId, colour_of ("shade9"));
-        look.setColour (juce::TextEditor::backgroundColourId, colour_of ("shade1"));
-        look.setColour (juce::TextEditor::textColourId, colour_of ("shade8"));
-        look.setColour (juce::TextEditor::highlightColourId, colour_of ("shade4"));
+        TheUi::apply_look_and_feel_colours (look);
         setLookAndFeel (&look);
         setColour (juce::AlertWindow::backgroundColourId, colour_of ("panel_back_clr"));
         setColour (juce::AlertWindow::textColourId, colour_of ("shade6"));
