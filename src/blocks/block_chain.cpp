@@ -352,7 +352,11 @@ void BlockChain::reset()
 
 void BlockChain::process (StereoBuffer& buffer, int n, float wet) noexcept
 {
-    const bool on = chain_on();
+    process (buffer, n, wet, chain_on());
+}
+
+void BlockChain::process (StereoBuffer& buffer, int n, float wet, bool on) noexcept
+{
     on_ramp.assign (on ? 1.0f : 0.0f);
     const auto& current = audio_sequence();
 

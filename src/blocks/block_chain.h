@@ -142,6 +142,8 @@ public:
     //==============================================================================
     // Audio thread.
     void process (StereoBuffer& buffer, int n, float wet) noexcept;
+    // The same, with the chain's switch as the caller read it for this sub-block.
+    void process (StereoBuffer& buffer, int n, float wet, bool on) noexcept;
     // While the reset countdown runs, each call starts with a sweep of
     // note-offs (one channel per call, 16 down to 1) in front of the
     // events, which still pass through the blocks; a sweep spares the notes

@@ -359,7 +359,7 @@ void TheOsc::render (int n) noexcept
         out.clear (n);
     }
     if (osc_chain != nullptr && chain_on_now)
-        osc_chain->process (out, n, value_of (chain_mix, slots.chain_mix));
+        osc_chain->process (out, n, value_of (chain_mix, slots.chain_mix), true);
 }
 
 } // namespace vlmk

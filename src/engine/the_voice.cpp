@@ -348,7 +348,7 @@ StereoBuffer& TheVoice::render_chain (int n) noexcept
         // Every sub-block the strip runs, its blocks take the note's frequency
         // first (a block inserted mid-note has had no note start).
         fil_chain->set_frequency (strip_frequency);
-        fil_chain->process (filter_buffer, n, 1.0f);
+        fil_chain->process (filter_buffer, n, 1.0f, filter_on);
     }
 
     auto* l = buffer.left.data;

@@ -369,8 +369,27 @@ void ModSrcMainADSR::before_voice_block (Voice* voice, int n)
 
 void ModSrcMainADSR::before_voices_block (Voice* const* voices, int count, int n)
 {
+    if (! params.complete())
+        return;
+    if (! reads.all_shared())
+    {
+        for (int i = 0; i < count; ++i)
+            ModSrcMainADSR::before_voice_block (voices[i], n);
+        return;
+    }
+    // Nothing routed: every voice takes the block's seven values.
+    float v[AdsrParams::count];
+    for (int k = 0; k < AdsrParams::count; ++k)
+        v[k] = reads.read (params, k, nullptr);
     for (int i = 0; i < count; ++i)
-        ModSrcMainADSR::before_voice_block (voices[i], n);
+    {
+        auto* voice = voices[i];
+        if (voice == nullptr)
+            continue;
+        auto& env = voice->amp_envelope;
+        env.set_parameters (n, v[0], v[1], v[2], v[3], v[4], v[5], v[amount_index]);
+        store (voice, static_cast<float> (env.output) * v[amount_index]);
+    }
 }
 
 void ModSrcMainADSR::after_voice_block (Voice* voice, int)

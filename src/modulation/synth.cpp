@@ -160,12 +160,14 @@ void Synth::renderNextSubBlock (juce::AudioBuffer<float>& output, int start_samp
             victim->amp_envelope.force_release();
 
     {
-        // The framework takes the same (re-entrant) lock: the voices it
-        // renders are those the pass found active, unless a render ends or
-        // starts one.
+        // The voices the pass found active render in voice order, as the
+        // framework's own loop would (a render ends at most its own voice
+        // and starts none), without visiting the idle ones again.
         const juce::ScopedLock lock (voicesLock);
         prepare_voices (n);
-        juce::MPESynthesiser::renderNextSubBlock (output, start_sample, n);
+        for (int i = 0; i < pass_count; ++i)
+            if (auto* voice = pass_voices[(size_t) i]; voice->isActive())
+                voice->renderNextBlock (output, start_sample, n);
         std::fill (prepared.begin(), prepared.end(), (unsigned char) 0);
         if (pass_count > 0)
             voices_rendered (pass_voices.data(), pass_count);

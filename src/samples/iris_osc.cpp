@@ -214,9 +214,7 @@ bool IrisOsc::begin_block (float* left, float* right, int n, float f) noexcept
 
     if (silent_note)
     {
-        render_silent (n, f);
-        std::memset (left, 0, sizeof (float) * (size_t) n);
-        std::memset (right, 0, sizeof (float) * (size_t) n);
+        silent_block (left, right, n, f);
         return false;
     }
 
@@ -353,9 +351,22 @@ void IrisOsc::finish_stretch (float* l, float* r, int len) noexcept
     out_hp_right = hp_r;
 }
 
+void IrisOsc::silent_block (float* left, float* right, int n, float f) noexcept
+{
+    render_silent (n, f);
+    std::memset (left, 0, sizeof (float) * (size_t) n);
+    std::memset (right, 0, sizeof (float) * (size_t) n);
+}
+
 void IrisOsc::render (float* left, float* right, int n, float f) noexcept
 {
     waiting = false;
+    // The usual block of a silent note, without the player's setup.
+    if (silent_note && n > 0 && sample_rate > 0.0 && std::isfinite (f))
+    {
+        silent_block (left, right, n, f);
+        return;
+    }
     if (! begin_block (left, right, n, f))
         return;
     for (int start = 0; start < n; start += stretch)

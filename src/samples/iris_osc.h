@@ -106,6 +106,8 @@ private:
     static void run_modulator_lanes (IrisOsc* const* group, int count) noexcept;
     struct ModulatorLanes;
     void render_silent (int n, float f) noexcept;
+    // Zeros out, and the note's silent block.
+    void silent_block (float* left, float* right, int n, float f) noexcept;
 
     Voice* voice;
     double sample_rate = -1.0;
