@@ -200,16 +200,14 @@ void ModSrcADSR::before_voices_block (Voice* const* voices, int count, int n)
 {
     if (! params.complete())
         return;
-    if (! in_block.load (std::memory_order_relaxed) || ! reads.all_shared())
+    // Nothing routed: every voice takes the block's seven values.
+    float v[AdsrParams::count];
+    if (! in_block.load (std::memory_order_relaxed) || ! reads.read_all_shared (v))
     {
         for (int i = 0; i < count; ++i)
             ModSrcADSR::before_voice_block (voices[i], n);
         return;
     }
-    // Nothing routed: every voice takes the block's seven values.
-    float v[AdsrParams::count];
-    for (int k = 0; k < AdsrParams::count; ++k)
-        v[k] = reads.read (params, k, nullptr);
     for (int i = 0; i < count; ++i)
     {
         auto* env = envelope_of (voices[i]);
@@ -371,16 +369,14 @@ void ModSrcMainADSR::before_voices_block (Voice* const* voices, int count, int n
 {
     if (! params.complete())
         return;
-    if (! reads.all_shared())
+    // Nothing routed: every voice takes the block's seven values.
+    float v[AdsrParams::count];
+    if (! reads.read_all_shared (v))
     {
         for (int i = 0; i < count; ++i)
             ModSrcMainADSR::before_voice_block (voices[i], n);
         return;
     }
-    // Nothing routed: every voice takes the block's seven values.
-    float v[AdsrParams::count];
-    for (int k = 0; k < AdsrParams::count; ++k)
-        v[k] = reads.read (params, k, nullptr);
     for (int i = 0; i < count; ++i)
     {
         auto* voice = voices[i];

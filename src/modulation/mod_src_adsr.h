@@ -99,6 +99,16 @@ public:
     {
         return (shared_mask.load (std::memory_order_relaxed) & all_bits) == all_bits;
     }
+    // Within a block where all seven read the same for every voice: those
+    // values, in AdsrParams order; false (and v untouched) otherwise.
+    bool read_all_shared (float (&v)[AdsrParams::count]) const noexcept
+    {
+        if (! all_shared())
+            return false;
+        for (int k = 0; k < AdsrParams::count; ++k)
+            v[k] = values[(size_t) k].load (std::memory_order_relaxed);
+        return true;
+    }
 
 private:
     static constexpr unsigned envelope_bits = (1u << (AdsrParams::count - 1)) - 1;   // attack .. ratio_dr
