@@ -298,12 +298,6 @@ int BlockChain::request_reset()
 }
 
 //==============================================================================
-void FxSequence::process (StereoBuffer& buffer, int n, bool chain_on) const noexcept
-{
-    for (auto* block : blocks)
-        block->process_with_power_switch (buffer, n, chain_on);
-}
-
 void FxSequence::process_midi (juce::MidiBuffer& midi, int n, bool chain_on) const
 {
     for (auto* block : blocks)
@@ -316,9 +310,8 @@ bool BlockChain::chain_on() const noexcept
     return on_param == nullptr || on_param->get_value01() > 0.5f;
 }
 
-const FxSequence& BlockChain::audio_sequence() noexcept
+const FxSequence& BlockChain::audio_sequence_changed (const FxSequence* current) noexcept
 {
-    const auto* current = sequence.get_realtime();
     if (current->version != audio_version)
     {
         audio_version = current->version;
@@ -355,7 +348,7 @@ void BlockChain::process (StereoBuffer& buffer, int n, float wet) noexcept
     process (buffer, n, wet, chain_on());
 }
 
-void BlockChain::process (StereoBuffer& buffer, int n, float wet, bool on) noexcept
+void BlockChain::process_ramped (StereoBuffer& buffer, int n, float wet, bool on) noexcept
 {
     on_ramp.assign (on ? 1.0f : 0.0f);
     const auto& current = audio_sequence();

@@ -68,7 +68,11 @@ public:
     VoiceBlock* at (int i) const noexcept { return blocks[i]; }
 
     // Audio thread: every block through its power switch, in order.
-    void process (StereoBuffer& buffer, int n, bool chain_on) const noexcept;
+    void process (StereoBuffer& buffer, int n, bool chain_on) const noexcept
+    {
+        for (auto* block : blocks)
+            block->process_with_power_switch (buffer, n, chain_on);
+    }
     void process_midi (juce::MidiBuffer& midi, int n, bool chain_on) const;
     // key_before_first before the start, key_past_last at or past the end.
     int key_at (int i) const noexcept;
@@ -143,7 +147,18 @@ public:
     // Audio thread.
     void process (StereoBuffer& buffer, int n, float wet) noexcept;
     // The same, with the chain's switch as the caller read it for this sub-block.
-    void process (StereoBuffer& buffer, int n, float wet, bool on) noexcept;
+    void process (StereoBuffer& buffer, int n, float wet, bool on) noexcept
+    {
+        // On and fully wet, both ramps at rest there (assigning them would
+        // change nothing): the blocks alone.
+        if (on && wet == 1.0f && at_rest_on_one (on_ramp) && at_rest_on_one (wet_ramp)) [[likely]]
+        {
+            audio_sequence().process (buffer, n, on);
+            quiet = false;
+            return;
+        }
+        process_ramped (buffer, n, wet, on);
+    }
     // While the reset countdown runs, each call starts with a sweep of
     // note-offs (one channel per call, 16 down to 1) in front of the
     // events, which still pass through the blocks; a sweep spares the notes
@@ -182,7 +197,19 @@ private:
     // The audio thread's sequence: refreshed with one try of the lock; a new
     // one completes the entry of the blocks that joined it; a pending reset
     // is carried out.
-    const FxSequence& audio_sequence() noexcept;
+    const FxSequence& audio_sequence() noexcept
+    {
+        const auto* current = sequence.get_realtime();
+        if (current->version != audio_version || reset_pending.load (std::memory_order_relaxed)) [[unlikely]]
+            return audio_sequence_changed (current);
+        return *current;
+    }
+    const FxSequence& audio_sequence_changed (const FxSequence* current) noexcept;
+    void process_ramped (StereoBuffer& buffer, int n, float wet, bool on) noexcept;
+    static bool at_rest_on_one (const ParamRamp& ramp) noexcept
+    {
+        return ! ramp.is_armed() && ! ramp.isSmoothing() && ramp.getTargetValue() == 1.0f;
+    }
     void reset_now() noexcept;
     bool chain_on() const noexcept;
 

@@ -18,7 +18,9 @@
 #include <juce_core/juce_core.h>
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vlmk {
 
@@ -110,18 +112,18 @@ private:
     struct Applied
     {
         bool valid = false;
+        // One run of floats, compared as such.
         float attack_s = 0.0f, decay_s = 0.0f, sustain = 0.0f, release_s = 0.0f, ratio_a = 0.0f, ratio_dr = 0.0f;
         double sample_rate = 0.0;
         bool fast_release = false, attack_locked = false;
     };
+    static_assert (offsetof (Applied, ratio_dr) - offsetof (Applied, attack_s) == 5 * sizeof (float));
     bool same_as_applied (float attack_s, float decay_s, float sustain_level, float release_s, float ratio_attack,
                           float ratio_decay_release) const noexcept
     {
         // Bits, so that a repeated NaN counts as the same input.
-        const auto same = [] (float a, float b) { return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b); };
-        return applied.valid && same (attack_s, applied.attack_s) && same (decay_s, applied.decay_s)
-               && same (sustain_level, applied.sustain) && same (release_s, applied.release_s)
-               && same (ratio_attack, applied.ratio_a) && same (ratio_decay_release, applied.ratio_dr)
+        const float in[6] { attack_s, decay_s, sustain_level, release_s, ratio_attack, ratio_decay_release };
+        return applied.valid && std::memcmp (in, &applied.attack_s, sizeof (in)) == 0
                && std::bit_cast<std::uint64_t> (sample_rate) == std::bit_cast<std::uint64_t> (applied.sample_rate)
                && fast_release == applied.fast_release && attack_locked == applied.attack_locked;
     }

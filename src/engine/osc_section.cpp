@@ -163,38 +163,24 @@ bool TheOsc::transpose_active() const noexcept
            && transpose_block->is_on() && switch_on (chain_on, slots.chain_on);
 }
 
-void TheOsc::set_pitch (float x) noexcept
+void TheOsc::read_transpose (PitchInputs& in) const noexcept
 {
-    // The raw readings; while they stay, the last results hold.
-    PitchInputs in {};
-    in.note = x;
-    in.tune_hz = master_tune.load (std::memory_order_relaxed);
-    in.oct = value_of (oct, slots.oct);
-    in.iris_oct = value_of (iris_oct, slots.iris_oct);
-    in.iris_fine = value_of (iris_fine, slots.iris_fine);
-    in.iris_coarse = value_of (iris_coarse, slots.iris_coarse);
-    if (transpose_active())
-    {
-        in.transposing = 1.0f;
-        in.trans = value_of (trans);
-        in.trans_oct = value_of (trans_oct);
-        in.cents = value_of (tune);
-        in.quantise = value_of (is_trans_q);
-        in.fixed = is_fixed != nullptr && is_fixed->get_value01() > 0.5f ? 1.0f : 0.0f;
-        if (in.fixed > 0.0f)
-            in.fixed_pitch = value_of (fixed_pitch);
-    }
-    if (! (in == pitch_inputs))
-    {
-        pitch_inputs = in;
-        form_pitch (in);
-    }
-    // The strip's blocks keep the last frequency they were given.
-    if (osc_chain != nullptr && cached_hz != strip_hz)
-    {
-        strip_hz = cached_hz;
-        osc_chain->set_frequency (cached_hz);
-    }
+    if (! transpose_active())
+        return;
+    in.transposing = 1.0f;
+    in.trans = value_of (trans);
+    in.trans_oct = value_of (trans_oct);
+    in.cents = value_of (tune);
+    in.quantise = value_of (is_trans_q);
+    in.fixed = is_fixed != nullptr && is_fixed->get_value01() > 0.5f ? 1.0f : 0.0f;
+    if (in.fixed > 0.0f)
+        in.fixed_pitch = value_of (fixed_pitch);
+}
+
+void TheOsc::give_strip_frequency() noexcept
+{
+    strip_hz = cached_hz;
+    osc_chain->set_frequency (cached_hz);
 }
 
 void TheOsc::form_pitch (const PitchInputs& in) noexcept

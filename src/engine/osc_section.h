@@ -30,6 +30,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -91,7 +92,7 @@ public:
     void share_readings (SharedReadings& shared);
 
     // Audio thread.
-    void set_pitch (float note) noexcept;
+    inline void set_pitch (float note) noexcept;
     void start_note (const std::shared_ptr<const Wt4Sample>& sample) noexcept;
     void render (int n) noexcept;
     // The oscillator's part of render (n) ahead of it, so that several
@@ -136,18 +137,17 @@ private:
         float transposing = 0.0f, trans = 0.0f, trans_oct = 0.0f, cents = 0.0f, quantise = 0.0f, fixed = 0.0f,
               fixed_pitch = 0.0f;
 
-        // Any NaN counts as a change. Readings without transposing leave
-        // the transpose fields at 0, so two of them differ in the first seven.
+        // By bits: the same bits give the same results. Readings without
+        // transposing leave the transpose fields at 0, so two of them differ
+        // in the first seven.
         bool operator== (const PitchInputs& o) const noexcept
         {
-            if (! (note == o.note && tune_hz == o.tune_hz && oct == o.oct && iris_oct == o.iris_oct
-                   && iris_fine == o.iris_fine && iris_coarse == o.iris_coarse && transposing == o.transposing))
+            if (std::memcmp (this, &o, 7 * sizeof (float)) != 0)
                 return false;
-            return transposing == 0.0f
-                   || (trans == o.trans && trans_oct == o.trans_oct && cents == o.cents && quantise == o.quantise
-                       && fixed == o.fixed && fixed_pitch == o.fixed_pitch);
+            return transposing == 0.0f || std::memcmp (&trans, &o.trans, 6 * sizeof (float)) == 0;
         }
     };
+    static_assert (sizeof (PitchInputs) == 13 * sizeof (float), "the inputs are compared as one run of floats");
 
     float value_of (const std::shared_ptr<PluginParam>& param) const noexcept;
     // The same through the shared readings' slot (audio thread).
@@ -164,6 +164,10 @@ private:
     // pitch, frequency and speed_ratio from the readings.
     void form_pitch (const PitchInputs& in) noexcept;
     bool transpose_active() const noexcept;
+    // set_pitch's rarer parts: the transposing readings (while the strip's
+    // transpose block is active) and a new frequency for the strip.
+    void read_transpose (PitchInputs& in) const noexcept;
+    void give_strip_frequency() noexcept;
     float gain_factor() noexcept;
     void select_oversampler() noexcept;
     void apply_gain_and_pan (int n) noexcept;
@@ -208,5 +212,27 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (TheOsc)
 };
+
+inline void TheOsc::set_pitch (float x) noexcept
+{
+    // The raw readings; while they stay, the last results hold.
+    PitchInputs in {};
+    in.note = x;
+    in.tune_hz = master_tune.load (std::memory_order_relaxed);
+    in.oct = value_of (oct, slots.oct);
+    in.iris_oct = value_of (iris_oct, slots.iris_oct);
+    in.iris_fine = value_of (iris_fine, slots.iris_fine);
+    in.iris_coarse = value_of (iris_coarse, slots.iris_coarse);
+    if (transpose_block != nullptr)
+        read_transpose (in);
+    if (! (in == pitch_inputs))
+    {
+        pitch_inputs = in;
+        form_pitch (in);
+    }
+    // The strip's blocks keep the last frequency they were given.
+    if (osc_chain != nullptr && cached_hz != strip_hz)
+        give_strip_frequency();
+}
 
 } // namespace vlmk

@@ -11,6 +11,8 @@
 #include "params/plugin_param.h"
 #include "samples/nmf_set.h"
 
+#include <cstring>
+
 namespace vlmk {
 
 TheSynth::TheSynth (const SynthServices& s)
@@ -158,8 +160,13 @@ void TheSynth::voices_prepared (Voice* const* pass, int count, int n)
         auto* voice = get_the_voice (pass[i]->get_index());
         if (voice == nullptr || voice != pass[i] || oscs >= (int) pass_oscs.size())
             continue;
+        // A silent oscillator has nothing to run side by side: its voice
+        // begins nothing (a voice outside a pass has nothing begun).
+        auto& iris = voice->get_osc().get_iris();
+        if (iris.is_silent_note())
+            continue;
         voice->begin_render (n);
-        pass_oscs[(size_t) oscs++] = &voice->get_osc().get_iris();
+        pass_oscs[(size_t) oscs++] = &iris;
     }
     IrisOsc::run_modulators (pass_oscs.data(), oscs);
 }
@@ -267,6 +274,12 @@ void TheSynth::mix_fx (StereoBuffer& output, int n)
             output.left.data[i] = g * fx_bus->left.data[i] + (1.0f - g) * dry_bus->left.data[i];
             output.right.data[i] = g * fx_bus->right.data[i] + (1.0f - g) * dry_bus->right.data[i];
         }
+    }
+    else if (fx_mix_ramp.getCurrentValue() == 0.0f)
+    {
+        // The effects mixed out: the dry bus as it is (a buffer of its own).
+        std::memcpy (output.left.data, dry_bus->left.data, sizeof (float) * (size_t) n);
+        std::memcpy (output.right.data, dry_bus->right.data, sizeof (float) * (size_t) n);
     }
     else
     {

@@ -22,6 +22,12 @@ int to14 (int v) noexcept
 
 constexpr int full_sub_block = 32;
 
+// Both ramps at rest on v.
+bool settled_at (const ParamRamp& l, const ParamRamp& r, float v) noexcept
+{
+    return ! l.isSmoothing() && ! r.isSmoothing() && l.getCurrentValue() == v && r.getCurrentValue() == v;
+}
+
 // l += e x a, r += e x b over n samples (a count known to the compiler
 // when given as the template argument).
 template <int fixed = 0>
@@ -314,7 +320,7 @@ float TheVoice::update_pitch (bool at_note_start) noexcept
     return pitch;
 }
 
-void TheVoice::update_bus_gains() noexcept
+inline void TheVoice::update_bus_gains() noexcept
 {
     const float send = the_synth.is_fx_on() ? voice_param_value (fx1_wet, slots.fx1_wet) : 0.0f;
     dry_gain_l.assign (1.0f);
@@ -323,7 +329,7 @@ void TheVoice::update_bus_gains() noexcept
     fx_gain_r.assign (send);
 }
 
-StereoBuffer& TheVoice::render_chain (int n) noexcept
+inline StereoBuffer& TheVoice::render_chain (int n) noexcept
 {
     // The oscillator section's own buffer carries the voice's signal on.
     osc->render (n);
@@ -399,7 +405,24 @@ void TheVoice::renderNextBlock (juce::AudioBuffer<float>&, int, int n)
         clear_note();
 }
 
-void TheVoice::render (int n) noexcept
+inline void TheVoice::add_voice_signal (StereoBuffer& bus, const StereoBuffer& signal, ParamRamp& gain_l,
+                                        ParamRamp& gain_r, int n) noexcept
+{
+    if (envelope_held && settled_at (gain_l, gain_r, 1.0f))
+    {
+        // The held note at unit gains, both channels in one pass.
+        if (n == full_sub_block)
+            add_scaled_pair<full_sub_block> (bus.left.data, bus.right.data, signal.left.data, signal.right.data,
+                                             held_envelope);
+        else
+            add_scaled_pair (bus.left.data, bus.right.data, signal.left.data, signal.right.data, held_envelope, n);
+        return;
+    }
+    add_channel (bus.left.data, signal.left.data, gain_l, n);
+    add_channel (bus.right.data, signal.right.data, gain_r, n);
+}
+
+inline void TheVoice::render (int n) noexcept
 {
     n = juce::jlimit (0, (int) std::size (envelope_block), n);
     if (kill_requested.load (std::memory_order_relaxed))
@@ -440,10 +463,11 @@ void TheVoice::render (int n) noexcept
         }
     }
 
-    auto& dry = the_synth.get_dry_bus();
-    auto& fx = the_synth.get_fx_bus();
-    add_voice_signal (dry, voice_buffer, dry_gain_l, dry_gain_r, n);
-    add_voice_signal (fx, voice_buffer, fx_gain_l, fx_gain_r, n);
+    // A bus the voice sends nothing to (both gains settled at 0) is left alone.
+    if (! settled_at (dry_gain_l, dry_gain_r, 0.0f))
+        add_voice_signal (the_synth.get_dry_bus(), voice_buffer, dry_gain_l, dry_gain_r, n);
+    if (! settled_at (fx_gain_l, fx_gain_r, 0.0f))
+        add_voice_signal (the_synth.get_fx_bus(), voice_buffer, fx_gain_l, fx_gain_r, n);
 }
 
 void TheVoice::begin_render (int n) noexcept
@@ -464,28 +488,6 @@ void TheVoice::end_pass() noexcept
 {
     begun_length = 0;
     osc->end_pass();
-}
-
-void TheVoice::add_voice_signal (StereoBuffer& bus, const StereoBuffer& signal, ParamRamp& gain_l, ParamRamp& gain_r,
-                                 int n) noexcept
-{
-    // A bus the voice sends nothing to (both gains settled at 0) is left alone.
-    const bool settled = ! gain_l.isSmoothing() && ! gain_r.isSmoothing();
-    const float gl = gain_l.getCurrentValue(), gr = gain_r.getCurrentValue();
-    if (settled && gl == 0.0f && gr == 0.0f)
-        return;
-    if (settled && envelope_held && gl == 1.0f && gr == 1.0f)
-    {
-        // The held note at unit gains, both channels in one pass.
-        if (n == full_sub_block)
-            add_scaled_pair<full_sub_block> (bus.left.data, bus.right.data, signal.left.data, signal.right.data,
-                                             held_envelope);
-        else
-            add_scaled_pair (bus.left.data, bus.right.data, signal.left.data, signal.right.data, held_envelope, n);
-        return;
-    }
-    add_channel (bus.left.data, signal.left.data, gain_l, n);
-    add_channel (bus.right.data, signal.right.data, gain_r, n);
 }
 
 void TheVoice::add_channel (float* __restrict bus, const float* __restrict signal, ParamRamp& gain, int n) noexcept

@@ -89,15 +89,18 @@ public:
 
 private:
     void on_note_start() noexcept;
-    void render (int n) noexcept;
+    // Inline, as the parts below: their callers are in one file, once per
+    // voice and sub-block.
+    [[gnu::always_inline]] inline void render (int n) noexcept;
     // The oscillator section, its strip and the filter strip, for n samples;
     // the result is in the section's buffer.
-    StereoBuffer& render_chain (int n) noexcept;
-    void update_bus_gains() noexcept;
+    [[gnu::always_inline]] inline StereoBuffer& render_chain (int n) noexcept;
+    [[gnu::always_inline]] inline void update_bus_gains() noexcept;
     // strip_frequency for pitch p and the master tuning now.
     void follow_strip_pitch (float p) noexcept;
-    // bus += gain x envelope x signal over n samples, per channel.
-    void add_voice_signal (StereoBuffer& bus, const StereoBuffer& signal, ParamRamp& gain_l, ParamRamp& gain_r,
+    // bus += gain x envelope x signal over n samples, per channel (inline:
+    // render is its one caller).
+    [[gnu::always_inline]] inline void add_voice_signal (StereoBuffer& bus, const StereoBuffer& signal, ParamRamp& gain_l, ParamRamp& gain_r,
                            int n) noexcept;
     void add_channel (float* bus, const float* signal, ParamRamp& gain, int n) noexcept;
     bool is_mono_current() const noexcept;

@@ -166,11 +166,6 @@ void ModSrcProvider::before_voices_block (Voice* const* v, int count, int n)
         for_each_voice_block_source ([v, count, n] (IModSrc& s) { s.before_voices_block (v, count, n); });
 }
 
-void ModSrcProvider::after_voice_block (Voice* v, int n)
-{
-    for_each_voice_block_source ([v, n] (IModSrc& s) { s.after_voice_block (v, n); });
-}
-
 void ModSrcProvider::before_block (int n)
 {
     for_each_source ([n] (IModSrc& s) { s.before_block (n); });

@@ -72,7 +72,13 @@ public:
     // before_voice_block for several voices: each source takes them all
     // before the next source does.
     void before_voices_block (Voice* const* voices, int count, int num_samples);
-    void after_voice_block (Voice* voice, int num_samples);
+    void after_voice_block (Voice* voice, int num_samples)
+    {
+        // Inline: once per voice and sub-block.
+        if (const auto* published = mod_srcs.get_realtime())
+            for (auto* source : published->voice_blocks)
+                source->after_voice_block (voice, num_samples);
+    }
     void before_block (int num_samples);
     // The sources' after_block, then the sample count grows by n.
     void after_block (int num_samples);

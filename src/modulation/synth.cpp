@@ -166,7 +166,7 @@ void Synth::renderNextSubBlock (juce::AudioBuffer<float>& output, int start_samp
         const juce::ScopedLock lock (voicesLock);
         prepare_voices (n);
         for (int i = 0; i < pass_count; ++i)
-            if (auto* voice = pass_voices[(size_t) i]; voice->isActive())
+            if (auto* voice = pass_voices[(size_t) i]; voice->has_note())
                 voice->renderNextBlock (output, start_sample, n);
         std::fill (prepared.begin(), prepared.end(), (unsigned char) 0);
         if (pass_count > 0)
@@ -185,7 +185,7 @@ void Synth::prepare_voices (int n) noexcept
     int count = 0;
     const int capacity = (int) pass_voices.size();
     for (auto* voice : voices)
-        if (voice->isActive() && count < capacity)
+        if (voice->has_note() && count < capacity)
             pass_voices[(size_t) count++] = voice;
     if (count == 0)
         return;

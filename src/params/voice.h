@@ -54,6 +54,13 @@ public:
     }
     // The framework's note of this voice (invalid while the voice is free).
     const juce::MPENote& get_note() const noexcept { return currentlyPlayingNote; }
+    // Whether that note is valid: the framework's test, inline.
+    bool has_note() const noexcept
+    {
+        const auto& n = currentlyPlayingNote;
+        return n.midiChannel > 0 && n.midiChannel <= 16 && n.initialNote < 128;
+    }
+    bool isActive() const final { return has_note(); }
 
     // Message thread, before audio runs: the synthesiser's rate.
     virtual void prepare (double /*sample_rate*/) {}

@@ -166,13 +166,6 @@ void IrisOsc::share_readings (SharedReadings& readings)
     shared = &readings;
 }
 
-float IrisOsc::value_of (Slot slot) const noexcept
-{
-    if (shared != nullptr)
-        return shared->modulated_for (shared_slots[(size_t) slot], params[(size_t) slot].get(), voice);
-    return get_modulated_param (*this, params[(size_t) slot]);
-}
-
 void IrisOsc::start_note (const std::shared_ptr<const Wt4Sample>& sample, float hz) noexcept
 {
     // Copying the pointer only counts a reference; the previous sample
@@ -351,22 +344,8 @@ void IrisOsc::finish_stretch (float* l, float* r, int len) noexcept
     out_hp_right = hp_r;
 }
 
-void IrisOsc::silent_block (float* left, float* right, int n, float f) noexcept
+void IrisOsc::render_sounding (float* left, float* right, int n, float f) noexcept
 {
-    render_silent (n, f);
-    std::memset (left, 0, sizeof (float) * (size_t) n);
-    std::memset (right, 0, sizeof (float) * (size_t) n);
-}
-
-void IrisOsc::render (float* left, float* right, int n, float f) noexcept
-{
-    waiting = false;
-    // The usual block of a silent note, without the player's setup.
-    if (silent_note && n > 0 && sample_rate > 0.0 && std::isfinite (f))
-    {
-        silent_block (left, right, n, f);
-        return;
-    }
     if (! begin_block (left, right, n, f))
         return;
     for (int start = 0; start < n; start += stretch)
@@ -756,18 +735,14 @@ void IrisOsc::run_modulator_lanes (IrisOsc* const* group, int count) noexcept
 #endif
 }
 
-void IrisOsc::render_silent (int n, float f) noexcept
+void IrisOsc::render_silent (int n, float f, const std::array<float, 4>& inputs) noexcept
 {
     // A zero carrier has zero amplitude. The player, the ramps here, the
     // modulating oscillator, the filters and the stages' phases start afresh
     // with every note; only the stages' shapers, warp and dispersion outlive
     // it (a note start arms them, but a value that stays is not assigned
     // again), so they alone move on, from the same values as in render.
-    const float v0 = value_of (p0), v4 = value_of (p4), v7 = value_of (p7), v8 = value_of (p8);
-    const std::array<float, 4> inputs { v0, v4, v7, v8 };
-    // Everything at rest on the same values: this block would change nothing.
-    if (silent_idle && silent_settled && inputs == silent_inputs)
-        return;
+    const float v0 = inputs[0], v4 = inputs[1], v7 = inputs[2], v8 = inputs[3];
     auto& carrier = *carrier_stage;
     auto& modulator = *modulator_stage;
 

@@ -28,6 +28,7 @@
 #include "dsp/param_ramp.h"
 #include "dsp/primitives/octave_phasor.h"
 #include "samples/grain4_src.h"
+#include "samples/iris_osc_readings.h"
 #include "samples/grain_psola_player.h"
 #include "samples/syntify5.h"
 #include "samples/wt4_player.h"
@@ -36,13 +37,14 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace vlmk {
 
 class ParamRegistry;
 class PluginParam;
-class SharedReadings;
 class Voice;
 
 class IrisOsc
@@ -62,7 +64,15 @@ public:
     double get_sample_rate() const noexcept { return sample_rate; }
     void start_note (const std::shared_ptr<const Wt4Sample>& sample, float hz) noexcept;
     // m samples at hz into both channels.
-    void render (float* left, float* right, int m, float hz) noexcept;
+    void render (float* left, float* right, int m, float hz) noexcept
+    {
+        waiting = false;
+        // The usual block of a silent note, without the player's setup.
+        if (silent_note && m > 0 && sample_rate > 0.0 && std::isfinite (hz))
+            silent_block (left, right, m, hz);
+        else
+            render_sounding (left, right, m, hz);
+    }
     // The first part of render: true when the render waits for
     // run_modulators and finish_render (m <= Syntify5::max_block and the
     // modulator does not disperse); false leaves the oscillator untouched.
@@ -105,9 +115,20 @@ private:
     // count <= 8 oscillators of one waiting length.
     static void run_modulator_lanes (IrisOsc* const* group, int count) noexcept;
     struct ModulatorLanes;
-    void render_silent (int n, float f) noexcept;
-    // Zeros out, and the note's silent block.
-    void silent_block (float* left, float* right, int n, float f) noexcept;
+    void render_sounding (float* left, float* right, int m, float hz) noexcept;
+    // The silent block that is not at rest on its inputs (p0, p4, p7, p8).
+    void render_silent (int n, float f, const std::array<float, 4>& inputs) noexcept;
+    // Zeros out, and the note's silent block (inline: the usual block of
+    // every voice without a sample).
+    void silent_block (float* left, float* right, int n, float f) noexcept
+    {
+        // Everything at rest on the same values: this block would change nothing.
+        const std::array<float, 4> inputs { value_of (p0), value_of (p4), value_of (p7), value_of (p8) };
+        if (! (silent_idle && silent_settled && inputs == silent_inputs))
+            render_silent (n, f, inputs);
+        std::memset (left, 0, sizeof (float) * (size_t) n);
+        std::memset (right, 0, sizeof (float) * (size_t) n);
+    }
 
     Voice* voice;
     double sample_rate = -1.0;
@@ -165,5 +186,12 @@ private:
 // The parameter's plain value for the oscillator's voice (without a voice,
 // the global modulated value); 0 for a missing parameter.
 float get_modulated_param (const IrisOsc& osc, const std::shared_ptr<PluginParam>& param) noexcept;
+
+inline float IrisOsc::value_of (Slot slot) const noexcept
+{
+    if (shared != nullptr)
+        return shared->modulated_for (shared_slots[(size_t) slot], params[(size_t) slot].get(), voice);
+    return get_modulated_param (*this, params[(size_t) slot]);
+}
 
 } // namespace vlmk
