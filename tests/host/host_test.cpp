@@ -714,10 +714,17 @@ TEST (VST3Host, EditorOpensAHundredTimesInAWindowWhilePlaying)
         const bool look = i < 10;
         const auto before = look ? capture_screen (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea)
                                  : juce::Image();
-        const auto screen_changed = [&]
+        // The pixels changed since before, once more than at_least did or
+        // after 3 s: a loaded display server paints late.
+        const auto screen_changed = [&] (int at_least)
         {
-            vlmk::test::pump_for (300);
-            return changed_pixels (before, capture_screen (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea));
+            int changed = 0;
+            for (int waited = 0; waited < 3000 && changed <= at_least; waited += 300)
+            {
+                vlmk::test::pump_for (300);
+                changed = changed_pixels (before, capture_screen (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea));
+            }
+            return changed;
         };
         bool button_held = false;
         switch (i % 10)
@@ -766,7 +773,7 @@ TEST (VST3Host, EditorOpensAHundredTimesInAWindowWhilePlaying)
                 auto at = centre ("patch_burger");
                 ASSERT_TRUE (xdotool ({ "mousemove", at[0], at[1], "click", "1" }));
                 if (look)
-                    EXPECT_GT (screen_changed(), 3000) << "the patch menu opened";
+                    EXPECT_GT (screen_changed (3000), 3000) << "the patch menu opened";
                 else
                     vlmk::test::pump_for (200);
                 break;
@@ -776,7 +783,10 @@ TEST (VST3Host, EditorOpensAHundredTimesInAWindowWhilePlaying)
                 auto at = centre ("save_patch");
                 ASSERT_TRUE (xdotool ({ "mousemove", at[0], at[1], "click", "1" }));
                 if (look)
-                    EXPECT_GT (screen_changed(), screen.getWidth() * screen.getHeight() / 4) << "the save dialog covers the editor";
+                {
+                    const int covered = screen.getWidth() * screen.getHeight() / 4;
+                    EXPECT_GT (screen_changed (covered), covered) << "the save dialog covers the editor";
+                }
                 else
                     vlmk::test::pump_for (200);
                 break;
