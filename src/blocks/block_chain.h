@@ -151,7 +151,8 @@ public:
     {
         // On and fully wet, both ramps at rest there (assigning them would
         // change nothing): the blocks alone.
-        if (on && wet == 1.0f && at_rest_on_one (on_ramp) && at_rest_on_one (wet_ramp)) [[likely]]
+        if (on && wet == 1.0f && ! on_ramp.is_armed() && on_ramp.at_rest_on (1.0f) && ! wet_ramp.is_armed()
+            && wet_ramp.at_rest_on (1.0f)) [[likely]]
         {
             audio_sequence().process (buffer, n, on);
             quiet = false;
@@ -206,10 +207,6 @@ private:
     }
     const FxSequence& audio_sequence_changed (const FxSequence* current) noexcept;
     void process_ramped (StereoBuffer& buffer, int n, float wet, bool on) noexcept;
-    static bool at_rest_on_one (const ParamRamp& ramp) noexcept
-    {
-        return ! ramp.is_armed() && ! ramp.isSmoothing() && ramp.getTargetValue() == 1.0f;
-    }
     void reset_now() noexcept;
     bool chain_on() const noexcept;
 

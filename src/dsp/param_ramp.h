@@ -103,6 +103,8 @@ public:
     }
 
     bool isSmoothing() const noexcept { return countdown > 0; }
+    // Not moving, and on v.
+    bool at_rest_on (float v) const noexcept { return countdown <= 0 && current == v; }
     float getCurrentValue() const noexcept { return current; }
     float getTargetValue() const noexcept { return target; }
     int get_countdown() const noexcept { return countdown; }

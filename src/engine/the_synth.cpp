@@ -160,8 +160,8 @@ void TheSynth::voices_prepared (Voice* const* pass, int count, int n)
         auto* voice = get_the_voice (pass[i]->get_index());
         if (voice == nullptr || voice != pass[i] || oscs >= (int) pass_oscs.size())
             continue;
-        // A silent oscillator has nothing to run side by side: its voice
-        // begins nothing (a voice outside a pass has nothing begun).
+        // A silent oscillator begins nothing (a voice outside a pass has
+        // nothing begun).
         auto& iris = voice->get_osc().get_iris();
         if (iris.is_silent_note())
             continue;

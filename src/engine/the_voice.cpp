@@ -25,7 +25,7 @@ constexpr int full_sub_block = 32;
 // Both ramps at rest on v.
 bool settled_at (const ParamRamp& l, const ParamRamp& r, float v) noexcept
 {
-    return ! l.isSmoothing() && ! r.isSmoothing() && l.getCurrentValue() == v && r.getCurrentValue() == v;
+    return l.at_rest_on (v) && r.at_rest_on (v);
 }
 
 // l += e x a, r += e x b over n samples (a count known to the compiler
@@ -474,10 +474,7 @@ void TheVoice::begin_render (int n) noexcept
 {
     begun_length = 0;
     n = juce::jlimit (0, (int) std::size (envelope_block), n);
-    // A silent oscillator has nothing to run side by side: its voice renders
-    // as it would alone.
-    if (n == 0 || kill_requested.load (std::memory_order_relaxed) || mono_state.is_mono()
-        || osc->get_iris().is_silent_note())
+    if (n == 0 || kill_requested.load (std::memory_order_relaxed) || mono_state.is_mono())
         return;
     follow_strip_pitch (update_pitch (false));
     begun_length = n;

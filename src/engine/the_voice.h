@@ -81,7 +81,8 @@ public:
     // Audio thread, in the synthesiser's pass before the voices render: the
     // pitch and the oscillator's part of the next render (n), when the voice
     // is polyphonic and not being killed; end_pass forgets what no render
-    // used.
+    // used. Not for a silent oscillator (one without a sample): it has
+    // nothing to run side by side, and its voice renders as it would alone.
     void begin_render (int n) noexcept;
     void end_pass() noexcept;
     float get_base_note() const noexcept { return base_note; }
@@ -100,8 +101,8 @@ private:
     void follow_strip_pitch (float p) noexcept;
     // bus += gain x envelope x signal over n samples, per channel (inline:
     // render is its one caller).
-    [[gnu::always_inline]] inline void add_voice_signal (StereoBuffer& bus, const StereoBuffer& signal, ParamRamp& gain_l, ParamRamp& gain_r,
-                           int n) noexcept;
+    [[gnu::always_inline]] inline void add_voice_signal (StereoBuffer& bus, const StereoBuffer& signal,
+                                                         ParamRamp& gain_l, ParamRamp& gain_r, int n) noexcept;
     void add_channel (float* bus, const float* signal, ParamRamp& gain, int n) noexcept;
     bool is_mono_current() const noexcept;
 
