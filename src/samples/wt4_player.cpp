@@ -301,6 +301,90 @@ void Wt4Player::skip_chunk (int m, double s) noexcept
     wrap_phase();
 }
 
+namespace {
+
+// The interpolation weights of the samples i - 2 .. i + 3 around a phase of
+// fraction f (the outer two unused with four taps): cubic Hermite for four
+// taps, fifth-order Lagrange for six, whose images of partials below a
+// quarter of the table rate stay far lower.
+template <int taps>
+void tap_weights (float f, float* c) noexcept
+{
+    if constexpr (taps == 4)
+    {
+        c[1] = f * (-0.5f + f * (1.0f - 0.5f * f));
+        c[2] = 1.0f + f * f * (-2.5f + 1.5f * f);
+        c[3] = f * (0.5f + f * (2.0f - 1.5f * f));
+        c[4] = 0.5f * f * f * (f - 1.0f);
+    }
+    else
+    {
+        const float dm2 = f + 2.0f, dm1 = f + 1.0f, dp1 = f - 1.0f, dp2 = f - 2.0f, dp3 = f - 3.0f;
+        const float low = dm2 * dm1, mid = f * dp1, high = dp2 * dp3;
+        c[0] = (-1.0f / 120.0f) * dm1 * mid * high;
+        c[1] = (1.0f / 24.0f) * dm2 * mid * high;
+        c[2] = (-1.0f / 12.0f) * low * dp1 * high;
+        c[3] = (1.0f / 12.0f) * low * f * high;
+        c[4] = (-1.0f / 24.0f) * low * mid * dp3;
+        c[5] = (1.0f / 120.0f) * low * mid * dp2;
+    }
+}
+
+#if VLMK_SIMD_SSE
+// tap_weights of four fractions, lane for lane the same operations, each
+// sample's weights in one row (c[k][q] is weight q of sample k).
+template <int taps>
+void tap_weights4 (__m128 f, float (*c)[8]) noexcept
+{
+    const auto k = [] (float v) noexcept { return _mm_set1_ps (v); };
+    const auto mul = [] (__m128 x, __m128 y) noexcept { return _mm_mul_ps (x, y); };
+    const auto add = [] (__m128 x, __m128 y) noexcept { return _mm_add_ps (x, y); };
+    const auto sub = [] (__m128 x, __m128 y) noexcept { return _mm_sub_ps (x, y); };
+    __m128 r0, r1, r2, r3;
+    if constexpr (taps == 4)
+    {
+        r0 = _mm_setzero_ps();
+        r1 = mul (f, add (k (-0.5f), mul (f, sub (k (1.0f), mul (k (0.5f), f)))));
+        r2 = add (k (1.0f), mul (mul (f, f), add (k (-2.5f), mul (k (1.5f), f))));
+        r3 = mul (f, add (k (0.5f), mul (f, sub (k (2.0f), mul (k (1.5f), f)))));
+        __m128 r4 = mul (mul (mul (k (0.5f), f), f), sub (f, k (1.0f)));
+        // Rows of weights 0 .. 3, then weight 4 on its own.
+        alignas (16) float last[4];
+        _mm_store_ps (last, r4);
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        const __m128 rows[4] = { r0, r1, r2, r3 };
+        for (int j = 0; j < 4; ++j)
+        {
+            _mm_store_ps (c[j], rows[j]);
+            c[j][4] = last[j];
+        }
+    }
+    else
+    {
+        const __m128 dm2 = add (f, k (2.0f)), dm1 = add (f, k (1.0f)), dp1 = sub (f, k (1.0f));
+        const __m128 dp2 = sub (f, k (2.0f)), dp3 = sub (f, k (3.0f));
+        const __m128 low = mul (dm2, dm1), mid = mul (f, dp1), high = mul (dp2, dp3);
+        r0 = mul (mul (mul (k (-1.0f / 120.0f), dm1), mid), high);
+        r1 = mul (mul (mul (k (1.0f / 24.0f), dm2), mid), high);
+        r2 = mul (mul (mul (k (-1.0f / 12.0f), low), dp1), high);
+        r3 = mul (mul (mul (k (1.0f / 12.0f), low), f), high);
+        __m128 r4 = mul (mul (mul (k (-1.0f / 24.0f), low), mid), dp3);
+        __m128 r5 = mul (mul (mul (k (1.0f / 120.0f), low), mid), dp2);
+        __m128 r6 = _mm_setzero_ps(), r7 = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS (r4, r5, r6, r7);
+        const __m128 rows[8] = { r0, r1, r2, r3, r4, r5, r6, r7 };
+        for (int j = 0; j < 4; ++j)
+        {
+            _mm_store_ps (c[j], rows[j]);
+            _mm_store_ps (c[j] + 4, rows[j + 4]);
+        }
+    }
+}
+#endif
+
+} // namespace
+
 template <int taps>
 void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, double s, float w) noexcept
 {
@@ -308,8 +392,37 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
     const Wt4Group* ga = a->groups.data();
     const Wt4Group* gb = b->groups.data();
     const float wb = 1.0f - w;
+
+    // The chunk's positions first: each sample's table index and tap
+    // weights (the phase is never negative: truncation is its floor).
+    alignas (16) int at[32];
+    alignas (16) float weights[32][8];
+    int j = 0;
+#if VLMK_SIMD_SSE
+    const __m128i mask4 = _mm_set1_epi32 (mask);
+    for (; j + 4 <= m; j += 4)
+    {
+        const double p0 = phase + s, p1 = p0 + s, p2 = p1 + s, p3 = p2 + s;
+        phase = p3;
+        const __m128d low = _mm_set_pd (p1, p0), high = _mm_set_pd (p3, p2);
+        const __m128i whole_low = _mm_cvttpd_epi32 (low), whole_high = _mm_cvttpd_epi32 (high);
+        const __m128 f = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (low, _mm_cvtepi32_pd (whole_low))),
+                                        _mm_cvtpd_ps (_mm_sub_pd (high, _mm_cvtepi32_pd (whole_high))));
+        _mm_store_si128 ((__m128i*) (at + j), _mm_and_si128 (mask4, _mm_unpacklo_epi64 (whole_low, whole_high)));
+        tap_weights4<taps> (f, weights + j);
+    }
+#endif
+    for (; j < m; ++j)
+    {
+        phase += s;
+        const double whole = (double) (long long) phase;
+        at[j] = mask & (int) whole;
+        tap_weights<taps> ((float) (phase - whole), weights[j]);
+    }
+
     Wt4Gains g {};
     bool settled = false;
+    constexpr int first = taps == 4 ? 1 : 0, last = taps == 4 ? 4 : 5;
 #if VLMK_SIMD_SSE
     // The four layers side by side, each lane the scalar form's operations;
     // the layers are summed in the scalar order.
@@ -320,9 +433,8 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
     // at a time.
     alignas (16) float layers[32][4];
 #endif
-    for (int j = 0; j < m; ++j)
+    for (j = 0; j < m; ++j)
     {
-        phase += s;
         if (! settled)
         {
             g = gains.next();
@@ -333,39 +445,15 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
             wbg = _mm_mul_ps (wb4, g4);
 #endif
         }
-        // The phase is never negative: truncation is its floor.
-        const double whole = (double) (long long) phase;
-        const int i = mask & (int) whole;
-        const float f = (float) (phase - whole);
-        // Weights of the samples i - 2 .. i + 3 around the phase (the outer
-        // two unused with four taps): cubic Hermite for four taps, fifth-order
-        // Lagrange for six, whose images of partials below a quarter of the
-        // table rate stay far lower.
+        const int i = at[j];
         const int idx[6] = { mask & (i - 2), mask & (i - 1), i, i + 1, mask & (i + 2), mask & (i + 3) };
-        float c[6] {};
-        if constexpr (taps == 4)
-        {
-            c[1] = f * (-0.5f + f * (1.0f - 0.5f * f));
-            c[2] = 1.0f + f * f * (-2.5f + 1.5f * f);
-            c[3] = f * (0.5f + f * (2.0f - 1.5f * f));
-            c[4] = 0.5f * f * f * (f - 1.0f);
-        }
-        else
-        {
-            const float dm2 = f + 2.0f, dm1 = f + 1.0f, dp1 = f - 1.0f, dp2 = f - 2.0f, dp3 = f - 3.0f;
-            const float low = dm2 * dm1, mid = f * dp1, high = dp2 * dp3;
-            c[0] = (-1.0f / 120.0f) * dm1 * mid * high;
-            c[1] = (1.0f / 24.0f) * dm2 * mid * high;
-            c[2] = (-1.0f / 12.0f) * low * dp1 * high;
-            c[3] = (1.0f / 12.0f) * low * f * high;
-            c[4] = (-1.0f / 24.0f) * low * mid * dp3;
-            c[5] = (1.0f / 120.0f) * low * mid * dp2;
-        }
-        constexpr int first = taps == 4 ? 1 : 0, last = taps == 4 ? 4 : 5;
+        const float* const c = weights[j];
 #if VLMK_SIMD_SSE
-        __m128 k[6];
-        for (int q = first; q <= last; ++q)
-            k[q] = _mm_set1_ps (c[q]);
+        // Each weight across the lanes, from the sample's rows of weights.
+        const __m128 row0 = _mm_load_ps (c), row1 = _mm_load_ps (c + 4);
+        const __m128 k[6] = { _mm_shuffle_ps (row0, row0, 0x00), _mm_shuffle_ps (row0, row0, 0x55),
+                              _mm_shuffle_ps (row0, row0, 0xAA), _mm_shuffle_ps (row0, row0, 0xFF),
+                              _mm_shuffle_ps (row1, row1, 0x00), _mm_shuffle_ps (row1, row1, 0x55) };
         const auto read = [&] (const Wt4Group* t) noexcept
         {
             __m128 r = _mm_add_ps (_mm_mul_ps (k[2], _mm_load_ps (t[idx[2]].layer)),
@@ -388,9 +476,9 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
             const auto read = [&] (const Wt4Group* t) noexcept
             {
                 float r = c[2] * t[idx[2]].layer[l] + c[3] * t[idx[3]].layer[l];
-                for (int k = first; k <= last; ++k)
-                    if (k != 2 && k != 3)
-                        r += c[k] * t[idx[k]].layer[l];
+                for (int q = first; q <= last; ++q)
+                    if (q != 2 && q != 3)
+                        r += c[q] * t[idx[q]].layer[l];
                 return r;
             };
             sum += w * g[(size_t) l] * read (ga) + wb * g[(size_t) l] * read (gb);
@@ -400,7 +488,7 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
     }
 #if VLMK_SIMD_SSE
     // The layers summed in the scalar order.
-    int j = 0;
+    j = 0;
     for (; j + 4 <= m; j += 4)
     {
         __m128 l0 = _mm_load_ps (layers[j]), l1 = _mm_load_ps (layers[j + 1]);

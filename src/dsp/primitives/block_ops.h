@@ -4,9 +4,8 @@
 //
 //     render_ramp (depth, values, n);            // the next n ramp values
 //     two_tap_sum (x, sum, previous, n);         // x[i] + x[i-1], across blocks
+#include "core/simd.h"
 #include "dsp/param_ramp.h"
-
-#include <algorithm>
 
 namespace vlmk {
 
@@ -15,7 +14,16 @@ inline void render_ramp (LinearRamp& ramp, float* out, int n) noexcept
 {
     if (! ramp.isSmoothing())
     {
-        std::fill (out, out + n, ramp.getTargetValue());
+        // Four at a time by hand: the compiler leaves this fill scalar.
+        const float v = ramp.getTargetValue();
+        int i = 0;
+#if VLMK_SIMD_SSE
+        const __m128 v4 = _mm_set1_ps (v);
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps (out + i, v4);
+#endif
+        for (; i < n; ++i)
+            out[i] = v;
         return;
     }
     // A local copy steps in registers (the ramp's own fields could alias out).

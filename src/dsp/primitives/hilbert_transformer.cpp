@@ -2,6 +2,9 @@
 
 #include "core/simd.h"
 
+#include <cstddef>
+#include <cstring>
+
 namespace vlmk {
 
 // The squares of 0.6923878, 0.9360654, 0.9882295, 0.9987488 (path A) and
@@ -78,30 +81,66 @@ void HilbertTransformer::process_two_blocks (HilbertTransformer& p, const float*
     // sections run in one loop, each sample passing through all of them,
     // so that their recursions overlap instead of following one another.
     static_assert (sections == 4, "the chained loop is written for four sections");
-    bool chained = true;
-    for (int s = 1; s < sections; ++s)
-        for (int k = 0; k < lanes; ++k)
-            chained = chained && lane[s][k]->u1 == lane[s - 1][k]->v1 && lane[s][k]->u2 == lane[s - 1][k]->v2;
-    if (chained)
     {
-        const auto gather = [&] (int s, float Section::*field)
-        { return _mm_setr_ps (lane[s][0]->*field, lane[s][1]->*field, lane[s][2]->*field, lane[s][3]->*field); };
-        const auto scatter = [&] (int s, float Section::*field, __m128 v)
+        // Section s of the four lanes: its histories (u1, u2, v1, v2), four
+        // floats in a row in each lane's section, transposed into one
+        // vector per history.
+        static_assert (offsetof (Section, v2) == offsetof (Section, u1) + 3 * sizeof (float));
+        const auto load = [&lane] (int s, __m128& u1, __m128& u2, __m128& v1, __m128& v2) noexcept
         {
-            alignas (16) float f[lanes];
-            _mm_store_ps (f, v);
+            __m128 r[lanes];
             for (int k = 0; k < lanes; ++k)
-                lane[s][k]->*field = f[k];
+            {
+                float row[4];
+                std::memcpy (row, reinterpret_cast<const char*> (lane[s][k]) + offsetof (Section, u1), sizeof (row));
+                r[k] = _mm_loadu_ps (row);
+            }
+            _MM_TRANSPOSE4_PS (r[0], r[1], r[2], r[3]);
+            u1 = r[0], u2 = r[1], v1 = r[2], v2 = r[3];
         };
-        const __m128 c0 = gather (0, &Section::c), c1 = gather (1, &Section::c);
-        const __m128 c2 = gather (2, &Section::c), c3 = gather (3, &Section::c);
+        const auto store = [&lane] (int s, __m128 u1, __m128 u2, __m128 v1, __m128 v2) noexcept
+        {
+            _MM_TRANSPOSE4_PS (u1, u2, v1, v2);
+            const __m128 r[lanes] = { u1, u2, v1, v2 };
+            for (int k = 0; k < lanes; ++k)
+            {
+                float row[4];
+                _mm_storeu_ps (row, r[k]);
+                std::memcpy (reinterpret_cast<char*> (lane[s][k]) + offsetof (Section, u1), row, sizeof (row));
+            }
+        };
+        // The coefficients are the same in every transformer.
+        const __m128 c0 = _mm_setr_ps (path_a_coefficients[0], path_b_coefficients[0], path_a_coefficients[0], path_b_coefficients[0]);
+        const __m128 c1 = _mm_setr_ps (path_a_coefficients[1], path_b_coefficients[1], path_a_coefficients[1], path_b_coefficients[1]);
+        const __m128 c2 = _mm_setr_ps (path_a_coefficients[2], path_b_coefficients[2], path_a_coefficients[2], path_b_coefficients[2]);
+        const __m128 c3 = _mm_setr_ps (path_a_coefficients[3], path_b_coefficients[3], path_a_coefficients[3], path_b_coefficients[3]);
         // x and each section's output, one and two samples back.
-        __m128 x1 = gather (0, &Section::u1), x2 = gather (0, &Section::u2);
-        __m128 a1 = gather (0, &Section::v1), a2 = gather (0, &Section::v2);
-        __m128 b1 = gather (1, &Section::v1), b2 = gather (1, &Section::v2);
-        __m128 d1 = gather (2, &Section::v1), d2 = gather (2, &Section::v2);
-        __m128 e1 = gather (3, &Section::v1), e2 = gather (3, &Section::v2);
-        for (int i = 0; i < n; ++i)
+        __m128 x1, x2, a1, a2, b1, b2, d1, d2, e1, e2, unused1, unused2;
+        load (0, x1, x2, a1, a2);
+        load (1, unused1, unused2, b1, b2);
+        load (2, unused1, unused2, d1, d2);
+        load (3, unused1, unused2, e1, e2);
+        // Two samples a step: after the first, the histories one and two
+        // samples back have traded places, and the second trades them back.
+        int i = 0;
+        for (; i + 2 <= n; i += 2)
+        {
+            const __m128 u = _mm_load_ps (x + lanes * i);
+            const __m128 a = _mm_sub_ps (_mm_mul_ps (c0, _mm_add_ps (u, a2)), x2);
+            const __m128 b = _mm_sub_ps (_mm_mul_ps (c1, _mm_add_ps (a, b2)), a2);
+            const __m128 d = _mm_sub_ps (_mm_mul_ps (c2, _mm_add_ps (b, d2)), b2);
+            const __m128 e = _mm_sub_ps (_mm_mul_ps (c3, _mm_add_ps (d, e2)), d2);
+            _mm_store_ps (x + lanes * i, e);
+            x2 = u, a2 = a, b2 = b, d2 = d, e2 = e;
+            const __m128 v = _mm_load_ps (x + lanes * (i + 1));
+            const __m128 a_next = _mm_sub_ps (_mm_mul_ps (c0, _mm_add_ps (v, a1)), x1);
+            const __m128 b_next = _mm_sub_ps (_mm_mul_ps (c1, _mm_add_ps (a_next, b1)), a1);
+            const __m128 d_next = _mm_sub_ps (_mm_mul_ps (c2, _mm_add_ps (b_next, d1)), b1);
+            const __m128 e_next = _mm_sub_ps (_mm_mul_ps (c3, _mm_add_ps (d_next, e1)), d1);
+            _mm_store_ps (x + lanes * (i + 1), e_next);
+            x1 = v, a1 = a_next, b1 = b_next, d1 = d_next, e1 = e_next;
+        }
+        for (; i < n; ++i)
         {
             const __m128 u = _mm_load_ps (x + lanes * i);
             const __m128 a = _mm_sub_ps (_mm_mul_ps (c0, _mm_add_ps (u, a2)), x2);
@@ -115,17 +154,12 @@ void HilbertTransformer::process_two_blocks (HilbertTransformer& p, const float*
             e2 = e1, e1 = e;
             _mm_store_ps (x + lanes * i, e);
         }
-        const __m128 histories[sections + 1][2] = { { x1, x2 }, { a1, a2 }, { b1, b2 }, { d1, d2 }, { e1, e2 } };
-        for (int s = 0; s < sections; ++s)
-        {
-            scatter (s, &Section::u1, histories[s][0]);
-            scatter (s, &Section::u2, histories[s][1]);
-            scatter (s, &Section::v1, histories[s + 1][0]);
-            scatter (s, &Section::v2, histories[s + 1][1]);
-        }
+        store (0, x1, x2, a1, a2);
+        store (1, a1, a2, b1, b2);
+        store (2, b1, b2, d1, d2);
+        store (3, d1, d2, e1, e2);
     }
-    else
-#endif
+#else
     for (int s = 0; s < sections; ++s)
     {
         float c[lanes], u1[lanes], u2[lanes], v1[lanes], v2[lanes];
@@ -159,6 +193,7 @@ void HilbertTransformer::process_two_blocks (HilbertTransformer& p, const float*
             lane[s][k]->v2 = v2[k];
         }
     }
+#endif
     // Path A's outputs one sample later, B's as they are: the lanes
     // transposed four samples at a time.
     p_first[0] = p.delayed_a;
