@@ -1,5 +1,6 @@
 #include "presets/all_presets.h"
 
+#include "core/thread_priority.h"
 #include "core/user_folders.h"
 
 #include <juce_events/juce_events.h>
@@ -30,6 +31,7 @@ public:
 private:
     void run() override
     {
+        lower_current_thread_priority();
         for (const auto& root : roots)
             observer->add_folder (root.folder);
         observer->add_folder (collections_folder);

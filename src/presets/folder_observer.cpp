@@ -1,5 +1,6 @@
 #include "presets/folder_observer.h"
 
+#include "core/thread_priority.h"
 #include "presets/preset_roots.h"
 
 namespace vlmk {
@@ -210,6 +211,7 @@ void FolderObserver::deliver (const juce::Array<Event>& events)
 
 void FolderObserver::run()
 {
+    lower_current_thread_priority();
     while (! should_stop())
     {
         scan();

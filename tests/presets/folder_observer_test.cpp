@@ -10,6 +10,9 @@
 #include "presets/folder_observer.h"
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 using namespace vlmk;
 
@@ -252,3 +255,43 @@ TEST (FolderObserver, AnUnchangedLibraryCostsNoWalk)
     EXPECT_EQ (pass ({ "removed a.txt", "folder library" }), sorted ({ "folder library", "removed a.txt" }));
     EXPECT_GT (observer.get_walk_count(), settled);
 }
+
+#if defined(__linux__)
+namespace {
+
+// The nice value of this process's thread of that name (-100 when none).
+int nice_of_thread (const juce::String& name)
+{
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (task.getChildFile ("comm").loadFileAsString().trim() != name)
+            continue;
+        // The command name stands in parentheses; the nice value is the
+        // 17th field after them.
+        std::ifstream in (task.getChildFile ("stat").getFullPathName().toStdString());
+        std::string stat ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+        std::istringstream fields (stat.substr (stat.rfind (')') + 2));
+        std::string field;
+        for (int i = 0; i < 17 && fields >> field; ++i)
+        {
+        }
+        return std::stoi (field);
+    }
+    return -100;
+}
+
+} // namespace
+
+// The framework starts threads on Linux at the normal priority whatever it
+// is asked: the polling thread lowers itself, and only itself.
+TEST (FolderObserver, PollsAtTheLowestPriority)
+{
+    test::TempDataRoots data;
+    const int own = nice_of_thread (juce::File ("/proc/thread-self/comm").loadFileAsString().trim());
+    FolderObserver observer (nullptr, fast_poll_ms);
+    int nice = -100;
+    test::pump_messages ([&] { return (nice = nice_of_thread ("folder observer")) == 19; }, 3000);
+    EXPECT_EQ (nice, 19);
+    EXPECT_EQ (nice_of_thread (juce::File ("/proc/thread-self/comm").loadFileAsString().trim()), own);
+}
+#endif
