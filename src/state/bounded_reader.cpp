@@ -187,6 +187,13 @@ private:
                 juce::String text;
                 if (! read_text (text, payload))
                     return false;
+                // Read as a number, it would be no finite one.
+                if (overruns_number_reading (text))
+                {
+                    if (! limits.drop_non_finite)
+                        return fail();
+                    non_finite_in_value = true;
+                }
                 result = text;
                 break;
             }
@@ -292,6 +299,37 @@ private:
 };
 
 } // namespace
+
+bool overruns_number_reading (const juce::String& text) noexcept
+{
+    // The framework's steps: blanks, a sign, digits with at most one point,
+    // then an exponent whose digits after its leading zeros it multiplies up
+    // in an int.
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (*p == '+' || *p == '-')
+        ++p;
+    bool digits = false, point = false;
+    for (;; ++p)
+    {
+        if (p.isDigit())
+            digits = true;
+        else if (*p == '.' && ! point)
+            point = true;
+        else
+            break;
+    }
+    if (! digits || (*p != 'e' && *p != 'E'))
+        return false;
+    ++p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    while (*p == '0')
+        ++p;
+    int exponent_digits = 0;
+    for (; p.isDigit() && exponent_digits < 10; ++p)
+        ++exponent_digits;
+    return exponent_digits >= 10;
+}
 
 BoundedTreeLimits state_tree_limits()
 {

@@ -39,6 +39,11 @@ struct BoundedTreeLimits
 // property, so that one bad value does not lose the whole sound.
 BoundedTreeLimits state_tree_limits();
 
+// True for a text whose reading as a number would run the framework's
+// parser out of its exponent's range (a number, then an exponent of ten
+// digits or more): outside input treats it as a number that is not finite.
+bool overruns_number_reading (const juce::String& text) noexcept;
+
 // Reads one tree written by juce::ValueTree::writeToStream (see above).
 // Bytes after the tree are ignored. With drop_non_finite, dropped_properties
 // (when given) receives the number of properties left out.

@@ -54,6 +54,18 @@ void remove_text_elements (juce::XmlElement& element)
         remove_text_elements (*child);
 }
 
+// Attributes that no reading as a number could take (see
+// overruns_number_reading) go, as a binary state's non-finite numbers do:
+// their readers take the default.
+void remove_unreadable_numbers (juce::XmlElement& element)
+{
+    for (int i = element.getNumAttributes(); --i >= 0;)
+        if (overruns_number_reading (element.getAttributeValue (i)))
+            element.removeAttribute (element.getAttributeName (i));
+    for (auto* child : element.getChildIterator())
+        remove_unreadable_numbers (*child);
+}
+
 void append_copy_of_access_tree (juce::ValueTree& copy, const TheState::TreeAccess& access)
 {
     if (access.getter)
@@ -167,6 +179,7 @@ bool TheState::read_state (const void* data, int size, bool as_xml, const juce::
             return false;
         }
         remove_text_elements (*xml);
+        remove_unreadable_numbers (*xml);
         new_state = juce::ValueTree::fromXml (*xml);
     }
     else if (usable)

@@ -330,10 +330,30 @@ TEST (StateIoTest, HostParametersAreClampedSkippedWhenEqualAndKeptOnRequest)
 // model core (whose load resets the host parameters first), a blob with one
 // non-finite PARAM value loads, that parameter falls back to its default
 // and everything else keeps the stored values.
+// A text that reading as a number would overrun (the framework's parser
+// multiplies the exponent's digits up in an int) counts as no finite number.
+TEST (StateIoTest, TextsWhoseExponentOverrunsTheNumberReading)
+{
+    struct Case { const char* text; bool overruns; };
+    const Case cases[] = {
+        { "1e9999999999", true },       { " -2.5E+12345678901", true }, { "7.e-99999999999", true },
+        { "1e999999999", false },       { "1e0000000000012", false },   { "Pad 1e99999999999", false },
+        { "e99999999999", false },      { ".e99999999999", false },     { "0.5", false },
+        { "", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (overruns_number_reading (c.text), c.overruns) << c.text;
+}
+
 TEST (StateIoTest, NonFiniteParamValueInAHostBlobDropsOnlyThatValue)
 {
-    struct Case { const char* name; bool as_xml; };
-    for (const auto& c : { Case { "binary", false }, Case { "xml", true } })
+    // The stored value of master_gain: not a number, or a text no number
+    // reading can take.
+    struct Case { const char* name; bool as_xml; juce::var value; };
+    for (const auto& c : { Case { "binary", false, std::numeric_limits<double>::quiet_NaN() },
+                           Case { "xml", true, "nan" },
+                           Case { "binary, overrunning text", false, "1e99999999999" },
+                           Case { "xml, overrunning text", true, "1e99999999999" } })
     {
         test::ModelRig rig;
         auto& model = *rig.model;
@@ -347,14 +367,13 @@ TEST (StateIoTest, NonFiniteParamValueInAHostBlobDropsOnlyThatValue)
         model.get_state()->set_patch_name ("Stored", false);
         auto block = test::state_of (model);
 
-        // The stored value of master_gain becomes NaN.
         if (c.as_xml)
         {
             auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
             ASSERT_NE (xml, nullptr);
             for (auto* node : xml->getChildWithTagNameIterator ("PARAM"))
                 if (node->getStringAttribute ("id") == "master_gain")
-                    node->setAttribute ("value", "nan");
+                    node->setAttribute ("value", c.value.toString());
             block.reset();
             juce::AudioProcessor::copyXmlToBinary (*xml, block);
         }
@@ -363,7 +382,7 @@ TEST (StateIoTest, NonFiniteParamValueInAHostBlobDropsOnlyThatValue)
             auto tree = juce::ValueTree::readFromData (block.getData(), block.getSize());
             auto node = tree.getChildWithProperty ("id", "master_gain");
             ASSERT_TRUE (node.isValid());
-            node.setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
+            node.setProperty ("value", c.value, nullptr);
             juce::MemoryOutputStream out;
             tree.writeToStream (out);
             block = out.getMemoryBlock();
