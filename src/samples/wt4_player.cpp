@@ -348,7 +348,7 @@ void tap_weights4 (__m128 f, float (*c)[8]) noexcept
         r2 = add (k (1.0f), mul (mul (f, f), add (k (-2.5f), mul (k (1.5f), f))));
         r3 = mul (f, add (k (0.5f), mul (f, sub (k (2.0f), mul (k (1.5f), f)))));
         __m128 r4 = mul (mul (mul (k (0.5f), f), f), sub (f, k (1.0f)));
-        // Rows of weights 0 .. 3, then weight 4 on its own.
+        // Rows of weights 0 .. 3, then weight 4 and three zeros.
         alignas (16) float last[4];
         _mm_store_ps (last, r4);
         _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
@@ -356,7 +356,7 @@ void tap_weights4 (__m128 f, float (*c)[8]) noexcept
         for (int j = 0; j < 4; ++j)
         {
             _mm_store_ps (c[j], rows[j]);
-            c[j][4] = last[j];
+            _mm_store_ps (c[j] + 4, _mm_set_ss (last[j]));
         }
     }
     else
@@ -417,6 +417,8 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
         phase += s;
         const double whole = (double) (long long) phase;
         at[j] = mask & (int) whole;
+        // The rows are read whole: the places these taps leave are zeros.
+        std::fill (weights[j], weights[j] + 8, 0.0f);
         tap_weights<taps> ((float) (phase - whole), weights[j]);
     }
 

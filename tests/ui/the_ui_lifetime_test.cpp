@@ -176,8 +176,9 @@ protected:
 // Under the sanitizers an opening takes seconds, so there the openings run
 // as test processes side by side: under the address sanitizer four of 25,
 // which make each move once between them; under the thread sanitizer,
-// slower still, five of two, one round of the moves (short processes, each
-// well inside the time limit while the other tests load the machine).
+// slower still, five of two, one round of the moves (a shard alone takes
+// about a minute; beside the whole suite it waits its turns on the display,
+// so these tests have a longer time limit of their own).
 constexpr int opening_shards = test::under_address_sanitizer() ? 4 : test::under_thread_sanitizer() ? 5 : 1;
 constexpr int openings_per_shard = test::under_thread_sanitizer() ? 2 : 100 / opening_shards;
 
