@@ -68,6 +68,23 @@ void LayerGainReader::arm() noexcept
     scan.arm();
     weight_position.arm();
     layer_gain.jump = true;
+    at_rest = false;
+}
+
+LayerGainReader::Inputs LayerGainReader::inputs() const noexcept
+{
+    const auto bits = [] (float v) noexcept
+    {
+        std::uint32_t u;
+        std::memcpy (&u, &v, sizeof u);
+        return u;
+    };
+    Inputs in;
+    in.scan = bits (scan.getTargetValue());
+    in.weight = bits (weight_position.getTargetValue());
+    in.blend = envelope != nullptr ? bits (envelope->blend) : 0u;
+    in.envelope = envelope;
+    return in;
 }
 
 bool LayerGainReader::is_settled() const noexcept
@@ -79,12 +96,20 @@ bool LayerGainReader::is_settled() const noexcept
 
 Wt4Gains LayerGainReader::next() noexcept
 {
+    // Settled, the ramps give their targets and the same layer weights
+    // leave the gain ramps where they are.
+    if (at_rest && is_settled() && inputs() == rest_inputs)
+        return layer_gain.current;
     const float b = scan.getNextValue() + 2.0f;
     const auto env = envelope != nullptr ? envelope->read (b - std::floor (b)) : Wt4Gains {};
     auto w = iris_layer_weights (weight_position.getNextValue());
     for (size_t k = 0; k < 4; ++k)
         w[k] *= env[k];
-    return layer_gain.next (w);
+    const auto g = layer_gain.next (w);
+    at_rest = is_settled();
+    if (at_rest)
+        rest_inputs = inputs();
+    return g;
 }
 
 //==============================================================================
@@ -157,6 +182,7 @@ void Wt4Player::set_sample_rate (double rate) noexcept
     gains.scan.size_for (rate);
     gains.weight_position.size_for (rate);
     gains.layer_gain.size_for (rate, 0.001f);
+    gains.forget();
     crossfade.position.size_for (rate);
 }
 

@@ -19,6 +19,7 @@
 #include "dsp/param_ramp.h"
 #include "samples/wt4_sample.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace vlmk {
@@ -55,6 +56,24 @@ struct LayerGainReader
     Wt4Gains next() noexcept;
     // True when next() would give the same gains again: nothing is ramping.
     bool is_settled() const noexcept;
+    // Drops the remembered read (a new ramp length).
+    void forget() noexcept { at_rest = false; }
+
+private:
+    // The inputs of the last read that left everything settled: while they
+    // stay the same (bit for bit), next() gives layer_gain.current again.
+    struct Inputs
+    {
+        std::uint32_t scan = 0, weight = 0, blend = 0;
+        const Wt4Env* envelope = nullptr;
+        bool operator== (const Inputs& o) const noexcept
+        {
+            return scan == o.scan && weight == o.weight && blend == o.blend && envelope == o.envelope;
+        }
+    };
+    Inputs inputs() const noexcept;
+    Inputs rest_inputs;
+    bool at_rest = false;
 };
 
 // The band-limited table level for a playback speed: level l serves speeds
