@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace vlmk {
 
@@ -357,55 +358,121 @@ void tap_weights (float f, float* c) noexcept
 }
 
 #if VLMK_SIMD_SSE
-// tap_weights of four fractions, lane for lane the same operations, each
-// sample's weights in one row (c[k][q] is weight q of sample k).
+// tap_weights of four fractions, lane for lane the same operations: row q
+// gets weight q of the four samples at j.
 template <int taps>
-void tap_weights4 (__m128 f, float (*c)[8]) noexcept
+void tap_weights4 (__m128 f, float (*rows)[32], int j) noexcept
 {
     const auto k = [] (float v) noexcept { return _mm_set1_ps (v); };
     const auto mul = [] (__m128 x, __m128 y) noexcept { return _mm_mul_ps (x, y); };
     const auto add = [] (__m128 x, __m128 y) noexcept { return _mm_add_ps (x, y); };
     const auto sub = [] (__m128 x, __m128 y) noexcept { return _mm_sub_ps (x, y); };
-    __m128 r0, r1, r2, r3;
     if constexpr (taps == 4)
     {
-        r0 = _mm_setzero_ps();
-        r1 = mul (f, add (k (-0.5f), mul (f, sub (k (1.0f), mul (k (0.5f), f)))));
-        r2 = add (k (1.0f), mul (mul (f, f), add (k (-2.5f), mul (k (1.5f), f))));
-        r3 = mul (f, add (k (0.5f), mul (f, sub (k (2.0f), mul (k (1.5f), f)))));
-        __m128 r4 = mul (mul (mul (k (0.5f), f), f), sub (f, k (1.0f)));
-        // Rows of weights 0 .. 3, then weight 4 and three zeros.
-        alignas (16) float last[4];
-        _mm_store_ps (last, r4);
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-        const __m128 rows[4] = { r0, r1, r2, r3 };
-        for (int j = 0; j < 4; ++j)
-        {
-            _mm_store_ps (c[j], rows[j]);
-            _mm_store_ps (c[j] + 4, _mm_set_ss (last[j]));
-        }
+        _mm_store_ps (rows[1] + j, mul (f, add (k (-0.5f), mul (f, sub (k (1.0f), mul (k (0.5f), f))))));
+        _mm_store_ps (rows[2] + j, add (k (1.0f), mul (mul (f, f), add (k (-2.5f), mul (k (1.5f), f)))));
+        _mm_store_ps (rows[3] + j, mul (f, add (k (0.5f), mul (f, sub (k (2.0f), mul (k (1.5f), f))))));
+        _mm_store_ps (rows[4] + j, mul (mul (mul (k (0.5f), f), f), sub (f, k (1.0f))));
     }
     else
     {
         const __m128 dm2 = add (f, k (2.0f)), dm1 = add (f, k (1.0f)), dp1 = sub (f, k (1.0f));
         const __m128 dp2 = sub (f, k (2.0f)), dp3 = sub (f, k (3.0f));
         const __m128 low = mul (dm2, dm1), mid = mul (f, dp1), high = mul (dp2, dp3);
-        r0 = mul (mul (mul (k (-1.0f / 120.0f), dm1), mid), high);
-        r1 = mul (mul (mul (k (1.0f / 24.0f), dm2), mid), high);
-        r2 = mul (mul (mul (k (-1.0f / 12.0f), low), dp1), high);
-        r3 = mul (mul (mul (k (1.0f / 12.0f), low), f), high);
-        __m128 r4 = mul (mul (mul (k (-1.0f / 24.0f), low), mid), dp3);
-        __m128 r5 = mul (mul (mul (k (1.0f / 120.0f), low), mid), dp2);
-        __m128 r6 = _mm_setzero_ps(), r7 = _mm_setzero_ps();
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-        _MM_TRANSPOSE4_PS (r4, r5, r6, r7);
-        const __m128 rows[8] = { r0, r1, r2, r3, r4, r5, r6, r7 };
-        for (int j = 0; j < 4; ++j)
-        {
-            _mm_store_ps (c[j], rows[j]);
-            _mm_store_ps (c[j] + 4, rows[j + 4]);
-        }
+        _mm_store_ps (rows[0] + j, mul (mul (mul (k (-1.0f / 120.0f), dm1), mid), high));
+        _mm_store_ps (rows[1] + j, mul (mul (mul (k (1.0f / 24.0f), dm2), mid), high));
+        _mm_store_ps (rows[2] + j, mul (mul (mul (k (-1.0f / 12.0f), low), dp1), high));
+        _mm_store_ps (rows[3] + j, mul (mul (mul (k (1.0f / 12.0f), low), f), high));
+        _mm_store_ps (rows[4] + j, mul (mul (mul (k (-1.0f / 24.0f), low), mid), dp3));
+        _mm_store_ps (rows[5] + j, mul (mul (mul (k (1.0f / 120.0f), low), mid), dp2));
     }
+}
+
+template <int lane>
+__m128 broadcast (__m128 v) noexcept
+{
+    return _mm_castsi128_ps (_mm_shuffle_epi32 (_mm_castps_si128 (v), lane * 0x55));
+}
+
+// A chunk's output from its table indices and tap weights (rows[q][j]):
+// the four layers of table t0 (and, with `both`, of t1) side by side, each
+// lane the scalar form's operations, weighted by w0 (w1) and the layer
+// gains, which are read per sample until they settle; the layers are
+// summed in the scalar order. `inside`: no tap of the chunk passes the
+// table end, so no index needs the mask.
+template <int taps, bool both, bool inside>
+void mix_chunk (float* out, int m, const int* at, const float (*rows)[32], int mask, const Wt4Group* t0,
+                const Wt4Group* t1, __m128 w0, __m128 w1, LayerGainReader& gains) noexcept
+{
+    constexpr int first = taps == 4 ? 1 : 0, last = taps == 4 ? 4 : 5;
+    __m128 g0 = _mm_setzero_ps(), g1 = _mm_setzero_ps();
+
+    // The four layers of sample j, k[q] weight q across the lanes.
+    const auto layers = [&] (int j, const __m128* k) noexcept
+    {
+        const int i = at[j];
+        const auto read = [&] (const Wt4Group* t) noexcept
+        {
+            const Wt4Group* taps_at[6];
+            for (int q = first; q <= last; ++q)
+                taps_at[q] = inside || q == 2 || q == 3 ? t + i + (q - 2) : t + (mask & (i + q - 2));
+            __m128 r = _mm_add_ps (_mm_mul_ps (k[2], _mm_load_ps (taps_at[2]->layer)),
+                                   _mm_mul_ps (k[3], _mm_load_ps (taps_at[3]->layer)));
+            for (int q = first; q <= last; ++q)
+                if (q != 2 && q != 3)
+                    r = _mm_add_ps (r, _mm_mul_ps (k[q], _mm_load_ps (taps_at[q]->layer)));
+            return r;
+        };
+        if constexpr (both)
+            return _mm_add_ps (_mm_mul_ps (g0, read (t0)), _mm_mul_ps (g1, read (t1)));
+        else
+            return _mm_mul_ps (g0, read (t0));
+    };
+    const auto one = [&] (int j) noexcept
+    {
+        __m128 k[6];
+        for (int q = first; q <= last; ++q)
+            k[q] = _mm_set1_ps (rows[q][j]);
+        alignas (16) float l[4];
+        _mm_store_ps (l, layers (j, k));
+        out[j] = 0.0f + l[0] + l[1] + l[2] + l[3];
+    };
+
+    int j = 0;
+    while (j < m)
+    {
+        const Wt4Gains g = gains.next();
+        const bool settled = gains.is_settled();
+        const __m128 g4 = _mm_loadu_ps (g.data());
+        g0 = _mm_mul_ps (w0, g4);
+        if constexpr (both)
+            g1 = _mm_mul_ps (w1, g4);
+        one (j++);
+        if (settled)
+            break;
+    }
+    for (; j < m && (j & 3) != 0; ++j)
+        one (j);
+    for (; j + 4 <= m; j += 4)
+    {
+        __m128 row[6];
+        for (int q = first; q <= last; ++q)
+            row[q] = _mm_load_ps (rows[q] + j);
+        const auto sample = [&] (auto lane) noexcept
+        {
+            constexpr int s = decltype (lane)::value;
+            __m128 k[6];
+            for (int q = first; q <= last; ++q)
+                k[q] = broadcast<s> (row[q]);
+            return layers (j + s, k);
+        };
+        __m128 l0 = sample (std::integral_constant<int, 0>()), l1 = sample (std::integral_constant<int, 1>());
+        __m128 l2 = sample (std::integral_constant<int, 2>()), l3 = sample (std::integral_constant<int, 3>());
+        _MM_TRANSPOSE4_PS (l0, l1, l2, l3);
+        _mm_storeu_ps (out + j, _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_setzero_ps(), l0), l1), l2), l3));
+    }
+    for (; j < m; ++j)
+        one (j);
 }
 #endif
 
@@ -418,11 +485,12 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
     const Wt4Group* ga = a->groups.data();
     const Wt4Group* gb = b->groups.data();
     const float wb = 1.0f - w;
+    constexpr int first = taps == 4 ? 1 : 0, last = taps == 4 ? 4 : 5;
 
     // The chunk's positions first: each sample's table index and tap
     // weights (the phase is never negative: truncation is its floor).
     alignas (16) int at[32];
-    alignas (16) float weights[32][8];
+    alignas (16) float weights[6][32];
     int j = 0;
 #if VLMK_SIMD_SSE
     const __m128i mask4 = _mm_set1_epi32 (mask);
@@ -435,7 +503,7 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
         const __m128 f = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (low, _mm_cvtepi32_pd (whole_low))),
                                         _mm_cvtpd_ps (_mm_sub_pd (high, _mm_cvtepi32_pd (whole_high))));
         _mm_store_si128 ((__m128i*) (at + j), _mm_and_si128 (mask4, _mm_unpacklo_epi64 (whole_low, whole_high)));
-        tap_weights4<taps> (f, weights + j);
+        tap_weights4<taps> (f, weights, j);
     }
 #endif
     for (; j < m; ++j)
@@ -443,61 +511,48 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
         phase += s;
         const double whole = (double) (long long) phase;
         at[j] = mask & (int) whole;
-        // The rows are read whole: the places these taps leave are zeros.
-        std::fill (weights[j], weights[j] + 8, 0.0f);
-        tap_weights<taps> ((float) (phase - whole), weights[j]);
+        float c[6];
+        tap_weights<taps> ((float) (phase - whole), c);
+        for (int q = first; q <= last; ++q)
+            weights[q][j] = c[q];
     }
 
+#if VLMK_SIMD_SSE
+    // The phase only grows in the chunk: when its first and last samples'
+    // taps lie inside the table, all do.
+    const bool inside = m > 0 && at[0] >= 2 - first && phase < (double) (table_length - (last - 2));
+    const __m128 w4 = _mm_set1_ps (w), wb4 = _mm_set1_ps (wb);
+    // A table of weight 0 adds only zeros (its samples are finite): a
+    // crossfade at rest on one table reads that one alone.
+    const auto mix = [&] (auto in) noexcept
+    {
+        constexpr bool no_wrap = decltype (in)::value;
+        if (wb == 0.0f)
+            mix_chunk<taps, false, no_wrap> (out, m, at, weights, mask, ga, ga, w4, w4, gains);
+        else if (w == 0.0f)
+            mix_chunk<taps, false, no_wrap> (out, m, at, weights, mask, gb, gb, wb4, wb4, gains);
+        else
+            mix_chunk<taps, true, no_wrap> (out, m, at, weights, mask, ga, gb, w4, wb4, gains);
+    };
+    if (inside)
+        mix (std::true_type());
+    else
+        mix (std::false_type());
+#else
     Wt4Gains g {};
     bool settled = false;
-    constexpr int first = taps == 4 ? 1 : 0, last = taps == 4 ? 4 : 5;
-#if VLMK_SIMD_SSE
-    // The four layers side by side, each lane the scalar form's operations;
-    // the layers are summed in the scalar order.
-    const __m128 w4 = _mm_set1_ps (w), wb4 = _mm_set1_ps (wb);
-    const bool read_a = w != 0.0f, read_b = wb != 0.0f;
-    __m128 wg = _mm_setzero_ps(), wbg = _mm_setzero_ps();
-    // Each sample's four layer values; summed after the loop, four samples
-    // at a time.
-    alignas (16) float layers[32][4];
-#endif
     for (j = 0; j < m; ++j)
     {
         if (! settled)
         {
             g = gains.next();
             settled = gains.is_settled();
-#if VLMK_SIMD_SSE
-            const __m128 g4 = _mm_loadu_ps (g.data());
-            wg = _mm_mul_ps (w4, g4);
-            wbg = _mm_mul_ps (wb4, g4);
-#endif
         }
         const int i = at[j];
         const int idx[6] = { mask & (i - 2), mask & (i - 1), i, i + 1, mask & (i + 2), mask & (i + 3) };
-        const float* const c = weights[j];
-#if VLMK_SIMD_SSE
-        // Each weight across the lanes, from the sample's rows of weights.
-        const __m128 row0 = _mm_load_ps (c), row1 = _mm_load_ps (c + 4);
-        const __m128 k[6] = { _mm_shuffle_ps (row0, row0, 0x00), _mm_shuffle_ps (row0, row0, 0x55),
-                              _mm_shuffle_ps (row0, row0, 0xAA), _mm_shuffle_ps (row0, row0, 0xFF),
-                              _mm_shuffle_ps (row1, row1, 0x00), _mm_shuffle_ps (row1, row1, 0x55) };
-        const auto read = [&] (const Wt4Group* t) noexcept
-        {
-            __m128 r = _mm_add_ps (_mm_mul_ps (k[2], _mm_load_ps (t[idx[2]].layer)),
-                                   _mm_mul_ps (k[3], _mm_load_ps (t[idx[3]].layer)));
-            for (int q = first; q <= last; ++q)
-                if (q != 2 && q != 3)
-                    r = _mm_add_ps (r, _mm_mul_ps (k[q], _mm_load_ps (t[idx[q]].layer)));
-            return r;
-        };
-        // A table of weight 0 adds only zeros (its samples are finite): a
-        // crossfade at rest on one table reads that one alone.
-        const __m128 t = ! read_b ? _mm_mul_ps (wg, read (ga))
-                         : ! read_a ? _mm_mul_ps (wbg, read (gb))
-                                    : _mm_add_ps (_mm_mul_ps (wg, read (ga)), _mm_mul_ps (wbg, read (gb)));
-        _mm_store_ps (layers[j], t);
-#else
+        float c[6] {};
+        for (int q = first; q <= last; ++q)
+            c[q] = weights[q][j];
         float sum = 0.0f;
         for (int l = 0; l < 4; ++l)
         {
@@ -512,20 +567,7 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
             sum += w * g[(size_t) l] * read (ga) + wb * g[(size_t) l] * read (gb);
         }
         out[j] = sum;
-#endif
     }
-#if VLMK_SIMD_SSE
-    // The layers summed in the scalar order.
-    j = 0;
-    for (; j + 4 <= m; j += 4)
-    {
-        __m128 l0 = _mm_load_ps (layers[j]), l1 = _mm_load_ps (layers[j + 1]);
-        __m128 l2 = _mm_load_ps (layers[j + 2]), l3 = _mm_load_ps (layers[j + 3]);
-        _MM_TRANSPOSE4_PS (l0, l1, l2, l3);
-        _mm_storeu_ps (out + j, _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_setzero_ps(), l0), l1), l2), l3));
-    }
-    for (; j < m; ++j)
-        out[j] = 0.0f + layers[j][0] + layers[j][1] + layers[j][2] + layers[j][3];
 #endif
     wrap_phase();
 }
