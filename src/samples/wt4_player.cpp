@@ -358,10 +358,10 @@ void tap_weights (float f, float* c) noexcept
 }
 
 #if VLMK_SIMD_SSE
-// tap_weights of four fractions, lane for lane the same operations: row q
-// gets weight q of the four samples at j.
+// tap_weights of four fractions, lane for lane the same operations: r[q]
+// is weight q of the four samples.
 template <int taps>
-void tap_weights4 (__m128 f, float (*rows)[32], int j) noexcept
+void tap_weights4 (__m128 f, __m128* r) noexcept
 {
     const auto k = [] (float v) noexcept { return _mm_set1_ps (v); };
     const auto mul = [] (__m128 x, __m128 y) noexcept { return _mm_mul_ps (x, y); };
@@ -369,22 +369,22 @@ void tap_weights4 (__m128 f, float (*rows)[32], int j) noexcept
     const auto sub = [] (__m128 x, __m128 y) noexcept { return _mm_sub_ps (x, y); };
     if constexpr (taps == 4)
     {
-        _mm_store_ps (rows[1] + j, mul (f, add (k (-0.5f), mul (f, sub (k (1.0f), mul (k (0.5f), f))))));
-        _mm_store_ps (rows[2] + j, add (k (1.0f), mul (mul (f, f), add (k (-2.5f), mul (k (1.5f), f)))));
-        _mm_store_ps (rows[3] + j, mul (f, add (k (0.5f), mul (f, sub (k (2.0f), mul (k (1.5f), f))))));
-        _mm_store_ps (rows[4] + j, mul (mul (mul (k (0.5f), f), f), sub (f, k (1.0f))));
+        r[1] = mul (f, add (k (-0.5f), mul (f, sub (k (1.0f), mul (k (0.5f), f)))));
+        r[2] = add (k (1.0f), mul (mul (f, f), add (k (-2.5f), mul (k (1.5f), f))));
+        r[3] = mul (f, add (k (0.5f), mul (f, sub (k (2.0f), mul (k (1.5f), f)))));
+        r[4] = mul (mul (mul (k (0.5f), f), f), sub (f, k (1.0f)));
     }
     else
     {
         const __m128 dm2 = add (f, k (2.0f)), dm1 = add (f, k (1.0f)), dp1 = sub (f, k (1.0f));
         const __m128 dp2 = sub (f, k (2.0f)), dp3 = sub (f, k (3.0f));
         const __m128 low = mul (dm2, dm1), mid = mul (f, dp1), high = mul (dp2, dp3);
-        _mm_store_ps (rows[0] + j, mul (mul (mul (k (-1.0f / 120.0f), dm1), mid), high));
-        _mm_store_ps (rows[1] + j, mul (mul (mul (k (1.0f / 24.0f), dm2), mid), high));
-        _mm_store_ps (rows[2] + j, mul (mul (mul (k (-1.0f / 12.0f), low), dp1), high));
-        _mm_store_ps (rows[3] + j, mul (mul (mul (k (1.0f / 12.0f), low), f), high));
-        _mm_store_ps (rows[4] + j, mul (mul (mul (k (-1.0f / 24.0f), low), mid), dp3));
-        _mm_store_ps (rows[5] + j, mul (mul (mul (k (1.0f / 120.0f), low), mid), dp2));
+        r[0] = mul (mul (mul (k (-1.0f / 120.0f), dm1), mid), high);
+        r[1] = mul (mul (mul (k (1.0f / 24.0f), dm2), mid), high);
+        r[2] = mul (mul (mul (k (-1.0f / 12.0f), low), dp1), high);
+        r[3] = mul (mul (mul (k (1.0f / 12.0f), low), f), high);
+        r[4] = mul (mul (mul (k (-1.0f / 24.0f), low), mid), dp3);
+        r[5] = mul (mul (mul (k (1.0f / 120.0f), low), mid), dp2);
     }
 }
 
@@ -394,33 +394,44 @@ __m128 broadcast (__m128 v) noexcept
     return _mm_castsi128_ps (_mm_shuffle_epi32 (_mm_castps_si128 (v), lane * 0x55));
 }
 
-// A chunk's output from its table indices and tap weights (rows[q][j]):
-// the four layers of table t0 (and, with `both`, of t1) side by side, each
-// lane the scalar form's operations, weighted by w0 (w1) and the layer
-// gains, which are read per sample until they settle; the layers are
-// summed in the scalar order. `inside`: no tap of the chunk passes the
-// table end, so no index needs the mask.
-template <int taps, bool both, bool inside>
-void mix_chunk (float* out, int m, const int* at, const float (*rows)[32], int mask, const Wt4Group* t0,
-                const Wt4Group* t1, __m128 w0, __m128 w1, LayerGainReader& gains) noexcept
+// The table, its length and the chunk's gains and phase, for mix_chunk.
+struct ChunkState
+{
+    double& phase;
+    double speed;
+    int mask;
+    int table_length;
+    LayerGainReader& gains;
+};
+
+// A chunk's output: the four layers of table t0 (and, with `both`, of t1)
+// side by side, each lane the scalar form's operations, weighted by w0
+// (w1) and the layer gains, which are read per sample until they settle;
+// the layers are summed in the scalar order. Positions and tap weights are
+// formed four samples at a time once the gains have settled.
+template <int taps, bool both>
+void mix_chunk (float* out, int m, ChunkState& st, const Wt4Group* t0, const Wt4Group* t1, __m128 w0,
+                __m128 w1) noexcept
 {
     constexpr int first = taps == 4 ? 1 : 0, last = taps == 4 ? 4 : 5;
+    const int mask = st.mask;
+    const double s = st.speed;
     __m128 g0 = _mm_setzero_ps(), g1 = _mm_setzero_ps();
 
-    // The four layers of sample j, k[q] weight q across the lanes.
-    const auto layers = [&] (int j, const __m128* k) noexcept
+    // The four layers at table index i, k[q] tap weight q across the lanes;
+    // `inside`: no tap passes the table end, so no index needs the mask.
+    const auto layers = [&] (int i, const __m128* k, auto inside) noexcept
     {
-        const int i = at[j];
         const auto read = [&] (const Wt4Group* t) noexcept
         {
-            const Wt4Group* taps_at[6];
+            const Wt4Group* at[6];
             for (int q = first; q <= last; ++q)
-                taps_at[q] = inside || q == 2 || q == 3 ? t + i + (q - 2) : t + (mask & (i + q - 2));
-            __m128 r = _mm_add_ps (_mm_mul_ps (k[2], _mm_load_ps (taps_at[2]->layer)),
-                                   _mm_mul_ps (k[3], _mm_load_ps (taps_at[3]->layer)));
+                at[q] = decltype (inside)::value || q == 2 || q == 3 ? t + i + (q - 2) : t + (mask & (i + q - 2));
+            __m128 r = _mm_add_ps (_mm_mul_ps (k[2], _mm_load_ps (at[2]->layer)),
+                                   _mm_mul_ps (k[3], _mm_load_ps (at[3]->layer)));
             for (int q = first; q <= last; ++q)
                 if (q != 2 && q != 3)
-                    r = _mm_add_ps (r, _mm_mul_ps (k[q], _mm_load_ps (taps_at[q]->layer)));
+                    r = _mm_add_ps (r, _mm_mul_ps (k[q], _mm_load_ps (at[q]->layer)));
             return r;
         };
         if constexpr (both)
@@ -428,48 +439,79 @@ void mix_chunk (float* out, int m, const int* at, const float (*rows)[32], int m
         else
             return _mm_mul_ps (g0, read (t0));
     };
+    // One sample on its own (the phase is never negative: truncation is
+    // its floor).
     const auto one = [&] (int j) noexcept
     {
+        st.phase += s;
+        const double whole = (double) (long long) st.phase;
+        float c[6];
+        tap_weights<taps> ((float) (st.phase - whole), c);
         __m128 k[6];
         for (int q = first; q <= last; ++q)
-            k[q] = _mm_set1_ps (rows[q][j]);
+            k[q] = _mm_set1_ps (c[q]);
         alignas (16) float l[4];
-        _mm_store_ps (l, layers (j, k));
+        _mm_store_ps (l, layers (mask & (int) whole, k, std::false_type()));
         out[j] = 0.0f + l[0] + l[1] + l[2] + l[3];
     };
-
-    int j = 0;
-    while (j < m)
+    const auto read_gains = [&] () noexcept
     {
-        const Wt4Gains g = gains.next();
-        const bool settled = gains.is_settled();
+        const Wt4Gains g = st.gains.next();
         const __m128 g4 = _mm_loadu_ps (g.data());
         g0 = _mm_mul_ps (w0, g4);
         if constexpr (both)
             g1 = _mm_mul_ps (w1, g4);
+        return st.gains.is_settled();
+    };
+
+    int j = 0;
+    if (m > 0 && ! read_gains())
+    {
         one (j++);
-        if (settled)
-            break;
+        while (j < m)
+        {
+            const bool settled = read_gains();
+            one (j++);
+            if (settled)
+                break;
+        }
     }
-    for (; j < m && (j & 3) != 0; ++j)
-        one (j);
+
+    const __m128i mask4 = _mm_set1_epi32 (mask);
+    // A group's taps lie inside the table when its first sample's lowest
+    // and its last sample's highest do (the phase only grows in a chunk).
+    const double end = (double) (st.table_length - (last - 2));
     for (; j + 4 <= m; j += 4)
     {
-        __m128 row[6];
-        for (int q = first; q <= last; ++q)
-            row[q] = _mm_load_ps (rows[q] + j);
-        const auto sample = [&] (auto lane) noexcept
+        const double p0 = st.phase + s, p1 = p0 + s, p2 = p1 + s, p3 = p2 + s;
+        st.phase = p3;
+        const __m128d low = _mm_set_pd (p1, p0), high = _mm_set_pd (p3, p2);
+        const __m128i whole_low = _mm_cvttpd_epi32 (low), whole_high = _mm_cvttpd_epi32 (high);
+        const __m128 f = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (low, _mm_cvtepi32_pd (whole_low))),
+                                        _mm_cvtpd_ps (_mm_sub_pd (high, _mm_cvtepi32_pd (whole_high))));
+        alignas (16) int at[4];
+        _mm_store_si128 ((__m128i*) at, _mm_and_si128 (mask4, _mm_unpacklo_epi64 (whole_low, whole_high)));
+        __m128 r[6];
+        tap_weights4<taps> (f, r);
+        const auto group = [&] (auto inside) noexcept
         {
-            constexpr int s = decltype (lane)::value;
-            __m128 k[6];
-            for (int q = first; q <= last; ++q)
-                k[q] = broadcast<s> (row[q]);
-            return layers (j + s, k);
+            const auto sample = [&] (auto lane) noexcept
+            {
+                constexpr int n = decltype (lane)::value;
+                __m128 k[6];
+                for (int q = first; q <= last; ++q)
+                    k[q] = broadcast<n> (r[q]);
+                return layers (at[n], k, inside);
+            };
+            __m128 l0 = sample (std::integral_constant<int, 0>()), l1 = sample (std::integral_constant<int, 1>());
+            __m128 l2 = sample (std::integral_constant<int, 2>()), l3 = sample (std::integral_constant<int, 3>());
+            _MM_TRANSPOSE4_PS (l0, l1, l2, l3);
+            _mm_storeu_ps (out + j, _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_setzero_ps(), l0), l1), l2), l3));
         };
-        __m128 l0 = sample (std::integral_constant<int, 0>()), l1 = sample (std::integral_constant<int, 1>());
-        __m128 l2 = sample (std::integral_constant<int, 2>()), l3 = sample (std::integral_constant<int, 3>());
-        _MM_TRANSPOSE4_PS (l0, l1, l2, l3);
-        _mm_storeu_ps (out + j, _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_setzero_ps(), l0), l1), l2), l3));
+        if (p3 < end && at[0] >= 2 - first)
+            group (std::true_type());
+        else
+            group (std::false_type());
     }
     for (; j < m; ++j)
         one (j);
@@ -485,63 +527,37 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
     const Wt4Group* ga = a->groups.data();
     const Wt4Group* gb = b->groups.data();
     const float wb = 1.0f - w;
-    constexpr int first = taps == 4 ? 1 : 0, last = taps == 4 ? 4 : 5;
 
+#if VLMK_SIMD_SSE
+    ChunkState st { phase, s, mask, table_length, gains };
+    const __m128 w4 = _mm_set1_ps (w), wb4 = _mm_set1_ps (wb);
+    // A table of weight 0 adds only zeros (its samples are finite): a
+    // crossfade at rest on one table reads that one alone.
+    if (wb == 0.0f)
+        mix_chunk<taps, false> (out, m, st, ga, ga, w4, w4);
+    else if (w == 0.0f)
+        mix_chunk<taps, false> (out, m, st, gb, gb, wb4, wb4);
+    else
+        mix_chunk<taps, true> (out, m, st, ga, gb, w4, wb4);
+#else
     // The chunk's positions first: each sample's table index and tap
     // weights (the phase is never negative: truncation is its floor).
     alignas (16) int at[32];
-    alignas (16) float weights[6][32];
-    int j = 0;
-#if VLMK_SIMD_SSE
-    const __m128i mask4 = _mm_set1_epi32 (mask);
-    for (; j + 4 <= m; j += 4)
-    {
-        const double p0 = phase + s, p1 = p0 + s, p2 = p1 + s, p3 = p2 + s;
-        phase = p3;
-        const __m128d low = _mm_set_pd (p1, p0), high = _mm_set_pd (p3, p2);
-        const __m128i whole_low = _mm_cvttpd_epi32 (low), whole_high = _mm_cvttpd_epi32 (high);
-        const __m128 f = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (low, _mm_cvtepi32_pd (whole_low))),
-                                        _mm_cvtpd_ps (_mm_sub_pd (high, _mm_cvtepi32_pd (whole_high))));
-        _mm_store_si128 ((__m128i*) (at + j), _mm_and_si128 (mask4, _mm_unpacklo_epi64 (whole_low, whole_high)));
-        tap_weights4<taps> (f, weights, j);
-    }
-#endif
-    for (; j < m; ++j)
+    alignas (16) float weights[32][8];
+    for (int j = 0; j < m; ++j)
     {
         phase += s;
         const double whole = (double) (long long) phase;
         at[j] = mask & (int) whole;
-        float c[6];
-        tap_weights<taps> ((float) (phase - whole), c);
-        for (int q = first; q <= last; ++q)
-            weights[q][j] = c[q];
+        // The rows are read whole: the places these taps leave are zeros.
+        std::fill (weights[j], weights[j] + 8, 0.0f);
+        tap_weights<taps> ((float) (phase - whole), weights[j]);
     }
 
-#if VLMK_SIMD_SSE
-    // The phase only grows in the chunk: when its first and last samples'
-    // taps lie inside the table, all do.
-    const bool inside = m > 0 && at[0] >= 2 - first && phase < (double) (table_length - (last - 2));
-    const __m128 w4 = _mm_set1_ps (w), wb4 = _mm_set1_ps (wb);
-    // A table of weight 0 adds only zeros (its samples are finite): a
-    // crossfade at rest on one table reads that one alone.
-    const auto mix = [&] (auto in) noexcept
-    {
-        constexpr bool no_wrap = decltype (in)::value;
-        if (wb == 0.0f)
-            mix_chunk<taps, false, no_wrap> (out, m, at, weights, mask, ga, ga, w4, w4, gains);
-        else if (w == 0.0f)
-            mix_chunk<taps, false, no_wrap> (out, m, at, weights, mask, gb, gb, wb4, wb4, gains);
-        else
-            mix_chunk<taps, true, no_wrap> (out, m, at, weights, mask, ga, gb, w4, wb4, gains);
-    };
-    if (inside)
-        mix (std::true_type());
-    else
-        mix (std::false_type());
-#else
     Wt4Gains g {};
     bool settled = false;
-    for (j = 0; j < m; ++j)
+    constexpr int first = taps == 4 ? 1 : 0, last = taps == 4 ? 4 : 5;
+    for (int j = 0; j < m; ++j)
     {
         if (! settled)
         {
@@ -550,9 +566,7 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
         }
         const int i = at[j];
         const int idx[6] = { mask & (i - 2), mask & (i - 1), i, i + 1, mask & (i + 2), mask & (i + 3) };
-        float c[6] {};
-        for (int q = first; q <= last; ++q)
-            c[q] = weights[q][j];
+        const float* const c = weights[j];
         float sum = 0.0f;
         for (int l = 0; l < 4; ++l)
         {
