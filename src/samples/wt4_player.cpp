@@ -388,6 +388,8 @@ void tap_weights4 (__m128 f, __m128* r) noexcept
     }
 }
 
+static_assert (sizeof (Wt4Group) == 16);
+
 template <int lane>
 __m128 broadcast (__m128 v) noexcept
 {
@@ -416,17 +418,25 @@ void mix_chunk (float* out, int m, ChunkState& st, const Wt4Group* t0, const Wt4
     constexpr int first = taps == 4 ? 1 : 0, last = taps == 4 ? 4 : 5;
     const int mask = st.mask;
     const double s = st.speed;
+    double phase = st.phase;
+    LayerGainReader& gains = st.gains;
     __m128 g0 = _mm_setzero_ps(), g1 = _mm_setzero_ps();
 
     // The four layers at table index i, k[q] tap weight q across the lanes;
-    // `inside`: no tap passes the table end, so no index needs the mask.
-    const auto layers = [&] (int i, const __m128* k, auto inside) noexcept
+    // `inside`: no tap passes the table end, so no index needs the mask,
+    // and i is given in bytes.
+    const auto layers = [&] (unsigned i, const __m128* k, auto inside) noexcept
     {
         const auto read = [&] (const Wt4Group* t) noexcept
         {
             const Wt4Group* at[6];
             for (int q = first; q <= last; ++q)
-                at[q] = decltype (inside)::value || q == 2 || q == 3 ? t + i + (q - 2) : t + (mask & (i + q - 2));
+            {
+                if constexpr (decltype (inside)::value)
+                    at[q] = (const Wt4Group*) ((const char*) t + i) + (q - 2);
+                else
+                    at[q] = q == 2 || q == 3 ? t + i + (q - 2) : t + (mask & ((int) i + q - 2));
+            }
             __m128 r = _mm_add_ps (_mm_mul_ps (k[2], _mm_load_ps (at[2]->layer)),
                                    _mm_mul_ps (k[3], _mm_load_ps (at[3]->layer)));
             for (int q = first; q <= last; ++q)
@@ -443,25 +453,25 @@ void mix_chunk (float* out, int m, ChunkState& st, const Wt4Group* t0, const Wt4
     // its floor).
     const auto one = [&] (int j) noexcept
     {
-        st.phase += s;
-        const double whole = (double) (long long) st.phase;
+        phase += s;
+        const double whole = (double) (long long) phase;
         float c[6];
-        tap_weights<taps> ((float) (st.phase - whole), c);
+        tap_weights<taps> ((float) (phase - whole), c);
         __m128 k[6];
         for (int q = first; q <= last; ++q)
             k[q] = _mm_set1_ps (c[q]);
         alignas (16) float l[4];
-        _mm_store_ps (l, layers (mask & (int) whole, k, std::false_type()));
+        _mm_store_ps (l, layers ((unsigned) (mask & (int) whole), k, std::false_type()));
         out[j] = 0.0f + l[0] + l[1] + l[2] + l[3];
     };
     const auto read_gains = [&] () noexcept
     {
-        const Wt4Gains g = st.gains.next();
+        const Wt4Gains g = gains.next();
         const __m128 g4 = _mm_loadu_ps (g.data());
         g0 = _mm_mul_ps (w0, g4);
         if constexpr (both)
             g1 = _mm_mul_ps (w1, g4);
-        return st.gains.is_settled();
+        return gains.is_settled();
     };
 
     int j = 0;
@@ -483,14 +493,16 @@ void mix_chunk (float* out, int m, ChunkState& st, const Wt4Group* t0, const Wt4
     const double end = (double) (st.table_length - (last - 2));
     for (; j + 4 <= m; j += 4)
     {
-        const double p0 = st.phase + s, p1 = p0 + s, p2 = p1 + s, p3 = p2 + s;
-        st.phase = p3;
+        const double p0 = phase + s, p1 = p0 + s, p2 = p1 + s, p3 = p2 + s;
+        phase = p3;
         const __m128d low = _mm_set_pd (p1, p0), high = _mm_set_pd (p3, p2);
         const __m128i whole_low = _mm_cvttpd_epi32 (low), whole_high = _mm_cvttpd_epi32 (high);
         const __m128 f = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (low, _mm_cvtepi32_pd (whole_low))),
                                         _mm_cvtpd_ps (_mm_sub_pd (high, _mm_cvtepi32_pd (whole_high))));
-        alignas (16) int at[4];
-        _mm_store_si128 ((__m128i*) at, _mm_and_si128 (mask4, _mm_unpacklo_epi64 (whole_low, whole_high)));
+        const __m128i index = _mm_and_si128 (mask4, _mm_unpacklo_epi64 (whole_low, whole_high));
+        alignas (16) unsigned at[4], bytes[4];
+        _mm_store_si128 ((__m128i*) at, index);
+        _mm_store_si128 ((__m128i*) bytes, _mm_slli_epi32 (index, 4));
         __m128 r[6];
         tap_weights4<taps> (f, r);
         const auto group = [&] (auto inside) noexcept
@@ -501,20 +513,21 @@ void mix_chunk (float* out, int m, ChunkState& st, const Wt4Group* t0, const Wt4
                 __m128 k[6];
                 for (int q = first; q <= last; ++q)
                     k[q] = broadcast<n> (r[q]);
-                return layers (at[n], k, inside);
+                return layers (decltype (inside)::value ? bytes[n] : at[n], k, inside);
             };
             __m128 l0 = sample (std::integral_constant<int, 0>()), l1 = sample (std::integral_constant<int, 1>());
             __m128 l2 = sample (std::integral_constant<int, 2>()), l3 = sample (std::integral_constant<int, 3>());
             _MM_TRANSPOSE4_PS (l0, l1, l2, l3);
             _mm_storeu_ps (out + j, _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_setzero_ps(), l0), l1), l2), l3));
         };
-        if (p3 < end && at[0] >= 2 - first)
+        if (p3 < end && at[0] >= (unsigned) (2 - first))
             group (std::true_type());
         else
             group (std::false_type());
     }
     for (; j < m; ++j)
         one (j);
+    st.phase = phase;
 }
 #endif
 
