@@ -72,35 +72,8 @@ void LayerGainReader::arm() noexcept
     at_rest = false;
 }
 
-LayerGainReader::Inputs LayerGainReader::inputs() const noexcept
+Wt4Gains LayerGainReader::read() noexcept
 {
-    const auto bits = [] (float v) noexcept
-    {
-        std::uint32_t u;
-        std::memcpy (&u, &v, sizeof u);
-        return u;
-    };
-    Inputs in;
-    in.scan = bits (scan.getTargetValue());
-    in.weight = bits (weight_position.getTargetValue());
-    in.blend = envelope != nullptr ? bits (envelope->blend) : 0u;
-    in.envelope = envelope;
-    return in;
-}
-
-bool LayerGainReader::is_settled() const noexcept
-{
-    const auto& c = layer_gain.countdown;
-    return ! layer_gain.jump && ! scan.isSmoothing() && ! weight_position.isSmoothing()
-           && (c[0] | c[1] | c[2] | c[3]) == 0;
-}
-
-Wt4Gains LayerGainReader::next() noexcept
-{
-    // Settled, the ramps give their targets and the same layer weights
-    // leave the gain ramps where they are.
-    if (at_rest && is_settled() && inputs() == rest_inputs)
-        return layer_gain.current;
     const float b = scan.getNextValue() + 2.0f;
     const auto env = envelope != nullptr ? envelope->read (b - std::floor (b)) : Wt4Gains {};
     auto w = iris_layer_weights (weight_position.getNextValue());
