@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace vlmk {
 
@@ -68,23 +69,21 @@ void LayerGainReader::arm() noexcept
     scan.arm();
     weight_position.arm();
     layer_gain.jump = true;
+    at_rest = false;
 }
 
-bool LayerGainReader::is_settled() const noexcept
-{
-    const auto& c = layer_gain.countdown;
-    return ! layer_gain.jump && ! scan.isSmoothing() && ! weight_position.isSmoothing()
-           && (c[0] | c[1] | c[2] | c[3]) == 0;
-}
-
-Wt4Gains LayerGainReader::next() noexcept
+Wt4Gains LayerGainReader::read() noexcept
 {
     const float b = scan.getNextValue() + 2.0f;
     const auto env = envelope != nullptr ? envelope->read (b - std::floor (b)) : Wt4Gains {};
     auto w = iris_layer_weights (weight_position.getNextValue());
     for (size_t k = 0; k < 4; ++k)
         w[k] *= env[k];
-    return layer_gain.next (w);
+    const auto g = layer_gain.next (w);
+    at_rest = is_settled();
+    if (at_rest)
+        rest_inputs = inputs();
+    return g;
 }
 
 //==============================================================================
@@ -157,6 +156,7 @@ void Wt4Player::set_sample_rate (double rate) noexcept
     gains.scan.size_for (rate);
     gains.weight_position.size_for (rate);
     gains.layer_gain.size_for (rate, 0.001f);
+    gains.forget();
     crossfade.position.size_for (rate);
 }
 
@@ -331,55 +331,176 @@ void tap_weights (float f, float* c) noexcept
 }
 
 #if VLMK_SIMD_SSE
-// tap_weights of four fractions, lane for lane the same operations, each
-// sample's weights in one row (c[k][q] is weight q of sample k).
+// tap_weights of four fractions, lane for lane the same operations: r[q]
+// is weight q of the four samples.
 template <int taps>
-void tap_weights4 (__m128 f, float (*c)[8]) noexcept
+void tap_weights4 (__m128 f, __m128* r) noexcept
 {
     const auto k = [] (float v) noexcept { return _mm_set1_ps (v); };
     const auto mul = [] (__m128 x, __m128 y) noexcept { return _mm_mul_ps (x, y); };
     const auto add = [] (__m128 x, __m128 y) noexcept { return _mm_add_ps (x, y); };
     const auto sub = [] (__m128 x, __m128 y) noexcept { return _mm_sub_ps (x, y); };
-    __m128 r0, r1, r2, r3;
     if constexpr (taps == 4)
     {
-        r0 = _mm_setzero_ps();
-        r1 = mul (f, add (k (-0.5f), mul (f, sub (k (1.0f), mul (k (0.5f), f)))));
-        r2 = add (k (1.0f), mul (mul (f, f), add (k (-2.5f), mul (k (1.5f), f))));
-        r3 = mul (f, add (k (0.5f), mul (f, sub (k (2.0f), mul (k (1.5f), f)))));
-        __m128 r4 = mul (mul (mul (k (0.5f), f), f), sub (f, k (1.0f)));
-        // Rows of weights 0 .. 3, then weight 4 and three zeros.
-        alignas (16) float last[4];
-        _mm_store_ps (last, r4);
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-        const __m128 rows[4] = { r0, r1, r2, r3 };
-        for (int j = 0; j < 4; ++j)
-        {
-            _mm_store_ps (c[j], rows[j]);
-            _mm_store_ps (c[j] + 4, _mm_set_ss (last[j]));
-        }
+        r[1] = mul (f, add (k (-0.5f), mul (f, sub (k (1.0f), mul (k (0.5f), f)))));
+        r[2] = add (k (1.0f), mul (mul (f, f), add (k (-2.5f), mul (k (1.5f), f))));
+        r[3] = mul (f, add (k (0.5f), mul (f, sub (k (2.0f), mul (k (1.5f), f)))));
+        r[4] = mul (mul (mul (k (0.5f), f), f), sub (f, k (1.0f)));
     }
     else
     {
         const __m128 dm2 = add (f, k (2.0f)), dm1 = add (f, k (1.0f)), dp1 = sub (f, k (1.0f));
         const __m128 dp2 = sub (f, k (2.0f)), dp3 = sub (f, k (3.0f));
         const __m128 low = mul (dm2, dm1), mid = mul (f, dp1), high = mul (dp2, dp3);
-        r0 = mul (mul (mul (k (-1.0f / 120.0f), dm1), mid), high);
-        r1 = mul (mul (mul (k (1.0f / 24.0f), dm2), mid), high);
-        r2 = mul (mul (mul (k (-1.0f / 12.0f), low), dp1), high);
-        r3 = mul (mul (mul (k (1.0f / 12.0f), low), f), high);
-        __m128 r4 = mul (mul (mul (k (-1.0f / 24.0f), low), mid), dp3);
-        __m128 r5 = mul (mul (mul (k (1.0f / 120.0f), low), mid), dp2);
-        __m128 r6 = _mm_setzero_ps(), r7 = _mm_setzero_ps();
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-        _MM_TRANSPOSE4_PS (r4, r5, r6, r7);
-        const __m128 rows[8] = { r0, r1, r2, r3, r4, r5, r6, r7 };
-        for (int j = 0; j < 4; ++j)
+        r[0] = mul (mul (mul (k (-1.0f / 120.0f), dm1), mid), high);
+        r[1] = mul (mul (mul (k (1.0f / 24.0f), dm2), mid), high);
+        r[2] = mul (mul (mul (k (-1.0f / 12.0f), low), dp1), high);
+        r[3] = mul (mul (mul (k (1.0f / 12.0f), low), f), high);
+        r[4] = mul (mul (mul (k (-1.0f / 24.0f), low), mid), dp3);
+        r[5] = mul (mul (mul (k (1.0f / 120.0f), low), mid), dp2);
+    }
+}
+
+static_assert (sizeof (Wt4Group) == 16);
+
+template <int lane>
+__m128 broadcast (__m128 v) noexcept
+{
+    return _mm_castsi128_ps (_mm_shuffle_epi32 (_mm_castps_si128 (v), lane * 0x55));
+}
+
+// The table, its length and the chunk's gains and phase, for mix_chunk.
+struct ChunkState
+{
+    double& phase;
+    double speed;
+    int mask;
+    int table_length;
+    LayerGainReader& gains;
+};
+
+// A chunk's output: the four layers of table t0 (and, with `both`, of t1)
+// side by side, each lane the scalar form's operations, weighted by w0
+// (w1) and the layer gains, which are read per sample until they settle;
+// the layers are summed in the scalar order. Positions and tap weights are
+// formed four samples at a time once the gains have settled.
+template <int taps, bool both>
+void mix_chunk (float* out, int m, ChunkState& st, const Wt4Group* t0, const Wt4Group* t1, __m128 w0,
+                __m128 w1) noexcept
+{
+    constexpr int first = taps == 4 ? 1 : 0, last = taps == 4 ? 4 : 5;
+    const int mask = st.mask;
+    const double s = st.speed;
+    double phase = st.phase;
+    LayerGainReader& gains = st.gains;
+    __m128 g0 = _mm_setzero_ps(), g1 = _mm_setzero_ps();
+
+    // The four layers at table index i, k[q] tap weight q across the lanes;
+    // `inside`: no tap passes the table end, so no index needs the mask,
+    // and i is given in bytes.
+    const auto layers = [&] (unsigned i, const __m128* k, auto inside) noexcept
+    {
+        const auto read = [&] (const Wt4Group* t) noexcept
         {
-            _mm_store_ps (c[j], rows[j]);
-            _mm_store_ps (c[j] + 4, rows[j + 4]);
+            const Wt4Group* at[6];
+            for (int q = first; q <= last; ++q)
+            {
+                if constexpr (decltype (inside)::value)
+                    at[q] = (const Wt4Group*) ((const char*) t + i) + (q - 2);
+                else
+                    at[q] = q == 2 || q == 3 ? t + i + (q - 2) : t + (mask & ((int) i + q - 2));
+            }
+            __m128 r = _mm_add_ps (_mm_mul_ps (k[2], _mm_load_ps (at[2]->layer)),
+                                   _mm_mul_ps (k[3], _mm_load_ps (at[3]->layer)));
+            for (int q = first; q <= last; ++q)
+                if (q != 2 && q != 3)
+                    r = _mm_add_ps (r, _mm_mul_ps (k[q], _mm_load_ps (at[q]->layer)));
+            return r;
+        };
+        if constexpr (both)
+            return _mm_add_ps (_mm_mul_ps (g0, read (t0)), _mm_mul_ps (g1, read (t1)));
+        else
+            return _mm_mul_ps (g0, read (t0));
+    };
+    // One sample on its own (the phase is never negative: truncation is
+    // its floor).
+    const auto one = [&] (int j) noexcept
+    {
+        phase += s;
+        const double whole = (double) (long long) phase;
+        float c[6];
+        tap_weights<taps> ((float) (phase - whole), c);
+        __m128 k[6];
+        for (int q = first; q <= last; ++q)
+            k[q] = _mm_set1_ps (c[q]);
+        alignas (16) float l[4];
+        _mm_store_ps (l, layers ((unsigned) (mask & (int) whole), k, std::false_type()));
+        out[j] = 0.0f + l[0] + l[1] + l[2] + l[3];
+    };
+    const auto read_gains = [&] () noexcept
+    {
+        const Wt4Gains g = gains.next();
+        const __m128 g4 = _mm_loadu_ps (g.data());
+        g0 = _mm_mul_ps (w0, g4);
+        if constexpr (both)
+            g1 = _mm_mul_ps (w1, g4);
+        return gains.is_settled();
+    };
+
+    int j = 0;
+    if (m > 0 && ! read_gains())
+    {
+        one (j++);
+        while (j < m)
+        {
+            const bool settled = read_gains();
+            one (j++);
+            if (settled)
+                break;
         }
     }
+
+    const __m128i mask4 = _mm_set1_epi32 (mask);
+    // A group's taps lie inside the table when its first sample's lowest
+    // and its last sample's highest do (the phase only grows in a chunk).
+    const double end = (double) (st.table_length - (last - 2));
+    for (; j + 4 <= m; j += 4)
+    {
+        const double p0 = phase + s, p1 = p0 + s, p2 = p1 + s, p3 = p2 + s;
+        phase = p3;
+        const __m128d low = _mm_set_pd (p1, p0), high = _mm_set_pd (p3, p2);
+        const __m128i whole_low = _mm_cvttpd_epi32 (low), whole_high = _mm_cvttpd_epi32 (high);
+        const __m128 f = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (low, _mm_cvtepi32_pd (whole_low))),
+                                        _mm_cvtpd_ps (_mm_sub_pd (high, _mm_cvtepi32_pd (whole_high))));
+        const __m128i index = _mm_and_si128 (mask4, _mm_unpacklo_epi64 (whole_low, whole_high));
+        alignas (16) unsigned at[4], bytes[4];
+        _mm_store_si128 ((__m128i*) at, index);
+        _mm_store_si128 ((__m128i*) bytes, _mm_slli_epi32 (index, 4));
+        __m128 r[6];
+        tap_weights4<taps> (f, r);
+        const auto group = [&] (auto inside) noexcept
+        {
+            const auto sample = [&] (auto lane) noexcept
+            {
+                constexpr int n = decltype (lane)::value;
+                __m128 k[6];
+                for (int q = first; q <= last; ++q)
+                    k[q] = broadcast<n> (r[q]);
+                return layers (decltype (inside)::value ? bytes[n] : at[n], k, inside);
+            };
+            __m128 l0 = sample (std::integral_constant<int, 0>()), l1 = sample (std::integral_constant<int, 1>());
+            __m128 l2 = sample (std::integral_constant<int, 2>()), l3 = sample (std::integral_constant<int, 3>());
+            _MM_TRANSPOSE4_PS (l0, l1, l2, l3);
+            _mm_storeu_ps (out + j, _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_setzero_ps(), l0), l1), l2), l3));
+        };
+        if (p3 < end && at[0] >= (unsigned) (2 - first))
+            group (std::true_type());
+        else
+            group (std::false_type());
+    }
+    for (; j < m; ++j)
+        one (j);
+    st.phase = phase;
 }
 #endif
 
@@ -393,26 +514,23 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
     const Wt4Group* gb = b->groups.data();
     const float wb = 1.0f - w;
 
+#if VLMK_SIMD_SSE
+    ChunkState st { phase, s, mask, table_length, gains };
+    const __m128 w4 = _mm_set1_ps (w), wb4 = _mm_set1_ps (wb);
+    // A table of weight 0 adds only zeros (its samples are finite): a
+    // crossfade at rest on one table reads that one alone.
+    if (wb == 0.0f)
+        mix_chunk<taps, false> (out, m, st, ga, ga, w4, w4);
+    else if (w == 0.0f)
+        mix_chunk<taps, false> (out, m, st, gb, gb, wb4, wb4);
+    else
+        mix_chunk<taps, true> (out, m, st, ga, gb, w4, wb4);
+#else
     // The chunk's positions first: each sample's table index and tap
     // weights (the phase is never negative: truncation is its floor).
     alignas (16) int at[32];
     alignas (16) float weights[32][8];
-    int j = 0;
-#if VLMK_SIMD_SSE
-    const __m128i mask4 = _mm_set1_epi32 (mask);
-    for (; j + 4 <= m; j += 4)
-    {
-        const double p0 = phase + s, p1 = p0 + s, p2 = p1 + s, p3 = p2 + s;
-        phase = p3;
-        const __m128d low = _mm_set_pd (p1, p0), high = _mm_set_pd (p3, p2);
-        const __m128i whole_low = _mm_cvttpd_epi32 (low), whole_high = _mm_cvttpd_epi32 (high);
-        const __m128 f = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (low, _mm_cvtepi32_pd (whole_low))),
-                                        _mm_cvtpd_ps (_mm_sub_pd (high, _mm_cvtepi32_pd (whole_high))));
-        _mm_store_si128 ((__m128i*) (at + j), _mm_and_si128 (mask4, _mm_unpacklo_epi64 (whole_low, whole_high)));
-        tap_weights4<taps> (f, weights + j);
-    }
-#endif
-    for (; j < m; ++j)
+    for (int j = 0; j < m; ++j)
     {
         phase += s;
         const double whole = (double) (long long) phase;
@@ -425,53 +543,16 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
     Wt4Gains g {};
     bool settled = false;
     constexpr int first = taps == 4 ? 1 : 0, last = taps == 4 ? 4 : 5;
-#if VLMK_SIMD_SSE
-    // The four layers side by side, each lane the scalar form's operations;
-    // the layers are summed in the scalar order.
-    const __m128 w4 = _mm_set1_ps (w), wb4 = _mm_set1_ps (wb);
-    const bool read_a = w != 0.0f, read_b = wb != 0.0f;
-    __m128 wg = _mm_setzero_ps(), wbg = _mm_setzero_ps();
-    // Each sample's four layer values; summed after the loop, four samples
-    // at a time.
-    alignas (16) float layers[32][4];
-#endif
-    for (j = 0; j < m; ++j)
+    for (int j = 0; j < m; ++j)
     {
         if (! settled)
         {
             g = gains.next();
             settled = gains.is_settled();
-#if VLMK_SIMD_SSE
-            const __m128 g4 = _mm_loadu_ps (g.data());
-            wg = _mm_mul_ps (w4, g4);
-            wbg = _mm_mul_ps (wb4, g4);
-#endif
         }
         const int i = at[j];
         const int idx[6] = { mask & (i - 2), mask & (i - 1), i, i + 1, mask & (i + 2), mask & (i + 3) };
         const float* const c = weights[j];
-#if VLMK_SIMD_SSE
-        // Each weight across the lanes, from the sample's rows of weights.
-        const __m128 row0 = _mm_load_ps (c), row1 = _mm_load_ps (c + 4);
-        const __m128 k[6] = { _mm_shuffle_ps (row0, row0, 0x00), _mm_shuffle_ps (row0, row0, 0x55),
-                              _mm_shuffle_ps (row0, row0, 0xAA), _mm_shuffle_ps (row0, row0, 0xFF),
-                              _mm_shuffle_ps (row1, row1, 0x00), _mm_shuffle_ps (row1, row1, 0x55) };
-        const auto read = [&] (const Wt4Group* t) noexcept
-        {
-            __m128 r = _mm_add_ps (_mm_mul_ps (k[2], _mm_load_ps (t[idx[2]].layer)),
-                                   _mm_mul_ps (k[3], _mm_load_ps (t[idx[3]].layer)));
-            for (int q = first; q <= last; ++q)
-                if (q != 2 && q != 3)
-                    r = _mm_add_ps (r, _mm_mul_ps (k[q], _mm_load_ps (t[idx[q]].layer)));
-            return r;
-        };
-        // A table of weight 0 adds only zeros (its samples are finite): a
-        // crossfade at rest on one table reads that one alone.
-        const __m128 t = ! read_b ? _mm_mul_ps (wg, read (ga))
-                         : ! read_a ? _mm_mul_ps (wbg, read (gb))
-                                    : _mm_add_ps (_mm_mul_ps (wg, read (ga)), _mm_mul_ps (wbg, read (gb)));
-        _mm_store_ps (layers[j], t);
-#else
         float sum = 0.0f;
         for (int l = 0; l < 4; ++l)
         {
@@ -486,20 +567,7 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
             sum += w * g[(size_t) l] * read (ga) + wb * g[(size_t) l] * read (gb);
         }
         out[j] = sum;
-#endif
     }
-#if VLMK_SIMD_SSE
-    // The layers summed in the scalar order.
-    j = 0;
-    for (; j + 4 <= m; j += 4)
-    {
-        __m128 l0 = _mm_load_ps (layers[j]), l1 = _mm_load_ps (layers[j + 1]);
-        __m128 l2 = _mm_load_ps (layers[j + 2]), l3 = _mm_load_ps (layers[j + 3]);
-        _MM_TRANSPOSE4_PS (l0, l1, l2, l3);
-        _mm_storeu_ps (out + j, _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_setzero_ps(), l0), l1), l2), l3));
-    }
-    for (; j < m; ++j)
-        out[j] = 0.0f + layers[j][0] + layers[j][1] + layers[j][2] + layers[j][3];
 #endif
     wrap_phase();
 }

@@ -19,6 +19,8 @@
 #include "dsp/param_ramp.h"
 #include "samples/wt4_sample.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace vlmk {
@@ -52,9 +54,50 @@ struct LayerGainReader
 
     void arm() noexcept;
     // The gains of the four layers for the next output sample.
-    Wt4Gains next() noexcept;
+    Wt4Gains next() noexcept
+    {
+        // Settled, the ramps give their targets and the same layer weights
+        // leave the gain ramps where they are.
+        if (at_rest && is_settled() && inputs() == rest_inputs)
+            return layer_gain.current;
+        return read();
+    }
     // True when next() would give the same gains again: nothing is ramping.
-    bool is_settled() const noexcept;
+    bool is_settled() const noexcept
+    {
+        const auto& c = layer_gain.countdown;
+        return ! layer_gain.jump && ! scan.isSmoothing() && ! weight_position.isSmoothing()
+               && (c[0] | c[1] | c[2] | c[3]) == 0;
+    }
+    // Drops the remembered read (a new ramp length).
+    void forget() noexcept { at_rest = false; }
+
+private:
+    // The inputs of the last read that left everything settled: while they
+    // stay the same (bit for bit), next() gives layer_gain.current again.
+    struct Inputs
+    {
+        std::uint32_t scan = 0, weight = 0, blend = 0;
+        const Wt4Env* envelope = nullptr;
+        bool operator== (const Inputs& o) const noexcept
+        {
+            return scan == o.scan && weight == o.weight && blend == o.blend && envelope == o.envelope;
+        }
+    };
+    static std::uint32_t bits (float v) noexcept
+    {
+        std::uint32_t u;
+        std::memcpy (&u, &v, sizeof u);
+        return u;
+    }
+    Inputs inputs() const noexcept
+    {
+        return { bits (scan.getTargetValue()), bits (weight_position.getTargetValue()),
+                 envelope != nullptr ? bits (envelope->blend) : 0u, envelope };
+    }
+    Wt4Gains read() noexcept;
+    Inputs rest_inputs;
+    bool at_rest = false;
 };
 
 // The band-limited table level for a playback speed: level l serves speeds

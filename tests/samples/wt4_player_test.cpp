@@ -259,6 +259,44 @@ TEST (Wt4Player, SkippingMovesOnAsRenderingDoes)
     }
 }
 
+// In double precision, the interpolation at the phase of tables A and B,
+// crossfaded by w and weighted by the layer gains: the cubic Hermite
+// (Catmull-Rom) kernel over four samples, or with `six` the fifth-order
+// Lagrange weights over six. magnitude gets the sum of the terms' sizes.
+double mixed_at (double phase, int length, bool six, const Wt4* a, const Wt4* b, double w, const Wt4Gains& g,
+                 double& magnitude)
+{
+    const double whole = std::floor (phase);
+    const int i = (length - 1) & (int) whole;
+    const double f = (double) (float) (phase - whole);
+    double expected = 0.0;
+    magnitude = 0.0;
+    for (int n = six ? -2 : -1; n <= (six ? 3 : 2); ++n)
+    {
+        double weight = 1.0;
+        if (six)
+        {
+            for (int m = -2; m <= 3; ++m)
+                if (m != n)
+                    weight *= (f - m) / (double) (n - m);
+        }
+        else
+        {
+            const double t = std::abs (f - n);
+            weight = t <= 1.0 ? (1.5 * t - 2.5) * t * t + 1.0 : ((-0.5 * t + 2.5) * t - 4.0) * t + 2.0;
+        }
+        const int at = (length - 1) & (i + n + length);
+        for (int k = 0; k < 4; ++k)
+        {
+            const double term = weight * g[(size_t) k]
+                                * (w * a->groups[(size_t) at].layer[k] + (1.0 - w) * b->groups[(size_t) at].layer[k]);
+            expected += term;
+            magnitude += std::abs (term);
+        }
+    }
+    return expected;
+}
+
 TEST (Wt4Player, OutputIsTheGainWeightedMixOfTheTwoTables)
 {
     // Once the gains settle, each sample is the sum over the layers of the
@@ -314,34 +352,8 @@ TEST (Wt4Player, OutputIsTheGainWeightedMixOfTheTwoTables)
             for (int j = 0; j < 32; ++j)
             {
                 phase += s;
-                const double whole = std::floor (phase);
-                const int i = (length - 1) & (int) whole;
-                const double f = (double) (float) (phase - whole);
-                const bool six = player.get_band().level == 1;
-                double expected = 0.0, magnitude = 0.0;
-                for (int n = six ? -2 : -1; n <= (six ? 3 : 2); ++n)
-                {
-                    double weight = 1.0;
-                    if (six)
-                    {
-                        for (int m = -2; m <= 3; ++m)
-                            if (m != n)
-                                weight *= (f - m) / (double) (n - m);
-                    }
-                    else
-                    {
-                        const double t = std::abs (f - n);
-                        weight = t <= 1.0 ? (1.5 * t - 2.5) * t * t + 1.0 : ((-0.5 * t + 2.5) * t - 4.0) * t + 2.0;
-                    }
-                    const int at = (length - 1) & (i + n + length);
-                    for (int k = 0; k < 4; ++k)
-                    {
-                        const double term = weight * g[(size_t) k]
-                                            * (w * a->groups[(size_t) at].layer[k] + (1.0 - w) * b->groups[(size_t) at].layer[k]);
-                        expected += term;
-                        magnitude += std::abs (term);
-                    }
-                }
+                double magnitude = 0.0;
+                const double expected = mixed_at (phase, length, player.get_band().level == 1, a, b, w, g, magnitude);
                 if (settled)
                 {
                     ASSERT_NEAR (out[(size_t) j], expected, 1.0e-6 * magnitude) << hz << " block " << block << " sample " << j;
@@ -357,6 +369,93 @@ TEST (Wt4Player, OutputIsTheGainWeightedMixOfTheTwoTables)
             EXPECT_EQ (fade.weight_a (fade.position.getCurrentValue()), c.final_weight) << hz;
         }
     }
+}
+
+TEST (Wt4Player, OutputFollowsTheGainsWhileTheyMove)
+{
+    // A new scan, layer weight or envelope blend moves the gains, which are
+    // then read per sample until they settle, mid-block as often as not:
+    // each sample is still the mix weighted by that sample's gains, and the
+    // settled gains are the layer-weight curve times the envelope at the
+    // new values.
+    auto set = std::make_shared<NMFSet> (true);
+    set->base_pitch = 110.0;
+    for (size_t k = 0; k < 4; ++k)
+    {
+        set->spectra[k] = std::make_shared<WtSpec> (1024);
+        set->spectra[k]->add_partial (3 + (int) k, 1.0f, 0.3f * (float) k);
+        set->spectra[k]->add_partial (150 + 7 * (int) k, 1.2f, 0.1f);
+        for (int i = 0; i < 64; ++i)
+            set->envelopes[k]->values.add (0.2f + 0.1f * (float) ((7 * i + (int) k) % 6));
+    }
+    const auto sample = std::make_shared<const Wt4Sample> (set);
+    struct Move
+    {
+        float scan, weight, blend;
+    };
+    const Move moves[] = { { 0.3f, 0.4f, 1.0f }, { 0.3f, 0.4f, 0.0f }, { 0.55f, 0.4f, 0.0f }, { 0.55f, 0.2f, 0.0f },
+                           { 0.8f, 0.3f, 0.6f } };
+    // Both bands' interpolators, on table A alone and across two tables.
+    struct Case
+    {
+        float hz, level;
+    };
+    const Case cases[] = { { 180.0f, 0.0f }, { 1500.0f, 0.0f }, { 180.0f, 0.3f }, { 1500.0f, 0.3f } };
+    bool four_taps = false, six_taps = false;
+    for (const auto& c : cases)
+    {
+        Wt4Player player;
+        player.set_sample_rate (rate);
+        player.start (sample, c.level, c.hz);
+        const auto& fade = player.get_crossfade();
+        const int length = sample->levels->mips[0]->table_length;
+        const double s = player.speed_for (c.hz);
+        double phase = 0.0;
+        std::vector<float> out (32);
+        int moving = 0;
+        for (const auto& move : moves)
+        {
+            for (int block = 0; block < 24; ++block)
+            {
+                player.set_params (move.scan, c.level, move.weight, move.blend);
+                // A copy makes the reads the render makes.
+                auto gains = player.get_gains();
+                const float w = fade.weight_a (fade.position.getCurrentValue());
+                const auto& mips = sample->levels->mips;
+                const auto* a = mips[(size_t) fade.index_a]->table_ptrs[(size_t) player.get_band().level];
+                const auto* b = mips[(size_t) fade.index_b]->table_ptrs[(size_t) player.get_band().level];
+                const bool six = player.get_band().level == 1;
+                (six ? six_taps : four_taps) = true;
+                player.render (out.data(), 32, c.hz);
+                Wt4Gains g {};
+                bool settled = false;
+                for (int j = 0; j < 32; ++j)
+                {
+                    if (! settled)
+                    {
+                        g = gains.next();
+                        settled = gains.is_settled();
+                        moving += settled ? 0 : 1;
+                    }
+                    phase += s;
+                    double magnitude = 0.0;
+                    const double expected = mixed_at (phase, length, six, a, b, w, g, magnitude);
+                    ASSERT_NEAR (out[(size_t) j], expected, 1.0e-6 * magnitude) << c.hz << " block " << block << " sample " << j;
+                }
+                if (phase >= (double) length)
+                    phase = (phase - std::floor (phase)) + (double) ((length - 1) & (int) std::floor (phase));
+            }
+            const auto& gains = player.get_gains();
+            ASSERT_TRUE (gains.is_settled());
+            const float position = move.scan + 2.0f;
+            const auto envelope = sample->envelope->read (position - std::floor (position));
+            const auto curve = iris_layer_weights (move.weight);
+            for (size_t k = 0; k < 4; ++k)
+                EXPECT_FLOAT_EQ (gains.layer_gain.current[k], curve[k] * envelope[k]) << c.hz << " layer " << k;
+        }
+        EXPECT_GT (moving, 5 * 48) << c.hz;
+    }
+    EXPECT_TRUE (four_taps && six_taps);
 }
 
 TEST (Wt4Player, PlayingAllocatesNothing)
