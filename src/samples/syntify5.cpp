@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace vlmk {
 
@@ -211,9 +212,10 @@ namespace {
 // shape_block's per-sample part. With PhaseRow the oscillator's phases come
 // from phase[], else they are phase0 throughout; with RampRows the
 // smoothers' values come from e[], low[] and high[], else e0, low0, high0.
-template <bool PhaseRow, bool RampRows>
+// Without Warping the warp rests on 0.
+template <bool PhaseRow, bool RampRows, bool Warping>
 void shape_values (const float* p, float* out, int n, const float* phase, float phase0, const float* e, const float* low,
-                   const float* high, float e0, float low0, float high0, float knee, bool warping) noexcept
+                   const float* high, float e0, float low0, float high0, float knee) noexcept
 {
     int i = 0;
 #if VLMK_SIMD_SSE
@@ -225,7 +227,7 @@ void shape_values (const float* p, float* out, int n, const float* phase, float 
     {
         __m128 a = _mm_add_ps (_mm_loadu_ps (p + i), PhaseRow ? _mm_loadu_ps (phase + i) : phase4);
         a = _mm_sub_ps (a, shapers4::floor_of_small (a));
-        if (warping)
+        if (Warping)
         {
             const __m128 e4 = RampRows ? _mm_loadu_ps (e + i) : e4_0;
             const __m128 bend = _mm_mul_ps (_mm_mul_ps (half, _mm_sub_ps (one, parabolic_cosine (_mm_mul_ps (e4, a)))),
@@ -296,19 +298,27 @@ void Syntify5::shape_block (const float* p, float* out, int n) noexcept
     }
     const float e0 = warp.getTargetValue(), low0 = shaper.slope_low.getTargetValue();
     const float high0 = shaper.slope_high.getTargetValue();
-    if (phase_row)
+    const auto shape = [&] (auto phase_rows, auto rows, auto warps) noexcept
     {
-        if (ramp_rows)
-            shape_values<true, true> (p, out, n, phase, ph, e, low, high, e0, low0, high0, knee, warping);
+        shape_values<decltype (phase_rows)::value, decltype (rows)::value, decltype (warps)::value> (
+            p, out, n, phase, ph, e, low, high, e0, low0, high0, knee);
+    };
+    using yes = std::true_type;
+    using no = std::false_type;
+    if (! warping)
+    {
+        if (phase_row)
+            ramp_rows ? shape (yes{}, yes{}, no{}) : shape (yes{}, no{}, no{});
         else
-            shape_values<true, false> (p, out, n, phase, ph, e, low, high, e0, low0, high0, knee, warping);
+            ramp_rows ? shape (no{}, yes{}, no{}) : shape (no{}, no{}, no{});
+    }
+    else if (ramp_rows)
+    {
+        phase_row ? shape (yes{}, yes{}, yes{}) : shape (no{}, yes{}, yes{});
     }
     else
     {
-        if (ramp_rows)
-            shape_values<false, true> (p, out, n, phase, ph, e, low, high, e0, low0, high0, knee, warping);
-        else
-            shape_values<false, false> (p, out, n, phase, ph, e, low, high, e0, low0, high0, knee, warping);
+        phase_row ? shape (yes{}, no{}, yes{}) : shape (no{}, no{}, yes{});
     }
 }
 
