@@ -18,40 +18,33 @@ namespace {
 
 constexpr double butterworth_q = 0.70710678118654752;
 
-// The magnitudes and angles (in turns) of n complex values. The compiler
-// leaves these loops scalar (the square root may set errno, the angle's
-// choices may trap), so on SSE they run four at a time by hand: lane for
-// lane the operations of std::sqrt and fast_atan2_turns, so the same values.
-void magnitudes (const float* re, const float* im, float* out, float scale, int n) noexcept
+// The magnitudes (times scale) and angles (in turns) of n complex values;
+// angle may be re. The compiler leaves this loop scalar (the square root may
+// set errno, the angle's choices may trap), so on SSE it runs four at a time
+// by hand: lane for lane the operations of std::sqrt and fast_atan2_turns,
+// so the same values.
+void polar (const float* re, const float* im, float* magnitude, float* angle, float scale, int n) noexcept
 {
     int i = 0;
 #if VLMK_SIMD_SSE
     const __m128 k = _mm_set1_ps (scale);
+    const bool scaled = scale != 1.0f;
     for (; i + 4 <= n; i += 4)
     {
         const __m128 x = _mm_loadu_ps (re + i), y = _mm_loadu_ps (im + i);
         const __m128 r = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (x, x), _mm_mul_ps (y, y)));
-        _mm_storeu_ps (out + i, scale == 1.0f ? r : _mm_mul_ps (k, r));
+        _mm_storeu_ps (magnitude + i, scaled ? _mm_mul_ps (k, r) : r);
+        _mm_storeu_ps (angle + i, shapers4::atan2_turns (x, y));
     }
 #endif
     for (; i < n; ++i)
     {
-        const float r = std::sqrt (re[i] * re[i] + im[i] * im[i]);
-        out[i] = scale == 1.0f ? r : scale * r;
+        const float x = re[i], y = im[i];
+        const float r = std::sqrt (x * x + y * y);
+        magnitude[i] = scale == 1.0f ? r : scale * r;
+        angle[i] = fast_atan2_turns (x, y);
     }
 }
-
-void angles_in_turns (const float* re, const float* im, float* out, int n) noexcept
-{
-    int i = 0;
-#if VLMK_SIMD_SSE
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (out + i, shapers4::atan2_turns (_mm_loadu_ps (re + i), _mm_loadu_ps (im + i)));
-#endif
-    for (; i < n; ++i)
-        out[i] = fast_atan2_turns (re[i], im[i]);
-}
-
 
 // k times section.process (x). The product forms beside the output's
 // small-value test rather than after it, which shortens the recursion that
@@ -300,10 +293,8 @@ void IrisOsc::prepare_stretch (const float* in, int len) noexcept
         k.spread_value = pB_ramp.getTargetValue();
     }
 
-    magnitudes (k.m_re, k.m_im, k.mod_amp, 1.0f, len);
-    magnitudes (k.c_re, k.c_im, k.amplitude, 0.25f, len);
-    angles_in_turns (k.m_re, k.m_im, k.mod_phase, len);
-    angles_in_turns (k.c_re, k.c_im, k.c_re, len);
+    polar (k.m_re, k.m_im, k.mod_amp, k.mod_phase, 1.0f, len);
+    polar (k.c_re, k.c_im, k.amplitude, k.c_re, 0.25f, len);
 
     carrier.shape_block (k.c_re, k.shaped_c, len);
     // The modulator disperses only when set to: then its tick forms the
