@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace vlmk {
@@ -562,7 +563,8 @@ struct IrisOsc::ModulatorLanes
         alignas (16) float fb0[4], drive0[4], half0[4], mix0[4], on0[4];
         alignas (16) float hp0[7][4], lp0[7][4], ap0[3][7][4];
         int dispersion_kind[4] = {};
-        Syntify5::Dispersion dispersions[4];
+        // The dispersions of the moving lanes, which step afterwards.
+        std::optional<Syntify5::Dispersion> dispersions[4];
         IrisOsc* const* group = nullptr;
         IrisOsc* lane[4] = {};
         int count = 0, len = 0;
@@ -595,16 +597,20 @@ struct IrisOsc::ModulatorLanes
                 fb0[k] = osc.feedback;
                 drive0[k] = osc.work.drive_p3;
                 half0[k] = osc.work.half_p3;
-                auto& d = dispersions[k];
-                d = osc.carrier_stage->begin_dispersion();
-                const bool on = d.dispersion_on || d.mix.getCurrentValue() > 0.0f;
-                dispersion_kind[k] = d.mix.isSmoothing() ? moving : (on ? disperses : passes);
+                // As begin_dispersion would give them.
+                const auto& carrier = *osc.carrier_stage;
+                const auto& mix = carrier.get_dispersion_mix();
+                const bool on = carrier.get_dispersion().getCurrentValue() > 0.0f || mix.getCurrentValue() > 0.0f;
+                dispersion_kind[k] = mix.isSmoothing() ? moving : (on ? disperses : passes);
+                if (dispersion_kind[k] == moving && k < count)
+                    dispersions[k] = carrier.begin_dispersion();
                 on0[k] = dispersion_kind[k] == disperses ? 1.0f : 0.0f;
-                mix0[k] = d.mix.getTargetValue() * d.pitch_factor;
+                mix0[k] = mix.getTargetValue() * carrier.get_pitch_factor();
                 gather_section (osc.mod_hp, hp0, k);
                 gather_section (osc.mod_lp, lp0, k);
+                const auto& sections = carrier.get_dispersion_sections();
                 for (int s = 0; s < 3; ++s)
-                    gather_section (d.sections[(size_t) s], ap0[s], k);
+                    gather_section (sections[(size_t) s], ap0[s], k);
             }
         }
 
@@ -731,9 +737,9 @@ struct IrisOsc::ModulatorLanes
             osc.mod_lp.s1 = in.lp0[5][k];
             osc.mod_lp.s2 = in.lp0[6][k];
             auto& carrier = *osc.carrier_stage;
-            auto& d = in.dispersions[k];
             if (in.dispersion_kind[k] == moving)
             {
+                auto& d = *in.dispersions[k];
                 osc.fill_rows (len);
                 const float* const shaped_c = osc.work.shaped_c;
                 const float* const depth_now = osc.work.w;
@@ -743,14 +749,8 @@ struct IrisOsc::ModulatorLanes
                 continue;
             }
             if (in.dispersion_kind[k] == disperses)
-            {
                 for (int s = 0; s < 3; ++s)
-                {
-                    d.sections[(size_t) s].s1 = in.ap0[s][5][k];
-                    d.sections[(size_t) s].s2 = in.ap0[s][6][k];
-                }
-                carrier.end_dispersion (d);
-            }
+                    carrier.set_dispersion_state (s, in.ap0[s][5][k], in.ap0[s][6][k]);
         }
 
         // The recursion's inputs are spent: their rows take the output's.
