@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace vlmk {
 
@@ -17,40 +19,33 @@ namespace {
 
 constexpr double butterworth_q = 0.70710678118654752;
 
-// The magnitudes and angles (in turns) of n complex values. The compiler
-// leaves these loops scalar (the square root may set errno, the angle's
-// choices may trap), so on SSE they run four at a time by hand: lane for
-// lane the operations of std::sqrt and fast_atan2_turns, so the same values.
-void magnitudes (const float* re, const float* im, float* out, float scale, int n) noexcept
+// The magnitudes (times scale) and angles (in turns) of n complex values;
+// angle may be re. The compiler leaves this loop scalar (the square root may
+// set errno, the angle's choices may trap), so on SSE it runs four at a time
+// by hand: lane for lane the operations of std::sqrt and fast_atan2_turns,
+// so the same values.
+void polar (const float* re, const float* im, float* magnitude, float* angle, float scale, int n) noexcept
 {
     int i = 0;
 #if VLMK_SIMD_SSE
     const __m128 k = _mm_set1_ps (scale);
+    const bool scaled = scale != 1.0f;
     for (; i + 4 <= n; i += 4)
     {
         const __m128 x = _mm_loadu_ps (re + i), y = _mm_loadu_ps (im + i);
         const __m128 r = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (x, x), _mm_mul_ps (y, y)));
-        _mm_storeu_ps (out + i, scale == 1.0f ? r : _mm_mul_ps (k, r));
+        _mm_storeu_ps (magnitude + i, scaled ? _mm_mul_ps (k, r) : r);
+        _mm_storeu_ps (angle + i, shapers4::atan2_turns (x, y));
     }
 #endif
     for (; i < n; ++i)
     {
-        const float r = std::sqrt (re[i] * re[i] + im[i] * im[i]);
-        out[i] = scale == 1.0f ? r : scale * r;
+        const float x = re[i], y = im[i];
+        const float r = std::sqrt (x * x + y * y);
+        magnitude[i] = scale == 1.0f ? r : scale * r;
+        angle[i] = fast_atan2_turns (x, y);
     }
 }
-
-void angles_in_turns (const float* re, const float* im, float* out, int n) noexcept
-{
-    int i = 0;
-#if VLMK_SIMD_SSE
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (out + i, shapers4::atan2_turns (_mm_loadu_ps (re + i), _mm_loadu_ps (im + i)));
-#endif
-    for (; i < n; ++i)
-        out[i] = fast_atan2_turns (re[i], im[i]);
-}
-
 
 // k times section.process (x). The product forms beside the output's
 // small-value test rather than after it, which shortens the recursion that
@@ -278,17 +273,29 @@ void IrisOsc::prepare_stretch (const float* in, int len) noexcept
     modulating_osc.render (k.m_re, len);
     HilbertTransformer::process_two_blocks (modulator.hilbert, k.m_re, k.m_re, k.m_im, carrier.hilbert, in, k.c_re,
                                             k.c_im, len);
-    render_ramp (depth, k.w, len);
-    render_ramp (brass_ramp, k.brass_now, len);
-    render_ramp (drive, k.t, len);
-    render_ramp (level, k.o, len);
-    render_ramp (mix, k.m, len);
-    render_ramp (pB_ramp, k.spread, len);
+    k.rows = depth.isSmoothing() || brass_ramp.isSmoothing() || drive.isSmoothing() || level.isSmoothing()
+             || mix.isSmoothing() || pB_ramp.isSmoothing();
+    if (k.rows)
+    {
+        render_ramp (depth, k.w, len);
+        render_ramp (brass_ramp, k.brass_now, len);
+        render_ramp (drive, k.t, len);
+        render_ramp (level, k.o, len);
+        render_ramp (mix, k.m, len);
+        render_ramp (pB_ramp, k.spread, len);
+    }
+    else
+    {
+        k.depth_value = depth.getTargetValue();
+        k.brass_value = brass_ramp.getTargetValue();
+        k.drive_value = drive.getTargetValue();
+        k.level_value = level.getTargetValue();
+        k.mix_value = mix.getTargetValue();
+        k.spread_value = pB_ramp.getTargetValue();
+    }
 
-    magnitudes (k.m_re, k.m_im, k.mod_amp, 1.0f, len);
-    magnitudes (k.c_re, k.c_im, k.amplitude, 0.25f, len);
-    angles_in_turns (k.m_re, k.m_im, k.mod_phase, len);
-    angles_in_turns (k.c_re, k.c_im, k.c_re, len);
+    polar (k.m_re, k.m_im, k.mod_amp, k.mod_phase, 1.0f, len);
+    polar (k.c_re, k.c_im, k.amplitude, k.c_re, 0.25f, len);
 
     carrier.shape_block (k.c_re, k.shaped_c, len);
     // The modulator disperses only when set to: then its tick forms the
@@ -298,8 +305,22 @@ void IrisOsc::prepare_stretch (const float* in, int len) noexcept
         modulator.shape_block (k.mod_phase, k.shaped, len);
 }
 
+void IrisOsc::fill_rows (int len) noexcept
+{
+    auto& k = work;
+    if (k.rows)
+        return;
+    k.rows = true;
+    const std::pair<float*, float> rows[] = { { k.w, k.depth_value },   { k.brass_now, k.brass_value },
+                                              { k.t, k.drive_value },   { k.o, k.level_value },
+                                              { k.m, k.mix_value },     { k.spread, k.spread_value } };
+    for (const auto& [row, value] : rows)
+        std::fill (row, row + len, value);
+}
+
 void IrisOsc::run_stretch (int len) noexcept
 {
+    fill_rows (len);
     // The carrier's dispersion (a recursion of its own, after the add) fills
     // the modulator's wait on each step: both run in one loop. The filters
     // and smoothers step on local copies, in registers.
@@ -332,6 +353,7 @@ void IrisOsc::run_stretch (int len) noexcept
 
 void IrisOsc::finish_stretch (float* l, float* r, int len) noexcept
 {
+    fill_rows (len);
     auto& k = work;
     render_pair (k.shaped_c, k.m, k.o, k.t, k.amplitude, k.spread, k.c_re, k.c_im, len);
     IirSection hp_l = out_hp_left, hp_r = out_hp_right;
@@ -489,12 +511,21 @@ void interleave (const float* const (&rows)[4], float (*lanes)[4], int len) noex
 // rows[k][i] = lanes[i][k], skipping the null rows.
 void deinterleave (const float (*lanes)[4], float* const (&rows)[4], int len) noexcept
 {
+    const bool all = rows[0] != nullptr && rows[1] != nullptr && rows[2] != nullptr && rows[3] != nullptr;
     int i = 0;
     for (; i + 4 <= len; i += 4)
     {
         __m128 r0 = _mm_load_ps (lanes[i]), r1 = _mm_load_ps (lanes[i + 1]);
         __m128 r2 = _mm_load_ps (lanes[i + 2]), r3 = _mm_load_ps (lanes[i + 3]);
         _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        if (all)
+        {
+            _mm_storeu_ps (rows[0] + i, r0);
+            _mm_storeu_ps (rows[1] + i, r1);
+            _mm_storeu_ps (rows[2] + i, r2);
+            _mm_storeu_ps (rows[3] + i, r3);
+            continue;
+        }
         const __m128 columns[4] = { r0, r1, r2, r3 };
         for (int k = 0; k < 4; ++k)
             if (rows[k] != nullptr)
@@ -522,7 +553,9 @@ struct IrisOsc::ModulatorLanes
 {
     enum { passes, disperses, moving };
 
-    // The inputs side by side and the recursions' starting states.
+    // The inputs side by side and the recursions' starting states. With
+    // rows, the ramps' values step along their rows; without, every lane's
+    // ramps rest and their values stand in row 0.
     struct Inputs
     {
         alignas (16) float shaped[stretch][4], amp[stretch][4], brass[stretch][4], wm[stretch][4];
@@ -530,42 +563,69 @@ struct IrisOsc::ModulatorLanes
         alignas (16) float fb0[4], drive0[4], half0[4], mix0[4], on0[4];
         alignas (16) float hp0[7][4], lp0[7][4], ap0[3][7][4];
         int dispersion_kind[4] = {};
-        Syntify5::Dispersion dispersions[4];
+        // The dispersions of the moving lanes, which step afterwards.
+        std::optional<Syntify5::Dispersion> dispersions[4];
         IrisOsc* const* group = nullptr;
+        IrisOsc* lane[4] = {};
         int count = 0, len = 0;
+        bool rows = false;
 
-        Inputs (IrisOsc* const* group_, int count_, int len_) noexcept : group (group_), count (count_), len (len_)
+        Inputs (IrisOsc* const* group_, int count_, int len_, bool rows_) noexcept
+            : group (group_), count (count_), len (len_), rows (rows_)
         {
-            const Work* work[4];
             for (int k = 0; k < 4; ++k)
-                work[k] = &group[k < count ? k : 0]->work;
-            const auto gather = [&work, n = len] (float (Work::*field)[stretch], float (*lanes)[4]) noexcept
-            {
-                const float* const rows[4] = { work[0]->*field, work[1]->*field, work[2]->*field, work[3]->*field };
-                interleave (rows, lanes, n);
-            };
+                lane[k] = group[k < count ? k : 0];
+            if (rows)
+                for (int k = 0; k < count; ++k)
+                    group[k]->fill_rows (len);
             gather (&Work::shaped, shaped);
             gather (&Work::mod_amp, amp);
-            gather (&Work::brass_now, brass);
             gather (&Work::shaped_c, carrier_in);
-            gather (&Work::w, depth_in);
+            if (rows)
+            {
+                gather (&Work::brass_now, brass);
+                gather (&Work::w, depth_in);
+            }
+            else
+            {
+                values (&Work::brass_value, brass[0]);
+                values (&Work::depth_value, depth_in[0]);
+            }
             for (int k = 0; k < 4; ++k)
             {
-                const auto& osc = *group[k < count ? k : 0];
+                const auto& osc = *lane[k];
                 fb0[k] = osc.feedback;
                 drive0[k] = osc.work.drive_p3;
                 half0[k] = osc.work.half_p3;
-                auto& d = dispersions[k];
-                d = osc.carrier_stage->begin_dispersion();
-                const bool on = d.dispersion_on || d.mix.getCurrentValue() > 0.0f;
-                dispersion_kind[k] = d.mix.isSmoothing() ? moving : (on ? disperses : passes);
+                // As begin_dispersion would give them.
+                const auto& carrier = *osc.carrier_stage;
+                const auto& mix = carrier.get_dispersion_mix();
+                const bool on = carrier.get_dispersion().getCurrentValue() > 0.0f || mix.getCurrentValue() > 0.0f;
+                dispersion_kind[k] = mix.isSmoothing() ? moving : (on ? disperses : passes);
+                if (dispersion_kind[k] == moving && k < count)
+                    dispersions[k] = carrier.begin_dispersion();
                 on0[k] = dispersion_kind[k] == disperses ? 1.0f : 0.0f;
-                mix0[k] = d.mix.getTargetValue() * d.pitch_factor;
+                mix0[k] = mix.getTargetValue() * carrier.get_pitch_factor();
                 gather_section (osc.mod_hp, hp0, k);
                 gather_section (osc.mod_lp, lp0, k);
+                const auto& sections = carrier.get_dispersion_sections();
                 for (int s = 0; s < 3; ++s)
-                    gather_section (d.sections[(size_t) s], ap0[s], k);
+                    gather_section (sections[(size_t) s], ap0[s], k);
             }
+        }
+
+        // The lanes' rows of a field side by side.
+        void gather (float (Work::*field)[stretch], float (*lanes)[4]) const noexcept
+        {
+            const float* const rows_of[4] = { lane[0]->work.*field, lane[1]->work.*field, lane[2]->work.*field,
+                                              lane[3]->work.*field };
+            interleave (rows_of, lanes, len);
+        }
+        // The lanes' values of a field.
+        void values (float Work::*field, float (&lanes)[4]) const noexcept
+        {
+            for (int k = 0; k < 4; ++k)
+                lanes[k] = lane[k]->work.*field;
         }
     };
 
@@ -586,16 +646,18 @@ struct IrisOsc::ModulatorLanes
         {
         }
 
+        template <bool Rows>
         void step (Inputs& in, int i) noexcept
         {
+            const int r = Rows ? i : 0;
             const __m128 u = _mm_add_ps (_mm_load_ps (in.shaped[i]), fb);
             const __m128 w = _mm_mul_ps (_mm_load_ps (in.amp[i]), shapers4::parabolic_cosine (shapers4::abs (u)));
             _mm_store_ps (in.wm[i], w);
             const __m128 x = _mm_mul_ps (_mm_set1_ps (5.0f), shapers4::fast_tanh (_mm_mul_ps (drive_p3, w)));
-            fb = _mm_add_ps (hp.process_scaled (x, half_p3), lp.process_scaled (w, _mm_load_ps (in.brass[i])));
+            fb = _mm_add_ps (hp.process_scaled (x, half_p3), lp.process_scaled (w, _mm_load_ps (in.brass[r])));
 
             // Syntify5::Dispersion::next at a resting mix.
-            const __m128 b = _mm_add_ps (_mm_load_ps (in.carrier_in[i]), _mm_mul_ps (_mm_load_ps (in.depth_in[i]), w));
+            const __m128 b = _mm_add_ps (_mm_load_ps (in.carrier_in[i]), _mm_mul_ps (_mm_load_ps (in.depth_in[r]), w));
             const __m128 y = ap3.process (ap2.process (ap1.process (_mm_mul_ps (b, _mm_set1_ps (0.125f)))));
             const __m128 mixed = _mm_add_ps (_mm_mul_ps (dry, b), _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (8.0f), y), h));
             _mm_store_ps (in.carrier_out[i], shapers4::select (dispersing, mixed, b));
@@ -612,16 +674,60 @@ struct IrisOsc::ModulatorLanes
         }
     };
 
-    // The states back into the oscillators, the moving dispersions, then
-    // the output pairs and both channels' high-passes of every lane.
+    template <bool Rows>
+    static void run (Recursion& a, Inputs& first) noexcept
+    {
+        for (int i = 0; i < first.len; ++i)
+            a.step<Rows> (first, i);
+    }
+
+    // Two vectors' recursions, which each wait on themselves, step in turn
+    // and so overlap.
+    template <bool Rows>
+    static void run (Recursion& a, Inputs& first, Recursion& b, Inputs& second) noexcept
+    {
+        for (int i = 0; i < first.len; ++i)
+        {
+            a.step<Rows> (first, i);
+            b.step<Rows> (second, i);
+        }
+    }
+
+    // render_pair and finish_stretch's high-passes, lane by lane: the
+    // carrier in carrier_out, the amplitude in carrier_in, mix, level,
+    // drive and spread in shaped, amp, brass and depth_in (row 0 throughout
+    // without rows). The channels replace carrier_out and carrier_in.
+    template <bool Rows>
+    static void output (Inputs& in, Lanes& hl, Lanes& hr) noexcept
+    {
+        const __m128 one = _mm_set1_ps (1.0f), quarter = _mm_set1_ps (0.25f);
+        const __m128 m0 = _mm_load_ps (in.shaped[0]), o0 = _mm_load_ps (in.amp[0]);
+        const __m128 t0 = _mm_load_ps (in.brass[0]), spread0 = _mm_load_ps (in.depth_in[0]);
+        for (int i = 0; i < in.len; ++i)
+        {
+            const __m128 phase = _mm_load_ps (in.carrier_out[i]);
+            const __m128 m = Rows ? _mm_load_ps (in.shaped[i]) : m0, o = Rows ? _mm_load_ps (in.amp[i]) : o0;
+            const __m128 t = Rows ? _mm_load_ps (in.brass[i]) : t0;
+            const __m128 spread = Rows ? _mm_load_ps (in.depth_in[i]) : spread0;
+            const __m128 amp = _mm_load_ps (in.carrier_in[i]);
+            __m128 cs = shapers4::parabolic_cosine (shapers4::abs (phase));
+            __m128 sn = shapers4::parabolic_cosine (shapers4::abs (_mm_sub_ps (phase, quarter)));
+            const __m128 mo = _mm_mul_ps (m, o), dry = _mm_sub_ps (one, m);
+            cs = _mm_add_ps (_mm_mul_ps (mo, shapers4::fast_tanh (_mm_mul_ps (t, cs))), _mm_mul_ps (dry, cs));
+            sn = _mm_add_ps (_mm_mul_ps (mo, shapers4::fast_tanh (_mm_mul_ps (t, sn))), _mm_mul_ps (dry, sn));
+            cs = _mm_mul_ps (cs, amp);
+            sn = _mm_mul_ps (sn, _mm_mul_ps (amp, spread));
+            _mm_store_ps (in.carrier_out[i], hl.process_short (_mm_add_ps (cs, sn)));
+            _mm_store_ps (in.carrier_in[i], hr.process_short (_mm_sub_ps (cs, sn)));
+        }
+    }
+
+    // The states back into the oscillators, the moving dispersions (into
+    // their lanes), then the output pairs and both channels' high-passes of
+    // every lane.
     static void finish (Inputs& in) noexcept
     {
         const int len = in.len;
-        float* carrier_rows[4] = {};
-        for (int k = 0; k < in.count; ++k)
-            if (in.dispersion_kind[k] != moving)
-                carrier_rows[k] = in.group[k]->work.shaped_c;
-        deinterleave (in.carrier_out, carrier_rows, len);
         for (int k = 0; k < in.count; ++k)
         {
             auto& osc = *in.group[k];
@@ -630,55 +736,50 @@ struct IrisOsc::ModulatorLanes
             osc.mod_hp.s2 = in.hp0[6][k];
             osc.mod_lp.s1 = in.lp0[5][k];
             osc.mod_lp.s2 = in.lp0[6][k];
-            float* const shaped_c = osc.work.shaped_c;
             auto& carrier = *osc.carrier_stage;
-            auto& d = in.dispersions[k];
             if (in.dispersion_kind[k] == moving)
             {
+                auto& d = *in.dispersions[k];
+                osc.fill_rows (len);
+                const float* const shaped_c = osc.work.shaped_c;
                 const float* const depth_now = osc.work.w;
                 for (int i = 0; i < len; ++i)
-                    shaped_c[i] = d.next (shaped_c[i] + depth_now[i] * in.wm[i][k]);
+                    in.carrier_out[i][k] = d.next (shaped_c[i] + depth_now[i] * in.wm[i][k]);
                 carrier.end_dispersion (d);
                 continue;
             }
             if (in.dispersion_kind[k] == disperses)
-            {
                 for (int s = 0; s < 3; ++s)
-                {
-                    d.sections[(size_t) s].s1 = in.ap0[s][5][k];
-                    d.sections[(size_t) s].s2 = in.ap0[s][6][k];
-                }
-                carrier.end_dispersion (d);
-            }
+                    carrier.set_dispersion_state (s, in.ap0[s][5][k], in.ap0[s][6][k]);
         }
 
-        // The lanes' outputs reuse the input rows.
-        auto& out_l = in.shaped;
-        auto& out_r = in.amp;
+        // The recursion's inputs are spent: their rows take the output's.
+        in.gather (&Work::amplitude, in.carrier_in);
+        if (in.rows)
+        {
+            in.gather (&Work::m, in.shaped);
+            in.gather (&Work::o, in.amp);
+            in.gather (&Work::t, in.brass);
+            in.gather (&Work::spread, in.depth_in);
+        }
+        else
+        {
+            in.values (&Work::mix_value, in.shaped[0]);
+            in.values (&Work::level_value, in.amp[0]);
+            in.values (&Work::drive_value, in.brass[0]);
+            in.values (&Work::spread_value, in.depth_in[0]);
+        }
         alignas (16) float hl0[7][4], hr0[7][4];
-        const float* sums[4];
-        const float* differences[4];
         for (int k = 0; k < 4; ++k)
         {
-            auto& osc = *in.group[k < in.count ? k : 0];
-            if (k < in.count)
-            {
-                auto& q = osc.work;
-                render_pair (q.shaped_c, q.m, q.o, q.t, q.amplitude, q.spread, q.c_re, q.c_im, len);
-            }
-            sums[k] = osc.work.c_re;
-            differences[k] = osc.work.c_im;
-            gather_section (osc.out_hp_left, hl0, k);
-            gather_section (osc.out_hp_right, hr0, k);
+            gather_section (in.lane[k]->out_hp_left, hl0, k);
+            gather_section (in.lane[k]->out_hp_right, hr0, k);
         }
-        interleave (sums, out_l, len);
-        interleave (differences, out_r, len);
         Lanes hl (hl0), hr (hr0);
-        for (int i = 0; i < len; ++i)
-        {
-            _mm_store_ps (out_l[i], hl.process_short (_mm_load_ps (out_l[i])));
-            _mm_store_ps (out_r[i], hr.process_short (_mm_load_ps (out_r[i])));
-        }
+        if (in.rows)
+            output<true> (in, hl, hr);
+        else
+            output<false> (in, hl, hr);
         hl.store (hl0);
         hr.store (hr0);
         float* lefts[4] = {};
@@ -694,8 +795,8 @@ struct IrisOsc::ModulatorLanes
             rights[k] = osc.waiting_right;
             osc.finished = true;
         }
-        deinterleave (out_l, lefts, len);
-        deinterleave (out_r, rights, len);
+        deinterleave (in.carrier_out, lefts, len);
+        deinterleave (in.carrier_in, rights, len);
     }
 };
 #endif
@@ -704,31 +805,35 @@ void IrisOsc::run_modulator_lanes (IrisOsc* const* group, int count) noexcept
 {
     const int len = group[0]->waiting_length;
 #if VLMK_SIMD_SSE
-    // Up to eight oscillators: two vectors of four whose recursions, which
-    // each wait on themselves, step in turn and so overlap.
-    using Inputs = ModulatorLanes::Inputs;
-    using Recursion = ModulatorLanes::Recursion;
-    Inputs first (group, std::min (count, 4), len);
-    Recursion a (first);
+    // Up to eight oscillators: two vectors of four. Where one's ramps move,
+    // every lane takes its ramp values from rows.
+    using Group = ModulatorLanes;
+    bool rows = false;
+    for (int k = 0; k < count; ++k)
+        rows = rows || group[k]->work.rows;
+    Group::Inputs first (group, std::min (count, 4), len, rows);
+    Group::Recursion a (first);
     if (count > 4)
     {
-        Inputs second (group + 4, count - 4, len);
-        Recursion b (second);
-        for (int i = 0; i < len; ++i)
-        {
-            a.step (first, i);
-            b.step (second, i);
-        }
+        Group::Inputs second (group + 4, count - 4, len, rows);
+        Group::Recursion b (second);
+        if (rows)
+            Group::run<true> (a, first, b, second);
+        else
+            Group::run<false> (a, first, b, second);
         b.store (second);
-        ModulatorLanes::finish (second);
+        Group::finish (second);
+    }
+    else if (rows)
+    {
+        Group::run<true> (a, first);
     }
     else
     {
-        for (int i = 0; i < len; ++i)
-            a.step (first, i);
+        Group::run<false> (a, first);
     }
     a.store (first);
-    ModulatorLanes::finish (first);
+    Group::finish (first);
 #else
     for (int k = 0; k < count; ++k)
         group[k]->run_stretch (len);

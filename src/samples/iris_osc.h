@@ -166,7 +166,14 @@ private:
         float wm[stretch];
         float drive_p3 = 0.0f, half_p3 = 0.0f;
         bool modulator_disperses = false;
+        // w, brass_now, t, o, m and spread hold the stretch's ramp values;
+        // while no ramp moves they are written only for a step that reads
+        // them (fill_rows), the lanes taking the values below instead.
+        bool rows = true;
+        float depth_value = 0.0f, brass_value = 0.0f, drive_value = 0.0f, level_value = 0.0f, mix_value = 0.0f,
+              spread_value = 0.0f;
     } work;
+    void fill_rows (int len) noexcept;
     bool waiting = false;
     // run_modulators ran the waiting render's recursion, and also wrote its
     // output.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace vlmk {
 
@@ -206,55 +207,118 @@ void Syntify5::skip_ticks (int n) noexcept
 
 namespace vlmk {
 
-void Syntify5::shape_block (const float* p, float* out, int n) noexcept
+namespace {
+
+// shape_block's per-sample part. With PhaseRow the oscillator's phases come
+// from phase[], else they are phase0 throughout; with RampRows the
+// smoothers' values come from e[], low[] and high[], else e0, low0, high0.
+// Without Warping the warp rests on 0.
+template <bool PhaseRow, bool RampRows, bool Warping>
+void shape_values (const float* p, float* out, int n, const float* phase, float phase0, const float* e, const float* low,
+                   const float* high, float e0, float low0, float high0, float knee) noexcept
 {
-    // The phase sums stay serial (as tick forms them); the rest is per sample
-    // without carried state, with the smoothers' values laid out first.
-    float phase[max_block], e[max_block], low[max_block], high[max_block];
-    float ph = oscillator.phase;
-    const float increment = oscillator.increment;
-    for (int i = 0; i < n; ++i)
-    {
-        ph += increment;
-        phase[i] = ph;
-    }
-    oscillator.phase = ph;
-    render_ramp (warp, e, n);
-    render_ramp (shaper.slope_low, low, n);
-    render_ramp (shaper.slope_high, high, n);
-    const float knee = shaper.knee;
-    // A warp at rest on 0 bends nothing (the modulator's never warps).
-    const bool warping = warp.isSmoothing() || warp.getTargetValue() != 0.0f;
     int i = 0;
 #if VLMK_SIMD_SSE
     using namespace shapers4;
     const __m128 one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f), knee4 = _mm_set1_ps (knee);
+    const __m128 phase4 = _mm_set1_ps (phase0), e4_0 = _mm_set1_ps (e0);
+    const __m128 low4 = _mm_set1_ps (low0), high4 = _mm_set1_ps (high0);
     for (; i + 4 <= n; i += 4)
     {
-        __m128 a = _mm_add_ps (_mm_loadu_ps (p + i), _mm_loadu_ps (phase + i));
-        a = _mm_sub_ps (a, floor_of_small (a));
-        if (warping)
+        __m128 a = _mm_add_ps (_mm_loadu_ps (p + i), PhaseRow ? _mm_loadu_ps (phase + i) : phase4);
+        a = _mm_sub_ps (a, shapers4::floor_of_small (a));
+        if (Warping)
         {
-            const __m128 e4 = _mm_loadu_ps (e + i);
+            const __m128 e4 = RampRows ? _mm_loadu_ps (e + i) : e4_0;
             const __m128 bend = _mm_mul_ps (_mm_mul_ps (half, _mm_sub_ps (one, parabolic_cosine (_mm_mul_ps (e4, a)))),
                                             _mm_sub_ps (one, a));
             a = select (_mm_cmpneq_ps (e4, _mm_setzero_ps()), _mm_add_ps (a, bend), a);
         }
-        const __m128 x = _mm_sub_ps (a, floor_of_small (a));
-        const __m128 h = _mm_loadu_ps (high + i);
-        const __m128 below = _mm_mul_ps (_mm_loadu_ps (low + i), x);
+        const __m128 x = _mm_sub_ps (a, shapers4::floor_of_small (a));
+        const __m128 h = RampRows ? _mm_loadu_ps (high + i) : high4;
+        const __m128 below = _mm_mul_ps (RampRows ? _mm_loadu_ps (low + i) : low4, x);
         const __m128 above = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (h, x), one), h);
         _mm_storeu_ps (out + i, select (_mm_cmple_ps (x, knee4), below, above));
     }
 #endif
     for (; i < n; ++i)
     {
-        float a = p[i] + phase[i];
+        const float ei = RampRows ? e[i] : e0, lo = RampRows ? low[i] : low0, hi = RampRows ? high[i] : high0;
+        float a = p[i] + (PhaseRow ? phase[i] : phase0);
         a -= floor_of_small (a);
-        const float warped = a + 0.5f * (1.0f - parabolic_cosine (e[i] * a)) * (1.0f - a);
-        a = e[i] != 0.0f ? warped : a;
+        const float warped = a + 0.5f * (1.0f - parabolic_cosine (ei * a)) * (1.0f - a);
+        a = ei != 0.0f ? warped : a;
         const float x = a - floor_of_small (a);
-        out[i] = x <= knee ? low[i] * x : high[i] * x + 1.0f - high[i];
+        out[i] = x <= knee ? lo * x : hi * x + 1.0f - hi;
+    }
+}
+
+} // namespace
+
+void Syntify5::shape_block (const float* p, float* out, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    // The phase sums stay serial (as tick forms them); the rest is per sample
+    // without carried state, with the smoothers' values laid out first. A
+    // phase that does not move (no increment) and smoothers at rest give one
+    // value throughout, which needs no row.
+    float phase[max_block], e[max_block], low[max_block], high[max_block];
+    const float increment = oscillator.increment;
+    const bool phase_row = increment != 0.0f;
+    float ph = oscillator.phase;
+    if (phase_row)
+    {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            phase[i] = ph += increment;
+            phase[i + 1] = ph += increment;
+            phase[i + 2] = ph += increment;
+            phase[i + 3] = ph += increment;
+        }
+        for (; i < n; ++i)
+            phase[i] = ph += increment;
+    }
+    else
+    {
+        // Adding a zero again leaves the first sum as it is.
+        ph += increment;
+    }
+    oscillator.phase = ph;
+    // A warp at rest on 0 bends nothing (the modulator's never warps).
+    const bool warping = warp.isSmoothing() || warp.getTargetValue() != 0.0f;
+    const bool ramp_rows = warp.isSmoothing() || shaper.slope_low.isSmoothing() || shaper.slope_high.isSmoothing();
+    const float knee = shaper.knee;
+    if (ramp_rows)
+    {
+        render_ramp (warp, e, n);
+        render_ramp (shaper.slope_low, low, n);
+        render_ramp (shaper.slope_high, high, n);
+    }
+    const float e0 = warp.getTargetValue(), low0 = shaper.slope_low.getTargetValue();
+    const float high0 = shaper.slope_high.getTargetValue();
+    const auto shape = [&] (auto phase_rows, auto rows, auto warps) noexcept
+    {
+        shape_values<decltype (phase_rows)::value, decltype (rows)::value, decltype (warps)::value> (
+            p, out, n, phase, ph, e, low, high, e0, low0, high0, knee);
+    };
+    using yes = std::true_type;
+    using no = std::false_type;
+    if (! warping)
+    {
+        if (phase_row)
+            ramp_rows ? shape (yes{}, yes{}, no{}) : shape (yes{}, no{}, no{});
+        else
+            ramp_rows ? shape (no{}, yes{}, no{}) : shape (no{}, no{}, no{});
+    }
+    else if (ramp_rows)
+    {
+        phase_row ? shape (yes{}, yes{}, yes{}) : shape (no{}, yes{}, yes{});
+    }
+    else
+    {
+        phase_row ? shape (yes{}, no{}, yes{}) : shape (no{}, no{}, yes{});
     }
 }
 

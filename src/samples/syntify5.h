@@ -136,6 +136,14 @@ public:
     };
     Dispersion begin_dispersion() const noexcept;
     void end_dispersion (const Dispersion& d) noexcept;
+    // The dispersion's sections, and their states as steps at a resting mix
+    // leave them (the sections of a Dispersion whose mix did not move).
+    const std::array<IirSection, 3>& get_dispersion_sections() const noexcept { return allpass; }
+    void set_dispersion_state (int section, float s1, float s2) noexcept
+    {
+        allpass[(size_t) section].s1 = s1;
+        allpass[(size_t) section].s2 = s2;
+    }
 
     bool is_dispersing() const noexcept
     {

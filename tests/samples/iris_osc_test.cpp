@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -213,8 +214,12 @@ TEST_F (IrisOscTest, SideBySideRendersEqualSingleRenders)
     // (its mix moving, then at rest) and not.
     const std::pair<const char*, float> settings[] = { { "osc1_p1", 0.4f }, { "osc1_p3", 0.6f }, { "osc1_brass", 0.5f },
                                                        { "osc1_p5", 0.3f }, { "osc1_p4", 0.2f } };
-    for (const auto& [id, value] : settings)
-        rig.set01 (id, value);
+    // Changes while the notes sound: the ramps of every oscillator move,
+    // then those of some (a depth change leaves the oscillators above 5 kHz
+    // at rest), then all again.
+    struct Change { int block; const char* id; float value; };
+    const Change changes[] = { { 20, "osc1_p1", 0.7f }, { 60, "osc1_p6", 0.8f }, { 100, "osc1_brass", 0.2f },
+                               { 100, "osc1_pB", 0.4f }, { 100, "osc1_p0", 0.5f } };
     const auto silent = std::make_shared<const Wt4Sample> (nullptr);
     struct Case { float hz; int length; bool sounding; bool in_pass; };
     // Nine of one length and a silent one among them (eight in two vectors
@@ -222,15 +227,20 @@ TEST_F (IrisOscTest, SideBySideRendersEqualSingleRenders)
     // one lane), one alone, one begun but left out of the pass.
     const Case cases[] = { { 110.0f, 64, true, true }, { 220.0f, 64, true, true }, { 330.0f, 64, true, true },
                            { 95.0f, 64, false, true }, { 440.0f, 64, true, true }, { 587.0f, 64, true, true },
-                           { 660.0f, 64, true, true }, { 77.0f, 64, true, true }, { 880.0f, 64, true, true },
+                           { 6600.0f, 64, true, true }, { 77.0f, 64, true, true }, { 880.0f, 64, true, true },
                            { 1000.0f, 64, true, true }, { 150.0f, 32, true, true }, { 175.0f, 32, true, true },
-                           { 199.0f, 32, true, true }, { 233.0f, 32, true, true }, { 311.0f, 32, true, true },
+                           { 5200.0f, 32, true, true }, { 233.0f, 32, true, true }, { 311.0f, 32, true, true },
                            { 123.0f, 64, true, true }, { 260.0f, 64, true, false } };
     constexpr int count = (int) std::size (cases);
 
     for (const float dispersion : { 0.5f, 0.0f })
     {
         rig.set01 ("osc1_p8", dispersion);
+        for (const auto& [id, value] : settings)
+            rig.set01 (id, value);
+        rig.set01 ("osc1_p6", 0.3f);
+        rig.set01 ("osc1_pB", 1.0f);
+        rig.set01 ("osc1_p0", 0.0f);
         std::vector<std::unique_ptr<IrisOsc>> side, single;
         for (const auto& c : cases)
         {
@@ -242,9 +252,22 @@ TEST_F (IrisOscTest, SideBySideRendersEqualSingleRenders)
         std::vector<std::vector<float>> left (count, std::vector<float> (64)), right = left;
         std::vector<float> l (64), r (64);
         double heard = 0.0;
-        test::AllocationGuard guard;
+        std::size_t allocations = 0, frees = 0;
+        std::optional<test::AllocationGuard> guard;
+        guard.emplace();
         for (int block = 0; block < 150; ++block)
         {
+            for (const auto& change : changes)
+                if (change.block == block)
+                {
+                    // A change on the message thread, outside the guard.
+                    guard->disarm();
+                    allocations += guard->allocations();
+                    frees += guard->frees();
+                    guard.reset();
+                    rig.set01 (change.id, change.value);
+                    guard.emplace();
+                }
             IrisOsc* pass[count + 1] = {};
             int in_pass = 0;
             for (size_t k = 0; k < (size_t) count; ++k)
@@ -272,10 +295,10 @@ TEST_F (IrisOscTest, SideBySideRendersEqualSingleRenders)
                 }
             }
         }
-        guard.disarm();
+        guard->disarm();
         EXPECT_GT (heard, 1.0);
-        EXPECT_EQ (guard.allocations(), 0u);
-        EXPECT_EQ (guard.frees(), 0u);
+        EXPECT_EQ (allocations + guard->allocations(), 0u);
+        EXPECT_EQ (frees + guard->frees(), 0u);
     }
 }
 

@@ -147,6 +147,42 @@ TEST (Syntify5, SkippedTicksLeaveTheStateAsTicksDo)
     }
 }
 
+TEST (Syntify5, BlocksGiveTheValuesOfTicks)
+{
+    // The oscillator's phase still or moving, the shaper's slopes and the
+    // warp at rest or ramping, lengths with and without a tail of fewer
+    // than four.
+    struct Case { const char* name; float hz; float shape; float warp; int length; };
+    const Case cases[] = { { "settled", 0.0f, 0.0f, 0.0f, 32 },    { "moving phase", 97.0f, 0.0f, 0.0f, 32 },
+                           { "shape", 0.0f, 0.7f, 0.0f, 30 },      { "shape and phase", 61.0f, 0.4f, 0.0f, 13 },
+                           { "warp", 0.0f, 0.0f, 0.6f, 32 },       { "all", 97.0f, 0.9f, 0.8f, 29 } };
+    for (const auto& c : cases)
+    {
+        auto ticking = settled_stage();
+        auto blocking = settled_stage();
+        for (int block = 0; block < 120; ++block)
+        {
+            for (auto* stage : { &ticking, &blocking })
+            {
+                stage->update_block (0.0f, 330.0f, c.length);
+                stage->oscillator.set_frequency (block < 60 ? c.hz : 0.0f, c.length);
+                stage->set_shape (block < 10 ? 0.0f : c.shape);
+                stage->set_warp (block < 30 ? 0.0f : c.warp);
+            }
+            float in[Syntify5::max_block], add[Syntify5::max_block], out[Syntify5::max_block];
+            for (int i = 0; i < c.length; ++i)
+            {
+                in[i] = 0.013f * (float) (block * c.length + i) - 0.4f;
+                add[i] = 0.1f * (float) (i % 3);
+            }
+            blocking.tick_block (in, add, out, c.length);
+            for (int i = 0; i < c.length; ++i)
+                ASSERT_EQ (out[i], ticking.tick (in[i], add[i])) << c.name << " block " << block << " at " << i;
+            ASSERT_EQ (ticking.oscillator.phase, blocking.oscillator.phase) << c.name << " block " << block;
+        }
+    }
+}
+
 TEST (IirSection, ButterworthDesignsHaveUnitPassbandAndHalfPowerAtCutoff)
 {
     struct Case { int kind; double cutoff, probe, gain; };
