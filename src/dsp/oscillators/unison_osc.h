@@ -78,7 +78,8 @@ private:
     template <typename Sink> void run (Sink& sink, int n) noexcept;
     template <bool pair> void run_noise (float* left, float* right, UnisonOsc* partner, int n) noexcept;
     bool prepare_call (Setup& setup) noexcept;
-    void generate (float* wave, int n, const Setup& setup) noexcept;
+    // Hands sink n <= 32 samples from the phase on, at offset onwards.
+    template <typename Sink> void generate (Sink& sink, int offset, int n, const Setup& setup) noexcept;
 
     int mode = sine;
     float phase = 0.0f;
