@@ -100,8 +100,7 @@ void WaveGenBlock::process (StereoBuffer& buffer, int n)
     oscillators.set_octave_unison (octave_unison);
     oscillators.set_voice_count (voices);
 
-    generated.clear (n);
-    oscillators.render (generated.left.data, generated.right.data, n);
+    oscillators.render_over (generated.left.data, generated.right.data, n);
 
     float* __restrict left = buffer.left.data;
     float* __restrict right = buffer.right.data;

@@ -2,6 +2,7 @@
 
 #include "core/simd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -49,12 +50,16 @@ struct MonoSink
 #endif
 };
 
+// over: the buffers' old contents are dropped, as if they were cleared
+// first (0 + x, so the same values, zeros' signs too).
+template <bool over = false>
 struct PairSink
 {
     float* left;
     float* right;
     float gain_left;
     float gain_right;
+    static float put (float old, float y) noexcept { return over ? y + 0.0f : old + y; }
     void add (int offset, const float* wave, int n) const noexcept
     {
         float* __restrict l = left + offset;
@@ -62,20 +67,24 @@ struct PairSink
         const float gl = gain_left, gr = gain_right;
         for (int i = 0; i < n; ++i)
         {
-            l[i] += wave[i] * gl;
-            r[i] += wave[i] * gr;
+            l[i] = put (l[i], wave[i] * gl);
+            r[i] = put (r[i], wave[i] * gr);
         }
     }
     void add1 (int i, float y) const noexcept
     {
-        left[i] += y * gain_left;
-        right[i] += y * gain_right;
+        left[i] = put (left[i], y * gain_left);
+        right[i] = put (right[i], y * gain_right);
     }
 #if VLMK_SIMD_SSE
+    static __m128 put (const float* old, __m128 y) noexcept
+    {
+        return over ? _mm_add_ps (y, _mm_setzero_ps()) : _mm_add_ps (_mm_loadu_ps (old), y);
+    }
     void add4 (int i, __m128 y) const noexcept
     {
-        _mm_storeu_ps (left + i, _mm_add_ps (_mm_loadu_ps (left + i), _mm_mul_ps (y, _mm_set1_ps (gain_left))));
-        _mm_storeu_ps (right + i, _mm_add_ps (_mm_loadu_ps (right + i), _mm_mul_ps (y, _mm_set1_ps (gain_right))));
+        _mm_storeu_ps (left + i, put (left + i, _mm_mul_ps (y, _mm_set1_ps (gain_left))));
+        _mm_storeu_ps (right + i, put (right + i, _mm_mul_ps (y, _mm_set1_ps (gain_right))));
     }
 #endif
 };
@@ -108,11 +117,23 @@ inline float run_phases (Sink sink, int offset, float phase, float increment, in
 #if VLMK_SIMD_SSE
     const __m128 start = _mm_set1_ps (phase), step = _mm_set1_ps (increment), four = _mm_set1_ps (4.0f);
     __m128 index = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);   // whole numbers: exact as they count up
-    for (; i + 4 <= n; i += 4)
+    const auto four_at = [&] (int at) noexcept
     {
-        sink.add4 (offset + i, wave (wrap_phase4 (_mm_add_ps (start, _mm_mul_ps (index, step)))));
+        sink.add4 (offset + at, wave (wrap_phase4 (_mm_add_ps (start, _mm_mul_ps (index, step)))));
         index = _mm_add_ps (index, four);
+    };
+    if (n == chunk)
+    {
+        // The usual whole chunk: a fixed count the compiler lays out in full.
+ #if defined(__GNUC__) && ! defined(__clang__)
+  #pragma GCC unroll 8
+ #endif
+        for (int at = 0; at < chunk; at += 4)
+            four_at (at);
+        return wrap_phase (phase + (float) n * increment);
     }
+    for (; i + 4 <= n; i += 4)
+        four_at (i);
 #endif
     for (; i < n; ++i)
         sink.add1 (offset + i, wave (wrap_phase (phase + (float) i * increment)));
@@ -284,15 +305,16 @@ bool UnisonOsc::prepare_call (Setup& setup) noexcept
 }
 
 template <typename Sink>
-void UnisonOsc::run (Sink& sink, int n) noexcept
+bool UnisonOsc::run (Sink& sink, int n) noexcept
 {
     Setup setup;
     if (n <= 0 || ! prepare_call (setup))
-        return;
+        return false;
     if (mode == sine && std::abs (frequency) > 0.49f * (float) sample_rate)
-        return;
+        return false;
     for (int done = 0; done < n; done += chunk)
         generate (sink, done, juce::jmin (chunk, n - done), setup);
+    return true;
 }
 
 template <typename Sink>
@@ -419,8 +441,14 @@ void UnisonOsc::render_noise_pair (float* left, float* right, UnisonOsc& partner
 
 void UnisonOsc::render_pair (float* left, float* right, float gain_left, float gain_right, int n) noexcept
 {
-    PairSink sink { left, right, gain_left, gain_right };
+    PairSink<> sink { left, right, gain_left, gain_right };
     run (sink, n);
+}
+
+bool UnisonOsc::write_pair (float* left, float* right, float gain_left, float gain_right, int n) noexcept
+{
+    PairSink<true> sink { left, right, gain_left, gain_right };
+    return mode != noise && run (sink, n);
 }
 
 //==============================================================================
@@ -471,6 +499,25 @@ UnisonOscBank::VoiceLayout UnisonOscBank::layout (int k) const noexcept
 
 void UnisonOscBank::render (float* left, float* right, int n) noexcept
 {
+    render_voices<false> (left, right, n);
+}
+
+void UnisonOscBank::render_over (float* left, float* right, int n) noexcept
+{
+    render_voices<true> (left, right, n);
+}
+
+template <bool over>
+void UnisonOscBank::render_voices (float* left, float* right, int n) noexcept
+{
+    // Until a voice has written the buffers, the next one writes instead of adding.
+    bool written = ! over;
+    if (over && current_mode == UnisonOsc::noise && n > 0)
+    {
+        std::fill_n (left, n, 0.0f);
+        std::fill_n (right, n, 0.0f);
+        written = true;
+    }
     for (int k = 0; k < voice_count; ++k)
     {
         const auto voice = layout (k);
@@ -486,9 +533,17 @@ void UnisonOscBank::render (float* left, float* right, int n) noexcept
         }
         else
         {
-            leader.render_pair (left, right, voice.gain_left, voice.gain_right, n);
+            if (written)
+                leader.render_pair (left, right, voice.gain_left, voice.gain_right, n);
+            else
+                written = leader.write_pair (left, right, voice.gain_left, voice.gain_right, n);
             partner.follow (leader);
         }
+    }
+    if (! written && n > 0)
+    {
+        std::fill_n (left, n, 0.0f);
+        std::fill_n (right, n, 0.0f);
     }
 }
 
