@@ -89,7 +89,7 @@ struct PairSink
 #endif
 };
 
-// Samples generated per inner loop: the wave goes to a local array first.
+// Samples per generate call; the ramped and bent waves go to a local array first.
 constexpr int chunk = 32;
 constexpr int phase_count = chunk + 4;   // the chunk's phases and the next one, in whole vectors
 
