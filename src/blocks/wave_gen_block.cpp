@@ -78,14 +78,10 @@ void WaveGenBlock::process (StereoBuffer& buffer, int n)
 {
     static constexpr std::array<float, 5> octave_ratios { 0.25f, 0.5f, 1.0f, 2.0f, 4.0f };
 
-    const float shape = get_own_modulated_param_value (pm);
-    const float detune_hz = get_own_modulated_param_value (detune);
-    const float spread_amount = get_own_modulated_param_value (spread);
     update_param_target (mix);
 
     const int voices = get_specific_param (unison) + 1;
     const int wave = get_specific_param (wave_form);
-    const bool octave_unison = is_specific_param_on (uni_oct);
     const int octave = juce::jlimit (0, 4, get_specific_param (oct));
 
     if (wave != oscillators.get_current_mode() || ! waveform_set)
@@ -94,14 +90,19 @@ void WaveGenBlock::process (StereoBuffer& buffer, int n)
         waveform_set = true;
     }
     oscillators.set_frequency (octave_ratios[(size_t) octave] * note_hz);
-    oscillators.set_shape (shape);
-    oscillators.set_detune (detune_hz);
-    oscillators.set_spread (spread_amount);
-    oscillators.set_octave_unison (octave_unison);
+    // Only what this sub-block plays reads its parameter: the saw has no
+    // shape, and one pair has no detune, spread or octaves.
+    if (wave != UnisonOsc::saw)
+        oscillators.set_shape (get_own_modulated_param_value (pm));
+    if (voices > 1)
+    {
+        oscillators.set_detune (get_own_modulated_param_value (detune));
+        oscillators.set_spread (get_own_modulated_param_value (spread));
+        oscillators.set_octave_unison (is_specific_param_on (uni_oct));
+    }
     oscillators.set_voice_count (voices);
 
-    generated.clear (n);
-    oscillators.render (generated.left.data, generated.right.data, n);
+    oscillators.render_over (generated.left.data, generated.right.data, n);
 
     float* __restrict left = buffer.left.data;
     float* __restrict right = buffer.right.data;

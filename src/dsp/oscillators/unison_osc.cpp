@@ -2,6 +2,7 @@
 
 #include "core/simd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -17,8 +18,18 @@ inline float wrap_phase (float x) noexcept
     return x - whole + (whole > x ? 1.0f : 0.0f);
 }
 
-// Where a generated chunk goes: added with a gain to one buffer, or with a
-// gain each to two. Plain loops over restrict pointers, so they vectorise.
+// Four lanes of wrap_phase, the same operations lane for lane.
+#if VLMK_SIMD_SSE
+inline __m128 wrap_phase4 (__m128 x) noexcept
+{
+    const __m128 whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (x));
+    return _mm_add_ps (_mm_sub_ps (x, whole), _mm_and_ps (_mm_cmplt_ps (x, whole), _mm_set1_ps (1.0f)));
+}
+#endif
+
+// Where generated samples go: added with a gain to one buffer, or with a
+// gain each to two. A chunk at a time over restrict pointers (so it
+// vectorises), or one value or four at a time straight from the wave.
 struct MonoSink
 {
     float* out;
@@ -30,14 +41,25 @@ struct MonoSink
         for (int i = 0; i < n; ++i)
             o[i] += wave[i] * g;
     }
+    void add1 (int i, float y) const noexcept { out[i] += y * gain; }
+#if VLMK_SIMD_SSE
+    void add4 (int i, __m128 y) const noexcept
+    {
+        _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (out + i), _mm_mul_ps (y, _mm_set1_ps (gain))));
+    }
+#endif
 };
 
+// over: the buffers' old contents are dropped, as if they were cleared
+// first (0 + x, so the same values, zeros' signs too).
+template <bool over = false>
 struct PairSink
 {
     float* left;
     float* right;
     float gain_left;
     float gain_right;
+    static float put (float old, float y) noexcept { return over ? y + 0.0f : old + y; }
     void add (int offset, const float* wave, int n) const noexcept
     {
         float* __restrict l = left + offset;
@@ -45,13 +67,29 @@ struct PairSink
         const float gl = gain_left, gr = gain_right;
         for (int i = 0; i < n; ++i)
         {
-            l[i] += wave[i] * gl;
-            r[i] += wave[i] * gr;
+            l[i] = put (l[i], wave[i] * gl);
+            r[i] = put (r[i], wave[i] * gr);
         }
     }
+    void add1 (int i, float y) const noexcept
+    {
+        left[i] = put (left[i], y * gain_left);
+        right[i] = put (right[i], y * gain_right);
+    }
+#if VLMK_SIMD_SSE
+    static __m128 put (const float* old, __m128 y) noexcept
+    {
+        return over ? _mm_add_ps (y, _mm_setzero_ps()) : _mm_add_ps (_mm_loadu_ps (old), y);
+    }
+    void add4 (int i, __m128 y) const noexcept
+    {
+        _mm_storeu_ps (left + i, put (left + i, _mm_mul_ps (y, _mm_set1_ps (gain_left))));
+        _mm_storeu_ps (right + i, put (right + i, _mm_mul_ps (y, _mm_set1_ps (gain_right))));
+    }
+#endif
 };
 
-// Samples generated per inner loop: the wave goes to a local array first.
+// Samples per generate call; the ramped and bent waves go to a local array first.
 constexpr int chunk = 32;
 constexpr int phase_count = chunk + 4;   // the chunk's phases and the next one, in whole vectors
 
@@ -68,6 +106,40 @@ inline float fill_phases (float* __restrict phases, float phase, float increment
     return phases[n];
 }
 
+// Hands sink the wave at the n phases frac (phase + i · increment), i < n,
+// at offset + i, and returns the phase after them: the phases fill_phases
+// forms, made four at a time and read straight away (wave reads one phase
+// or, with SSE, four).
+template <typename Sink, typename Wave>
+inline float run_phases (Sink sink, int offset, float phase, float increment, int n, const Wave& wave) noexcept
+{
+    int i = 0;
+#if VLMK_SIMD_SSE
+    const __m128 start = _mm_set1_ps (phase), step = _mm_set1_ps (increment), four = _mm_set1_ps (4.0f);
+    __m128 index = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);   // whole numbers: exact as they count up
+    const auto four_at = [&] (int at) noexcept
+    {
+        sink.add4 (offset + at, wave (wrap_phase4 (_mm_add_ps (start, _mm_mul_ps (index, step)))));
+        index = _mm_add_ps (index, four);
+    };
+    if (n == chunk)
+    {
+        // The usual whole chunk: a fixed count the compiler lays out in full.
+ #if defined(__GNUC__) && ! defined(__clang__)
+  #pragma GCC unroll 8
+ #endif
+        for (int at = 0; at < chunk; at += 4)
+            four_at (at);
+        return wrap_phase (phase + (float) n * increment);
+    }
+    for (; i + 4 <= n; i += 4)
+        four_at (i);
+#endif
+    for (; i < n; ++i)
+        sink.add1 (offset + i, wave (wrap_phase (phase + (float) i * increment)));
+    return wrap_phase (phase + (float) n * increment);
+}
+
 #if VLMK_SIMD_SSE
 // read_wave_table at four phases: lane for lane its operations, so the same
 // values. The two neighbours of each point are one 8-byte load.
@@ -76,51 +148,81 @@ inline __m128 read_wave_table4 (const float* table, __m128 x) noexcept
     const __m128 p = _mm_mul_ps (_mm_set1_ps ((float) (BandlimitedWaveLookupTables::table_points - 1)), x);
     const __m128i whole = _mm_cvttps_epi32 (p);
     const __m128 fraction = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
-    alignas (16) std::int32_t at[4];
-    _mm_store_si128 ((__m128i*) at, whole);
-    const auto pair = [table] (std::int32_t i) noexcept
-    { return _mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (table + i))); };
-    const __m128 low = _mm_unpacklo_ps (pair (at[0]), pair (at[1]));    // a0 a1 b0 b1
-    const __m128 high = _mm_unpacklo_ps (pair (at[2]), pair (at[3]));   // a2 a3 b2 b3
-    const __m128 a = _mm_movelh_ps (low, high), b = _mm_movehl_ps (high, low);
+    // The points lie in 0..1023: each is the low half of its lane.
+    const auto pairs = [table] (int i, int j) noexcept
+    {
+        const __m128 first = _mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (table + i)));
+        return _mm_loadh_pi (first, (const __m64*) (table + j));
+    };
+    const __m128 low_pairs = pairs (_mm_extract_epi16 (whole, 0), _mm_extract_epi16 (whole, 2));    // a0 b0 a1 b1
+    const __m128 high_pairs = pairs (_mm_extract_epi16 (whole, 4), _mm_extract_epi16 (whole, 6));   // a2 b2 a3 b3
+    const __m128 a = _mm_shuffle_ps (low_pairs, high_pairs, _MM_SHUFFLE (2, 0, 2, 0));
+    const __m128 b = _mm_shuffle_ps (low_pairs, high_pairs, _MM_SHUFFLE (3, 1, 3, 1));
     return _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction));
 }
 #endif
 
-// wave[i] = read_wave_table (table, phases[i]) * scale.
-inline void read_wave_tables (float* __restrict wave, const float* table, const float* phases, float scale,
-                              int n) noexcept
-{
-    int i = 0;
-#if VLMK_SIMD_SSE
-    const __m128 k = _mm_set1_ps (scale);
-    for (; i + 4 <= n; i += 4)
-    {
-        const __m128 y = read_wave_table4 (table, _mm_loadu_ps (phases + i));
-        _mm_storeu_ps (wave + i, scale == 1.0f ? y : _mm_mul_ps (y, k));
-    }
-#endif
-    for (; i < n; ++i)
-    {
-        const float y = read_wave_table (table, phases[i]);
-        wave[i] = scale == 1.0f ? y : y * scale;
-    }
-}
-
 // Longest noise hold, in samples: the counter still counts down exactly.
 constexpr double max_noise_hold = 16777216.0;
 
+// One table read at a phase, halved for the saws.
+template <bool halved>
+struct TableWave
+{
+    const float* table;
+    float operator() (float x) const noexcept
+    {
+        const float y = read_wave_table (table, x);
+        return halved ? y * 0.5f : y;
+    }
+#if VLMK_SIMD_SSE
+    __m128 operator() (__m128 x) const noexcept
+    {
+        const __m128 y = read_wave_table4 (table, x);
+        return halved ? _mm_mul_ps (y, _mm_set1_ps (0.5f)) : y;
+    }
+#endif
+};
+
+// The pulse at a phase: a rising and a falling saw half a width apart.
+struct PulseWave
+{
+    const float* rising;
+    const float* falling;
+    float half_width;
+    float operator() (float at) const noexcept
+    {
+        float a = at + half_width;
+        a = a > 1.0f ? a - 1.0f : a;
+        float b = at - half_width;
+        b = b < 0.0f ? b + 1.0f : b;
+        return (read_wave_table (rising, a) + read_wave_table (falling, b)) * 0.5f;
+    }
+#if VLMK_SIMD_SSE
+    __m128 operator() (__m128 at) const noexcept
+    {
+        const __m128 h = _mm_set1_ps (half_width), one = _mm_set1_ps (1.0f);
+        __m128 a = _mm_add_ps (at, h);
+        a = _mm_sub_ps (a, _mm_and_ps (_mm_cmpgt_ps (a, one), one));
+        __m128 b = _mm_sub_ps (at, h);
+        b = _mm_add_ps (b, _mm_and_ps (_mm_cmplt_ps (b, _mm_setzero_ps()), one));
+        const __m128 y = _mm_add_ps (read_wave_table4 (rising, a), read_wave_table4 (falling, b));
+        return _mm_mul_ps (y, _mm_set1_ps (0.5f));
+    }
+#endif
+};
+
 // The phase bend of sine and triangle: x^e, skipped while e rests at 1.
-float bent_table_loop (float* __restrict wave, int n, const float* table, float phase, float increment,
+template <typename Sink>
+float bent_table_loop (Sink& sink, int offset, int n, const float* table, float phase, float increment,
                        ParamRamp& exponent) noexcept
 {
-    float phases[phase_count];
-    const float next = fill_phases (phases, phase, increment, n);
     if (! exponent.isSmoothing() && exponent.getCurrentValue() == 1.0f)
-    {
-        read_wave_tables (wave, table, phases, 1.0f, n);
-    }
-    else if (! exponent.isSmoothing())
+        return run_phases (sink, offset, phase, increment, n, TableWave<false> { table });
+    float phases[phase_count];
+    float wave[chunk];
+    const float next = fill_phases (phases, phase, increment, n);
+    if (! exponent.isSmoothing())
     {
         const float e = exponent.getCurrentValue();
         for (int i = 0; i < n; ++i)
@@ -131,6 +233,7 @@ float bent_table_loop (float* __restrict wave, int n, const float* table, float 
         for (int i = 0; i < n; ++i)
             wave[i] = read_wave_table (table, std::pow (phases[i], exponent.getNextValue()));
     }
+    sink.add (offset, wave, n);
     return next;
 }
 
@@ -202,76 +305,47 @@ bool UnisonOsc::prepare_call (Setup& setup) noexcept
 }
 
 template <typename Sink>
-void UnisonOsc::run (Sink& sink, int n) noexcept
+bool UnisonOsc::run (Sink& sink, int n) noexcept
 {
     Setup setup;
     if (n <= 0 || ! prepare_call (setup))
-        return;
+        return false;
     if (mode == sine && std::abs (frequency) > 0.49f * (float) sample_rate)
-        return;
-    float wave[chunk];
+        return false;
     for (int done = 0; done < n; done += chunk)
-    {
-        const int m = juce::jmin (chunk, n - done);
-        generate (wave, m, setup);
-        sink.add (done, wave, m);
-    }
+        generate (sink, done, juce::jmin (chunk, n - done), setup);
+    return true;
 }
 
-void UnisonOsc::generate (float* __restrict wave, int n, const Setup& setup) noexcept
+template <typename Sink>
+void UnisonOsc::generate (Sink& sink, int offset, int n, const Setup& setup) noexcept
 {
     const auto& set = *tables.get();
-    float phases[phase_count];
 
     switch (mode)
     {
         case saw:
-        {
-            const float* table = set.rising_saw (setup.band);
-            phase = fill_phases (phases, phase, setup.increment, n);
-            read_wave_tables (wave, table, phases, 0.5f, n);
+            phase = run_phases (sink, offset, phase, setup.increment, n, TableWave<true> { set.rising_saw (setup.band) });
             break;
-        }
         case pulse:
         {
-            const float* rising = set.rising_saw (setup.band);
-            const float* falling = set.falling_saw (setup.band);
+            PulseWave wave { set.rising_saw (setup.band), set.falling_saw (setup.band), 0.0f };
             pulse_width.assign (0.5f - 0.49998999f * shape);
-            phase = fill_phases (phases, phase, setup.increment, n);
-            auto pulse_at = [rising, falling] (float at, float half_width) noexcept
-            {
-                float a = at + half_width;
-                a = a > 1.0f ? a - 1.0f : a;
-                float b = at - half_width;
-                b = b < 0.0f ? b + 1.0f : b;
-                return (read_wave_table (rising, a) + read_wave_table (falling, b)) * 0.5f;
-            };
             if (! pulse_width.isSmoothing())
             {
-                const float half_width = pulse_width.getCurrentValue() * 0.5f;
-                int i = 0;
-#if VLMK_SIMD_SSE
-                const __m128 h = _mm_set1_ps (half_width), one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
-                const __m128 half = _mm_set1_ps (0.5f);
-                for (; i + 4 <= n; i += 4)
-                {
-                    const __m128 at = _mm_loadu_ps (phases + i);
-                    __m128 a = _mm_add_ps (at, h);
-                    a = _mm_sub_ps (a, _mm_and_ps (_mm_cmpgt_ps (a, one), one));
-                    __m128 b = _mm_sub_ps (at, h);
-                    b = _mm_add_ps (b, _mm_and_ps (_mm_cmplt_ps (b, zero), one));
-                    const __m128 y = _mm_add_ps (read_wave_table4 (rising, a), read_wave_table4 (falling, b));
-                    _mm_storeu_ps (wave + i, _mm_mul_ps (y, half));
-                }
-#endif
-                for (; i < n; ++i)
-                    wave[i] = pulse_at (phases[i], half_width);
+                wave.half_width = pulse_width.getCurrentValue() * 0.5f;
+                phase = run_phases (sink, offset, phase, setup.increment, n, wave);
+                break;
             }
-            else
+            float phases[phase_count];
+            float out[chunk];
+            phase = fill_phases (phases, phase, setup.increment, n);
+            for (int i = 0; i < n; ++i)
             {
-                for (int i = 0; i < n; ++i)
-                    wave[i] = pulse_at (phases[i], pulse_width.getNextValue() * 0.5f);
+                wave.half_width = pulse_width.getNextValue() * 0.5f;
+                out[i] = wave (phases[i]);
             }
+            sink.add (offset, out, n);
             break;
         }
         case sine:
@@ -284,19 +358,23 @@ void UnisonOsc::generate (float* __restrict wave, int n, const Setup& setup) noe
                 s *= c * c;
             }
             shape_exponent.assign (std::exp2 (2.5f * s));
-            phase = bent_table_loop (wave, n, set.sine(), phase, setup.increment, shape_exponent);
+            phase = bent_table_loop (sink, offset, n, set.sine(), phase, setup.increment, shape_exponent);
             break;
         }
         case triangle:
         {
             shape_exponent.assign (std::exp2 (-2.5f * shape));
-            phase = bent_table_loop (wave, n, set.triangle (setup.band), phase, setup.increment, shape_exponent);
+            phase = bent_table_loop (sink, offset, n, set.triangle (setup.band), phase, setup.increment, shape_exponent);
             break;
         }
         default:
+        {
+            float out[chunk];
             for (int i = 0; i < n; ++i)
-                wave[i] = 0.0f;
+                out[i] = 0.0f;
+            sink.add (offset, out, n);
             break;
+        }
     }
 }
 
@@ -363,8 +441,14 @@ void UnisonOsc::render_noise_pair (float* left, float* right, UnisonOsc& partner
 
 void UnisonOsc::render_pair (float* left, float* right, float gain_left, float gain_right, int n) noexcept
 {
-    PairSink sink { left, right, gain_left, gain_right };
+    PairSink<> sink { left, right, gain_left, gain_right };
     run (sink, n);
+}
+
+bool UnisonOsc::write_pair (float* left, float* right, float gain_left, float gain_right, int n) noexcept
+{
+    PairSink<true> sink { left, right, gain_left, gain_right };
+    return mode != noise && run (sink, n);
 }
 
 //==============================================================================
@@ -415,6 +499,25 @@ UnisonOscBank::VoiceLayout UnisonOscBank::layout (int k) const noexcept
 
 void UnisonOscBank::render (float* left, float* right, int n) noexcept
 {
+    render_voices<false> (left, right, n);
+}
+
+void UnisonOscBank::render_over (float* left, float* right, int n) noexcept
+{
+    render_voices<true> (left, right, n);
+}
+
+template <bool over>
+void UnisonOscBank::render_voices (float* left, float* right, int n) noexcept
+{
+    // Until a voice has written the buffers, the next one writes instead of adding.
+    bool written = ! over;
+    if (over && current_mode == UnisonOsc::noise && n > 0)
+    {
+        std::fill_n (left, n, 0.0f);
+        std::fill_n (right, n, 0.0f);
+        written = true;
+    }
     for (int k = 0; k < voice_count; ++k)
     {
         const auto voice = layout (k);
@@ -430,9 +533,17 @@ void UnisonOscBank::render (float* left, float* right, int n) noexcept
         }
         else
         {
-            leader.render_pair (left, right, voice.gain_left, voice.gain_right, n);
+            if (written)
+                leader.render_pair (left, right, voice.gain_left, voice.gain_right, n);
+            else
+                written = leader.write_pair (left, right, voice.gain_left, voice.gain_right, n);
             partner.follow (leader);
         }
+    }
+    if (! written && n > 0)
+    {
+        std::fill_n (left, n, 0.0f);
+        std::fill_n (right, n, 0.0f);
     }
 }
 

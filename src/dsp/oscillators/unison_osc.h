@@ -55,6 +55,9 @@ public:
     void render (float* out, int n) noexcept;
     // Adds the same wave to two buffers with a gain each (not for the noise).
     void render_pair (float* left, float* right, float gain_left, float gain_right, int n) noexcept;
+    // As render_pair, but writes the buffers instead of adding (not for the
+    // noise); false, with the buffers untouched, when it has nothing to give.
+    bool write_pair (float* left, float* right, float gain_left, float gain_right, int n) noexcept;
     // The noise of this oscillator into left and of its partner, which was
     // seeded alike and so draws the same values, into right, each with its
     // own gain; the partner is kept in step.
@@ -75,10 +78,11 @@ public:
 
 private:
     struct Setup;
-    template <typename Sink> void run (Sink& sink, int n) noexcept;
+    template <typename Sink> bool run (Sink& sink, int n) noexcept;   // false: it gave nothing
     template <bool pair> void run_noise (float* left, float* right, UnisonOsc* partner, int n) noexcept;
     bool prepare_call (Setup& setup) noexcept;
-    void generate (float* wave, int n, const Setup& setup) noexcept;
+    // Hands sink n <= 32 samples from the phase on, at offset onwards.
+    template <typename Sink> void generate (Sink& sink, int offset, int n, const Setup& setup) noexcept;
 
     int mode = sine;
     float phase = 0.0f;
@@ -124,6 +128,8 @@ public:
 
     // Adds n samples into both buffers (the caller clears them first).
     void render (float* left, float* right, int n) noexcept;
+    // The same values written over what the buffers held.
+    void render_over (float* left, float* right, int n) noexcept;
     // Start phases of the five voices: 0, or random (from the bank's own
     // generator) in [0, 0.9999999].
     void restart_phases (bool random) noexcept;
@@ -138,6 +144,8 @@ public:
     VoiceLayout layout (int k) const noexcept;
 
 private:
+    template <bool over> void render_voices (float* left, float* right, int n) noexcept;
+
     std::array<UnisonOsc, num_oscillators> oscillators;
     int voice_count = max_voices;
     float detune = 0.0f;

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -193,6 +194,90 @@ TEST (UnisonOsc, OnePairGivesIdenticalSidesOfASawAtAnEighth)
     // A saw of peak 0.125 has the fundamental 0.125 · 2/π.
     EXPECT_NEAR (test::amplitude_at (out.left, rate, hz), 0.125 * 2.0 / M_PI, 1e-3);
     EXPECT_NEAR (test::amplitude_at (out.left, rate, 2 * hz), 0.125 / M_PI, 1e-3);
+}
+
+TEST (UnisonOsc, SubBlocksOfAnyLengthReadTheTablesAtTheirPhases)
+{
+    // One pair at rest, from phase 0, in sub-blocks of every kind of length:
+    // sample i of a sub-block reads the wave at frac (phase + i · increment)
+    // and the next sub-block starts at frac (phase + n · increment).
+    const float hz = 330.0f;
+    const float shape = 0.3f;
+    const float half_width = (0.5f - 0.49998999f * shape) * 0.5f;
+    for (const int mode : { UnisonOsc::saw, UnisonOsc::pulse, UnisonOsc::sine, UnisonOsc::triangle })
+    {
+        UnisonOscBank bank;
+        set_up (bank, mode, hz, 1);
+        bank.set_shape (mode == UnisonOsc::pulse ? shape : 0.0f);   // sine and triangle unbent
+        const auto& tables = *bank.get_oscillator (0).get_tables();
+        const int band = band_index (hz);
+        const auto wave_at = [&] (float x)
+        {
+            switch (mode)
+            {
+                case UnisonOsc::saw: return read_wave_table (tables.rising_saw (band), x) * 0.5f;
+                case UnisonOsc::sine: return read_wave_table (tables.sine(), x);
+                case UnisonOsc::triangle: return read_wave_table (tables.triangle (band), x);
+                default: break;
+            }
+            float a = x + half_width;
+            a = a > 1.0f ? a - 1.0f : a;
+            float b = x - half_width;
+            b = b < 0.0f ? b + 1.0f : b;
+            return (read_wave_table (tables.rising_saw (band), a) + read_wave_table (tables.falling_saw (band), b)) * 0.5f;
+        };
+        const float increment = 1.0f / ((1.0f / hz) * (float) rate);
+        float phase = 0.0f;
+        for (const int n : { 32, 5, 32, 3, 1, 32, 17, 4, 31, 32 })
+        {
+            std::vector<float> left ((size_t) n, 0.0f), right ((size_t) n, 0.0f);
+            bank.render (left.data(), right.data(), n);
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = phase + (float) i * increment;
+                const float expected = 0.0f + wave_at (x - std::floor (x)) * 0.25f;
+                ASSERT_EQ (left[(size_t) i], expected) << mode << " n " << n << " at " << i;
+                ASSERT_EQ (right[(size_t) i], expected) << mode << " n " << n << " at " << i;
+            }
+            const float next = phase + (float) n * increment;
+            phase = next - std::floor (next);
+        }
+    }
+}
+
+TEST (UnisonOsc, WritingOverTheBuffersGivesWhatAddingIntoClearedOnesGives)
+{
+    // render_over against render into cleared buffers, bit for bit (zeros'
+    // signs too): every wave, pair count, a full spread (gains of 0), a
+    // frequency that gives nothing, and sub-blocks of several lengths.
+    for (int mode = 0; mode <= 4; ++mode)
+    {
+        for (const int voices : { 0, 1, 3, 5 })
+        {
+            for (const float hz : { 330.0f, 30000.0f, std::numeric_limits<float>::quiet_NaN() })
+            {
+                UnisonOscBank adding, writing;
+                for (auto* bank : { &adding, &writing })
+                {
+                    set_up (*bank, mode, hz, voices);
+                    bank->set_detune (0.7f);
+                    bank->set_spread (1.0f);
+                    bank->set_shape (0.4f);
+                }
+                for (const int n : { 32, 7, 1, 32, 13, 4 })
+                {
+                    std::vector<float> add_left ((size_t) n, 0.0f), add_right ((size_t) n, 0.0f);
+                    std::vector<float> over_left ((size_t) n, 123.0f), over_right ((size_t) n, -7.0f);
+                    adding.render (add_left.data(), add_right.data(), n);
+                    writing.render_over (over_left.data(), over_right.data(), n);
+                    EXPECT_EQ (std::memcmp (add_left.data(), over_left.data(), sizeof (float) * (size_t) n), 0)
+                        << mode << " " << voices << " " << hz << " n " << n;
+                    EXPECT_EQ (std::memcmp (add_right.data(), over_right.data(), sizeof (float) * (size_t) n), 0)
+                        << mode << " " << voices << " " << hz << " n " << n;
+                }
+            }
+        }
+    }
 }
 
 TEST (UnisonOsc, PhaseWrapsBothWaysAndBrokenInputsStaySilentOrBounded)
