@@ -226,20 +226,76 @@ float AnalogADSR::next_sample()
 void AnalogADSR::advance (int n)
 {
     // Sample by sample only while the curve moves: a held sustain stores the
-    // same level at every step, an idle envelope nothing.
-    for (int i = 0; i < n;)
+    // same level at every step, an idle envelope nothing. Each segment runs
+    // step()'s operations in a loop of its own, the level in a register.
+    int i = 0;
+    double level = output;
+    while (i < n)
     {
-        const int moving = stage;
-        if (moving == stage_sustain)
+        switch (stage)
         {
-            output = sustain;
-            return;
+            case stage_attack:
+            {
+                const double base = attack_base, coef = attack_coef;
+                while (i < n)
+                {
+                    level = base + level * coef;
+                    ++i;
+                    if (level >= 1.0)
+                    {
+                        level = 1.0;
+                        stage = stage_decay;
+                        attack_locked = false;
+                        break;
+                    }
+                }
+                break;
+            }
+
+            case stage_decay:
+            {
+                const double base = decay_base, coef = decay_coef, floor = sustain;
+                while (i < n)
+                {
+                    level = base + level * coef;
+                    ++i;
+                    if (level <= floor)
+                    {
+                        level = floor;
+                        stage = stage_sustain;
+                        break;
+                    }
+                }
+                break;
+            }
+
+            case stage_release:
+            {
+                const double base = release_base, coef = release_coef;
+                while (i < n)
+                {
+                    level = base + level * coef;
+                    ++i;
+                    if (level <= 0.0)
+                    {
+                        level = 0.0;
+                        stage = stage_idle;
+                        break;
+                    }
+                }
+                break;
+            }
+
+            case stage_sustain:
+                output = sustain;
+                return;
+
+            default:
+                output = level;
+                return;
         }
-        if (moving != stage_attack && moving != stage_decay && moving != stage_release)
-            return;
-        for (; i < n && stage == moving; ++i)
-            step();
     }
+    output = level;
 }
 
 void AnalogADSR::render_curve (EnvelopeCurve& curve, double rate, float attack_s, float decay_s,
