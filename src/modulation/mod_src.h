@@ -128,6 +128,23 @@ public:
         if (juce::isPositiveAndBelow (slot, num))
             entries[(size_t) slot].generation.store (0, std::memory_order_relaxed);
     }
+    // find and put for a slot the caller knows to be inside the array.
+    bool find_unchecked (int slot, float input, float& value) const noexcept
+    {
+        const auto& e = entries[(size_t) slot];
+        if (e.generation.load (std::memory_order_relaxed) != generation.load (std::memory_order_relaxed)
+            || e.input.load (std::memory_order_relaxed) != std::bit_cast<std::uint32_t> (input))
+            return false;
+        value = e.value.load (std::memory_order_relaxed);
+        return true;
+    }
+    void put_unchecked (int slot, float input, float value) noexcept
+    {
+        auto& e = entries[(size_t) slot];
+        e.value.store (value, std::memory_order_relaxed);
+        e.input.store (std::bit_cast<std::uint32_t> (input), std::memory_order_relaxed);
+        e.generation.store (generation.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    }
 
 private:
     struct Entry
