@@ -37,6 +37,7 @@
 
 namespace vlmk {
 
+class ModSrcOutput;
 class Synth;
 class Voice;
 
@@ -187,6 +188,10 @@ public:
     // Whether before_voice_block and after_voice_block do anything; asked
     // once, when the source joins the provider's list.
     virtual bool takes_voice_blocks() const { return true; }
+    // The output stage whose after_voice_block is all that the source's own
+    // after_voice_block does, so that the provider may call it directly;
+    // null otherwise. Asked once, like takes_voice_blocks.
+    virtual ModSrcOutput* get_voice_block_output() { return nullptr; }
     virtual void before_voice_block (Voice*, int /*num_samples*/) {}
     virtual void after_voice_block (Voice*, int /*num_samples*/) {}
     // before_voice_block for several voices, in their order.
