@@ -223,7 +223,7 @@ float AnalogADSR::next_sample()
     return (float) output;
 }
 
-void AnalogADSR::advance (int n)
+void AnalogADSR::advance_moving (int n)
 {
     // Sample by sample only while the curve moves: a held sustain stores the
     // same level at every step, an idle envelope nothing. Each segment runs
