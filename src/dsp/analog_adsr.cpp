@@ -223,6 +223,38 @@ float AnalogADSR::next_sample()
     return (float) output;
 }
 
+namespace {
+
+// Up to n steps of level = base + level * coef, stopping after the step at
+// which reached (level) holds; the steps taken. Four steps a round, each
+// still looked at.
+template <typename Reached>
+inline int run_segment (double& level, double base, double coef, int n, Reached reached) noexcept
+{
+    double x = level;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        x = base + x * coef;
+        if (reached (x)) { level = x; return i + 1; }
+        x = base + x * coef;
+        if (reached (x)) { level = x; return i + 2; }
+        x = base + x * coef;
+        if (reached (x)) { level = x; return i + 3; }
+        x = base + x * coef;
+        if (reached (x)) { level = x; return i + 4; }
+    }
+    for (; i < n; ++i)
+    {
+        x = base + x * coef;
+        if (reached (x)) { level = x; return i + 1; }
+    }
+    level = x;
+    return n;
+}
+
+} // namespace
+
 void AnalogADSR::advance_moving (int n)
 {
     // Sample by sample only while the curve moves: a held sustain stores the
@@ -236,52 +268,38 @@ void AnalogADSR::advance_moving (int n)
         {
             case stage_attack:
             {
-                const double base = attack_base, coef = attack_coef;
-                while (i < n)
+                const auto reached = [] (double x) { return x >= 1.0; };
+                i += run_segment (level, attack_base, attack_coef, n - i, reached);
+                if (reached (level))
                 {
-                    level = base + level * coef;
-                    ++i;
-                    if (level >= 1.0)
-                    {
-                        level = 1.0;
-                        stage = stage_decay;
-                        attack_locked = false;
-                        break;
-                    }
+                    level = 1.0;
+                    stage = stage_decay;
+                    attack_locked = false;
                 }
                 break;
             }
 
             case stage_decay:
             {
-                const double base = decay_base, coef = decay_coef, floor = sustain;
-                while (i < n)
+                const double floor = sustain;
+                const auto reached = [floor] (double x) { return x <= floor; };
+                i += run_segment (level, decay_base, decay_coef, n - i, reached);
+                if (reached (level))
                 {
-                    level = base + level * coef;
-                    ++i;
-                    if (level <= floor)
-                    {
-                        level = floor;
-                        stage = stage_sustain;
-                        break;
-                    }
+                    level = floor;
+                    stage = stage_sustain;
                 }
                 break;
             }
 
             case stage_release:
             {
-                const double base = release_base, coef = release_coef;
-                while (i < n)
+                const auto reached = [] (double x) { return x <= 0.0; };
+                i += run_segment (level, release_base, release_coef, n - i, reached);
+                if (reached (level))
                 {
-                    level = base + level * coef;
-                    ++i;
-                    if (level <= 0.0)
-                    {
-                        level = 0.0;
-                        stage = stage_idle;
-                        break;
-                    }
+                    level = 0.0;
+                    stage = stage_idle;
                 }
                 break;
             }
