@@ -223,23 +223,97 @@ float AnalogADSR::next_sample()
     return (float) output;
 }
 
-void AnalogADSR::advance (int n)
+namespace {
+
+// Up to n steps of level = base + level * coef, stopping after the step at
+// which reached (level) holds; the steps taken. Four steps a round, each
+// still looked at.
+template <typename Reached>
+inline int run_segment (double& level, double base, double coef, int n, Reached reached) noexcept
+{
+    double x = level;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        x = base + x * coef;
+        if (reached (x)) { level = x; return i + 1; }
+        x = base + x * coef;
+        if (reached (x)) { level = x; return i + 2; }
+        x = base + x * coef;
+        if (reached (x)) { level = x; return i + 3; }
+        x = base + x * coef;
+        if (reached (x)) { level = x; return i + 4; }
+    }
+    for (; i < n; ++i)
+    {
+        x = base + x * coef;
+        if (reached (x)) { level = x; return i + 1; }
+    }
+    level = x;
+    return n;
+}
+
+} // namespace
+
+void AnalogADSR::advance_moving (int n)
 {
     // Sample by sample only while the curve moves: a held sustain stores the
-    // same level at every step, an idle envelope nothing.
-    for (int i = 0; i < n;)
+    // same level at every step, an idle envelope nothing. Each segment runs
+    // step()'s operations in a loop of its own, the level in a register.
+    int i = 0;
+    double level = output;
+    while (i < n)
     {
-        const int moving = stage;
-        if (moving == stage_sustain)
+        switch (stage)
         {
-            output = sustain;
-            return;
+            case stage_attack:
+            {
+                const auto reached = [] (double x) { return x >= 1.0; };
+                i += run_segment (level, attack_base, attack_coef, n - i, reached);
+                if (reached (level))
+                {
+                    level = 1.0;
+                    stage = stage_decay;
+                    attack_locked = false;
+                }
+                break;
+            }
+
+            case stage_decay:
+            {
+                const double floor = sustain;
+                const auto reached = [floor] (double x) { return x <= floor; };
+                i += run_segment (level, decay_base, decay_coef, n - i, reached);
+                if (reached (level))
+                {
+                    level = floor;
+                    stage = stage_sustain;
+                }
+                break;
+            }
+
+            case stage_release:
+            {
+                const auto reached = [] (double x) { return x <= 0.0; };
+                i += run_segment (level, release_base, release_coef, n - i, reached);
+                if (reached (level))
+                {
+                    level = 0.0;
+                    stage = stage_idle;
+                }
+                break;
+            }
+
+            case stage_sustain:
+                output = sustain;
+                return;
+
+            default:
+                output = level;
+                return;
         }
-        if (moving != stage_attack && moving != stage_decay && moving != stage_release)
-            return;
-        for (; i < n && stage == moving; ++i)
-            step();
     }
+    output = level;
 }
 
 void AnalogADSR::render_curve (EnvelopeCurve& curve, double rate, float attack_s, float decay_s,

@@ -73,7 +73,19 @@ struct AnalogADSR
 
     // One step; returns the level.
     float next_sample();
-    void advance (int n);
+    // n steps. Inline for a held sustain (the level is the sustain at every
+    // step) and an idle envelope (nothing moves).
+    void advance (int n)
+    {
+        if (stage == stage_sustain)
+        {
+            if (n > 0)
+                output = sustain;
+            return;
+        }
+        if (stage != stage_idle)
+            advance_moving (n);
+    }
 
     // Fills the curve with the envelope's levels from note on to idle, with
     // sustain_steps points (at least one) at the sustain level. Message thread.
@@ -132,6 +144,7 @@ private:
     Applied applied;
 
     void step() noexcept;
+    void advance_moving (int n);
     void update_attack() noexcept;
     void update_decay() noexcept;
     void update_release() noexcept;

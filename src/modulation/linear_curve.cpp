@@ -25,11 +25,6 @@ float evaluate (const juce::Array<float>& xs, const juce::Array<float>& ys, floa
     return ys.isEmpty() ? 0.0f : ys.getLast();
 }
 
-int table_index (float x) noexcept
-{
-    return (int) (clamp01 (x) * (float) (linear_curve_table_size - 1));
-}
-
 } // namespace
 
 //==============================================================================
@@ -109,12 +104,6 @@ void LinearCurveData::rebuild_table()
 float LinearCurveData::value_at (float x) const
 {
     return evaluate (xs, ys, clamp01 (x));
-}
-
-float LinearCurveData::lookup (float x) const noexcept
-{
-    const int index = table_index (x);
-    return index < table.size() ? table.getUnchecked (index) : 0.0f;
 }
 
 float LinearCurveData::prev_x (int i) const
@@ -296,19 +285,6 @@ void LinearCurve::reload()
 {
     data.store (read_curve (tree, property));
     _on_change.emit();
-}
-
-float LinearCurve::map_unipolar (float x)
-{
-    const auto current = data.load_realtime();
-    return current != nullptr ? current->lookup (x) : 0.0f;
-}
-
-float LinearCurve::map_bipolar (float x)
-{
-    const auto current = data.load_realtime();
-    const float e = current != nullptr ? current->lookup ((x + 1.0f) * 0.5f) : 0.0f;
-    return 2.0f * e - 1.0f;
 }
 
 } // namespace vlmk

@@ -27,6 +27,7 @@
 #include "core/release_pool.h"
 #include "core/signal.h"
 #include "core/value_tree_signals.h"
+#include "modulation/unit_range.h"
 
 namespace vlmk {
 
@@ -52,7 +53,11 @@ struct LinearCurveData
     // The exact piecewise-linear value at x (clamped to 0..1).
     float value_at (float x) const;
     // The table entry at trunc(clamp(x, 0, 1) * 127); 0 for an unbuilt table.
-    float lookup (float x) const noexcept;
+    float lookup (float x) const noexcept
+    {
+        const int index = (int) (clamp01 (x) * (float) (linear_curve_table_size - 1));
+        return index < table.size() ? table.getUnchecked (index) : 0.0f;
+    }
 
     int num_points() const noexcept { return xs.size(); }
     float prev_x (int i) const;
@@ -88,9 +93,19 @@ public:
     void reload();
 
     // Audio thread (one reader per curve): the current table's entry for x in
-    // 0..1, and 2 * entry - 1 for x in -1..1.
-    float map_unipolar (float x);
-    float map_bipolar (float x);
+    // 0..1, and 2 * entry - 1 for x in -1..1. The snapshot holds the data
+    // while it is read: no reference count per call.
+    float map_unipolar (float x)
+    {
+        const auto* current = data.get_realtime();
+        return current != nullptr ? current->lookup (x) : 0.0f;
+    }
+    float map_bipolar (float x)
+    {
+        const auto* current = data.get_realtime();
+        const float e = current != nullptr ? current->lookup ((x + 1.0f) * 0.5f) : 0.0f;
+        return 2.0f * e - 1.0f;
+    }
 
     Signal<> _on_change { "LinearCurve::_on_change" };
 

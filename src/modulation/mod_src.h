@@ -37,6 +37,7 @@
 
 namespace vlmk {
 
+class ModSrcOutput;
 class Synth;
 class Voice;
 
@@ -128,6 +129,23 @@ public:
         if (juce::isPositiveAndBelow (slot, num))
             entries[(size_t) slot].generation.store (0, std::memory_order_relaxed);
     }
+    // find and put for a slot the caller knows to be inside the array.
+    bool find_unchecked (int slot, float input, float& value) const noexcept
+    {
+        const auto& e = entries[(size_t) slot];
+        if (e.generation.load (std::memory_order_relaxed) != generation.load (std::memory_order_relaxed)
+            || e.input.load (std::memory_order_relaxed) != std::bit_cast<std::uint32_t> (input))
+            return false;
+        value = e.value.load (std::memory_order_relaxed);
+        return true;
+    }
+    void put_unchecked (int slot, float input, float value) noexcept
+    {
+        auto& e = entries[(size_t) slot];
+        e.value.store (value, std::memory_order_relaxed);
+        e.input.store (std::bit_cast<std::uint32_t> (input), std::memory_order_relaxed);
+        e.generation.store (generation.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    }
 
 private:
     struct Entry
@@ -170,6 +188,10 @@ public:
     // Whether before_voice_block and after_voice_block do anything; asked
     // once, when the source joins the provider's list.
     virtual bool takes_voice_blocks() const { return true; }
+    // The output stage whose after_voice_block is all that the source's own
+    // after_voice_block does, so that the provider may call it directly;
+    // null otherwise. Asked once, like takes_voice_blocks.
+    virtual ModSrcOutput* get_voice_block_output() { return nullptr; }
     virtual void before_voice_block (Voice*, int /*num_samples*/) {}
     virtual void after_voice_block (Voice*, int /*num_samples*/) {}
     // before_voice_block for several voices, in their order.

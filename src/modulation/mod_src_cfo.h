@@ -201,7 +201,9 @@ public:
     void note_stopped (Voice* voice) override;
     void voice_ended (Voice* voice) override;
     void before_voice_block (Voice* voice, int n) override;
+    // Only the output stage's: the provider calls that directly.
     void after_voice_block (Voice* voice, int n) override;
+    ModSrcOutput* get_voice_block_output() override { return &output; }
     void before_voices_block (Voice* const* voices, int count, int n) override;
     void before_block (int n) override;
     // Also records the mono value for get_display_value.

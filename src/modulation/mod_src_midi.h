@@ -76,7 +76,9 @@ public:
     void note_pitchbend_changed (Voice* voice) override;
     void note_timbre_changed (Voice* voice) override;
     void before_voice_block (Voice* voice, int n) override;
-    void after_voice_block (Voice* voice, int n) override;
+    // Only the output stage's: the provider calls that directly.
+    void after_voice_block (Voice* voice, int n) final;
+    ModSrcOutput* get_voice_block_output() final { return &output; }
     void before_voices_block (Voice* const* voices, int count, int n) override;
     void before_block (int n) override;
     // Also records the mono value for get_display_value.

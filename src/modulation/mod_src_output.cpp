@@ -56,23 +56,28 @@ void ModSrcOutput::begin_block() noexcept
     in_block.store (true, std::memory_order_relaxed);
 }
 
-float ModSrcOutput::shaped_output_of (Voice* voice, int slot, float v, LinearCurve* c, IModStrip* s)
+inline float ModSrcOutput::shaped (Voice* voice, int slot, float v, LinearCurve* c, IModStrip* s, bool block,
+                                   bool bipolar_curve)
 {
-    const bool block = in_block.load (std::memory_order_relaxed);
     const float raw_value = v;
-    if (float shared = 0.0f; block && shared_outputs.find (slot, raw_value, shared))
+    if (float shared = 0.0f; block && shared_outputs.find_unchecked (slot, raw_value, shared))
         return shared;
 
     if (c != nullptr)
-        v = is_bipolar() ? c->map_bipolar (v) : c->map_unipolar (v);
+        v = bipolar_curve ? c->map_bipolar (v) : c->map_unipolar (v);
 
     if (s != nullptr)
         v = s->process_mod_value (voice, v);
 
     outputs.set_unchecked (slot, v);
     if (block)
-        shared_outputs.put (slot, raw_value, v);
+        shared_outputs.put_unchecked (slot, raw_value, v);
     return v;
+}
+
+float ModSrcOutput::shaped_output_of (Voice* voice, int slot, float v, LinearCurve* c, IModStrip* s)
+{
+    return shaped (voice, slot, v, c, s, in_block.load (std::memory_order_relaxed), is_bipolar());
 }
 
 void ModSrcOutput::values (Voice* const* voices, int count, float* out)
@@ -117,11 +122,20 @@ float ModSrcOutput::stored_value_at (int voice_index) const noexcept
 float ModSrcOutput::max_over_voices()
 {
     // Without curve and strip each output is the raw value: no look at
-    // either per voice.
-    if (is_unshaped())
+    // either per voice. Otherwise curve, strip, block flag and polarity are
+    // looked at once for the voices.
+    auto* c = curve.get_realtime();
+    auto* s = strip.get_realtime();
+    const bool bipolar_now = is_bipolar();
+    if (c == nullptr && s == nullptr)
         return max_over_playing_voices (synth, [this] (const Voice* voice) { return unshaped_value (voice); },
-                                        is_bipolar());
-    return max_over_playing_voices (synth, [this] (Voice* voice) { return value (voice); }, is_bipolar());
+                                        bipolar_now);
+    const bool block = in_block.load (std::memory_order_relaxed);
+    return max_over_playing_voices (synth, [&] (Voice* voice)
+    {
+        const int slot = slot_of (voice);
+        return shaped (voice, slot, raw.get_unchecked (slot), c, s, block, bipolar_now);
+    }, bipolar_now);
 }
 
 float ModSrcOutput::stored_max_over_voices() const noexcept

@@ -184,6 +184,9 @@ private:
         return shaped_output_of (voice, slot, raw_value, c, s);
     }
     float shaped_output_of (Voice* voice, int slot, float raw_value, LinearCurve* c, IModStrip* s);
+    // The same with the block flag and the polarity read by the caller.
+    float shaped (Voice* voice, int slot, float raw_value, LinearCurve* c, IModStrip* s, bool block,
+                  bool bipolar_curve);
     // Without curve and strip every output is the raw value.
     bool is_unshaped() noexcept { return curve.get_realtime() == nullptr && strip.get_realtime() == nullptr; }
     // value (voice) for an unshaped output: the raw value, recorded.

@@ -30,7 +30,10 @@ void ModSrcProvider::publish (const SourceList& list)
     {
         next->all.push_back (source.get());
         if (source->takes_voice_blocks())
+        {
             next->voice_blocks.push_back (source.get());
+            next->after_voice_blocks.push_back ({ source.get(), source->get_voice_block_output() });
+        }
     }
     mod_srcs.store (std::move (next));
 }

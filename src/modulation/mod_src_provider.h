@@ -19,6 +19,7 @@
 #include "core/linkable.h"
 #include "core/release_pool.h"
 #include "modulation/mod_src.h"
+#include "modulation/mod_src_output.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -74,10 +75,16 @@ public:
     void before_voices_block (Voice* const* voices, int count, int num_samples);
     void after_voice_block (Voice* voice, int num_samples)
     {
-        // Inline: once per voice and sub-block.
+        // Inline: once per voice and sub-block. A source that only forwards
+        // to its output stage is passed by.
         if (const auto* published = mod_srcs.get_realtime())
-            for (auto* source : published->voice_blocks)
-                source->after_voice_block (voice, num_samples);
+            for (const auto& target : published->after_voice_blocks)
+            {
+                if (target.output != nullptr)
+                    target.output->after_voice_block (voice, num_samples);
+                else
+                    target.source->after_voice_block (voice, num_samples);
+            }
     }
     void before_block (int num_samples);
     // The sources' after_block, then the sample count grows by n.
@@ -91,11 +98,17 @@ public:
 private:
     // A published list with the plain pointers the audio side walks: every
     // source, and those that take voice block events.
+    struct VoiceBlockTarget
+    {
+        IModSrc* source;
+        ModSrcOutput* output;   // the source's get_voice_block_output
+    };
     struct Published
     {
         SourceList list;
         std::vector<IModSrc*> all;
         std::vector<IModSrc*> voice_blocks;
+        std::vector<VoiceBlockTarget> after_voice_blocks;   // the voice_blocks sources
     };
 
     template <typename Fn>
