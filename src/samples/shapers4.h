@@ -55,10 +55,11 @@ inline __m128 floor_of_small (__m128 x) noexcept
     return _mm_sub_ps (t, _mm_and_ps (_mm_cmpgt_ps (t, x), _mm_set1_ps (1.0f)));
 }
 
-// mask ? yes : no, lane by lane.
+// mask ? yes : no, lane by lane (bit by bit: no with the mask's bits of
+// yes), in a form that keeps no copy of the mask.
 inline __m128 select (__m128 mask, __m128 yes, __m128 no) noexcept
 {
-    return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no));
+    return _mm_xor_ps (no, _mm_and_ps (mask, _mm_xor_ps (yes, no)));
 }
 
 // fast_atan2_turns (re, im), lane by lane: the angle in turns, 0 .. 1.
