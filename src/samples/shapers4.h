@@ -41,11 +41,11 @@ inline __m128 fast_tanh (__m128 x) noexcept
     const __m128 den = _mm_add_ps (_mm_set1_ps (945.0f),
                                    _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (420.0f), _mm_mul_ps (_mm_set1_ps (15.0f), x2))));
     const __m128 y = _mm_div_ps (_mm_mul_ps (x, num), den);
-    const __m128 high = _mm_cmpgt_ps (x, _mm_set1_ps (3.647f));
-    const __m128 low = _mm_cmplt_ps (x, _mm_set1_ps (-3.647f));
-    const __m128 clipped = _mm_or_ps (_mm_and_ps (high, _mm_set1_ps (1.0f)), _mm_andnot_ps (high, _mm_set1_ps (-1.0f)));
-    const __m128 either = _mm_or_ps (high, low);
-    return _mm_or_ps (_mm_and_ps (either, clipped), _mm_andnot_ps (either, y));
+    // |x| > 3.647 (false for NaN) gives 1 with the sign of x.
+    const __m128 sign = _mm_and_ps (x, _mm_set1_ps (-0.0f));
+    const __m128 outside = _mm_cmpgt_ps (_mm_xor_ps (x, sign), _mm_set1_ps (3.647f));
+    const __m128 clipped = _mm_or_ps (sign, _mm_set1_ps (1.0f));
+    return _mm_or_ps (_mm_and_ps (outside, clipped), _mm_andnot_ps (outside, y));
 }
 
 // x - 1 where truncation rounds up (x < 0), for |x| < 2^31.
@@ -55,10 +55,11 @@ inline __m128 floor_of_small (__m128 x) noexcept
     return _mm_sub_ps (t, _mm_and_ps (_mm_cmpgt_ps (t, x), _mm_set1_ps (1.0f)));
 }
 
-// mask ? yes : no, lane by lane.
+// mask ? yes : no, lane by lane (bit by bit: no with the mask's bits of
+// yes), in a form that keeps no copy of the mask.
 inline __m128 select (__m128 mask, __m128 yes, __m128 no) noexcept
 {
-    return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no));
+    return _mm_xor_ps (no, _mm_and_ps (mask, _mm_xor_ps (yes, no)));
 }
 
 // fast_atan2_turns (re, im), lane by lane: the angle in turns, 0 .. 1.

@@ -209,6 +209,15 @@ namespace vlmk {
 
 namespace {
 
+#if VLMK_SIMD_SSE
+// mask ? yes : no as and, andnot and or: the same bits as shapers4::select,
+// in the form that compiles shorter in this loop.
+inline __m128 blend (__m128 mask, __m128 yes, __m128 no) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no));
+}
+#endif
+
 // shape_block's per-sample part. With PhaseRow the oscillator's phases come
 // from phase[], else they are phase0 throughout; with RampRows the
 // smoothers' values come from e[], low[] and high[], else e0, low0, high0.
@@ -232,13 +241,13 @@ void shape_values (const float* p, float* out, int n, const float* phase, float 
             const __m128 e4 = RampRows ? _mm_loadu_ps (e + i) : e4_0;
             const __m128 bend = _mm_mul_ps (_mm_mul_ps (half, _mm_sub_ps (one, parabolic_cosine (_mm_mul_ps (e4, a)))),
                                             _mm_sub_ps (one, a));
-            a = select (_mm_cmpneq_ps (e4, _mm_setzero_ps()), _mm_add_ps (a, bend), a);
+            a = blend (_mm_cmpneq_ps (e4, _mm_setzero_ps()), _mm_add_ps (a, bend), a);
         }
         const __m128 x = _mm_sub_ps (a, shapers4::floor_of_small (a));
         const __m128 h = RampRows ? _mm_loadu_ps (high + i) : high4;
         const __m128 below = _mm_mul_ps (RampRows ? _mm_loadu_ps (low + i) : low4, x);
         const __m128 above = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (h, x), one), h);
-        _mm_storeu_ps (out + i, select (_mm_cmple_ps (x, knee4), below, above));
+        _mm_storeu_ps (out + i, blend (_mm_cmple_ps (x, knee4), below, above));
     }
 #endif
     for (; i < n; ++i)
