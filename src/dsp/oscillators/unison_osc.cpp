@@ -282,7 +282,7 @@ void UnisonOsc::follow (const UnisonOsc& leader) noexcept
         shape_exponent = leader.shape_exponent;
 }
 
-bool UnisonOsc::prepare_call (Setup& setup) noexcept
+forcedinline bool UnisonOsc::prepare_call (Setup& setup) noexcept
 {
     if (tables.get() == nullptr || ! std::isfinite (frequency))
         return false;
