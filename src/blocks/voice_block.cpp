@@ -4,6 +4,7 @@
 #include "blocks/block_registry.h"
 #include "blocks/block_strip_state.h"
 #include "core/logging.h"
+#include "core/simd.h"
 #include "params/plugin_param.h"
 
 #include <cmath>
@@ -81,7 +82,21 @@ void VoiceBlock::mark_overload_if_loud (const StereoBuffer& buffer, int n) noexc
     const float* left = buffer.left.data;
     const float* right = buffer.right.data;
     int loud = 0;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if VLMK_SIMD_SSE
+    // The largest magnitude so far: maxps gives its second operand when
+    // either is a NaN, so a NaN never enters it.
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 largest = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 l = _mm_and_ps (_mm_loadu_ps (left + i), magnitude);
+        const __m128 r = _mm_and_ps (_mm_loadu_ps (right + i), magnitude);
+        largest = _mm_max_ps (l, _mm_max_ps (r, largest));
+    }
+    loud = _mm_movemask_ps (_mm_cmpgt_ps (largest, _mm_set1_ps (1.0f)));
+#endif
+    for (; i < n; ++i)
         loud |= (int) (std::abs (left[i]) > 1.0f) | (int) (std::abs (right[i]) > 1.0f);
     if (loud != 0)
         samples_since_overload.store (0, std::memory_order_relaxed);

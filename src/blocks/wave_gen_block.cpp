@@ -1,6 +1,7 @@
 #include "blocks/wave_gen_block.h"
 
 #include "blocks/block_ui.h"
+#include "core/simd.h"
 
 #include <array>
 
@@ -112,7 +113,19 @@ void WaveGenBlock::process (StereoBuffer& buffer, int n)
     {
         const float m = current_param_value (mix);
         const float keep = 1.0f - m;
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+#if VLMK_SIMD_SSE
+        // The scalar loop's operations, four lanes at a time.
+        const __m128 keep4 = _mm_set1_ps (keep), m4 = _mm_set1_ps (m);
+        for (; i + 4 <= n; i += 4)
+        {
+            _mm_storeu_ps (left + i, _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (left + i), keep4),
+                                                 _mm_mul_ps (_mm_loadu_ps (gen_left + i), m4)));
+            _mm_storeu_ps (right + i, _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (right + i), keep4),
+                                                  _mm_mul_ps (_mm_loadu_ps (gen_right + i), m4)));
+        }
+#endif
+        for (; i < n; ++i)
         {
             left[i] = left[i] * keep + gen_left[i] * m;
             right[i] = right[i] * keep + gen_right[i] * m;

@@ -2,6 +2,7 @@
 
 #include "blocks/block_chain.h"
 #include "blocks/voice_block.h"
+#include "core/simd.h"
 #include "params/param_registry.h"
 #include "params/plugin_param.h"
 #include "params/voice.h"
@@ -255,7 +256,16 @@ void TheOsc::apply_gain_and_pan (int n) noexcept
         const float p = pan_ramp.getCurrentValue();
         const float gl = juce::jmin (1.0f - p, 1.0f) * g;
         const float gr = juce::jmin (1.0f + p, 1.0f) * g;
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+#if VLMK_SIMD_SSE
+        const __m128 gl4 = _mm_set1_ps (gl), gr4 = _mm_set1_ps (gr);
+        for (; i + 4 <= n; i += 4)
+        {
+            _mm_storeu_ps (l + i, _mm_mul_ps (_mm_loadu_ps (l + i), gl4));
+            _mm_storeu_ps (r + i, _mm_mul_ps (_mm_loadu_ps (r + i), gr4));
+        }
+#endif
+        for (; i < n; ++i)
         {
             l[i] *= gl;
             r[i] *= gr;

@@ -274,11 +274,15 @@ void UnisonOsc::follow (const UnisonOsc& leader) noexcept
     phase = leader.phase;
     noise_counter = leader.noise_counter;
     frequency = leader.frequency;
-    shape_exponent = leader.shape_exponent;
-    pulse_width = leader.pulse_width;
+    // Only the ramp of the mode moves while the leader renders; the other
+    // one was armed and sized alike on both and so still matches.
+    if (leader.mode == pulse)
+        pulse_width = leader.pulse_width;
+    else if (leader.mode == sine || leader.mode == triangle)
+        shape_exponent = leader.shape_exponent;
 }
 
-bool UnisonOsc::prepare_call (Setup& setup) noexcept
+forcedinline bool UnisonOsc::prepare_call (Setup& setup) noexcept
 {
     if (tables.get() == nullptr || ! std::isfinite (frequency))
         return false;

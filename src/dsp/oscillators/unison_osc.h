@@ -62,7 +62,9 @@ public:
     // seeded alike and so draws the same values, into right, each with its
     // own gain; the partner is kept in step.
     void render_noise_pair (float* left, float* right, UnisonOsc& partner, int n) noexcept;
-    // Takes the phase, frequency, ramps and noise count of the oscillator it pairs with.
+    // Takes the phase, frequency, ramps and noise count of the oscillator it
+    // pairs with, which was kept in step before: of the ramps, only the one
+    // its mode moves is copied.
     void follow (const UnisonOsc& leader) noexcept;
 
     void set_mode (int m) noexcept { mode = juce::jlimit (0, 4, m); }
