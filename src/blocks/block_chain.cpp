@@ -124,6 +124,7 @@ BlockChain::BlockChain (BlockStripState* strip_, std::shared_ptr<PluginParam> on
       strip (strip_),
       audio_strip (audio_strip_)
 {
+    run_state.sequence_news = &sequence.news_flag();
     jassert (strip != nullptr);
     strip->_on_order_changed.connect (this, [this] (int from, int to) { move_block (from, to); });
     strip->_on_fx_removed.connect (this, [this] (juce::ValueTree, int index) { remove_block (index); });
@@ -318,16 +319,19 @@ const FxSequence& BlockChain::audio_sequence_changed (const FxSequence* current)
         for (auto* block : current->blocks)
             block->complete_entry();
     }
-    if (reset_pending.load (std::memory_order_relaxed) && reset_pending.exchange (false, std::memory_order_acquire))
+    if (run_state.reset_pending.load (std::memory_order_relaxed)
+        && run_state.reset_pending.exchange (false, std::memory_order_acquire))
         for (auto* block : current->blocks)
             block->reset();
+    // Every new snapshot has a new version, so this is met again for it.
+    run_state.running_empty = current->blocks.isEmpty();
     return *current;
 }
 
 void BlockChain::reset_now() noexcept
 {
     reset_countdown.store (reset_blocks);
-    reset_pending.store (false, std::memory_order_relaxed);
+    run_state.reset_pending.store (false, std::memory_order_relaxed);
     for (auto* block : audio_sequence().blocks)
         block->reset();
 }
@@ -340,7 +344,7 @@ void BlockChain::reset()
         return;
     }
     reset_countdown.store (reset_blocks);
-    reset_pending.store (true, std::memory_order_release);
+    run_state.reset_pending.store (true, std::memory_order_release);
 }
 
 void BlockChain::process (StereoBuffer& buffer, int n, float wet) noexcept

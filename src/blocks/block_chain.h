@@ -31,6 +31,7 @@
 #include "core/signal.h"
 #include "dsp/param_ramp.h"
 #include "dsp/stereo_buffer.h"
+#include "modulation/mod_src_output.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -94,6 +95,15 @@ private:
 };
 
 //==============================================================================
+// The chain's sequence slot, whose news flag the run state reads.
+class FxSequenceRef : public LockedSharedRef<FxSequence>
+{
+public:
+    using LockedSharedRef<FxSequence>::LockedSharedRef;
+    const std::atomic<bool>& news_flag() const noexcept { return news; }
+};
+
+//==============================================================================
 class BlockChain : public Receiver
 {
 public:
@@ -141,7 +151,7 @@ public:
     // Countdown to 16 and every sequenced block's reset: at once on the audio
     // thread, else at the audio thread's next call.
     void reset();
-    bool has_pending_reset() const noexcept { return reset_pending.load (std::memory_order_relaxed); }
+    bool has_pending_reset() const noexcept { return run_state.reset_pending.load (std::memory_order_relaxed); }
 
     //==============================================================================
     // Audio thread.
@@ -191,6 +201,8 @@ public:
     int get_reset_countdown() const noexcept { return reset_countdown.load(); }
 
     std::shared_ptr<FxSequence> latest_sequence() const { return sequence.load(); }
+    // What a mod strip's callers read to leave out hooks that would do nothing.
+    const ModStripRunState& get_run_state() const noexcept { return run_state; }
 
     static constexpr int reset_blocks = 16;
 
@@ -201,7 +213,7 @@ private:
     const FxSequence& audio_sequence() noexcept
     {
         const auto* current = sequence.get_realtime();
-        if (current->version != audio_version || reset_pending.load (std::memory_order_relaxed)) [[unlikely]]
+        if (current->version != audio_version || run_state.reset_pending.load (std::memory_order_relaxed)) [[unlikely]]
             return audio_sequence_changed (current);
         return *current;
     }
@@ -212,11 +224,12 @@ private:
 
     juce::Array<std::shared_ptr<VoiceBlock>> blocks;
     juce::StringArray block_ids;
-    LockedSharedRef<FxSequence> sequence;
+    FxSequenceRef sequence;
     std::shared_ptr<PluginParam> on_param;
     BlockStripState* strip;
     std::atomic<int> reset_countdown { 0 };
-    std::atomic<bool> reset_pending { false };
+    // The pending reset, and whether the running sequence is empty and entered.
+    ModStripRunState run_state;
     // Audio thread: the countdown its last sweep step left (0 when none ran),
     // and the notes (channel, note) begun since the sweep started.
     int sweep_left = 0;

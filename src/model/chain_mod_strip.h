@@ -14,7 +14,10 @@ namespace vlmk {
 class ChainModStrip : public IModStrip
 {
 public:
-    explicit ChainModStrip (std::shared_ptr<BlockChain> chain_) : chain (std::move (chain_)) {}
+    explicit ChainModStrip (std::shared_ptr<BlockChain> chain_) : chain (std::move (chain_))
+    {
+        run_state = &chain->get_run_state();
+    }
 
     float process_mod_value (Voice* voice, float value) override { return chain->process_mod_value (voice, value); }
     void mod_note_started (Voice* voice) override { chain->mod_note_started (voice); }

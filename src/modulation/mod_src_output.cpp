@@ -66,7 +66,7 @@ inline float ModSrcOutput::shaped (Voice* voice, int slot, float v, LinearCurve*
     if (c != nullptr)
         v = bipolar_curve ? c->map_bipolar (v) : c->map_unipolar (v);
 
-    if (s != nullptr)
+    if (s != nullptr && ! s->hooks_idle())
         v = s->process_mod_value (voice, v);
 
     outputs.set_unchecked (slot, v);
@@ -164,7 +164,7 @@ void ModSrcOutput::before_voices_block (Voice* const* voices, int count, int n)
     if (in_block.load (std::memory_order_relaxed))
         for (int i = 0; i < count; ++i)
             shared_outputs.clear (slot_of (voices[i]));
-    if (auto* s = strip.get_realtime())
+    if (auto* s = strip.get_realtime(); s != nullptr && ! s->hooks_idle())
         s->before_blocks (voices, count, n);
 }
 

@@ -39,10 +39,32 @@ class LinearCurve;
 class Synth;
 class Voice;
 
+// What a strip shows its callers without a call: while idle() holds, the
+// strip's audio-side hooks (block hooks, note hooks, process_mod_value) would
+// do nothing at all, so they may be left out. It holds while the running
+// sequence is empty and was entered, no newer sequence is published and no
+// reset waits: the same reads the hooks' own refresh starts with.
+struct ModStripRunState
+{
+    bool idle() const noexcept
+    {
+        return running_empty && ! sequence_news->load (std::memory_order_acquire)
+               && ! reset_pending.load (std::memory_order_relaxed);
+    }
+
+    const std::atomic<bool>* sequence_news = nullptr;   // set by the strip, never null then
+    std::atomic<bool> reset_pending { false };
+    bool running_empty = false;   // audio thread
+};
+
 class IModStrip
 {
 public:
     virtual ~IModStrip() = default;
+
+    // Audio thread: whether the hooks below would do nothing now; a strip
+    // without a run state never says so.
+    bool hooks_idle() const noexcept { return run_state != nullptr && run_state->idle(); }
 
     // Audio thread: the value through every block of the running sequence
     // that is on (no on/off parameter, or one reading above 0.5), in order.
@@ -67,6 +89,10 @@ public:
     virtual void attach_mod_src (IModSrc* source) = 0;
     // Message thread: removes every module of the strip's state.
     virtual void remove_all_modules() = 0;
+
+protected:
+    // Set once by a strip that keeps one, before the audio side can see it.
+    const ModStripRunState* run_state = nullptr;
 };
 
 class ModSrcOutput
@@ -150,12 +176,12 @@ public:
         if (in_block.load (std::memory_order_relaxed))
             shared_outputs.clear (slot_of (voice));
         // The pool holds every stored strip: no reference count per call.
-        if (auto* s = strip.get_realtime())
+        if (auto* s = strip.get_realtime(); s != nullptr && ! s->hooks_idle())
             s->before_block (voice, num_samples);
     }
     void after_voice_block (Voice* voice, int num_samples)
     {
-        if (auto* s = strip.get_realtime())
+        if (auto* s = strip.get_realtime(); s != nullptr && ! s->hooks_idle())
             s->after_block (voice, num_samples);
     }
     // The same for several voices in their order: the block flag and the

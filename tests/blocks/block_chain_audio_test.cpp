@@ -425,6 +425,50 @@ TEST_F (BlockChainAudioTest, OverloadSeenOnEitherChannelAndEitherSign)
     }
 }
 
+// The run state says idle only while a hook would do nothing: the running
+// sequence empty and entered, no newer one published, no reset waiting. A
+// change made on the message thread ends it before the next hook.
+TEST_F (BlockChainAudioTest, RunStateIdleOnlyWhileHooksWouldDoNothing)
+{
+    struct ModProbe : ProbeBlock
+    {
+        using ProbeBlock::ProbeBlock;
+        void mod_after_block (Voice*, int) override { ++after_blocks; }
+        int after_blocks = 0;
+    };
+    auto probe = std::make_shared<ModProbe> (&rig, "Probe_1", 0, "fx1_GainBlock_1_IsOn");
+    chain->add_block (probe, "OTHER");
+    chain->set_sample_rate (rate);
+    const auto& state = chain->get_run_state();
+    const auto hook = [&]
+    {
+        const AudioThread::Scope audio;
+        chain->after_block (nullptr, sub);
+    };
+
+    EXPECT_FALSE (state.idle());   // not entered yet
+    hook();
+    EXPECT_TRUE (state.idle());
+
+    chain->insert_block ("Probe_1", 0);
+    EXPECT_FALSE (state.idle());
+    hook();
+    EXPECT_EQ (probe->after_blocks, 1);
+    EXPECT_FALSE (state.idle());
+
+    chain->remove_block (0);
+    EXPECT_FALSE (state.idle());
+    hook();
+    EXPECT_EQ (probe->after_blocks, 1);
+    EXPECT_TRUE (state.idle());
+
+    chain->reset();   // message thread
+    EXPECT_FALSE (state.idle());
+    hook();
+    EXPECT_FALSE (chain->has_pending_reset());
+    EXPECT_TRUE (state.idle());
+}
+
 TEST_F (BlockChainAudioTest, AudioSideAllocatesNothing)
 {
     auto def_chain = block_defs_chain();
