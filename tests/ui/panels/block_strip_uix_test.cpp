@@ -170,10 +170,13 @@ protected:
     }
     std::optional<juce::Point<float>> plain_spot (BlockWidget& widget) { return spot (widget, on_plain, true); }
 
-    // One event at a point of the component, through the window's peer.
+    // One event at a point of the component, through the window's peer. The
+    // buttons are held as the windowing system would hold them, so that a
+    // crossing event the display sends meanwhile ends no drag.
     void send (juce::Component& where, juce::Point<float> at, juce::ModifierKeys mods)
     {
         input.move_to (where, at);
+        juce::ModifierKeys::currentModifiers = mods;
         rig.editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
                                                  rig.editor->getLocalPoint (&where, at), mods, 0.0f, 0.0f, now += 20);
     }
