@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -722,6 +723,36 @@ struct IrisOsc::ModulatorLanes
         }
     }
 
+    // output without rows where no lane saturates (mix +0, level and drive
+    // finite and above 0): mix * level * fast_tanh (drive * c) is then a zero
+    // of c's sign and (1 - mix) * c is c, so their sum is c itself.
+    static void output_plain (Inputs& in, Lanes& hl, Lanes& hr) noexcept
+    {
+        const __m128 quarter = _mm_set1_ps (0.25f), spread = _mm_load_ps (in.depth_in[0]);
+        for (int i = 0; i < in.len; ++i)
+        {
+            const __m128 phase = _mm_load_ps (in.carrier_out[i]);
+            const __m128 amp = _mm_load_ps (in.carrier_in[i]);
+            const __m128 cs = _mm_mul_ps (shapers4::parabolic_cosine (shapers4::abs (phase)), amp);
+            const __m128 sn = _mm_mul_ps (shapers4::parabolic_cosine (shapers4::abs (_mm_sub_ps (phase, quarter))),
+                                          _mm_mul_ps (amp, spread));
+            _mm_store_ps (in.carrier_out[i], hl.process_short (_mm_add_ps (cs, sn)));
+            _mm_store_ps (in.carrier_in[i], hr.process_short (_mm_sub_ps (cs, sn)));
+        }
+    }
+    static bool plain_lanes (const Inputs& in) noexcept
+    {
+        const auto positive = [] (float x) { return x > 0.0f && x <= std::numeric_limits<float>::max(); };
+        for (const auto* osc : in.lane)
+        {
+            const auto& k = osc->work;
+            if (! (k.mix_value == 0.0f && ! std::signbit (k.mix_value) && positive (k.level_value)
+                   && positive (k.drive_value)))
+                return false;
+        }
+        return true;
+    }
+
     // The states back into the oscillators, the moving dispersions (into
     // their lanes), then the output pairs and both channels' high-passes of
     // every lane.
@@ -755,6 +786,7 @@ struct IrisOsc::ModulatorLanes
 
         // The recursion's inputs are spent: their rows take the output's.
         in.gather (&Work::amplitude, in.carrier_in);
+        const bool plain = ! in.rows && plain_lanes (in);
         if (in.rows)
         {
             in.gather (&Work::m, in.shaped);
@@ -764,10 +796,13 @@ struct IrisOsc::ModulatorLanes
         }
         else
         {
-            in.values (&Work::mix_value, in.shaped[0]);
-            in.values (&Work::level_value, in.amp[0]);
-            in.values (&Work::drive_value, in.brass[0]);
             in.values (&Work::spread_value, in.depth_in[0]);
+            if (! plain)
+            {
+                in.values (&Work::mix_value, in.shaped[0]);
+                in.values (&Work::level_value, in.amp[0]);
+                in.values (&Work::drive_value, in.brass[0]);
+            }
         }
         alignas (16) float hl0[7][4], hr0[7][4];
         for (int k = 0; k < 4; ++k)
@@ -778,6 +813,8 @@ struct IrisOsc::ModulatorLanes
         Lanes hl (hl0), hr (hr0);
         if (in.rows)
             output<true> (in, hl, hr);
+        else if (plain)
+            output_plain (in, hl, hr);
         else
             output<false> (in, hl, hr);
         hl.store (hl0);
