@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -477,6 +478,27 @@ struct Lanes
         s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
         return _mm_and_ps (keep, _mm_mul_ps (k, raw));
     }
+    // process_scaled for a section with b2 == b0 (a low- or high-pass),
+    // whose b0 * x serves both.
+    __m128 process_scaled_even (__m128 x, __m128 k) noexcept
+    {
+        const __m128 bx = _mm_mul_ps (b0, x);
+        const __m128 raw = _mm_add_ps (bx, s1);
+        const __m128 keep = _mm_cmpgt_ps (shapers4::abs (raw), _mm_set1_ps (1.0e-8f));
+        const __m128 y = _mm_and_ps (keep, raw);
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
+        s2 = _mm_sub_ps (bx, _mm_mul_ps (a2, y));
+        return _mm_and_ps (keep, _mm_mul_ps (k, raw));
+    }
+    // process for an all-pass section (b2 == 1, a1 == b1, a2 == b0).
+    __m128 process_all_pass (__m128 x) noexcept
+    {
+        const __m128 raw = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+        const __m128 y = _mm_and_ps (_mm_cmpgt_ps (shapers4::abs (raw), _mm_set1_ps (1.0e-8f)), raw);
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (b1, y)), s2);
+        s2 = _mm_sub_ps (x, _mm_mul_ps (b0, y));
+        return y;
+    }
     // process_short.
     __m128 process_short (__m128 x) noexcept
     {
@@ -538,6 +560,20 @@ void deinterleave (const float (*lanes)[4], float* const (&rows)[4], int len) no
                 rows[k][i] = lanes[i][k];
 }
 
+bool same_bits (float a, float b) noexcept
+{
+    std::uint32_t x = 0, y = 0;
+    std::memcpy (&x, &a, sizeof (x));
+    std::memcpy (&y, &b, sizeof (y));
+    return x == y;
+}
+
+// The coefficients of IirSection::set_all_pass.
+bool is_all_pass (const IirSection& q) noexcept
+{
+    return same_bits (q.b2, 1.0f) && same_bits (q.a1, q.b1) && same_bits (q.a2, q.b0);
+}
+
 void gather_section (const IirSection& q, float (*lanes)[4], int k) noexcept
 {
     const float values[7] = { q.b0, q.b1, q.b2, q.a1, q.a2, q.s1, q.s2 };
@@ -553,6 +589,10 @@ void gather_section (const IirSection& q, float (*lanes)[4], int k) noexcept
 struct IrisOsc::ModulatorLanes
 {
     enum { passes, disperses, moving };
+    // How the recursion steps the carriers' dispersions: every lane's at
+    // rest through all-pass sections, none (no lane disperses at rest), or
+    // lane by lane as the kinds say.
+    enum Dispersing { all_lanes, no_lanes, by_kind };
 
     // The inputs side by side and the recursions' starting states. With
     // rows, the ramps' values step along their rows; without, every lane's
@@ -570,6 +610,7 @@ struct IrisOsc::ModulatorLanes
         IrisOsc* lane[4] = {};
         int count = 0, len = 0;
         bool rows = false;
+        Dispersing dispersing = by_kind;
 
         Inputs (IrisOsc* const* group_, int count_, int len_, bool rows_) noexcept
             : group (group_), count (count_), len (len_), rows (rows_)
@@ -592,6 +633,7 @@ struct IrisOsc::ModulatorLanes
                 values (&Work::brass_value, brass[0]);
                 values (&Work::depth_value, depth_in[0]);
             }
+            bool all = true, none = true;
             for (int k = 0; k < 4; ++k)
             {
                 const auto& osc = *lane[k];
@@ -612,7 +654,14 @@ struct IrisOsc::ModulatorLanes
                 const auto& sections = carrier.get_dispersion_sections();
                 for (int s = 0; s < 3; ++s)
                     gather_section (sections[(size_t) s], ap0[s], k);
+                const bool at_rest = dispersion_kind[k] == disperses;
+                none = none && ! at_rest;
+                all = all && at_rest && is_all_pass (sections[0]) && is_all_pass (sections[1])
+                      && is_all_pass (sections[2]);
+                // set_sample_rate made them a high-pass and a low-pass.
+                jassert (same_bits (osc.mod_hp.b2, osc.mod_hp.b0) && same_bits (osc.mod_lp.b2, osc.mod_lp.b0));
             }
+            dispersing = all ? all_lanes : (none ? no_lanes : by_kind);
         }
 
         // The lanes' rows of a field side by side.
@@ -647,21 +696,32 @@ struct IrisOsc::ModulatorLanes
         {
         }
 
-        template <bool Rows>
-        void step (Inputs& in, int i) noexcept
+        // The modulator's sections are a high-pass and a low-pass.
+        template <bool Rows, Dispersing Mode>
+        [[gnu::always_inline]] void step (Inputs& in, int i) noexcept
         {
             const int r = Rows ? i : 0;
             const __m128 u = _mm_add_ps (_mm_load_ps (in.shaped[i]), fb);
             const __m128 w = _mm_mul_ps (_mm_load_ps (in.amp[i]), shapers4::parabolic_cosine (shapers4::abs (u)));
-            _mm_store_ps (in.wm[i], w);
+            // Only a moving dispersion (never among all_lanes) reads it.
+            if (Mode != all_lanes)
+                _mm_store_ps (in.wm[i], w);
             const __m128 x = _mm_mul_ps (_mm_set1_ps (5.0f), shapers4::fast_tanh (_mm_mul_ps (drive_p3, w)));
-            fb = _mm_add_ps (hp.process_scaled (x, half_p3), lp.process_scaled (w, _mm_load_ps (in.brass[r])));
+            fb = _mm_add_ps (hp.process_scaled_even (x, half_p3), lp.process_scaled_even (w, _mm_load_ps (in.brass[r])));
 
             // Syntify5::Dispersion::next at a resting mix.
             const __m128 b = _mm_add_ps (_mm_load_ps (in.carrier_in[i]), _mm_mul_ps (_mm_load_ps (in.depth_in[r]), w));
-            const __m128 y = ap3.process (ap2.process (ap1.process (_mm_mul_ps (b, _mm_set1_ps (0.125f)))));
+            if (Mode == no_lanes)
+            {
+                _mm_store_ps (in.carrier_out[i], b);
+                return;
+            }
+            const __m128 b8 = _mm_mul_ps (b, _mm_set1_ps (0.125f));
+            const __m128 y = Mode == all_lanes
+                                 ? ap3.process_all_pass (ap2.process_all_pass (ap1.process_all_pass (b8)))
+                                 : ap3.process (ap2.process (ap1.process (b8)));
             const __m128 mixed = _mm_add_ps (_mm_mul_ps (dry, b), _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (8.0f), y), h));
-            _mm_store_ps (in.carrier_out[i], shapers4::select (dispersing, mixed, b));
+            _mm_store_ps (in.carrier_out[i], Mode == all_lanes ? mixed : shapers4::select (dispersing, mixed, b));
         }
 
         void store (Inputs& in) const noexcept
@@ -675,23 +735,44 @@ struct IrisOsc::ModulatorLanes
         }
     };
 
-    template <bool Rows>
+    template <bool Rows, Dispersing Mode>
     static void run (Recursion& a, Inputs& first) noexcept
     {
         for (int i = 0; i < first.len; ++i)
-            a.step<Rows> (first, i);
+            a.step<Rows, Mode> (first, i);
     }
 
     // Two vectors' recursions, which each wait on themselves, step in turn
     // and so overlap.
-    template <bool Rows>
+    template <bool Rows, Dispersing Mode>
     static void run (Recursion& a, Inputs& first, Recursion& b, Inputs& second) noexcept
     {
         for (int i = 0; i < first.len; ++i)
         {
-            a.step<Rows> (first, i);
-            b.step<Rows> (second, i);
+            a.step<Rows, Mode> (first, i);
+            b.step<Rows, Mode> (second, i);
         }
+    }
+    template <bool Rows>
+    static void run (Recursion& a, Inputs& first, Recursion* b, Inputs* second) noexcept
+    {
+        const Dispersing mode =
+            b == nullptr || first.dispersing == second->dispersing ? first.dispersing : by_kind;
+        if (b == nullptr)
+        {
+            if (mode == all_lanes)
+                run<Rows, all_lanes> (a, first);
+            else if (mode == no_lanes)
+                run<Rows, no_lanes> (a, first);
+            else
+                run<Rows, by_kind> (a, first);
+        }
+        else if (mode == all_lanes)
+            run<Rows, all_lanes> (a, first, *b, *second);
+        else if (mode == no_lanes)
+            run<Rows, no_lanes> (a, first, *b, *second);
+        else
+            run<Rows, by_kind> (a, first, *b, *second);
     }
 
     // render_pair and finish_stretch's high-passes, lane by lane: the
@@ -855,19 +936,19 @@ void IrisOsc::run_modulator_lanes (IrisOsc* const* group, int count) noexcept
         Group::Inputs second (group + 4, count - 4, len, rows);
         Group::Recursion b (second);
         if (rows)
-            Group::run<true> (a, first, b, second);
+            Group::run<true> (a, first, &b, &second);
         else
-            Group::run<false> (a, first, b, second);
+            Group::run<false> (a, first, &b, &second);
         b.store (second);
         Group::finish (second);
     }
     else if (rows)
     {
-        Group::run<true> (a, first);
+        Group::run<true> (a, first, nullptr, nullptr);
     }
     else
     {
-        Group::run<false> (a, first);
+        Group::run<false> (a, first, nullptr, nullptr);
     }
     a.store (first);
     Group::finish (first);
