@@ -499,6 +499,18 @@ struct Lanes
         s2 = _mm_sub_ps (x, _mm_mul_ps (b0, y));
         return y;
     }
+    // process_short for a section with b2 == b0 (a high-pass).
+    __m128 process_short_even (__m128 x) noexcept
+    {
+        const __m128 bx = _mm_mul_ps (b0, x);
+        const __m128 raw = _mm_add_ps (bx, s1);
+        const __m128 keep = _mm_cmpgt_ps (shapers4::abs (raw), _mm_set1_ps (1.0e-8f));
+        const __m128 back1 = _mm_and_ps (keep, _mm_mul_ps (a1, raw));
+        const __m128 back2 = _mm_and_ps (keep, _mm_mul_ps (a2, raw));
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), back1), s2);
+        s2 = _mm_sub_ps (bx, back2);
+        return _mm_and_ps (keep, raw);
+    }
     // process_short.
     __m128 process_short (__m128 x) noexcept
     {
@@ -799,15 +811,16 @@ struct IrisOsc::ModulatorLanes
             sn = _mm_add_ps (_mm_mul_ps (mo, shapers4::fast_tanh (_mm_mul_ps (t, sn))), _mm_mul_ps (dry, sn));
             cs = _mm_mul_ps (cs, amp);
             sn = _mm_mul_ps (sn, _mm_mul_ps (amp, spread));
-            _mm_store_ps (in.carrier_out[i], hl.process_short (_mm_add_ps (cs, sn)));
-            _mm_store_ps (in.carrier_in[i], hr.process_short (_mm_sub_ps (cs, sn)));
+            _mm_store_ps (in.carrier_out[i], hl.process_short_even (_mm_add_ps (cs, sn)));
+            _mm_store_ps (in.carrier_in[i], hr.process_short_even (_mm_sub_ps (cs, sn)));
         }
     }
 
     // output without rows where no lane saturates (mix +0, level and drive
     // finite and above 0): mix * level * fast_tanh (drive * c) is then a zero
-    // of c's sign and (1 - mix) * c is c, so their sum is c itself.
-    static void output_plain (Inputs& in, Lanes& hl, Lanes& hr) noexcept
+    // of c's sign and (1 - mix) * c is c, so their sum is c itself. Out of
+    // line, the loop keeps more in registers.
+    [[gnu::noinline]] static void output_plain (Inputs& in, Lanes& hl, Lanes& hr) noexcept
     {
         const __m128 quarter = _mm_set1_ps (0.25f), spread = _mm_load_ps (in.depth_in[0]);
         for (int i = 0; i < in.len; ++i)
@@ -817,8 +830,8 @@ struct IrisOsc::ModulatorLanes
             const __m128 cs = _mm_mul_ps (shapers4::parabolic_cosine (shapers4::abs (phase)), amp);
             const __m128 sn = _mm_mul_ps (shapers4::parabolic_cosine (shapers4::abs (_mm_sub_ps (phase, quarter))),
                                           _mm_mul_ps (amp, spread));
-            _mm_store_ps (in.carrier_out[i], hl.process_short (_mm_add_ps (cs, sn)));
-            _mm_store_ps (in.carrier_in[i], hr.process_short (_mm_sub_ps (cs, sn)));
+            _mm_store_ps (in.carrier_out[i], hl.process_short_even (_mm_add_ps (cs, sn)));
+            _mm_store_ps (in.carrier_in[i], hr.process_short_even (_mm_sub_ps (cs, sn)));
         }
     }
     static bool plain_lanes (const Inputs& in) noexcept
@@ -888,8 +901,12 @@ struct IrisOsc::ModulatorLanes
         alignas (16) float hl0[7][4], hr0[7][4];
         for (int k = 0; k < 4; ++k)
         {
-            gather_section (in.lane[k]->out_hp_left, hl0, k);
-            gather_section (in.lane[k]->out_hp_right, hr0, k);
+            const auto& osc = *in.lane[k];
+            gather_section (osc.out_hp_left, hl0, k);
+            gather_section (osc.out_hp_right, hr0, k);
+            // set_sample_rate made them high-passes.
+            jassert (same_bits (osc.out_hp_left.b2, osc.out_hp_left.b0)
+                     && same_bits (osc.out_hp_right.b2, osc.out_hp_right.b0));
         }
         Lanes hl (hl0), hr (hr0);
         if (in.rows)
