@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <utility>
 
 namespace vlmk {
@@ -616,8 +615,6 @@ struct IrisOsc::ModulatorLanes
         alignas (16) float fb0[4], drive0[4], half0[4], mix0[4], on0[4];
         alignas (16) float hp0[7][4], lp0[7][4], ap0[3][7][4];
         int dispersion_kind[4] = {};
-        // The dispersions of the moving lanes, which step afterwards.
-        std::optional<Syntify5::Dispersion> dispersions[4];
         IrisOsc* const* group = nullptr;
         IrisOsc* lane[4] = {};
         int count = 0, len = 0;
@@ -658,7 +655,7 @@ struct IrisOsc::ModulatorLanes
                 const bool on = carrier.get_dispersion().getCurrentValue() > 0.0f || mix.getCurrentValue() > 0.0f;
                 dispersion_kind[k] = mix.isSmoothing() ? moving : (on ? disperses : passes);
                 if (dispersion_kind[k] == moving && k < count)
-                    dispersions[k] = carrier.begin_dispersion();
+                    lane[k]->moving_dispersion = carrier.begin_dispersion();
                 on0[k] = dispersion_kind[k] == disperses ? 1.0f : 0.0f;
                 mix0[k] = mix.getTargetValue() * carrier.get_pitch_factor();
                 gather_section (osc.mod_hp, hp0, k);
@@ -864,7 +861,7 @@ struct IrisOsc::ModulatorLanes
             auto& carrier = *osc.carrier_stage;
             if (in.dispersion_kind[k] == moving)
             {
-                auto& d = *in.dispersions[k];
+                auto& d = osc.moving_dispersion;
                 osc.fill_rows (len);
                 const float* const shaped_c = osc.work.shaped_c;
                 const float* const depth_now = osc.work.w;
