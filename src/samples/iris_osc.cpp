@@ -9,8 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <optional>
+#include <limits>
 #include <utility>
 
 namespace vlmk {
@@ -476,6 +477,39 @@ struct Lanes
         s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
         return _mm_and_ps (keep, _mm_mul_ps (k, raw));
     }
+    // process_scaled for a section with b2 == b0 (a low- or high-pass),
+    // whose b0 * x serves both.
+    __m128 process_scaled_even (__m128 x, __m128 k) noexcept
+    {
+        const __m128 bx = _mm_mul_ps (b0, x);
+        const __m128 raw = _mm_add_ps (bx, s1);
+        const __m128 keep = _mm_cmpgt_ps (shapers4::abs (raw), _mm_set1_ps (1.0e-8f));
+        const __m128 y = _mm_and_ps (keep, raw);
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
+        s2 = _mm_sub_ps (bx, _mm_mul_ps (a2, y));
+        return _mm_and_ps (keep, _mm_mul_ps (k, raw));
+    }
+    // process for an all-pass section (b2 == 1, a1 == b1, a2 == b0).
+    __m128 process_all_pass (__m128 x) noexcept
+    {
+        const __m128 raw = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+        const __m128 y = _mm_and_ps (_mm_cmpgt_ps (shapers4::abs (raw), _mm_set1_ps (1.0e-8f)), raw);
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (b1, y)), s2);
+        s2 = _mm_sub_ps (x, _mm_mul_ps (b0, y));
+        return y;
+    }
+    // process_short for a section with b2 == b0 (a high-pass).
+    __m128 process_short_even (__m128 x) noexcept
+    {
+        const __m128 bx = _mm_mul_ps (b0, x);
+        const __m128 raw = _mm_add_ps (bx, s1);
+        const __m128 keep = _mm_cmpgt_ps (shapers4::abs (raw), _mm_set1_ps (1.0e-8f));
+        const __m128 back1 = _mm_and_ps (keep, _mm_mul_ps (a1, raw));
+        const __m128 back2 = _mm_and_ps (keep, _mm_mul_ps (a2, raw));
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), back1), s2);
+        s2 = _mm_sub_ps (bx, back2);
+        return _mm_and_ps (keep, raw);
+    }
     // process_short.
     __m128 process_short (__m128 x) noexcept
     {
@@ -537,6 +571,20 @@ void deinterleave (const float (*lanes)[4], float* const (&rows)[4], int len) no
                 rows[k][i] = lanes[i][k];
 }
 
+bool same_bits (float a, float b) noexcept
+{
+    std::uint32_t x = 0, y = 0;
+    std::memcpy (&x, &a, sizeof (x));
+    std::memcpy (&y, &b, sizeof (y));
+    return x == y;
+}
+
+// The coefficients of IirSection::set_all_pass.
+bool is_all_pass (const IirSection& q) noexcept
+{
+    return same_bits (q.b2, 1.0f) && same_bits (q.a1, q.b1) && same_bits (q.a2, q.b0);
+}
+
 void gather_section (const IirSection& q, float (*lanes)[4], int k) noexcept
 {
     const float values[7] = { q.b0, q.b1, q.b2, q.a1, q.a2, q.s1, q.s2 };
@@ -552,6 +600,10 @@ void gather_section (const IirSection& q, float (*lanes)[4], int k) noexcept
 struct IrisOsc::ModulatorLanes
 {
     enum { passes, disperses, moving };
+    // How the recursion steps the carriers' dispersions: every lane's at
+    // rest through all-pass sections, none (no lane disperses at rest), or
+    // lane by lane as the kinds say.
+    enum Dispersing { all_lanes, no_lanes, by_kind };
 
     // The inputs side by side and the recursions' starting states. With
     // rows, the ramps' values step along their rows; without, every lane's
@@ -563,12 +615,11 @@ struct IrisOsc::ModulatorLanes
         alignas (16) float fb0[4], drive0[4], half0[4], mix0[4], on0[4];
         alignas (16) float hp0[7][4], lp0[7][4], ap0[3][7][4];
         int dispersion_kind[4] = {};
-        // The dispersions of the moving lanes, which step afterwards.
-        std::optional<Syntify5::Dispersion> dispersions[4];
         IrisOsc* const* group = nullptr;
         IrisOsc* lane[4] = {};
         int count = 0, len = 0;
         bool rows = false;
+        Dispersing dispersing = by_kind;
 
         Inputs (IrisOsc* const* group_, int count_, int len_, bool rows_) noexcept
             : group (group_), count (count_), len (len_), rows (rows_)
@@ -591,6 +642,7 @@ struct IrisOsc::ModulatorLanes
                 values (&Work::brass_value, brass[0]);
                 values (&Work::depth_value, depth_in[0]);
             }
+            bool all = true, none = true;
             for (int k = 0; k < 4; ++k)
             {
                 const auto& osc = *lane[k];
@@ -603,7 +655,7 @@ struct IrisOsc::ModulatorLanes
                 const bool on = carrier.get_dispersion().getCurrentValue() > 0.0f || mix.getCurrentValue() > 0.0f;
                 dispersion_kind[k] = mix.isSmoothing() ? moving : (on ? disperses : passes);
                 if (dispersion_kind[k] == moving && k < count)
-                    dispersions[k] = carrier.begin_dispersion();
+                    lane[k]->moving_dispersion = carrier.begin_dispersion();
                 on0[k] = dispersion_kind[k] == disperses ? 1.0f : 0.0f;
                 mix0[k] = mix.getTargetValue() * carrier.get_pitch_factor();
                 gather_section (osc.mod_hp, hp0, k);
@@ -611,7 +663,14 @@ struct IrisOsc::ModulatorLanes
                 const auto& sections = carrier.get_dispersion_sections();
                 for (int s = 0; s < 3; ++s)
                     gather_section (sections[(size_t) s], ap0[s], k);
+                const bool at_rest = dispersion_kind[k] == disperses;
+                none = none && ! at_rest;
+                all = all && at_rest && is_all_pass (sections[0]) && is_all_pass (sections[1])
+                      && is_all_pass (sections[2]);
+                // set_sample_rate made them a high-pass and a low-pass.
+                jassert (same_bits (osc.mod_hp.b2, osc.mod_hp.b0) && same_bits (osc.mod_lp.b2, osc.mod_lp.b0));
             }
+            dispersing = all ? all_lanes : (none ? no_lanes : by_kind);
         }
 
         // The lanes' rows of a field side by side.
@@ -646,21 +705,32 @@ struct IrisOsc::ModulatorLanes
         {
         }
 
-        template <bool Rows>
-        void step (Inputs& in, int i) noexcept
+        // The modulator's sections are a high-pass and a low-pass.
+        template <bool Rows, Dispersing Mode>
+        [[gnu::always_inline]] void step (Inputs& in, int i) noexcept
         {
             const int r = Rows ? i : 0;
             const __m128 u = _mm_add_ps (_mm_load_ps (in.shaped[i]), fb);
             const __m128 w = _mm_mul_ps (_mm_load_ps (in.amp[i]), shapers4::parabolic_cosine (shapers4::abs (u)));
-            _mm_store_ps (in.wm[i], w);
+            // Only a moving dispersion (never among all_lanes) reads it.
+            if (Mode != all_lanes)
+                _mm_store_ps (in.wm[i], w);
             const __m128 x = _mm_mul_ps (_mm_set1_ps (5.0f), shapers4::fast_tanh (_mm_mul_ps (drive_p3, w)));
-            fb = _mm_add_ps (hp.process_scaled (x, half_p3), lp.process_scaled (w, _mm_load_ps (in.brass[r])));
+            fb = _mm_add_ps (hp.process_scaled_even (x, half_p3), lp.process_scaled_even (w, _mm_load_ps (in.brass[r])));
 
             // Syntify5::Dispersion::next at a resting mix.
             const __m128 b = _mm_add_ps (_mm_load_ps (in.carrier_in[i]), _mm_mul_ps (_mm_load_ps (in.depth_in[r]), w));
-            const __m128 y = ap3.process (ap2.process (ap1.process (_mm_mul_ps (b, _mm_set1_ps (0.125f)))));
+            if (Mode == no_lanes)
+            {
+                _mm_store_ps (in.carrier_out[i], b);
+                return;
+            }
+            const __m128 b8 = _mm_mul_ps (b, _mm_set1_ps (0.125f));
+            const __m128 y = Mode == all_lanes
+                                 ? ap3.process_all_pass (ap2.process_all_pass (ap1.process_all_pass (b8)))
+                                 : ap3.process (ap2.process (ap1.process (b8)));
             const __m128 mixed = _mm_add_ps (_mm_mul_ps (dry, b), _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (8.0f), y), h));
-            _mm_store_ps (in.carrier_out[i], shapers4::select (dispersing, mixed, b));
+            _mm_store_ps (in.carrier_out[i], Mode == all_lanes ? mixed : shapers4::select (dispersing, mixed, b));
         }
 
         void store (Inputs& in) const noexcept
@@ -674,23 +744,44 @@ struct IrisOsc::ModulatorLanes
         }
     };
 
-    template <bool Rows>
+    template <bool Rows, Dispersing Mode>
     static void run (Recursion& a, Inputs& first) noexcept
     {
         for (int i = 0; i < first.len; ++i)
-            a.step<Rows> (first, i);
+            a.step<Rows, Mode> (first, i);
     }
 
     // Two vectors' recursions, which each wait on themselves, step in turn
     // and so overlap.
-    template <bool Rows>
+    template <bool Rows, Dispersing Mode>
     static void run (Recursion& a, Inputs& first, Recursion& b, Inputs& second) noexcept
     {
         for (int i = 0; i < first.len; ++i)
         {
-            a.step<Rows> (first, i);
-            b.step<Rows> (second, i);
+            a.step<Rows, Mode> (first, i);
+            b.step<Rows, Mode> (second, i);
         }
+    }
+    template <bool Rows>
+    static void run (Recursion& a, Inputs& first, Recursion* b, Inputs* second) noexcept
+    {
+        const Dispersing mode =
+            b == nullptr || first.dispersing == second->dispersing ? first.dispersing : by_kind;
+        if (b == nullptr)
+        {
+            if (mode == all_lanes)
+                run<Rows, all_lanes> (a, first);
+            else if (mode == no_lanes)
+                run<Rows, no_lanes> (a, first);
+            else
+                run<Rows, by_kind> (a, first);
+        }
+        else if (mode == all_lanes)
+            run<Rows, all_lanes> (a, first, *b, *second);
+        else if (mode == no_lanes)
+            run<Rows, no_lanes> (a, first, *b, *second);
+        else
+            run<Rows, by_kind> (a, first, *b, *second);
     }
 
     // render_pair and finish_stretch's high-passes, lane by lane: the
@@ -717,9 +808,40 @@ struct IrisOsc::ModulatorLanes
             sn = _mm_add_ps (_mm_mul_ps (mo, shapers4::fast_tanh (_mm_mul_ps (t, sn))), _mm_mul_ps (dry, sn));
             cs = _mm_mul_ps (cs, amp);
             sn = _mm_mul_ps (sn, _mm_mul_ps (amp, spread));
-            _mm_store_ps (in.carrier_out[i], hl.process_short (_mm_add_ps (cs, sn)));
-            _mm_store_ps (in.carrier_in[i], hr.process_short (_mm_sub_ps (cs, sn)));
+            _mm_store_ps (in.carrier_out[i], hl.process_short_even (_mm_add_ps (cs, sn)));
+            _mm_store_ps (in.carrier_in[i], hr.process_short_even (_mm_sub_ps (cs, sn)));
         }
+    }
+
+    // output without rows where no lane saturates (mix +0, level and drive
+    // finite and above 0): mix * level * fast_tanh (drive * c) is then a zero
+    // of c's sign and (1 - mix) * c is c, so their sum is c itself. Out of
+    // line, the loop keeps more in registers.
+    [[gnu::noinline]] static void output_plain (Inputs& in, Lanes& hl, Lanes& hr) noexcept
+    {
+        const __m128 quarter = _mm_set1_ps (0.25f), spread = _mm_load_ps (in.depth_in[0]);
+        for (int i = 0; i < in.len; ++i)
+        {
+            const __m128 phase = _mm_load_ps (in.carrier_out[i]);
+            const __m128 amp = _mm_load_ps (in.carrier_in[i]);
+            const __m128 cs = _mm_mul_ps (shapers4::parabolic_cosine (shapers4::abs (phase)), amp);
+            const __m128 sn = _mm_mul_ps (shapers4::parabolic_cosine (shapers4::abs (_mm_sub_ps (phase, quarter))),
+                                          _mm_mul_ps (amp, spread));
+            _mm_store_ps (in.carrier_out[i], hl.process_short_even (_mm_add_ps (cs, sn)));
+            _mm_store_ps (in.carrier_in[i], hr.process_short_even (_mm_sub_ps (cs, sn)));
+        }
+    }
+    static bool plain_lanes (const Inputs& in) noexcept
+    {
+        const auto positive = [] (float x) { return x > 0.0f && x <= std::numeric_limits<float>::max(); };
+        for (const auto* osc : in.lane)
+        {
+            const auto& k = osc->work;
+            if (! (k.mix_value == 0.0f && ! std::signbit (k.mix_value) && positive (k.level_value)
+                   && positive (k.drive_value)))
+                return false;
+        }
+        return true;
     }
 
     // The states back into the oscillators, the moving dispersions (into
@@ -739,7 +861,7 @@ struct IrisOsc::ModulatorLanes
             auto& carrier = *osc.carrier_stage;
             if (in.dispersion_kind[k] == moving)
             {
-                auto& d = *in.dispersions[k];
+                auto& d = osc.moving_dispersion;
                 osc.fill_rows (len);
                 const float* const shaped_c = osc.work.shaped_c;
                 const float* const depth_now = osc.work.w;
@@ -755,6 +877,7 @@ struct IrisOsc::ModulatorLanes
 
         // The recursion's inputs are spent: their rows take the output's.
         in.gather (&Work::amplitude, in.carrier_in);
+        const bool plain = ! in.rows && plain_lanes (in);
         if (in.rows)
         {
             in.gather (&Work::m, in.shaped);
@@ -764,20 +887,29 @@ struct IrisOsc::ModulatorLanes
         }
         else
         {
-            in.values (&Work::mix_value, in.shaped[0]);
-            in.values (&Work::level_value, in.amp[0]);
-            in.values (&Work::drive_value, in.brass[0]);
             in.values (&Work::spread_value, in.depth_in[0]);
+            if (! plain)
+            {
+                in.values (&Work::mix_value, in.shaped[0]);
+                in.values (&Work::level_value, in.amp[0]);
+                in.values (&Work::drive_value, in.brass[0]);
+            }
         }
         alignas (16) float hl0[7][4], hr0[7][4];
         for (int k = 0; k < 4; ++k)
         {
-            gather_section (in.lane[k]->out_hp_left, hl0, k);
-            gather_section (in.lane[k]->out_hp_right, hr0, k);
+            const auto& osc = *in.lane[k];
+            gather_section (osc.out_hp_left, hl0, k);
+            gather_section (osc.out_hp_right, hr0, k);
+            // set_sample_rate made them high-passes.
+            jassert (same_bits (osc.out_hp_left.b2, osc.out_hp_left.b0)
+                     && same_bits (osc.out_hp_right.b2, osc.out_hp_right.b0));
         }
         Lanes hl (hl0), hr (hr0);
         if (in.rows)
             output<true> (in, hl, hr);
+        else if (plain)
+            output_plain (in, hl, hr);
         else
             output<false> (in, hl, hr);
         hl.store (hl0);
@@ -818,19 +950,19 @@ void IrisOsc::run_modulator_lanes (IrisOsc* const* group, int count) noexcept
         Group::Inputs second (group + 4, count - 4, len, rows);
         Group::Recursion b (second);
         if (rows)
-            Group::run<true> (a, first, b, second);
+            Group::run<true> (a, first, &b, &second);
         else
-            Group::run<false> (a, first, b, second);
+            Group::run<false> (a, first, &b, &second);
         b.store (second);
         Group::finish (second);
     }
     else if (rows)
     {
-        Group::run<true> (a, first);
+        Group::run<true> (a, first, nullptr, nullptr);
     }
     else
     {
-        Group::run<false> (a, first);
+        Group::run<false> (a, first, nullptr, nullptr);
     }
     a.store (first);
     Group::finish (first);

@@ -179,6 +179,9 @@ private:
     // output.
     bool modulated = false;
     bool finished = false;
+    // The carrier's dispersion while side-by-side lanes step it after their
+    // recursion (its mix moving).
+    Syntify5::Dispersion moving_dispersion;
     float* waiting_left = nullptr;
     float* waiting_right = nullptr;
     int waiting_length = 0;

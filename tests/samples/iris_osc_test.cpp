@@ -233,13 +233,18 @@ TEST_F (IrisOscTest, SideBySideRendersEqualSingleRenders)
                            { 123.0f, 64, true, true }, { 260.0f, 64, true, false } };
     constexpr int count = (int) std::size (cases);
 
-    for (const float dispersion : { 0.5f, 0.0f })
+    // The carrier dispersing and not; and with no saturation (p1 0) until
+    // the first change, spread less than full.
+    struct Run { float dispersion, saturation, spread; };
+    const Run runs[] = { { 0.5f, 0.4f, 1.0f }, { 0.0f, 0.4f, 1.0f }, { 0.5f, 0.0f, 0.6f } };
+    for (const auto& [dispersion, saturation, spread] : runs)
     {
         rig.set01 ("osc1_p8", dispersion);
         for (const auto& [id, value] : settings)
             rig.set01 (id, value);
+        rig.set01 ("osc1_p1", saturation);
         rig.set01 ("osc1_p6", 0.3f);
-        rig.set01 ("osc1_pB", 1.0f);
+        rig.set01 ("osc1_pB", spread);
         rig.set01 ("osc1_p0", 0.0f);
         std::vector<std::unique_ptr<IrisOsc>> side, single;
         for (const auto& c : cases)
