@@ -150,16 +150,16 @@ void HilbertTransformer::process_two_blocks (HilbertTransformer& p, const float*
                 q_next = _mm_loadu_ps (q_in + i + 4);
             }
             // (x0, x1, x0, x1), then (x2, x3, x2, x3).
-            const __m128 p0 = pc.step (_mm_movelh_ps (pv, pv), c0, c1, c2, c3);
-            const __m128 q0 = qc.step (_mm_movelh_ps (qv, qv), c0, c1, c2, c3);
-            const __m128 p1 = pc.step (_mm_movehl_ps (pv, pv), c0, c1, c2, c3);
-            const __m128 q1 = qc.step (_mm_movehl_ps (qv, qv), c0, c1, c2, c3);
-            _mm_storeu_ps (p_second + i, _mm_movehl_ps (p1, p0));
-            _mm_storeu_ps (q_second + i, _mm_movehl_ps (q1, q0));
-            p_a = _mm_movelh_ps (p0, p1);
-            q_a = _mm_movelh_ps (q0, q1);
             const bool inside = i + 4 < n;
+            const __m128 p0 = pc.step (_mm_movelh_ps (pv, pv), c0, c1, c2, c3);
+            const __m128 p1 = pc.step (_mm_movehl_ps (pv, pv), c0, c1, c2, c3);
+            _mm_storeu_ps (p_second + i, _mm_movehl_ps (p1, p0));
+            p_a = _mm_movelh_ps (p0, p1);
             _mm_storeu_ps (inside ? p_first + i + 1 : p_end, p_a);
+            const __m128 q0 = qc.step (_mm_movelh_ps (qv, qv), c0, c1, c2, c3);
+            const __m128 q1 = qc.step (_mm_movehl_ps (qv, qv), c0, c1, c2, c3);
+            _mm_storeu_ps (q_second + i, _mm_movehl_ps (q1, q0));
+            q_a = _mm_movelh_ps (q0, q1);
             _mm_storeu_ps (inside ? q_first + i + 1 : q_end, q_a);
         }
         if (rest == 0)
