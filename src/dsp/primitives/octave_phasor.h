@@ -118,11 +118,30 @@ public:
         else
         {
             const float c = first - base;
-            for (int i = 0; i < n; ++i)
+            // On the octave itself c is a zero, and so is c * fast while the
+            // fast phase stays where the sine is exact (so finite): adding it
+            // leaves slow as it is, unless slow is a zero too. Then the block
+            // is formed again with both sines.
+            bool on_slow = c == 0.0f && std::abs (fast0) + (double) n * std::abs (fast_inc) < 4194304.0;
+            if (on_slow)
             {
-                const float fast = parabolic_sine ((float) (fast0 + k[i] * fast_inc));
-                const float slow = parabolic_sine ((float) (slow0 + k[i] * slow_inc));
-                out[i] = c * fast + (1.0f - c) * slow;
+                unsigned zeros = 0;
+                for (int i = 0; i < n; ++i)
+                {
+                    const float slow = parabolic_sine ((float) (slow0 + k[i] * slow_inc));
+                    out[i] = slow;
+                    zeros |= slow == 0.0f ? 1u : 0u;
+                }
+                on_slow = zeros == 0;
+            }
+            if (! on_slow)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const float fast = parabolic_sine ((float) (fast0 + k[i] * fast_inc));
+                    const float slow = parabolic_sine ((float) (slow0 + k[i] * slow_inc));
+                    out[i] = c * fast + (1.0f - c) * slow;
+                }
             }
         }
         phase_a = a0 + (double) n * (odd ? double_increment : increment);
