@@ -115,8 +115,8 @@ void HilbertTransformer::process_two_blocks (HilbertTransformer& p, const float*
     // Four samples of each at a time; the last n % 4 (or a shorter block) as
     // process() runs them. Each lane's steps are those of process(), so the
     // results are the same to the bit. An output may be its own input array:
-    // the rest's inputs are read first, and each group's before the group
-    // ahead of it is written (first[i + 4] may be in[i + 4]).
+    // the rest's inputs are read first, and each group's inputs before the
+    // group before it writes its outputs (first[i + 4] may be in[i + 4]).
     const int m = n & ~3;
     const int rest = n - m;
     float p_rest[3], q_rest[3];
