@@ -37,7 +37,6 @@ inline constexpr OctavePhasorCounts octave_phasor_counts {};
 
 class OctavePhasor
 {
-
 public:
     explicit OctavePhasor (float ramp_seconds = 0.02f) noexcept : pitch_ramp (ramp_seconds) {}
 
