@@ -218,14 +218,16 @@ inline __m128 blend (__m128 mask, __m128 yes, __m128 no) noexcept
 }
 #endif
 
-// shape_block's per-sample part. With PhaseRow the oscillator's phases come
-// from phase[], else they are phase0 throughout; with RampRows the
-// smoothers' values come from e[], low[] and high[], else e0, low0, high0.
-// Without Warping the warp rests on 0.
+// shape_block's per-sample part. With PhaseRow the oscillator's phase
+// steps by increment before each sample (the sums serial, as tick forms
+// them) and the last is returned, else it is phase0 throughout; with
+// RampRows the smoothers' values come from e[], low[] and high[], else e0,
+// low0, high0. Without Warping the warp rests on 0.
 template <bool PhaseRow, bool RampRows, bool Warping>
-void shape_values (const float* p, float* out, int n, const float* phase, float phase0, const float* e, const float* low,
-                   const float* high, float e0, float low0, float high0, float knee) noexcept
+float shape_values (const float* p, float* out, int n, float phase0, float increment, const float* e, const float* low,
+                    const float* high, float e0, float low0, float high0, float knee) noexcept
 {
+    float ph = phase0;
     int i = 0;
 #if VLMK_SIMD_SSE
     using namespace shapers4;
@@ -234,7 +236,14 @@ void shape_values (const float* p, float* out, int n, const float* phase, float 
     const __m128 low4 = _mm_set1_ps (low0), high4 = _mm_set1_ps (high0);
     for (; i + 4 <= n; i += 4)
     {
-        __m128 a = _mm_add_ps (_mm_loadu_ps (p + i), PhaseRow ? _mm_loadu_ps (phase + i) : phase4);
+        __m128 phases = phase4;
+        if (PhaseRow)
+        {
+            const float ph0 = ph + increment, ph1 = ph0 + increment, ph2 = ph1 + increment;
+            ph = ph2 + increment;
+            phases = _mm_setr_ps (ph0, ph1, ph2, ph);
+        }
+        __m128 a = _mm_add_ps (_mm_loadu_ps (p + i), phases);
         a = _mm_sub_ps (a, shapers4::floor_of_small (a));
         if (Warping)
         {
@@ -253,13 +262,16 @@ void shape_values (const float* p, float* out, int n, const float* phase, float 
     for (; i < n; ++i)
     {
         const float ei = RampRows ? e[i] : e0, lo = RampRows ? low[i] : low0, hi = RampRows ? high[i] : high0;
-        float a = p[i] + (PhaseRow ? phase[i] : phase0);
+        if (PhaseRow)
+            ph += increment;
+        float a = p[i] + ph;
         a -= floor_of_small (a);
         const float warped = a + 0.5f * (1.0f - parabolic_cosine (ei * a)) * (1.0f - a);
         a = ei != 0.0f ? warped : a;
         const float x = a - floor_of_small (a);
         out[i] = x <= knee ? lo * x : hi * x + 1.0f - hi;
     }
+    return ph;
 }
 
 } // namespace
@@ -268,33 +280,15 @@ void Syntify5::shape_block (const float* p, float* out, int n) noexcept
 {
     if (n <= 0)
         return;
-    // The phase sums stay serial (as tick forms them); the rest is per sample
-    // without carried state, with the smoothers' values laid out first. A
-    // phase that does not move (no increment) and smoothers at rest give one
-    // value throughout, which needs no row.
-    float phase[max_block], e[max_block], low[max_block], high[max_block];
+    // Per sample without carried state but the phase sums, with the
+    // smoothers' values laid out first. A phase that does not move (no
+    // increment) and smoothers at rest give one value throughout, which needs
+    // no row.
+    float e[max_block], low[max_block], high[max_block];
     const float increment = oscillator.increment;
     const bool phase_row = increment != 0.0f;
-    float ph = oscillator.phase;
-    if (phase_row)
-    {
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            phase[i] = ph += increment;
-            phase[i + 1] = ph += increment;
-            phase[i + 2] = ph += increment;
-            phase[i + 3] = ph += increment;
-        }
-        for (; i < n; ++i)
-            phase[i] = ph += increment;
-    }
-    else
-    {
-        // Adding a zero again leaves the first sum as it is.
-        ph += increment;
-    }
-    oscillator.phase = ph;
+    // Adding a zero again leaves the first sum as it is.
+    const float ph = phase_row ? oscillator.phase : oscillator.phase + increment;
     // A warp at rest on 0 bends nothing (the modulator's never warps).
     const bool warping = warp.isSmoothing() || warp.getTargetValue() != 0.0f;
     const bool ramp_rows = warp.isSmoothing() || shaper.slope_low.isSmoothing() || shaper.slope_high.isSmoothing();
@@ -309,8 +303,8 @@ void Syntify5::shape_block (const float* p, float* out, int n) noexcept
     const float high0 = shaper.slope_high.getTargetValue();
     const auto shape = [&] (auto phase_rows, auto rows, auto warps) noexcept
     {
-        shape_values<decltype (phase_rows)::value, decltype (rows)::value, decltype (warps)::value> (
-            p, out, n, phase, ph, e, low, high, e0, low0, high0, knee);
+        oscillator.phase = shape_values<decltype (phase_rows)::value, decltype (rows)::value, decltype (warps)::value> (
+            p, out, n, ph, increment, e, low, high, e0, low0, high0, knee);
     };
     using yes = std::true_type;
     using no = std::false_type;

@@ -32,6 +32,73 @@ void HilbertTransformer::reset() noexcept
     delayed_a = 0.0f;
 }
 
+#if VLMK_SIMD_SSE
+namespace {
+
+// One transformer's eight sections two samples a step: a vector holds path
+// A's values at samples n and n + 1, then path B's. The sections are in
+// z^-2, so a value's history two samples back is the previous step's vector.
+struct TwoSampleChain
+{
+    // The input and each section's output at the previous step.
+    __m128 x, a, b, d, e;
+
+    // A section's input history is the previous section's output history
+    // (both start at zero and every form keeps them so): one vector each.
+    static_assert (HilbertTransformer::sections == 4, "the chain is written for four sections");
+
+    template <typename Section>
+    void load (const Section* path_a, const Section* path_b) noexcept
+    {
+        // (u1, u2, v1, v2) of each path's section s, to (two back, one back)
+        // of path A, then of path B.
+        static_assert (offsetof (Section, v2) == offsetof (Section, u1) + 3 * sizeof (float));
+        const auto row = [] (const Section& s) noexcept
+        {
+            float r[4];
+            std::memcpy (r, reinterpret_cast<const char*> (&s) + offsetof (Section, u1), sizeof (r));
+            return _mm_loadu_ps (r);
+        };
+        const __m128 a0 = row (path_a[0]), b0 = row (path_b[0]);
+        x = _mm_shuffle_ps (a0, b0, _MM_SHUFFLE (0, 1, 0, 1));
+        a = _mm_shuffle_ps (a0, b0, _MM_SHUFFLE (2, 3, 2, 3));
+        b = _mm_shuffle_ps (row (path_a[1]), row (path_b[1]), _MM_SHUFFLE (2, 3, 2, 3));
+        d = _mm_shuffle_ps (row (path_a[2]), row (path_b[2]), _MM_SHUFFLE (2, 3, 2, 3));
+        e = _mm_shuffle_ps (row (path_a[3]), row (path_b[3]), _MM_SHUFFLE (2, 3, 2, 3));
+    }
+
+    template <typename Section>
+    void store (Section* path_a, Section* path_b) const noexcept
+    {
+        const auto put = [] (Section& s, __m128 v) noexcept
+        {
+            float r[4];
+            _mm_storeu_ps (r, v);
+            std::memcpy (reinterpret_cast<char*> (&s) + offsetof (Section, u1), r, sizeof (r));
+        };
+        const __m128 in[4] = { x, a, b, d }, out[4] = { a, b, d, e };
+        for (int s = 0; s < 4; ++s)
+        {
+            put (path_a[s], _mm_shuffle_ps (in[s], out[s], _MM_SHUFFLE (0, 1, 0, 1)));
+            put (path_b[s], _mm_shuffle_ps (in[s], out[s], _MM_SHUFFLE (2, 3, 2, 3)));
+        }
+    }
+
+    // v = c (u + v[n-2]) - u[n-2] through the four sections.
+    __m128 step (__m128 u, __m128 c0, __m128 c1, __m128 c2, __m128 c3) noexcept
+    {
+        const __m128 a_now = _mm_sub_ps (_mm_mul_ps (c0, _mm_add_ps (u, a)), x);
+        const __m128 b_now = _mm_sub_ps (_mm_mul_ps (c1, _mm_add_ps (a_now, b)), a);
+        const __m128 d_now = _mm_sub_ps (_mm_mul_ps (c2, _mm_add_ps (b_now, d)), b);
+        const __m128 e_now = _mm_sub_ps (_mm_mul_ps (c3, _mm_add_ps (d_now, e)), d);
+        x = u, a = a_now, b = b_now, d = d_now, e = e_now;
+        return e_now;
+    }
+};
+
+} // namespace
+#endif
+
 void HilbertTransformer::process_two_blocks (HilbertTransformer& p, const float* p_in, float* p_first, float* p_second,
                                              HilbertTransformer& q, const float* q_in, float* q_first, float* q_second,
                                              int n) noexcept
@@ -44,25 +111,85 @@ void HilbertTransformer::process_two_blocks (HilbertTransformer& p, const float*
     }
     if (n <= 0)
         return;
+#if VLMK_SIMD_SSE
+    // Four samples of each at a time; the last n % 4 (or a shorter block) as
+    // process() runs them. Each lane's steps are those of process(), so the
+    // results are the same to the bit. An output may be its own input array:
+    // the rest's inputs are read first, and each group's inputs before the
+    // group before it writes its outputs (first[i + 4] may be in[i + 4]).
+    const int m = n & ~3;
+    const int rest = n - m;
+    float p_rest[3], q_rest[3];
+    for (int j = 0; j < rest; ++j)
+    {
+        p_rest[j] = p_in[m + j];
+        q_rest[j] = q_in[m + j];
+    }
+    if (m > 0)
+    {
+        // The coefficients are the same in every transformer.
+        const __m128 c0 = _mm_setr_ps (path_a_coefficients[0], path_a_coefficients[0], path_b_coefficients[0], path_b_coefficients[0]);
+        const __m128 c1 = _mm_setr_ps (path_a_coefficients[1], path_a_coefficients[1], path_b_coefficients[1], path_b_coefficients[1]);
+        const __m128 c2 = _mm_setr_ps (path_a_coefficients[2], path_a_coefficients[2], path_b_coefficients[2], path_b_coefficients[2]);
+        const __m128 c3 = _mm_setr_ps (path_a_coefficients[3], path_a_coefficients[3], path_b_coefficients[3], path_b_coefficients[3]);
+        TwoSampleChain pc, qc;
+        pc.load (p.path_a, p.path_b);
+        qc.load (q.path_a, q.path_b);
+        __m128 p_next = _mm_loadu_ps (p_in), q_next = _mm_loadu_ps (q_in);
+        p_first[0] = p.delayed_a;
+        q_first[0] = q.delayed_a;
+        // Path A's outputs go one sample later; the block's last is the delay.
+        alignas (16) float p_end[4], q_end[4];
+        __m128 p_a = _mm_setzero_ps(), q_a = _mm_setzero_ps();
+        for (int i = 0; i < m; i += 4)
+        {
+            const __m128 pv = p_next, qv = q_next;
+            if (i + 4 < m)
+            {
+                p_next = _mm_loadu_ps (p_in + i + 4);
+                q_next = _mm_loadu_ps (q_in + i + 4);
+            }
+            // (x0, x1, x0, x1), then (x2, x3, x2, x3).
+            const bool inside = i + 4 < n;
+            const __m128 p0 = pc.step (_mm_movelh_ps (pv, pv), c0, c1, c2, c3);
+            const __m128 p1 = pc.step (_mm_movehl_ps (pv, pv), c0, c1, c2, c3);
+            _mm_storeu_ps (p_second + i, _mm_movehl_ps (p1, p0));
+            p_a = _mm_movelh_ps (p0, p1);
+            _mm_storeu_ps (inside ? p_first + i + 1 : p_end, p_a);
+            const __m128 q0 = qc.step (_mm_movelh_ps (qv, qv), c0, c1, c2, c3);
+            const __m128 q1 = qc.step (_mm_movehl_ps (qv, qv), c0, c1, c2, c3);
+            _mm_storeu_ps (q_second + i, _mm_movehl_ps (q1, q0));
+            q_a = _mm_movelh_ps (q0, q1);
+            _mm_storeu_ps (inside ? q_first + i + 1 : q_end, q_a);
+        }
+        if (rest == 0)
+        {
+            for (int j = 0; j < 3; ++j)
+            {
+                p_first[m - 3 + j] = p_end[j];
+                q_first[m - 3 + j] = q_end[j];
+            }
+        }
+        p.delayed_a = _mm_cvtss_f32 (_mm_shuffle_ps (p_a, p_a, _MM_SHUFFLE (3, 3, 3, 3)));
+        q.delayed_a = _mm_cvtss_f32 (_mm_shuffle_ps (q_a, q_a, _MM_SHUFFLE (3, 3, 3, 3)));
+        pc.store (p.path_a, p.path_b);
+        qc.store (q.path_a, q.path_b);
+    }
+    for (int j = 0; j < rest; ++j)
+    {
+        const auto [pa, pb] = p.process (p_rest[j]);
+        const auto [qa, qb] = q.process (q_rest[j]);
+        p_first[m + j] = pa;
+        p_second[m + j] = pb;
+        q_first[m + j] = qa;
+        q_second[m + j] = qb;
+    }
+#else
     // Four lanes per sample: p's paths A and B, then q's. Each lane's steps
     // are those of run_block, so the results are the same to the bit.
     constexpr int lanes = 4;
-    alignas (16) float x[max_block * lanes];
-    int start = 0;
-#if VLMK_SIMD_SSE
-    for (; start + 4 <= n; start += 4)
-    {
-        const __m128 pv = _mm_loadu_ps (p_in + start), qv = _mm_loadu_ps (q_in + start);
-        const __m128 p_low = _mm_unpacklo_ps (pv, pv), p_high = _mm_unpackhi_ps (pv, pv);   // p0 p0 p1 p1, p2 p2 p3 p3
-        const __m128 q_low = _mm_unpacklo_ps (qv, qv), q_high = _mm_unpackhi_ps (qv, qv);
-        float* const row = x + lanes * start;
-        _mm_store_ps (row, _mm_movelh_ps (p_low, q_low));
-        _mm_store_ps (row + 4, _mm_movehl_ps (q_low, p_low));
-        _mm_store_ps (row + 8, _mm_movelh_ps (p_high, q_high));
-        _mm_store_ps (row + 12, _mm_movehl_ps (q_high, p_high));
-    }
-#endif
-    for (int i = start; i < n; ++i)
+    float x[max_block * lanes];
+    for (int i = 0; i < n; ++i)
     {
         x[lanes * i] = x[lanes * i + 1] = p_in[i];
         x[lanes * i + 2] = x[lanes * i + 3] = q_in[i];
@@ -75,91 +202,6 @@ void HilbertTransformer::process_two_blocks (HilbertTransformer& p, const float*
         lane[s][2] = &q.path_a[s];
         lane[s][3] = &q.path_b[s];
     }
-#if VLMK_SIMD_SSE
-    // A section's input history is the previous section's output history
-    // (both start at zero and every form keeps them so). Then the four
-    // sections run in one loop, each sample passing through all of them,
-    // so that their recursions overlap instead of following one another.
-    static_assert (sections == 4, "the chained loop is written for four sections");
-    {
-        // Section s of the four lanes: its histories (u1, u2, v1, v2), four
-        // floats in a row in each lane's section, transposed into one
-        // vector per history.
-        static_assert (offsetof (Section, v2) == offsetof (Section, u1) + 3 * sizeof (float));
-        const auto load = [&lane] (int s, __m128& u1, __m128& u2, __m128& v1, __m128& v2) noexcept
-        {
-            __m128 r[lanes];
-            for (int k = 0; k < lanes; ++k)
-            {
-                float row[4];
-                std::memcpy (row, reinterpret_cast<const char*> (lane[s][k]) + offsetof (Section, u1), sizeof (row));
-                r[k] = _mm_loadu_ps (row);
-            }
-            _MM_TRANSPOSE4_PS (r[0], r[1], r[2], r[3]);
-            u1 = r[0], u2 = r[1], v1 = r[2], v2 = r[3];
-        };
-        const auto store = [&lane] (int s, __m128 u1, __m128 u2, __m128 v1, __m128 v2) noexcept
-        {
-            _MM_TRANSPOSE4_PS (u1, u2, v1, v2);
-            const __m128 r[lanes] = { u1, u2, v1, v2 };
-            for (int k = 0; k < lanes; ++k)
-            {
-                float row[4];
-                _mm_storeu_ps (row, r[k]);
-                std::memcpy (reinterpret_cast<char*> (lane[s][k]) + offsetof (Section, u1), row, sizeof (row));
-            }
-        };
-        // The coefficients are the same in every transformer.
-        const __m128 c0 = _mm_setr_ps (path_a_coefficients[0], path_b_coefficients[0], path_a_coefficients[0], path_b_coefficients[0]);
-        const __m128 c1 = _mm_setr_ps (path_a_coefficients[1], path_b_coefficients[1], path_a_coefficients[1], path_b_coefficients[1]);
-        const __m128 c2 = _mm_setr_ps (path_a_coefficients[2], path_b_coefficients[2], path_a_coefficients[2], path_b_coefficients[2]);
-        const __m128 c3 = _mm_setr_ps (path_a_coefficients[3], path_b_coefficients[3], path_a_coefficients[3], path_b_coefficients[3]);
-        // x and each section's output, one and two samples back.
-        __m128 x1, x2, a1, a2, b1, b2, d1, d2, e1, e2, unused1, unused2;
-        load (0, x1, x2, a1, a2);
-        load (1, unused1, unused2, b1, b2);
-        load (2, unused1, unused2, d1, d2);
-        load (3, unused1, unused2, e1, e2);
-        // Two samples a step: after the first, the histories one and two
-        // samples back have traded places, and the second trades them back.
-        int i = 0;
-        for (; i + 2 <= n; i += 2)
-        {
-            const __m128 u = _mm_load_ps (x + lanes * i);
-            const __m128 a = _mm_sub_ps (_mm_mul_ps (c0, _mm_add_ps (u, a2)), x2);
-            const __m128 b = _mm_sub_ps (_mm_mul_ps (c1, _mm_add_ps (a, b2)), a2);
-            const __m128 d = _mm_sub_ps (_mm_mul_ps (c2, _mm_add_ps (b, d2)), b2);
-            const __m128 e = _mm_sub_ps (_mm_mul_ps (c3, _mm_add_ps (d, e2)), d2);
-            _mm_store_ps (x + lanes * i, e);
-            x2 = u, a2 = a, b2 = b, d2 = d, e2 = e;
-            const __m128 v = _mm_load_ps (x + lanes * (i + 1));
-            const __m128 a_next = _mm_sub_ps (_mm_mul_ps (c0, _mm_add_ps (v, a1)), x1);
-            const __m128 b_next = _mm_sub_ps (_mm_mul_ps (c1, _mm_add_ps (a_next, b1)), a1);
-            const __m128 d_next = _mm_sub_ps (_mm_mul_ps (c2, _mm_add_ps (b_next, d1)), b1);
-            const __m128 e_next = _mm_sub_ps (_mm_mul_ps (c3, _mm_add_ps (d_next, e1)), d1);
-            _mm_store_ps (x + lanes * (i + 1), e_next);
-            x1 = v, a1 = a_next, b1 = b_next, d1 = d_next, e1 = e_next;
-        }
-        for (; i < n; ++i)
-        {
-            const __m128 u = _mm_load_ps (x + lanes * i);
-            const __m128 a = _mm_sub_ps (_mm_mul_ps (c0, _mm_add_ps (u, a2)), x2);
-            const __m128 b = _mm_sub_ps (_mm_mul_ps (c1, _mm_add_ps (a, b2)), a2);
-            const __m128 d = _mm_sub_ps (_mm_mul_ps (c2, _mm_add_ps (b, d2)), b2);
-            const __m128 e = _mm_sub_ps (_mm_mul_ps (c3, _mm_add_ps (d, e2)), d2);
-            x2 = x1, x1 = u;
-            a2 = a1, a1 = a;
-            b2 = b1, b1 = b;
-            d2 = d1, d1 = d;
-            e2 = e1, e1 = e;
-            _mm_store_ps (x + lanes * i, e);
-        }
-        store (0, x1, x2, a1, a2);
-        store (1, a1, a2, b1, b2);
-        store (2, b1, b2, d1, d2);
-        store (3, d1, d2, e1, e2);
-    }
-#else
     for (int s = 0; s < sections; ++s)
     {
         float c[lanes], u1[lanes], u2[lanes], v1[lanes], v2[lanes];
@@ -193,25 +235,10 @@ void HilbertTransformer::process_two_blocks (HilbertTransformer& p, const float*
             lane[s][k]->v2 = v2[k];
         }
     }
-#endif
-    // Path A's outputs one sample later, B's as they are: the lanes
-    // transposed four samples at a time.
+    // Path A's outputs one sample later, B's as they are.
     p_first[0] = p.delayed_a;
     q_first[0] = q.delayed_a;
-    int i = 0;
-#if VLMK_SIMD_SSE
-    for (; i + 5 <= n; i += 4)
-    {
-        const float* const row = x + lanes * i;
-        __m128 r0 = _mm_load_ps (row), r1 = _mm_load_ps (row + 4), r2 = _mm_load_ps (row + 8), r3 = _mm_load_ps (row + 12);
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-        _mm_storeu_ps (p_first + i + 1, r0);
-        _mm_storeu_ps (p_second + i, r1);
-        _mm_storeu_ps (q_first + i + 1, r2);
-        _mm_storeu_ps (q_second + i, r3);
-    }
-#endif
-    for (; i < n; ++i)
+    for (int i = 0; i < n; ++i)
     {
         if (i + 1 < n)
         {
@@ -223,6 +250,7 @@ void HilbertTransformer::process_two_blocks (HilbertTransformer& p, const float*
     }
     p.delayed_a = x[lanes * (n - 1)];
     q.delayed_a = x[lanes * (n - 1) + 2];
+#endif
 }
 
 } // namespace vlmk

@@ -66,8 +66,9 @@ public:
             second[i] = b[i];
     }
 
-    // process_block of two transformers at once: the same values, their
-    // eight recursions run four side by side.
+    // process_block of two transformers at once: the same values, each
+    // one's two paths run side by side two samples a step. Each output may
+    // be its own input array.
     static void process_two_blocks (HilbertTransformer& p, const float* p_in, float* p_first, float* p_second,
                                     HilbertTransformer& q, const float* q_in, float* q_first, float* q_second,
                                     int n) noexcept;

@@ -22,6 +22,19 @@
 
 namespace vlmk {
 
+// 1, 2, 3 ...: OctavePhasor::render's sample counts, read as doubles rather
+// than converted from the loop index.
+struct OctavePhasorCounts
+{
+    double k[128] {};
+    constexpr OctavePhasorCounts() noexcept
+    {
+        for (int i = 0; i < 128; ++i)
+            k[i] = (double) (i + 1);
+    }
+};
+inline constexpr OctavePhasorCounts octave_phasor_counts {};
+
 class OctavePhasor
 {
 public:
@@ -69,10 +82,17 @@ public:
             render (out, max_render);
         if (n <= 0)
             return;
+        // A pitch at rest gives one crossfade for the block and needs no row.
         float pitch[max_render];
-        render_ramp (pitch_ramp, pitch, n);
-        if (! (std::floor (pitch[0]) == (float) octave && std::floor (pitch[n - 1]) == (float) octave))
+        const bool gliding = pitch_ramp.isSmoothing();
+        if (gliding)
+            render_ramp (pitch_ramp, pitch, n);
+        const float first = gliding ? pitch[0] : pitch_ramp.getTargetValue();
+        const float last = gliding ? pitch[n - 1] : first;
+        if (! (std::floor (first) == (float) octave && std::floor (last) == (float) octave))
         {
+            if (! gliding)
+                render_ramp (pitch_ramp, pitch, n);
             for (int i = 0; i < n; ++i)
                 out[i] = step (pitch[i]);
             return;
@@ -82,13 +102,46 @@ public:
         const double fast0 = odd ? a0 : b0, slow0 = odd ? b0 : a0;
         const double fast_inc = double_increment, slow_inc = increment;
         const float base = (float) octave;
-        for (int i = 0; i < n; ++i)
+        static_assert (max_render <= 128);
+        const double* const k = octave_phasor_counts.k;
+        if (gliding)
         {
-            const double k = (double) (i + 1);
-            const float fast = parabolic_sine ((float) (fast0 + k * fast_inc));
-            const float slow = parabolic_sine ((float) (slow0 + k * slow_inc));
-            const float c = pitch[i] - base;
-            out[i] = c * fast + (1.0f - c) * slow;
+            for (int i = 0; i < n; ++i)
+            {
+                const float fast = parabolic_sine ((float) (fast0 + k[i] * fast_inc));
+                const float slow = parabolic_sine ((float) (slow0 + k[i] * slow_inc));
+                const float c = pitch[i] - base;
+                out[i] = c * fast + (1.0f - c) * slow;
+            }
+        }
+        else
+        {
+            const float c = first - base;
+            // On the octave itself c is a zero, and so is c * fast while the
+            // fast phase stays where the sine is exact (so finite): adding it
+            // leaves slow as it is, unless slow is a zero too. Then the block
+            // is formed again with both sines.
+            bool on_slow = c == 0.0f && std::abs (fast0) + (double) n * std::abs (fast_inc) < 4194304.0;
+            if (on_slow)
+            {
+                unsigned zeros = 0;
+                for (int i = 0; i < n; ++i)
+                {
+                    const float slow = parabolic_sine ((float) (slow0 + k[i] * slow_inc));
+                    out[i] = slow;
+                    zeros |= slow == 0.0f ? 1u : 0u;
+                }
+                on_slow = zeros == 0;
+            }
+            if (! on_slow)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const float fast = parabolic_sine ((float) (fast0 + k[i] * fast_inc));
+                    const float slow = parabolic_sine ((float) (slow0 + k[i] * slow_inc));
+                    out[i] = c * fast + (1.0f - c) * slow;
+                }
+            }
         }
         phase_a = a0 + (double) n * (odd ? double_increment : increment);
         phase_b = b0 + (double) n * (odd ? increment : double_increment);

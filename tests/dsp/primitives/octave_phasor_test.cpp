@@ -145,5 +145,40 @@ TEST (OctavePhasor, RampJumpsAfterResetAndInputsThatAreNotNumbers)
         ASSERT_TRUE (std::isfinite (phasor.next())) << i;
 }
 
+TEST (OctavePhasor, RenderAtRestGivesTheCrossfadeOfItsPhases)
+{
+    // A pitch at rest on and off the octave: each block's values are
+    // c fast + (1 - c) slow of the phases start + k increment, to the bit.
+    struct Case { float pitch, fine, base, added; };
+    const Case cases[] = {
+        { 0.0f, 0.0f, 100.0f, 0.0f }, { 1.0f, 0.0f, 100.0f, 50.0f }, { -1.0f, 0.3f, 250.0f, 0.0f },
+        { 0.25f, 0.0f, 100.0f, 0.0f }, { 2.5f, 0.0f, 80.0f, 0.0f },   { -0.0f, 0.0f, 0.0f, 5.0f },
+    };
+    for (const auto& c : cases)
+    {
+        OctavePhasor phasor (0.02f);
+        phasor.prepare (rate);
+        phasor.reset();
+        phasor.set (c.pitch, c.fine, c.base, c.added);
+        const double slow_inc = phasor.get_increment(), fast_inc = 2.0 * slow_inc;
+        const float mix = c.pitch - std::floor (c.pitch);
+        double fast0 = 0.0, slow0 = 0.0;
+        for (const int n : { 64, 1, 7, 128, 33 })
+        {
+            std::vector<float> out ((size_t) n);
+            phasor.render (out.data(), n);
+            for (int i = 0; i < n; ++i)
+            {
+                const double k = (double) (i + 1);
+                const float fast = parabolic_sine ((float) (fast0 + k * fast_inc));
+                const float slow = parabolic_sine ((float) (slow0 + k * slow_inc));
+                ASSERT_EQ (out[(size_t) i], mix * fast + (1.0f - mix) * slow) << c.pitch << " " << n << " " << i;
+            }
+            fast0 += (double) n * fast_inc;
+            slow0 += (double) n * slow_inc;
+        }
+    }
+}
+
 } // namespace
 } // namespace vlmk
