@@ -20,7 +20,9 @@
 // Each oscillator sets up once per call and then runs one loop without a
 // branch on its mode. The two oscillators of a voice always share frequency,
 // phase, ramps and noise seed (they differ only in gain), so the bank renders
-// a voice's pair in one loop and keeps the right one in step.
+// a voice's pair in one loop and keeps the right one in step. While no ramp
+// moves and no phase is bent, it renders all voices in one pass over the
+// buffers, adding them in voice order: the values of the pairs' own loops.
 //
 // A frequency of 0 or below wraps the phase backwards; a frequency that is
 // not finite, or an oscillator without tables (no valid rate yet), adds
@@ -79,6 +81,7 @@ public:
     const BandlimitedWaveLookupTables* get_tables() const noexcept { return tables.get(); }
 
 private:
+    friend class UnisonOscBank;   // renders its voices' waves in one pass
     struct Setup;
     template <typename Sink> bool run (Sink& sink, int n) noexcept;   // false: it gave nothing
     template <bool pair> void run_noise (float* left, float* right, UnisonOsc* partner, int n) noexcept;
@@ -147,6 +150,9 @@ public:
 
 private:
     template <bool over> void render_voices (float* left, float* right, int n) noexcept;
+    // Every voice in one pass over the buffers, for n <= 32 samples of a wave
+    // without a moving ramp or a bend; false, with nothing rendered, otherwise.
+    template <bool over> bool render_lanes (float* left, float* right, int n) noexcept;
 
     std::array<UnisonOsc, num_oscillators> oscillators;
     int voice_count = max_voices;
