@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace vlmk {
 
@@ -354,6 +355,7 @@ struct UnisonOsc::Setup
 void UnisonOsc::set_sample_rate (double rate)
 {
     sample_rate = rate;
+    band_frequency = std::numeric_limits<float>::quiet_NaN();   // the increment is the rate's
     tables.acquire (rate);
     if (rate > 0.0)
     {
@@ -394,13 +396,13 @@ forcedinline bool UnisonOsc::prepare_call (Setup& setup) noexcept
         return false;
     if (mode == pulse && frequency <= 0.0f)
         frequency = 1e-6f;
-    const float increment = 1.0f / ((1.0f / frequency) * (float) sample_rate);
-    setup.increment = juce::jlimit (-0.5f, 0.5f, increment == increment ? increment : 0.0f);
     if (frequency != band_frequency)
     {
+        band_frequency = frequency;
+        const float step = 1.0f / ((1.0f / frequency) * (float) sample_rate);
+        increment = juce::jlimit (-0.5f, 0.5f, step == step ? step : 0.0f);
         // A frequency that moves every call (a modulated detune) mostly
         // stays inside its band's range: no logarithm then.
-        band_frequency = frequency;
         const float magnitude = std::abs (frequency);
         if (! (magnitude > band_low && magnitude < band_high))
         {
@@ -410,6 +412,7 @@ forcedinline bool UnisonOsc::prepare_call (Setup& setup) noexcept
             band_high = range.high;
         }
     }
+    setup.increment = increment;
     setup.band = band;
     return true;
 }
@@ -586,25 +589,38 @@ void UnisonOscBank::set_shape (float s) noexcept
         oscillator.set_shape (shape);
 }
 
-UnisonOscBank::VoiceLayout UnisonOscBank::layout (int k) const noexcept
+UnisonOscBank::Spacing UnisonOscBank::spacing() const noexcept
+{
+    const int n = voice_count;
+    if (n == 1)
+        return {};
+    // 1 + spread · (±1) and 1 - spread · (±1) are 1 ± spread exactly.
+    return { base_frequency - 5.0f * detune, 10.0f * detune / (float) (n - 1),
+             (1.0f + spread) / (float) n * 0.5f, (1.0f - spread) / (float) n * 0.5f, 1.0f / (float) n * 0.5f };
+}
+
+UnisonOscBank::VoiceLayout UnisonOscBank::layout (const Spacing& spaced, int k) const noexcept
 {
     const int n = voice_count;
     if (n == 1)
         return { base_frequency, 0.25f, 0.25f };
-    const float step = 10.0f * detune / (float) (n - 1);
-    float hz = (base_frequency - 5.0f * detune) + (float) k * step;
-    const float sign_k = (k % 2 == 0) ? 1.0f : -1.0f;
-    float gain_left = 1.0f + spread * sign_k;
-    float gain_right = 1.0f - spread * sign_k;
+    float hz = spaced.low + (float) k * spaced.step;
+    // Even voices lean left, odd ones right; an odd count centres the last.
+    VoiceLayout voice { 0.0f, spaced.outer, spaced.inner };
     float octave = octave_factors[(size_t) k];
     if (n % 2 == 1 && k == n - 1)
     {
-        gain_left = gain_right = 1.0f;
+        voice.gain_left = voice.gain_right = spaced.centre;
         octave = 1.0f;
+    }
+    else if (k % 2 != 0)
+    {
+        std::swap (voice.gain_left, voice.gain_right);
     }
     if (octave_unison)
         hz *= octave;
-    return { hz, gain_left / (float) n * 0.5f, gain_right / (float) n * 0.5f };
+    voice.hz = hz;
+    return voice;
 }
 
 void UnisonOscBank::render (float* left, float* right, int n) noexcept
@@ -630,9 +646,10 @@ void UnisonOscBank::render_voices (float* left, float* right, int n) noexcept
         std::fill_n (right, n, 0.0f);
         written = true;
     }
+    const auto spaced = spacing();
     for (int k = 0; k < voice_count; ++k)
     {
-        const auto voice = layout (k);
+        const auto voice = layout (spaced, k);
         auto& leader = oscillators[(size_t) (2 * k)];
         auto& partner = oscillators[(size_t) (2 * k + 1)];
         leader.set_frequency (voice.hz);
@@ -671,9 +688,10 @@ bool UnisonOscBank::render_lanes (float* left, float* right, int n) noexcept
     Lanes lanes;
     UnisonOsc* leaders[Lanes::max_lanes];
     int count = 0;
+    const auto spaced = spacing();
     for (int k = 0; k < voice_count; ++k)
     {
-        const auto voice = layout (k);
+        const auto voice = layout (spaced, k);
         auto& leader = oscillators[(size_t) (2 * k)];
         auto& partner = oscillators[(size_t) (2 * k + 1)];
         leader.set_frequency (voice.hz);

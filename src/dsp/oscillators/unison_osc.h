@@ -96,7 +96,8 @@ private:
     double sample_rate = -1.0;
     float gain = 1.0f;
     float noise_counter = 0.0f;
-    float band_frequency = std::numeric_limits<float>::quiet_NaN();   // the band below is for this frequency
+    float band_frequency = std::numeric_limits<float>::quiet_NaN();   // increment and band are for this frequency
+    float increment = 0.0f;   // phase step per sample
     int band = 0;
     float band_low = 1.0f, band_high = 0.0f;   // |frequency| strictly between them reads band too
     ParamRamp shape_exponent { 0.02f };
@@ -146,9 +147,15 @@ public:
     // Where the bank puts unison voice k (0..n-1) of n at the current
     // settings: frequency and the gains of its two oscillators.
     struct VoiceLayout { float hz, gain_left, gain_right; };
-    VoiceLayout layout (int k) const noexcept;
+    VoiceLayout layout (int k) const noexcept { return layout (spacing(), k); }
 
 private:
+    // What the layouts of one call's voices share: the lowest unison
+    // frequency and the step between voices; the gains of a voice on its own
+    // side (outer), on the other (inner) and of the centred last voice.
+    struct Spacing { float low, step, outer, inner, centre; };
+    Spacing spacing() const noexcept;
+    VoiceLayout layout (const Spacing& spaced, int k) const noexcept;
     template <bool over> void render_voices (float* left, float* right, int n) noexcept;
     // Every voice in one pass over the buffers, for n <= 32 samples of a wave
     // without a moving ramp or a bend; false, with nothing rendered, otherwise.
