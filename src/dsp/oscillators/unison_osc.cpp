@@ -625,19 +625,19 @@ UnisonOscBank::VoiceLayout UnisonOscBank::layout (const Spacing& spaced, int k) 
 
 void UnisonOscBank::render (float* left, float* right, int n) noexcept
 {
-    render_voices<false> (left, right, n);
+    if (! render_lanes<false> (left, right, n))
+        render_voices<false> (left, right, n);
 }
 
 void UnisonOscBank::render_over (float* left, float* right, int n) noexcept
 {
-    render_voices<true> (left, right, n);
+    if (! render_lanes<true> (left, right, n))
+        render_voices<true> (left, right, n);
 }
 
 template <bool over>
 void UnisonOscBank::render_voices (float* left, float* right, int n) noexcept
 {
-    if (render_lanes<over> (left, right, n))
-        return;
     // Until a voice has written the buffers, the next one writes instead of adding.
     bool written = ! over;
     if (over && current_mode == UnisonOsc::noise && n > 0)
