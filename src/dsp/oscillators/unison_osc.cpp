@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace vlmk {
 
@@ -212,6 +213,112 @@ struct PulseWave
 #endif
 };
 
+// The voices of a bank for one pass: lane v plays its wave from phase[v] on
+// and goes into both buffers with its gains. The wave reads table[v] (the
+// pulse: and falling[v], half_width[v] apart).
+struct Lanes
+{
+    static constexpr int max_lanes = 5;
+    int count = 0;
+    float phase[max_lanes];
+    float increment[max_lanes];
+    float gain_left[max_lanes];
+    float gain_right[max_lanes];
+    const float* table[max_lanes];
+    const float* falling[max_lanes];
+    float half_width[max_lanes];
+};
+
+template <bool halved>
+TableWave<halved> lane_wave (const Lanes& lanes, int v, TableWave<halved>) noexcept { return { lanes.table[v] }; }
+PulseWave lane_wave (const Lanes& lanes, int v, PulseWave) noexcept
+{
+    return { lanes.table[v], lanes.falling[v], lanes.half_width[v] };
+}
+
+// The lanes' waves at frac (phase + i · increment) summed into the buffers
+// lane by lane (over: into zeros): per sample the sums and products of one
+// run per lane, each adding into the buffers in turn, in the same order.
+template <bool over, int count, typename Wave>
+void run_lanes (float* left, float* right, int n, const Lanes& lanes) noexcept
+{
+    Wave wave[count];
+    for (int v = 0; v < count; ++v)
+        wave[v] = lane_wave (lanes, v, Wave {});
+    int i = 0;
+#if VLMK_SIMD_SSE
+    __m128 start[count], step[count], gain_left[count], gain_right[count];
+    for (int v = 0; v < count; ++v)
+    {
+        start[v] = _mm_set1_ps (lanes.phase[v]);
+        step[v] = _mm_set1_ps (lanes.increment[v]);
+        gain_left[v] = _mm_set1_ps (lanes.gain_left[v]);
+        gain_right[v] = _mm_set1_ps (lanes.gain_right[v]);
+    }
+    const __m128 four = _mm_set1_ps (4.0f);
+    __m128 index = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);   // whole numbers: exact as they count up
+    const auto four_at = [&] (int at) noexcept
+    {
+        __m128 l = over ? _mm_setzero_ps() : _mm_loadu_ps (left + at);
+        __m128 r = over ? _mm_setzero_ps() : _mm_loadu_ps (right + at);
+        for (int v = 0; v < count; ++v)
+        {
+            const __m128 y = wave[v] (wrap_phase4 (_mm_add_ps (start[v], _mm_mul_ps (index, step[v]))));
+            l = _mm_add_ps (l, _mm_mul_ps (y, gain_left[v]));
+            r = _mm_add_ps (r, _mm_mul_ps (y, gain_right[v]));
+        }
+        _mm_storeu_ps (left + at, l);
+        _mm_storeu_ps (right + at, r);
+        index = _mm_add_ps (index, four);
+    };
+    if (n == chunk)
+    {
+        // The usual whole chunk: a fixed count the compiler lays out in full.
+ #if defined(__GNUC__) && ! defined(__clang__)
+  #pragma GCC unroll 8
+ #endif
+        for (int at = 0; at < chunk; at += 4)
+            four_at (at);
+        return;
+    }
+    for (; i + 4 <= n; i += 4)
+        four_at (i);
+#endif
+    for (; i < n; ++i)
+    {
+        float l = over ? 0.0f : left[i];
+        float r = over ? 0.0f : right[i];
+        for (int v = 0; v < count; ++v)
+        {
+            const float y = wave[v] (wrap_phase (lanes.phase[v] + (float) i * lanes.increment[v]));
+            l = l + y * lanes.gain_left[v];
+            r = r + y * lanes.gain_right[v];
+        }
+        left[i] = l;
+        right[i] = r;
+    }
+}
+
+template <bool over, typename Wave>
+void run_lanes (float* left, float* right, int n, const Lanes& lanes) noexcept
+{
+    switch (lanes.count)
+    {
+        case 1: run_lanes<over, 1, Wave> (left, right, n, lanes); break;
+        case 2: run_lanes<over, 2, Wave> (left, right, n, lanes); break;
+        case 3: run_lanes<over, 3, Wave> (left, right, n, lanes); break;
+        case 4: run_lanes<over, 4, Wave> (left, right, n, lanes); break;
+        case 5: run_lanes<over, 5, Wave> (left, right, n, lanes); break;
+        default:
+            if (over)
+            {
+                std::fill_n (left, n, 0.0f);
+                std::fill_n (right, n, 0.0f);
+            }
+            break;
+    }
+}
+
 // The phase bend of sine and triangle: x^e, skipped while e rests at 1.
 template <typename Sink>
 float bent_table_loop (Sink& sink, int offset, int n, const float* table, float phase, float increment,
@@ -248,6 +355,7 @@ struct UnisonOsc::Setup
 void UnisonOsc::set_sample_rate (double rate)
 {
     sample_rate = rate;
+    band_frequency = std::numeric_limits<float>::quiet_NaN();   // the increment is the rate's
     tables.acquire (rate);
     if (rate > 0.0)
     {
@@ -288,13 +396,13 @@ forcedinline bool UnisonOsc::prepare_call (Setup& setup) noexcept
         return false;
     if (mode == pulse && frequency <= 0.0f)
         frequency = 1e-6f;
-    const float increment = 1.0f / ((1.0f / frequency) * (float) sample_rate);
-    setup.increment = juce::jlimit (-0.5f, 0.5f, increment == increment ? increment : 0.0f);
     if (frequency != band_frequency)
     {
+        band_frequency = frequency;
+        const float step = 1.0f / ((1.0f / frequency) * (float) sample_rate);
+        increment = juce::jlimit (-0.5f, 0.5f, step == step ? step : 0.0f);
         // A frequency that moves every call (a modulated detune) mostly
         // stays inside its band's range: no logarithm then.
-        band_frequency = frequency;
         const float magnitude = std::abs (frequency);
         if (! (magnitude > band_low && magnitude < band_high))
         {
@@ -304,6 +412,7 @@ forcedinline bool UnisonOsc::prepare_call (Setup& setup) noexcept
             band_high = range.high;
         }
     }
+    setup.increment = increment;
     setup.band = band;
     return true;
 }
@@ -480,35 +589,50 @@ void UnisonOscBank::set_shape (float s) noexcept
         oscillator.set_shape (shape);
 }
 
-UnisonOscBank::VoiceLayout UnisonOscBank::layout (int k) const noexcept
+UnisonOscBank::Spacing UnisonOscBank::spacing() const noexcept
+{
+    const int n = voice_count;
+    if (n == 1)
+        return {};
+    // 1 + spread · (±1) and 1 - spread · (±1) are 1 ± spread exactly.
+    return { base_frequency - 5.0f * detune, 10.0f * detune / (float) (n - 1),
+             (1.0f + spread) / (float) n * 0.5f, (1.0f - spread) / (float) n * 0.5f, 1.0f / (float) n * 0.5f };
+}
+
+UnisonOscBank::VoiceLayout UnisonOscBank::layout (const Spacing& spaced, int k) const noexcept
 {
     const int n = voice_count;
     if (n == 1)
         return { base_frequency, 0.25f, 0.25f };
-    const float step = 10.0f * detune / (float) (n - 1);
-    float hz = (base_frequency - 5.0f * detune) + (float) k * step;
-    const float sign_k = (k % 2 == 0) ? 1.0f : -1.0f;
-    float gain_left = 1.0f + spread * sign_k;
-    float gain_right = 1.0f - spread * sign_k;
+    float hz = spaced.low + (float) k * spaced.step;
+    // Even voices lean left, odd ones right; an odd count centres the last.
+    VoiceLayout voice { 0.0f, spaced.outer, spaced.inner };
     float octave = octave_factors[(size_t) k];
     if (n % 2 == 1 && k == n - 1)
     {
-        gain_left = gain_right = 1.0f;
+        voice.gain_left = voice.gain_right = spaced.centre;
         octave = 1.0f;
+    }
+    else if (k % 2 != 0)
+    {
+        std::swap (voice.gain_left, voice.gain_right);
     }
     if (octave_unison)
         hz *= octave;
-    return { hz, gain_left / (float) n * 0.5f, gain_right / (float) n * 0.5f };
+    voice.hz = hz;
+    return voice;
 }
 
 void UnisonOscBank::render (float* left, float* right, int n) noexcept
 {
-    render_voices<false> (left, right, n);
+    if (! render_lanes<false> (left, right, n))
+        render_voices<false> (left, right, n);
 }
 
 void UnisonOscBank::render_over (float* left, float* right, int n) noexcept
 {
-    render_voices<true> (left, right, n);
+    if (! render_lanes<true> (left, right, n))
+        render_voices<true> (left, right, n);
 }
 
 template <bool over>
@@ -522,9 +646,10 @@ void UnisonOscBank::render_voices (float* left, float* right, int n) noexcept
         std::fill_n (right, n, 0.0f);
         written = true;
     }
+    const auto spaced = spacing();
     for (int k = 0; k < voice_count; ++k)
     {
-        const auto voice = layout (k);
+        const auto voice = layout (spaced, k);
         auto& leader = oscillators[(size_t) (2 * k)];
         auto& partner = oscillators[(size_t) (2 * k + 1)];
         leader.set_frequency (voice.hz);
@@ -549,6 +674,93 @@ void UnisonOscBank::render_voices (float* left, float* right, int n) noexcept
         std::fill_n (left, n, 0.0f);
         std::fill_n (right, n, 0.0f);
     }
+}
+
+template <bool over>
+bool UnisonOscBank::render_lanes (float* left, float* right, int n) noexcept
+{
+    const int mode = current_mode;
+    if (n <= 0 || n > chunk || mode < UnisonOsc::saw || mode > UnisonOsc::triangle)
+        return false;
+    // A voice that finds its ramp moving or its phase bent leaves the whole
+    // call to render_voices, which repeats the setup (the same targets
+    // assigned again change nothing).
+    Lanes lanes;
+    UnisonOsc* leaders[Lanes::max_lanes];
+    int count = 0;
+    const auto spaced = spacing();
+    for (int k = 0; k < voice_count; ++k)
+    {
+        const auto voice = layout (spaced, k);
+        auto& leader = oscillators[(size_t) (2 * k)];
+        auto& partner = oscillators[(size_t) (2 * k + 1)];
+        leader.set_frequency (voice.hz);
+        partner.set_frequency (voice.hz);
+        leader.set_gain (voice.gain_left);
+        partner.set_gain (voice.gain_right);
+        if (leader.mode != mode)
+            return false;
+        UnisonOsc::Setup setup;
+        if (! leader.prepare_call (setup))
+            continue;
+        const auto& set = *leader.tables.get();
+        switch (mode)
+        {
+            case UnisonOsc::saw:
+                lanes.table[count] = set.rising_saw (setup.band);
+                break;
+            case UnisonOsc::pulse:
+                leader.pulse_width.assign (0.5f - 0.49998999f * leader.shape);
+                if (leader.pulse_width.isSmoothing())
+                    return false;
+                lanes.table[count] = set.rising_saw (setup.band);
+                lanes.falling[count] = set.falling_saw (setup.band);
+                lanes.half_width[count] = leader.pulse_width.getCurrentValue() * 0.5f;
+                break;
+            case UnisonOsc::sine:
+            {
+                const float magnitude = std::abs (leader.frequency);
+                if (magnitude > 0.49f * (float) leader.sample_rate)
+                    continue;
+                float s = leader.shape;
+                if (magnitude > 2000.0f)
+                {
+                    const float c = juce::jlimit (0.0f, 1.0f, (magnitude - 10000.0f) / -8000.0f);
+                    s *= c * c;
+                }
+                leader.shape_exponent.assign (std::exp2 (2.5f * s));
+                if (! leader.shape_exponent.at_rest_on (1.0f))
+                    return false;
+                lanes.table[count] = set.sine();
+                break;
+            }
+            default:
+                leader.shape_exponent.assign (std::exp2 (-2.5f * leader.shape));
+                if (! leader.shape_exponent.at_rest_on (1.0f))
+                    return false;
+                lanes.table[count] = set.triangle (setup.band);
+                break;
+        }
+        leaders[count] = &leader;
+        lanes.phase[count] = leader.phase;
+        lanes.increment[count] = setup.increment;
+        lanes.gain_left[count] = voice.gain_left;
+        lanes.gain_right[count] = voice.gain_right;
+        ++count;
+    }
+    lanes.count = count;
+    if (mode == UnisonOsc::saw)
+        run_lanes<over, TableWave<true>> (left, right, n, lanes);
+    else if (mode == UnisonOsc::pulse)
+        run_lanes<over, PulseWave> (left, right, n, lanes);
+    else
+        run_lanes<over, TableWave<false>> (left, right, n, lanes);
+    for (int v = 0; v < count; ++v)
+        leaders[v]->phase = wrap_phase (lanes.phase[v] + (float) n * lanes.increment[v]);
+    // Every pair's right oscillator follows, those that gave nothing too.
+    for (int k = 0; k < voice_count; ++k)
+        oscillators[(size_t) (2 * k + 1)].follow (oscillators[(size_t) (2 * k)]);
+    return true;
 }
 
 void UnisonOscBank::restart_phases (bool random_start) noexcept

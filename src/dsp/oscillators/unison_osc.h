@@ -20,7 +20,9 @@
 // Each oscillator sets up once per call and then runs one loop without a
 // branch on its mode. The two oscillators of a voice always share frequency,
 // phase, ramps and noise seed (they differ only in gain), so the bank renders
-// a voice's pair in one loop and keeps the right one in step.
+// a voice's pair in one loop and keeps the right one in step. While no ramp
+// moves and no phase is bent, it renders all voices in one pass over the
+// buffers, adding them in voice order: the values of the pairs' own loops.
 //
 // A frequency of 0 or below wraps the phase backwards; a frequency that is
 // not finite, or an oscillator without tables (no valid rate yet), adds
@@ -79,6 +81,7 @@ public:
     const BandlimitedWaveLookupTables* get_tables() const noexcept { return tables.get(); }
 
 private:
+    friend class UnisonOscBank;   // renders its voices' waves in one pass
     struct Setup;
     template <typename Sink> bool run (Sink& sink, int n) noexcept;   // false: it gave nothing
     template <bool pair> void run_noise (float* left, float* right, UnisonOsc* partner, int n) noexcept;
@@ -93,7 +96,8 @@ private:
     double sample_rate = -1.0;
     float gain = 1.0f;
     float noise_counter = 0.0f;
-    float band_frequency = std::numeric_limits<float>::quiet_NaN();   // the band below is for this frequency
+    float band_frequency = std::numeric_limits<float>::quiet_NaN();   // increment and band are for this frequency
+    float increment = 0.0f;   // phase step per sample
     int band = 0;
     float band_low = 1.0f, band_high = 0.0f;   // |frequency| strictly between them reads band too
     ParamRamp shape_exponent { 0.02f };
@@ -143,10 +147,19 @@ public:
     // Where the bank puts unison voice k (0..n-1) of n at the current
     // settings: frequency and the gains of its two oscillators.
     struct VoiceLayout { float hz, gain_left, gain_right; };
-    VoiceLayout layout (int k) const noexcept;
+    VoiceLayout layout (int k) const noexcept { return layout (spacing(), k); }
 
 private:
+    // What the layouts of one call's voices share: the lowest unison
+    // frequency and the step between voices; the gains of a voice on its own
+    // side (outer), on the other (inner) and of the centred last voice.
+    struct Spacing { float low, step, outer, inner, centre; };
+    Spacing spacing() const noexcept;
+    VoiceLayout layout (const Spacing& spaced, int k) const noexcept;
     template <bool over> void render_voices (float* left, float* right, int n) noexcept;
+    // Every voice in one pass over the buffers, for n <= 32 samples of a wave
+    // without a moving ramp or a bend; false, with nothing rendered, otherwise.
+    template <bool over> bool render_lanes (float* left, float* right, int n) noexcept;
 
     std::array<UnisonOsc, num_oscillators> oscillators;
     int voice_count = max_voices;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -275,6 +276,69 @@ TEST (UnisonOsc, WritingOverTheBuffersGivesWhatAddingIntoClearedOnesGives)
                     EXPECT_EQ (std::memcmp (add_right.data(), over_right.data(), sizeof (float) * (size_t) n), 0)
                         << mode << " " << voices << " " << hz << " n " << n;
                 }
+            }
+        }
+    }
+}
+
+TEST (UnisonOsc, TheBankSumsWhatItsVoicesOwnPairsGive)
+{
+    // The bank against one oscillator per voice, each adding its pair at the
+    // layout's frequency and gains in voice order, bit for bit: every wave
+    // but the noise, 1 to 5 voices, a voice that gives nothing (a sine above
+    // 0.49 of the rate), shape changes that move the pulse width and bend the
+    // phase and then settle, and sub-blocks of several lengths.
+    struct Case { int mode; int voices; float hz; bool octaves; };
+    const Case cases[] = {
+        { UnisonOsc::saw, 1, 330.0f, false }, { UnisonOsc::saw, 3, 330.0f, false }, { UnisonOsc::saw, 5, 55.0f, true },
+        { UnisonOsc::pulse, 1, 330.0f, false }, { UnisonOsc::pulse, 2, 2.0f, false }, { UnisonOsc::pulse, 4, 1000.0f, true },
+        { UnisonOsc::sine, 3, 330.0f, false }, { UnisonOsc::sine, 3, 12000.0f, true },
+        { UnisonOsc::triangle, 5, 440.0f, true }, { UnisonOsc::triangle, 2, 3000.0f, false },
+    };
+    const int lengths[] = { 32, 7, 32, 1, 4, 32, 17, 32, 32 };
+    for (const auto& c : cases)
+    {
+        UnisonOscBank bank;
+        set_up (bank, c.mode, c.hz, c.voices);
+        bank.set_detune (0.8f);
+        bank.set_spread (0.6f);
+        bank.set_octave_unison (c.octaves);
+        std::vector<UnisonOsc> voices ((size_t) c.voices);
+        for (auto& osc : voices)
+        {
+            osc.set_sample_rate (rate);
+            osc.set_mode (c.mode);
+            osc.set_shape (0.0f);
+            osc.reset_phase (0.0f);
+        }
+        for (int block = 0; block < 200; ++block)
+        {
+            // Moved at 10, settled well before 100, back at 100.
+            if (block == 10 || block == 100)
+            {
+                const float shape = block == 10 ? 0.3f : 0.0f;
+                bank.set_shape (shape);
+                for (auto& osc : voices)
+                    osc.set_shape (shape);
+            }
+            const int n = lengths[block % (int) std::size (lengths)];
+            std::vector<float> left ((size_t) n, 0.0f), right ((size_t) n, 0.0f);
+            std::vector<float> expected_left ((size_t) n, 0.0f), expected_right ((size_t) n, 0.0f);
+            bank.render (left.data(), right.data(), n);
+            for (int k = 0; k < c.voices; ++k)
+            {
+                const auto voice = bank.layout (k);
+                voices[(size_t) k].set_frequency (voice.hz);
+                voices[(size_t) k].render_pair (expected_left.data(), expected_right.data(), voice.gain_left, voice.gain_right, n);
+            }
+            ASSERT_EQ (std::memcmp (left.data(), expected_left.data(), sizeof (float) * (size_t) n), 0)
+                << c.mode << " " << c.voices << " " << c.hz << " block " << block;
+            ASSERT_EQ (std::memcmp (right.data(), expected_right.data(), sizeof (float) * (size_t) n), 0)
+                << c.mode << " " << c.voices << " " << c.hz << " block " << block;
+            for (int k = 0; k < c.voices; ++k)
+            {
+                ASSERT_EQ (bank.get_oscillator (2 * k).get_phase(), voices[(size_t) k].get_phase()) << k;
+                ASSERT_EQ (bank.get_oscillator (2 * k + 1).get_phase(), voices[(size_t) k].get_phase()) << k;
             }
         }
     }
