@@ -62,6 +62,17 @@ struct LayerGainReader
             return layer_gain.current;
         return read();
     }
+    // next() into g; true when the gains are settled after it.
+    bool next (Wt4Gains& g) noexcept
+    {
+        if (at_rest && is_settled() && inputs() == rest_inputs)
+        {
+            g = layer_gain.current;
+            return true;
+        }
+        g = read();
+        return at_rest;
+    }
     // True when next() would give the same gains again: nothing is ramping.
     bool is_settled() const noexcept
     {
@@ -167,6 +178,9 @@ private:
     };
     BlockSetup begin_block (int n, float frequency) noexcept;
     // taps: 4 or 6 table samples per output sample.
+    template <int taps>
+    void render_block (float* out, int n, const BlockSetup& setup) noexcept;
+    // One chunk of up to 32 samples (the scalar form).
     template <int taps>
     void render_chunk (float* out, int m, const Wt4* a, const Wt4* b, double speed, float weight) noexcept;
     // What render_chunk does besides the output.
