@@ -333,8 +333,8 @@ void tap_weights (float f, float* c) noexcept
 }
 
 #if VLMK_SIMD_SSE
-// tap_weights of four fractions, lane for lane the same operations: r[q]
-// is weight q of the four samples.
+// tap_weights of four fractions, lane for lane the same operations or
+// exact rewrites of them: r[q] is weight q of the four samples.
 template <int taps>
 void tap_weights4 (__m128 f, __m128* r) noexcept
 {
@@ -344,10 +344,14 @@ void tap_weights4 (__m128 f, __m128* r) noexcept
     const auto sub = [] (__m128 x, __m128 y) noexcept { return _mm_sub_ps (x, y); };
     if constexpr (taps == 4)
     {
-        r[1] = mul (f, add (k (-0.5f), mul (f, sub (k (1.0f), mul (k (0.5f), f)))));
-        r[2] = add (k (1.0f), mul (mul (f, f), add (k (-2.5f), mul (k (1.5f), f))));
-        r[3] = mul (f, add (k (0.5f), mul (f, sub (k (2.0f), mul (k (1.5f), f)))));
-        r[4] = mul (mul (mul (k (0.5f), f), f), sub (f, k (1.0f)));
+        // c - x taken as (-x) + c, which is exact, so that no constant
+        // needs a register of its own.
+        const __m128 sign = k (-0.0f);
+        const __m128 half = mul (k (0.5f), f), three_halves = mul (k (1.5f), f);
+        r[1] = mul (f, add (mul (f, add (_mm_xor_ps (half, sign), k (1.0f))), k (-0.5f)));
+        r[2] = add (mul (mul (f, f), add (three_halves, k (-2.5f))), k (1.0f));
+        r[3] = mul (f, add (mul (f, add (_mm_xor_ps (three_halves, sign), k (2.0f))), k (0.5f)));
+        r[4] = mul (mul (half, f), sub (f, k (1.0f)));
     }
     else
     {
