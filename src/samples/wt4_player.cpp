@@ -164,6 +164,7 @@ float TableCrossfade::weight_a (float p) const noexcept
 void Wt4Player::set_sample_rate (double rate) noexcept
 {
     sample_rate = rate;
+    speed_known = false;
     gains.scan.size_for (rate);
     gains.weight_position.size_for (rate);
     gains.layer_gain.size_for (rate, 0.001f);
@@ -189,6 +190,8 @@ void Wt4Player::start (std::shared_ptr<const Wt4Sample> next, float level_positi
     if (sample != nullptr && sample->levels != nullptr && ! sample->levels->mips.empty())
         table_length = sample->levels->mips[0]->table_length;
     mask = std::max (0, table_length - 1);
+    speed_known = false;
+    tables = {};
 
     band.count = sample != nullptr && sample->levels != nullptr ? (int) sample->levels->mips.size() : 0;
     band.source_rate = sample != nullptr ? sample->sample_rate : 0.0;
@@ -236,21 +239,42 @@ Wt4Player::BlockSetup Wt4Player::begin_block (int n, float frequency) noexcept
     if (sample == nullptr || table_length <= 0)
         return {};
     BlockSetup setup;
-    setup.speed = speed_for (frequency);
+    // The same frequency (bit for bit) gives the same speed.
+    std::uint32_t frequency_bits;
+    std::memcpy (&frequency_bits, &frequency, sizeof frequency_bits);
+    if (! speed_known || frequency_bits != speed_frequency)
+    {
+        speed = speed_for (frequency);
+        speed_frequency = frequency_bits;
+        speed_known = true;
+    }
+    setup.speed = speed;
     band.follow (setup.speed);
 
     const float p = crossfade.position.getCurrentValue();
     crossfade.position.skip (n);
     setup.weight = crossfade.weight_a (p);
 
-    const auto& mips = sample->levels->mips;
-    const auto& mip_a = *mips[(size_t) crossfade.index_a];
-    const auto& mip_b = *mips[(size_t) crossfade.index_b];
-    if (mip_a.table_ptrs.empty() || mip_b.table_ptrs.empty())
+    if (crossfade.index_a != tables.index_a || crossfade.index_b != tables.index_b || band.level != tables.level)
+    {
+        tables.index_a = crossfade.index_a;
+        tables.index_b = crossfade.index_b;
+        tables.level = band.level;
+        tables.a = tables.b = nullptr;
+        const auto& mips = sample->levels->mips;
+        const auto& mip_a = *mips[(size_t) crossfade.index_a];
+        const auto& mip_b = *mips[(size_t) crossfade.index_b];
+        if (! mip_a.table_ptrs.empty() && ! mip_b.table_ptrs.empty())
+        {
+            // Small spectra have fewer tables than band levels: stay on the last.
+            tables.a = mip_a.table_ptrs[(size_t) std::min (band.level, (int) mip_a.table_ptrs.size() - 1)];
+            tables.b = mip_b.table_ptrs[(size_t) std::min (band.level, (int) mip_b.table_ptrs.size() - 1)];
+        }
+    }
+    if (tables.a == nullptr)
         return {};
-    // Small spectra have fewer tables than band levels: stay on the last.
-    setup.a = mip_a.table_ptrs[(size_t) std::min (band.level, (int) mip_a.table_ptrs.size() - 1)];
-    setup.b = mip_b.table_ptrs[(size_t) std::min (band.level, (int) mip_b.table_ptrs.size() - 1)];
+    setup.a = tables.a;
+    setup.b = tables.b;
     return setup;
 }
 

@@ -190,6 +190,18 @@ private:
     double sample_rate = -1.0;
     double phase = 0.0;
     std::shared_ptr<const Wt4Sample> sample;
+    // The last block's speed and the frequency it is for.
+    double speed = 0.0;
+    std::uint32_t speed_frequency = 0;
+    bool speed_known = false;
+    // The last block's tables and the crossfade pair and band they are for.
+    struct Tables
+    {
+        int index_a = -1, index_b = -1, level = -1;
+        const Wt4* a = nullptr;
+        const Wt4* b = nullptr;
+    };
+    Tables tables;
     LayerGainReader gains;
     int table_length = 0;
     int mask = 0;
