@@ -234,7 +234,7 @@ void Wt4Player::set_params (float scan, float level, float weight, float blend) 
     crossfade.set_target (level);
 }
 
-Wt4Player::BlockSetup Wt4Player::begin_block (int n, float frequency) noexcept
+forcedinline Wt4Player::BlockSetup Wt4Player::begin_block (int n, float frequency) noexcept
 {
     if (sample == nullptr || table_length <= 0)
         return {};
