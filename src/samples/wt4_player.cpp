@@ -253,13 +253,13 @@ forcedinline Wt4Player::BlockSetup Wt4Player::begin_block (int n, float frequenc
 
     const float p = crossfade.position.getCurrentValue();
     crossfade.position.skip (n);
-    setup.weight = crossfade.weight_a (p);
 
     if (crossfade.index_a != tables.index_a || crossfade.index_b != tables.index_b || band.level != tables.level)
     {
         tables.index_a = crossfade.index_a;
         tables.index_b = crossfade.index_b;
         tables.level = band.level;
+        tables.weight_known = false;
         tables.a = tables.b = nullptr;
         const auto& mips = sample->levels->mips;
         const auto& mip_a = *mips[(size_t) crossfade.index_a];
@@ -273,6 +273,16 @@ forcedinline Wt4Player::BlockSetup Wt4Player::begin_block (int n, float frequenc
     }
     if (tables.a == nullptr)
         return {};
+    // The same pair at the same crossfade value (bit for bit) has the same weight.
+    std::uint32_t position_bits;
+    std::memcpy (&position_bits, &p, sizeof position_bits);
+    if (! tables.weight_known || position_bits != tables.position)
+    {
+        tables.weight = crossfade.weight_a (p);
+        tables.position = position_bits;
+        tables.weight_known = true;
+    }
+    setup.weight = tables.weight;
     setup.a = tables.a;
     setup.b = tables.b;
     return setup;

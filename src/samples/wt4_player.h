@@ -194,12 +194,16 @@ private:
     double speed = 0.0;
     std::uint32_t speed_frequency = 0;
     bool speed_known = false;
-    // The last block's tables and the crossfade pair and band they are for.
+    // The last block's tables and the crossfade pair and band they are for,
+    // and table A's weight at a crossfade value of that pair.
     struct Tables
     {
         int index_a = -1, index_b = -1, level = -1;
         const Wt4* a = nullptr;
         const Wt4* b = nullptr;
+        std::uint32_t position = 0;
+        float weight = 1.0f;
+        bool weight_known = false;
     };
     Tables tables;
     LayerGainReader gains;
