@@ -16,6 +16,17 @@ float clamp01 (float v) noexcept
     return v < 0.0f ? 0.0f : std::min (1.0f, v);
 }
 
+// A phase past the table end brought back into it.
+double wrapped_phase (double phase, int table_length, int mask) noexcept
+{
+    if (phase >= (double) table_length)
+    {
+        const double whole = std::floor (phase);
+        phase = (phase - whole) + (double) (mask & (int) whole);
+    }
+    return phase;
+}
+
 } // namespace
 
 Wt4Gains iris_layer_weights (float x) noexcept
@@ -153,6 +164,7 @@ float TableCrossfade::weight_a (float p) const noexcept
 void Wt4Player::set_sample_rate (double rate) noexcept
 {
     sample_rate = rate;
+    speed_known = false;
     gains.scan.size_for (rate);
     gains.weight_position.size_for (rate);
     gains.layer_gain.size_for (rate, 0.001f);
@@ -178,6 +190,8 @@ void Wt4Player::start (std::shared_ptr<const Wt4Sample> next, float level_positi
     if (sample != nullptr && sample->levels != nullptr && ! sample->levels->mips.empty())
         table_length = sample->levels->mips[0]->table_length;
     mask = std::max (0, table_length - 1);
+    speed_known = false;
+    tables = {};
 
     band.count = sample != nullptr && sample->levels != nullptr ? (int) sample->levels->mips.size() : 0;
     band.source_rate = sample != nullptr ? sample->sample_rate : 0.0;
@@ -220,26 +234,57 @@ void Wt4Player::set_params (float scan, float level, float weight, float blend) 
     crossfade.set_target (level);
 }
 
-Wt4Player::BlockSetup Wt4Player::begin_block (int n, float frequency) noexcept
+forcedinline Wt4Player::BlockSetup Wt4Player::begin_block (int n, float frequency) noexcept
 {
     if (sample == nullptr || table_length <= 0)
         return {};
     BlockSetup setup;
-    setup.speed = speed_for (frequency);
+    // The same frequency (bit for bit) gives the same speed.
+    std::uint32_t frequency_bits;
+    std::memcpy (&frequency_bits, &frequency, sizeof frequency_bits);
+    if (! speed_known || frequency_bits != speed_frequency)
+    {
+        speed = speed_for (frequency);
+        speed_frequency = frequency_bits;
+        speed_known = true;
+    }
+    setup.speed = speed;
     band.follow (setup.speed);
 
     const float p = crossfade.position.getCurrentValue();
     crossfade.position.skip (n);
-    setup.weight = crossfade.weight_a (p);
 
-    const auto& mips = sample->levels->mips;
-    const auto& mip_a = *mips[(size_t) crossfade.index_a];
-    const auto& mip_b = *mips[(size_t) crossfade.index_b];
-    if (mip_a.table_ptrs.empty() || mip_b.table_ptrs.empty())
+    if (crossfade.index_a != tables.index_a || crossfade.index_b != tables.index_b || band.level != tables.level)
+    {
+        tables.index_a = crossfade.index_a;
+        tables.index_b = crossfade.index_b;
+        tables.level = band.level;
+        tables.weight_known = false;
+        tables.a = tables.b = nullptr;
+        const auto& mips = sample->levels->mips;
+        const auto& mip_a = *mips[(size_t) crossfade.index_a];
+        const auto& mip_b = *mips[(size_t) crossfade.index_b];
+        if (! mip_a.table_ptrs.empty() && ! mip_b.table_ptrs.empty())
+        {
+            // Small spectra have fewer tables than band levels: stay on the last.
+            tables.a = mip_a.table_ptrs[(size_t) std::min (band.level, (int) mip_a.table_ptrs.size() - 1)];
+            tables.b = mip_b.table_ptrs[(size_t) std::min (band.level, (int) mip_b.table_ptrs.size() - 1)];
+        }
+    }
+    if (tables.a == nullptr)
         return {};
-    // Small spectra have fewer tables than band levels: stay on the last.
-    setup.a = mip_a.table_ptrs[(size_t) std::min (band.level, (int) mip_a.table_ptrs.size() - 1)];
-    setup.b = mip_b.table_ptrs[(size_t) std::min (band.level, (int) mip_b.table_ptrs.size() - 1)];
+    // The same pair at the same crossfade value (bit for bit) has the same weight.
+    std::uint32_t position_bits;
+    std::memcpy (&position_bits, &p, sizeof position_bits);
+    if (! tables.weight_known || position_bits != tables.position)
+    {
+        tables.weight = crossfade.weight_a (p);
+        tables.position = position_bits;
+        tables.weight_known = true;
+    }
+    setup.weight = tables.weight;
+    setup.a = tables.a;
+    setup.b = tables.b;
     return setup;
 }
 
@@ -254,15 +299,10 @@ void Wt4Player::render (float* out, int n, float frequency) noexcept
         return;
     }
     // Six taps for the band whose partials reach a quarter of the table rate.
-    const bool six = band.level == 1;
-    for (int done = 0; done < n; done += 32)
-    {
-        const int m = std::min (32, n - done);
-        if (six)
-            render_chunk<6> (out + done, m, setup.a, setup.b, setup.speed, setup.weight);
-        else
-            render_chunk<4> (out + done, m, setup.a, setup.b, setup.speed, setup.weight);
-    }
+    if (band.level == 1)
+        render_block<6> (out, n, setup);
+    else
+        render_block<4> (out, n, setup);
 }
 
 void Wt4Player::skip (int n, float frequency) noexcept
@@ -278,11 +318,7 @@ void Wt4Player::skip (int n, float frequency) noexcept
 
 void Wt4Player::wrap_phase() noexcept
 {
-    if (phase >= (double) table_length)
-    {
-        const double whole = std::floor (phase);
-        phase = (phase - whole) + (double) (mask & (int) whole);
-    }
+    phase = wrapped_phase (phase, table_length, mask);
 }
 
 void Wt4Player::skip_chunk (int m, double s) noexcept
@@ -331,8 +367,8 @@ void tap_weights (float f, float* c) noexcept
 }
 
 #if VLMK_SIMD_SSE
-// tap_weights of four fractions, lane for lane the same operations: r[q]
-// is weight q of the four samples.
+// tap_weights of four fractions, lane for lane the same operations or
+// exact rewrites of them: r[q] is weight q of the four samples.
 template <int taps>
 void tap_weights4 (__m128 f, __m128* r) noexcept
 {
@@ -342,10 +378,14 @@ void tap_weights4 (__m128 f, __m128* r) noexcept
     const auto sub = [] (__m128 x, __m128 y) noexcept { return _mm_sub_ps (x, y); };
     if constexpr (taps == 4)
     {
-        r[1] = mul (f, add (k (-0.5f), mul (f, sub (k (1.0f), mul (k (0.5f), f)))));
-        r[2] = add (k (1.0f), mul (mul (f, f), add (k (-2.5f), mul (k (1.5f), f))));
-        r[3] = mul (f, add (k (0.5f), mul (f, sub (k (2.0f), mul (k (1.5f), f)))));
-        r[4] = mul (mul (mul (k (0.5f), f), f), sub (f, k (1.0f)));
+        // c - x taken as (-x) + c, which is exact, so that no constant
+        // needs a register of its own.
+        const __m128 sign = k (-0.0f);
+        const __m128 half = mul (k (0.5f), f), three_halves = mul (k (1.5f), f);
+        r[1] = mul (f, add (mul (f, add (_mm_xor_ps (half, sign), k (1.0f))), k (-0.5f)));
+        r[2] = add (mul (mul (f, f), add (three_halves, k (-2.5f))), k (1.0f));
+        r[3] = mul (f, add (mul (f, add (_mm_xor_ps (three_halves, sign), k (2.0f))), k (0.5f)));
+        r[4] = mul (mul (half, f), sub (f, k (1.0f)));
     }
     else
     {
@@ -369,29 +409,28 @@ __m128 broadcast (__m128 v) noexcept
     return _mm_castsi128_ps (_mm_shuffle_epi32 (_mm_castps_si128 (v), lane * 0x55));
 }
 
-// The table, its length and the chunk's gains and phase, for mix_chunk.
-struct ChunkState
+// The block's speed, table length and gains, for mix_chunk.
+struct BlockState
 {
-    double& phase;
     double speed;
     int mask;
     int table_length;
     LayerGainReader& gains;
 };
 
-// A chunk's output: the four layers of table t0 (and, with `both`, of t1)
-// side by side, each lane the scalar form's operations, weighted by w0
-// (w1) and the layer gains, which are read per sample until they settle;
-// the layers are summed in the scalar order. Positions and tap weights are
-// formed four samples at a time once the gains have settled.
+// A chunk's output from `phase` on, and the phase after it: the four layers
+// of table t0 (and, with `both`, of t1) side by side, each lane the scalar
+// form's operations, weighted by w0 (w1) and the layer gains, which are
+// read per sample until they settle; the layers are summed in the scalar
+// order. Positions and tap weights are formed four samples at a time once
+// the gains have settled.
 template <int taps, bool both>
-void mix_chunk (float* out, int m, ChunkState& st, const Wt4Group* t0, const Wt4Group* t1, __m128 w0,
-                __m128 w1) noexcept
+forcedinline double mix_chunk (float* out, int m, double phase, const BlockState& st, const Wt4Group* t0,
+                         const Wt4Group* t1, __m128 w0, __m128 w1) noexcept
 {
     constexpr int first = taps == 4 ? 1 : 0, last = taps == 4 ? 4 : 5;
     const int mask = st.mask;
     const double s = st.speed;
-    double phase = st.phase;
     LayerGainReader& gains = st.gains;
     __m128 g0 = _mm_setzero_ps(), g1 = _mm_setzero_ps();
 
@@ -439,12 +478,13 @@ void mix_chunk (float* out, int m, ChunkState& st, const Wt4Group* t0, const Wt4
     };
     const auto read_gains = [&] () noexcept
     {
-        const Wt4Gains g = gains.next();
+        Wt4Gains g;
+        const bool settled = gains.next (g);
         const __m128 g4 = _mm_loadu_ps (g.data());
         g0 = _mm_mul_ps (w0, g4);
         if constexpr (both)
             g1 = _mm_mul_ps (w1, g4);
-        return gains.is_settled();
+        return settled;
     };
 
     int j = 0;
@@ -462,8 +502,9 @@ void mix_chunk (float* out, int m, ChunkState& st, const Wt4Group* t0, const Wt4
 
     const __m128i mask4 = _mm_set1_epi32 (mask);
     // A group's taps lie inside the table when its first sample's lowest
-    // and its last sample's highest do (the phase only grows in a chunk).
-    const double end = (double) (st.table_length - (last - 2));
+    // and its last sample's highest do (the phase only grows in a chunk);
+    // then every index is below the table length and needs no mask.
+    const double start = (double) (2 - first), end = (double) (st.table_length - (last - 2));
     for (; j + 4 <= m; j += 4)
     {
         const double p0 = phase + s, p1 = p0 + s, p2 = p1 + s, p3 = p2 + s;
@@ -472,60 +513,85 @@ void mix_chunk (float* out, int m, ChunkState& st, const Wt4Group* t0, const Wt4
         const __m128i whole_low = _mm_cvttpd_epi32 (low), whole_high = _mm_cvttpd_epi32 (high);
         const __m128 f = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (low, _mm_cvtepi32_pd (whole_low))),
                                         _mm_cvtpd_ps (_mm_sub_pd (high, _mm_cvtepi32_pd (whole_high))));
-        const __m128i index = _mm_and_si128 (mask4, _mm_unpacklo_epi64 (whole_low, whole_high));
-        alignas (16) unsigned at[4], bytes[4];
-        _mm_store_si128 ((__m128i*) at, index);
-        _mm_store_si128 ((__m128i*) bytes, _mm_slli_epi32 (index, 4));
+        const __m128i whole = _mm_unpacklo_epi64 (whole_low, whole_high);
         __m128 r[6];
         tap_weights4<taps> (f, r);
-        const auto group = [&] (auto inside) noexcept
+        const auto group = [&] (__m128i index, auto inside) noexcept
         {
+            alignas (16) unsigned at[4];
+            _mm_store_si128 ((__m128i*) at, index);
             const auto sample = [&] (auto lane) noexcept
             {
                 constexpr int n = decltype (lane)::value;
                 __m128 k[6];
                 for (int q = first; q <= last; ++q)
                     k[q] = broadcast<n> (r[q]);
-                return layers (decltype (inside)::value ? bytes[n] : at[n], k, inside);
+                return layers (at[n], k, inside);
             };
             __m128 l0 = sample (std::integral_constant<int, 0>()), l1 = sample (std::integral_constant<int, 1>());
             __m128 l2 = sample (std::integral_constant<int, 2>()), l3 = sample (std::integral_constant<int, 3>());
             _MM_TRANSPOSE4_PS (l0, l1, l2, l3);
             _mm_storeu_ps (out + j, _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_setzero_ps(), l0), l1), l2), l3));
         };
-        if (p3 < end && at[0] >= (unsigned) (2 - first))
-            group (std::true_type());
+        if (p3 < end && p0 >= start)
+            group (_mm_slli_epi32 (whole, 4), std::true_type());
         else
-            group (std::false_type());
+            group (_mm_and_si128 (mask4, whole), std::false_type());
     }
     for (; j < m; ++j)
         one (j);
-    st.phase = phase;
+    return phase;
+}
+
+// A block in chunks of 32, whose gains are read again at each start; the
+// phase is wrapped after each chunk.
+template <int taps, bool both>
+double mix_block (float* out, int n, double phase, const BlockState& st, const Wt4Group* t0, const Wt4Group* t1,
+                  __m128 w0, __m128 w1) noexcept
+{
+    for (int done = 0; done < n; done += 32)
+    {
+        phase = mix_chunk<taps, both> (out + done, std::min (32, n - done), phase, st, t0, t1, w0, w1);
+        phase = wrapped_phase (phase, st.table_length, st.mask);
+    }
+    return phase;
 }
 #endif
 
 } // namespace
 
 template <int taps>
-void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, double s, float w) noexcept
+void Wt4Player::render_block (float* out, int n, const BlockSetup& setup) noexcept
 {
     static_assert (taps == 4 || taps == 6);
-    const Wt4Group* ga = a->groups.data();
-    const Wt4Group* gb = b->groups.data();
-    const float wb = 1.0f - w;
-
 #if VLMK_SIMD_SSE
-    ChunkState st { phase, s, mask, table_length, gains };
+    const Wt4Group* ga = setup.a->groups.data();
+    const Wt4Group* gb = setup.b->groups.data();
+    const float w = setup.weight, wb = 1.0f - w;
+    const BlockState st { setup.speed, mask, table_length, gains };
     const __m128 w4 = _mm_set1_ps (w), wb4 = _mm_set1_ps (wb);
     // A table of weight 0 adds only zeros (its samples are finite): a
     // crossfade at rest on one table reads that one alone.
     if (wb == 0.0f)
-        mix_chunk<taps, false> (out, m, st, ga, ga, w4, w4);
+        phase = mix_block<taps, false> (out, n, phase, st, ga, ga, w4, w4);
     else if (w == 0.0f)
-        mix_chunk<taps, false> (out, m, st, gb, gb, wb4, wb4);
+        phase = mix_block<taps, false> (out, n, phase, st, gb, gb, wb4, wb4);
     else
-        mix_chunk<taps, true> (out, m, st, ga, gb, w4, wb4);
+        phase = mix_block<taps, true> (out, n, phase, st, ga, gb, w4, wb4);
 #else
+    for (int done = 0; done < n; done += 32)
+        render_chunk<taps> (out + done, std::min (32, n - done), setup.a, setup.b, setup.speed, setup.weight);
+#endif
+}
+
+#if ! VLMK_SIMD_SSE
+template <int taps>
+void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, double s, float w) noexcept
+{
+    const Wt4Group* ga = a->groups.data();
+    const Wt4Group* gb = b->groups.data();
+    const float wb = 1.0f - w;
+
     // The chunk's positions first: each sample's table index and tap
     // weights (the phase is never negative: truncation is its floor).
     alignas (16) int at[32];
@@ -568,8 +634,8 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4* a, const Wt4* b, dou
         }
         out[j] = sum;
     }
-#endif
     wrap_phase();
 }
+#endif
 
 } // namespace vlmk

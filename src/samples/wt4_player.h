@@ -62,6 +62,17 @@ struct LayerGainReader
             return layer_gain.current;
         return read();
     }
+    // next() into g; true when the gains are settled after it.
+    bool next (Wt4Gains& g) noexcept
+    {
+        if (at_rest && is_settled() && inputs() == rest_inputs)
+        {
+            g = layer_gain.current;
+            return true;
+        }
+        g = read();
+        return at_rest;
+    }
     // True when next() would give the same gains again: nothing is ramping.
     bool is_settled() const noexcept
     {
@@ -168,6 +179,9 @@ private:
     BlockSetup begin_block (int n, float frequency) noexcept;
     // taps: 4 or 6 table samples per output sample.
     template <int taps>
+    void render_block (float* out, int n, const BlockSetup& setup) noexcept;
+    // One chunk of up to 32 samples (the scalar form).
+    template <int taps>
     void render_chunk (float* out, int m, const Wt4* a, const Wt4* b, double speed, float weight) noexcept;
     // What render_chunk does besides the output.
     void skip_chunk (int m, double speed) noexcept;
@@ -176,6 +190,22 @@ private:
     double sample_rate = -1.0;
     double phase = 0.0;
     std::shared_ptr<const Wt4Sample> sample;
+    // The last block's speed and the frequency it is for.
+    double speed = 0.0;
+    std::uint32_t speed_frequency = 0;
+    bool speed_known = false;
+    // The last block's tables and the crossfade pair and band they are for,
+    // and table A's weight at a crossfade value of that pair.
+    struct Tables
+    {
+        int index_a = -1, index_b = -1, level = -1;
+        const Wt4* a = nullptr;
+        const Wt4* b = nullptr;
+        std::uint32_t position = 0;
+        float weight = 1.0f;
+        bool weight_known = false;
+    };
+    Tables tables;
     LayerGainReader gains;
     int table_length = 0;
     int mask = 0;

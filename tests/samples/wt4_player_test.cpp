@@ -5,6 +5,7 @@
 #include "samples/wt4_player.h"
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace vlmk {
@@ -456,6 +457,73 @@ TEST (Wt4Player, OutputFollowsTheGainsWhileTheyMove)
         EXPECT_GT (moving, 5 * 48) << c.hz;
     }
     EXPECT_TRUE (four_taps && six_taps);
+}
+
+TEST (Wt4Player, OutputFollowsPitchAndLevelFromBlockToBlock)
+{
+    // With the pitch and the level gliding from block to block, each block
+    // plays at the speed of its own frequency, from the tables of the band
+    // and crossfade pair it reaches, at the crossfade weight of its start:
+    // through several bands and pairs, in blocks of one and a half chunks.
+    auto set = std::make_shared<NMFSet> (true);
+    set->base_pitch = 110.0;
+    for (size_t k = 0; k < 4; ++k)
+    {
+        set->spectra[k] = std::make_shared<WtSpec> (1024);
+        set->spectra[k]->add_partial (3 + (int) k, 1.0f, 0.3f * (float) k);
+        set->spectra[k]->add_partial (40 + 7 * (int) k, 0.7f, 0.1f);
+        set->envelopes[k]->values.insertMultiple (0, 0.25f + 0.2f * (float) k, 64);
+    }
+    const auto sample = std::make_shared<const Wt4Sample> (set);
+    Wt4Player player;
+    player.set_sample_rate (rate);
+    player.start (sample, 0.0f, 97.0f);
+    const auto& fade = player.get_crossfade();
+    const int length = sample->levels->mips[0]->table_length;
+    const auto& mips = sample->levels->mips;
+    const auto table = [&] (int index)
+    {
+        const auto& ptrs = mips[(size_t) index]->table_ptrs;
+        return ptrs[(size_t) std::min (player.get_band().level, (int) ptrs.size() - 1)];
+    };
+    constexpr int n = 48, blocks = 240;
+    std::vector<float> out ((size_t) n);
+    std::set<int> bands, pairs;
+    double phase = 0.0;
+    int compared = 0;
+    for (int block = 0; block < blocks; ++block)
+    {
+        const float t = (float) block / (float) blocks;
+        const float hz = 97.0f * std::exp2 (5.0f * t);
+        player.set_params (0.3f, t, 0.4f, 1.0f);
+        const bool settled = player.get_gains().is_settled();
+        const auto g = player.get_gains().layer_gain.current;
+        const float w = fade.weight_a (fade.position.getCurrentValue());
+        const double s = player.speed_for (hz);
+        player.render (out.data(), n, hz);
+        // The band follows the speed as the block starts.
+        const auto* a = table (fade.index_a);
+        const auto* b = table (fade.index_b);
+        bands.insert (player.get_band().level);
+        pairs.insert (fade.index_a);
+        for (int j = 0; j < n; ++j)
+        {
+            phase += s;
+            double magnitude = 0.0;
+            const double expected = mixed_at (phase, length, player.get_band().level == 1, a, b, w, g, magnitude);
+            if (settled)
+            {
+                ASSERT_NEAR (out[(size_t) j], expected, 1.0e-6 * magnitude) << hz << " block " << block << " sample " << j;
+                ++compared;
+            }
+            // The phase comes back into the table after each chunk of 32.
+            if ((j % 32 == 31 || j == n - 1) && phase >= (double) length)
+                phase = (phase - std::floor (phase)) + (double) ((length - 1) & (int) std::floor (phase));
+        }
+    }
+    EXPECT_GT (compared, n * blocks * 3 / 4);
+    EXPECT_GE (bands.size(), 4u);
+    EXPECT_GE (pairs.size(), 4u);
 }
 
 TEST (Wt4Player, PlayingAllocatesNothing)
