@@ -236,7 +236,7 @@ void ModSrcOutput::before_voices_block (Voice* const* voices, int count, int n)
 {
     // The strip never reads the shared outputs: the voices' slots may go
     // first, then the strip takes all voices in one call.
-    if (in_block.load (std::memory_order_relaxed))
+    if (in_block.load (std::memory_order_relaxed) && shared_outputs.has_values())
         for (int i = 0; i < count; ++i)
             shared_outputs.clear (slot_of (voices[i]));
     if (auto* s = strip.get_realtime(); s != nullptr && ! s->hooks_idle())

@@ -176,7 +176,7 @@ public:
     void note_stopped (Voice* voice);
     void before_voice_block (Voice* voice, int num_samples)
     {
-        if (in_block.load (std::memory_order_relaxed))
+        if (in_block.load (std::memory_order_relaxed) && shared_outputs.has_values())
             shared_outputs.clear (slot_of (voice));
         // The pool holds every stored strip: no reference count per call.
         if (auto* s = strip.get_realtime(); s != nullptr && ! s->hooks_idle())
