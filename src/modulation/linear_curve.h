@@ -106,6 +106,9 @@ public:
         const float e = current != nullptr ? current->lookup ((x + 1.0f) * 0.5f) : 0.0f;
         return 2.0f * e - 1.0f;
     }
+    // Audio thread, likewise: the data the maps read now (published data
+    // never changes, so equal pointers map alike).
+    const LinearCurveData* get_data_realtime() { return data.get_realtime(); }
 
     Signal<> _on_change { "LinearCurve::_on_change" };
 

@@ -93,9 +93,18 @@ public:
     {
         auto n = generation.load (std::memory_order_relaxed) + 1;
         if (n == 0)
-            n = 1;   // 0 marks a cleared slot
+        {
+            // 0 marks a cleared slot; after a wrap no old value may match.
+            n = 1;
+            for (int i = 0; i < num; ++i)
+                entries[(size_t) i].generation.store (0, std::memory_order_relaxed);
+        }
         generation.store (n, std::memory_order_relaxed);
+        filled.store (false, std::memory_order_relaxed);
     }
+    // Whether a slot was given a value in this generation: while not, a
+    // clear changes nothing.
+    bool has_values() const noexcept { return filled.load (std::memory_order_relaxed); }
     // The slot's value of this generation, if it has one (never outside the array).
     bool find (int slot, float& value) const noexcept
     {
@@ -123,6 +132,7 @@ public:
         e.value.store (value, std::memory_order_relaxed);
         e.input.store (std::bit_cast<std::uint32_t> (input), std::memory_order_relaxed);
         e.generation.store (generation.load (std::memory_order_relaxed), std::memory_order_relaxed);
+        filled.store (true, std::memory_order_relaxed);
     }
     void clear (int slot) noexcept
     {
@@ -145,6 +155,7 @@ public:
         e.value.store (value, std::memory_order_relaxed);
         e.input.store (std::bit_cast<std::uint32_t> (input), std::memory_order_relaxed);
         e.generation.store (generation.load (std::memory_order_relaxed), std::memory_order_relaxed);
+        filled.store (true, std::memory_order_relaxed);
     }
 
 private:
@@ -157,6 +168,7 @@ private:
     std::unique_ptr<Entry[]> entries;
     int num = 0;
     std::atomic<std::uint32_t> generation { 1 };
+    std::atomic<bool> filled { false };
 };
 
 class IModSrc : public ModValueSource

@@ -67,22 +67,8 @@ void AdsrParams::look_up (const Synth& synth, const std::array<juce::String, cou
     for (size_t i = 0; i < (size_t) count; ++i)
         *fields[i] = synth.param_registry != nullptr ? synth.param_registry->get_param (ids[i]) : nullptr;
     all_found = attack && decay && sustain && release && ratio_a && ratio_dr && amt;
-}
-
-
-PluginParam* AdsrParams::at (int k) const noexcept
-{
-    switch (k)
-    {
-        case 0: return attack.get();
-        case 1: return decay.get();
-        case 2: return sustain.get();
-        case 3: return release.get();
-        case 4: return ratio_a.get();
-        case 5: return ratio_dr.get();
-        case 6: return amt.get();
-        default: return nullptr;
-    }
+    for (size_t i = 0; i < (size_t) count; ++i)
+        in_order[i] = fields[i]->get();
 }
 
 //==============================================================================
@@ -94,7 +80,8 @@ void AdsrBlockReads::begin_block (const AdsrParams& params) noexcept
         const auto* param = params.at (k);
         // Without routes every voice reads the plain value, as the voice-less read does.
         const bool same = param == nullptr || ! param->get_modulation().is_routed();
-        values[(size_t) k].store (param != nullptr && same ? param->get_modulated_value_for (nullptr) : 0.0f,
+        // Unrouted, the voice-less modulated read is the plain value.
+        values[(size_t) k].store (param != nullptr && same ? param->unmodulated_plain() : 0.0f,
                                   std::memory_order_relaxed);
         if (same)
             mask |= 1u << k;

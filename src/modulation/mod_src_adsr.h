@@ -52,12 +52,15 @@ struct AdsrParams
     void look_up (const Synth& synth, const std::array<juce::String, count>& ids);
     // Whether look_up found all seven; asked per voice, so kept as a flag.
     bool complete() const noexcept { return all_found; }
-    // The k-th parameter in the order above; null when missing.
-    PluginParam* at (int k) const noexcept;
+    // The k-th parameter in the order above; null when missing (and for k
+    // outside 0..6).
+    PluginParam* at (int k) const noexcept { return juce::isPositiveAndBelow (k, count) ? in_order[(size_t) k] : nullptr; }
 
     std::shared_ptr<PluginParam> attack, decay, sustain, release, ratio_a, ratio_dr, amt;
 
 private:
+    // The seven as plain pointers in the order above, set by look_up.
+    std::array<PluginParam*, count> in_order {};
     bool all_found = false;
 };
 

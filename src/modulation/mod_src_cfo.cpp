@@ -364,8 +364,9 @@ void ModSrcCFO::before_voices_block (Voice* const* voices, int count, int n)
     // The phases, the values and the strip each keep to themselves, so each
     // may take all voices in turn; each keeps the voices' order.
     phasor->before_voices_block (voices, count, n);
-    for (int i = 0; i < count; ++i)
-        cached.clear (cache_slot (voices[i]));
+    if (cached.has_values())
+        for (int i = 0; i < count; ++i)
+            cached.clear (cache_slot (voices[i]));
     output.before_voices_block (voices, count, n);
 }
 

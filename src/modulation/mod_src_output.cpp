@@ -9,7 +9,8 @@ namespace vlmk {
 
 ModSrcOutput::ModSrcOutput (const Synth& s, IModSrc& o)
     : synth (s), owner (o), raw (s.get_num_voices() + 1), outputs (s.get_num_voices() + 1),
-      shared_outputs (s.get_num_voices() + 1)
+      shared_outputs (s.get_num_voices() + 1),
+      steady_keys (std::make_unique<std::atomic<std::uint64_t>[]> ((size_t) raw.size()))
 {
 }
 
@@ -60,6 +61,7 @@ inline float ModSrcOutput::shaped (Voice* voice, int slot, float v, LinearCurve*
                                    bool bipolar_curve)
 {
     const float raw_value = v;
+    forget_steady();
     if (float shared = 0.0f; block && shared_outputs.find_unchecked (slot, raw_value, shared))
         return shared;
 
@@ -96,6 +98,7 @@ void ModSrcOutput::values_from (Voice* const* voices, int count, float* in_out)
 {
     if (is_unshaped())
     {
+        forget_steady();
         for (int i = 0; i < count; ++i)
         {
             const int slot = slot_of (voices[i]);
@@ -131,11 +134,83 @@ float ModSrcOutput::max_over_voices()
         return max_over_playing_voices (synth, [this] (const Voice* voice) { return unshaped_value (voice); },
                                         bipolar_now);
     const bool block = in_block.load (std::memory_order_relaxed);
+    if (s == nullptr || s->hooks_idle())
+        return steady_max_over_voices (c, s, block, bipolar_now);
     return max_over_playing_voices (synth, [&] (Voice* voice)
     {
         const int slot = slot_of (voice);
         return shaped (voice, slot, raw.get_unchecked (slot), c, s, block, bipolar_now);
     }, bipolar_now);
+}
+
+float ModSrcOutput::steady_max_over_voices (LinearCurve* c, IModStrip* s, bool block, bool bipolar_now)
+{
+    const auto* data = c != nullptr ? c->get_data_realtime() : nullptr;
+    const auto relaxed = std::memory_order_relaxed;
+    if (steady_valid.load (relaxed) && steady_curve.load (relaxed) == c && steady_data.load (relaxed) == data
+        && steady_bipolar.load (relaxed) == bipolar_now)
+    {
+        // The voices max_over_playing_voices would look at, in its order.
+        const int kept = steady_count.load (relaxed);
+        const int playing = synth.playing_voices.load (relaxed);
+        int seen = 0;
+        bool same = true;
+        for (auto* voice : synth.voices)
+        {
+            if (seen >= playing)
+                break;
+            if (voice == nullptr || voice->active.load (relaxed) == 0)
+                continue;
+            const int slot = slot_of (voice);
+            if (seen >= kept || steady_keys[(size_t) seen].load (relaxed) != steady_key (slot, raw.get_unchecked (slot)))
+            {
+                same = false;
+                break;
+            }
+            ++seen;
+        }
+        if (same && seen == kept)
+            return steady_result.load (relaxed);
+    }
+
+    // What shaped gives each voice, noting whether every value came from
+    // the curve alone.
+    bool kept_whole = true;
+    int count = 0;
+    const int capacity = raw.size();
+    const float result = max_over_playing_voices (synth, [&] (Voice* voice)
+    {
+        const int slot = slot_of (voice);
+        const float raw_value = raw.get_unchecked (slot);
+        if (float shared = 0.0f; block && shared_outputs.find_unchecked (slot, raw_value, shared))
+        {
+            kept_whole = false;
+            return shared;
+        }
+        float v = raw_value;
+        if (c != nullptr)
+            v = bipolar_now ? c->map_bipolar (v) : c->map_unipolar (v);
+        if (s != nullptr && ! s->hooks_idle())
+        {
+            kept_whole = false;
+            v = s->process_mod_value (voice, v);
+        }
+        outputs.set_unchecked (slot, v);
+        if (block)
+            shared_outputs.put_unchecked (slot, raw_value, v);
+        if (count < capacity)
+            steady_keys[(size_t) count].store (steady_key (slot, raw_value), relaxed);
+        ++count;
+        return v;
+    }, bipolar_now);
+
+    steady_curve.store (c, relaxed);
+    steady_data.store (data, relaxed);
+    steady_bipolar.store (bipolar_now, relaxed);
+    steady_count.store (count, relaxed);
+    steady_result.store (result, relaxed);
+    steady_valid.store (kept_whole && count <= capacity, relaxed);
+    return result;
 }
 
 float ModSrcOutput::stored_max_over_voices() const noexcept
@@ -161,7 +236,7 @@ void ModSrcOutput::before_voices_block (Voice* const* voices, int count, int n)
 {
     // The strip never reads the shared outputs: the voices' slots may go
     // first, then the strip takes all voices in one call.
-    if (in_block.load (std::memory_order_relaxed))
+    if (in_block.load (std::memory_order_relaxed) && shared_outputs.has_values())
         for (int i = 0; i < count; ++i)
             shared_outputs.clear (slot_of (voices[i]));
     if (auto* s = strip.get_realtime(); s != nullptr && ! s->hooks_idle())

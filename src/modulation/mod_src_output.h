@@ -31,11 +31,14 @@
 #include "params/voice.h"
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <memory>
 
 namespace vlmk {
 
 class LinearCurve;
+struct LinearCurveData;
 class Synth;
 class Voice;
 
@@ -173,7 +176,7 @@ public:
     void note_stopped (Voice* voice);
     void before_voice_block (Voice* voice, int num_samples)
     {
-        if (in_block.load (std::memory_order_relaxed))
+        if (in_block.load (std::memory_order_relaxed) && shared_outputs.has_values())
             shared_outputs.clear (slot_of (voice));
         // The pool holds every stored strip: no reference count per call.
         if (auto* s = strip.get_realtime(); s != nullptr && ! s->hooks_idle())
@@ -204,6 +207,7 @@ private:
         auto* s = strip.get_realtime();
         if (c == nullptr && s == nullptr)
         {
+            forget_steady();
             outputs.set_unchecked (slot, raw_value);
             return raw_value;
         }
@@ -220,8 +224,22 @@ private:
     {
         const int slot = slot_of (voice);
         const float v = raw.get_unchecked (slot);
+        forget_steady();
         outputs.set_unchecked (slot, v);
         return v;
+    }
+
+    // max_over_voices through no strip or an idle one. It keeps what its
+    // last computation looked at (the voices' slots with their raw values,
+    // curve, curve data, polarity) and the result; while all of these stay
+    // and no other output was computed since, that result stands, as do the
+    // outputs it recorded. A value taken from the block's shared outputs, or
+    // from a running strip, is not kept.
+    float steady_max_over_voices (LinearCurve* c, IModStrip* s, bool block, bool bipolar_now);
+    void forget_steady() noexcept { steady_valid.store (false, std::memory_order_relaxed); }
+    static std::uint64_t steady_key (int slot, float raw_value) noexcept
+    {
+        return (std::uint64_t) (std::uint32_t) slot << 32 | std::bit_cast<std::uint32_t> (raw_value);
     }
 
     // Keeps a pool alive, so that replaced curves and strips are never
@@ -237,6 +255,13 @@ private:
     std::atomic<double> sample_rate { -1.0 };
     std::atomic<bool> in_block { false };
     GenerationCache shared_outputs;
+    std::atomic<bool> steady_valid { false };
+    std::atomic<const LinearCurve*> steady_curve { nullptr };
+    std::atomic<const LinearCurveData*> steady_data { nullptr };
+    std::atomic<bool> steady_bipolar { false };
+    std::atomic<int> steady_count { 0 };
+    std::atomic<float> steady_result { 0.0f };
+    std::unique_ptr<std::atomic<std::uint64_t>[]> steady_keys;   // one per slot, in the voices' order
 
     JUCE_DECLARE_NON_COPYABLE (ModSrcOutput)
 };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -174,6 +176,52 @@ TEST_F (ModSrcOutputTest, MaxOverVoices)
     output.set_slot (&t.voice (4), 0.9f);
     t.synth.playing_voices = 2;
     EXPECT_FLOAT_EQ (output.max_over_voices(), 0.2f);
+}
+
+TEST_F (ModSrcOutputTest, MaxOverVoicesThroughACurveFollowsEachChange)
+{
+    // Without a strip a repeated read may reuse its last result: every
+    // input it depends on moves here once, each read against the curve's data.
+    auto tree = curve_tree ({ 0.0f, 0.0f, 1.0f, 1.0f });
+    auto curve = std::make_shared<LinearCurve> (tree, juce::Identifier ("LINEAR_CURVE"));
+    output.set_curve (curve);
+    const auto expected = [&]
+    {
+        const auto data = LinearCurveData::from_var (tree.getProperty ("LINEAR_CURVE"));
+        const bool bipolar = output.is_bipolar();
+        float best = 0.0f;
+        for (int i = 0; i < test::ModSrcTestSynth::num_voices; ++i)
+        {
+            if (t.voice (i).active.load() == Voice::free)
+                continue;
+            const float x = output.get_slot (&t.voice (i));
+            const float v = bipolar ? 2.0f * data.lookup ((x + 1.0f) * 0.5f) - 1.0f : data.lookup (x);
+            if (v > best || (bipolar && std::abs (v) > std::abs (best)))
+                best = v;
+        }
+        return best;
+    };
+
+    t.play (1, 60);
+    t.play (3, 60);
+    output.set_slot (&t.voice (1), 0.25f);
+    output.set_slot (&t.voice (3), 0.5f);
+    const std::vector<std::function<void()>> steps {
+        [] {},                                                           // nothing moves
+        [&] { output.set_slot (&t.voice (1), 0.75f); },                  // a raw value
+        [&] { t.play (4, 60); output.set_slot (&t.voice (4), 0.9f); },   // a voice starts
+        [&] { t.end (4); },                                              // and ends
+        [&] { tree.setProperty ("LINEAR_CURVE", test::curve_var ({ 0.0f, 1.0f, 1.0f, 0.0f }), nullptr); },
+        [&] { output.set_bipolar (true); output.set_slot (&t.voice (3), -0.9f); },
+        [&] { output.set_slot (&t.voice (3), -0.9f); },                  // the same value again
+        [&] { output.set_slot (&t.voice (3), 0.4f); },
+    };
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        steps[i]();
+        EXPECT_FLOAT_EQ (output.max_over_voices(), expected()) << "step " << i;
+        EXPECT_FLOAT_EQ (output.stored_max_over_voices(), expected()) << "step " << i;
+    }
 }
 
 TEST_F (ModSrcOutputTest, StoredValuesDoNotRunTheStrip)
