@@ -1,5 +1,6 @@
 #include "engine/output_stage.h"
 
+#include "core/simd.h"
 #include "params/param_registry.h"
 #include "params/plugin_param.h"
 
@@ -52,23 +53,14 @@ void PeakMeter::set_sample_rate (double rate)
 
 void PeakMeter::process (const float* samples, int n) noexcept
 {
-    // Written with selects: on music the rise-or-decay choice is not
-    // predictable. The largest value is kept without a condition, since the
-    // follower never exceeds it.
     float a = level.load (std::memory_order_relaxed);
-    float largest = peak_max;
-    int over = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        const float m = std::abs (samples[i]);
-        const float decayed = a > 0.001f ? a * decay : 0.0f;
-        a = m > a ? m : decayed;
-        largest = std::max (largest, m);
-        over |= (int) (m > 1.0f);
-    }
-    peak_max = largest;
+    float block_max = 0.0f;
+    for (int done = 0; done < n; done += chunk)
+        a = follow_chunk (samples + done, std::min (chunk, n - done), a, block_max);
+    // The follower never exceeds the largest value: kept without a condition.
+    peak_max = std::max (peak_max, block_max);
 
-    if (over != 0)
+    if (block_max > 1.0f)
     {
         clip.store (true, std::memory_order_relaxed);
         clip_countdown = clip_hold;
@@ -80,6 +72,84 @@ void PeakMeter::process (const float* samples, int n) noexcept
             clip.store (false, std::memory_order_relaxed);
     }
     level.store (a, std::memory_order_relaxed);
+}
+
+float PeakMeter::follow_chunk (const float* samples, int n, float a, float& block_max) const noexcept
+{
+    // Until the first sample above it the follower is its decay alone: the
+    // decay is the one value carried from sample to sample, and the samples
+    // are compared with it (and their largest taken) four at a time. From a
+    // rise on, the plain step.
+    alignas (16) float met[chunk];
+    float x = a;
+    {
+        // While every value is above 0.001 the decay is the plain product;
+        // with a decay of at least 0 the values run one way, so the first
+        // and the last tell.
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            met[i] = x;
+            met[i + 1] = x * decay;
+            met[i + 2] = met[i + 1] * decay;
+            met[i + 3] = met[i + 2] * decay;
+            x = met[i + 3] * decay;
+        }
+        for (; i < n; ++i)
+        {
+            met[i] = x;
+            x *= decay;
+        }
+    }
+    if (n > 0 && ! (decay >= 0.0f && met[0] > 0.001f && met[n - 1] > 0.001f))
+    {
+        x = a;
+        for (int i = 0; i < n; ++i)
+        {
+            met[i] = x;
+            x = x > 0.001f ? x * decay : 0.0f;
+        }
+    }
+
+    int first = n;
+    float largest = block_max;
+    int i = 0;
+#if VLMK_SIMD_SSE
+    // maxps gives its second operand when either is a NaN: a NaN sample
+    // never enters the largest, as with std::max.
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 largest4 = _mm_set1_ps (largest);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 m = _mm_and_ps (_mm_loadu_ps (samples + i), magnitude);
+        largest4 = _mm_max_ps (m, largest4);
+        const int rises = _mm_movemask_ps (_mm_cmpgt_ps (m, _mm_load_ps (met + i)));
+        if (rises != 0 && first == n)
+            first = i + ((rises & 1) != 0 ? 0 : (rises & 2) != 0 ? 1 : (rises & 4) != 0 ? 2 : 3);
+    }
+    largest4 = _mm_max_ps (largest4, _mm_movehl_ps (largest4, largest4));
+    largest4 = _mm_max_ss (largest4, _mm_shuffle_ps (largest4, largest4, 1));
+    largest = _mm_cvtss_f32 (largest4);
+#endif
+    for (; i < n; ++i)
+    {
+        const float m = std::abs (samples[i]);
+        largest = std::max (largest, m);
+        if (first == n && m > met[i])
+            first = i;
+    }
+    block_max = largest;
+    if (first == n)
+        return x;
+
+    a = std::abs (samples[first]);
+    for (int k = first + 1; k < n; ++k)
+    {
+        const float m = std::abs (samples[k]);
+        const float decayed = a > 0.001f ? a * decay : 0.0f;
+        a = m > a ? m : decayed;
+    }
+    return a;
 }
 
 float PeakMeter::get_level_db() const noexcept

@@ -71,6 +71,12 @@ public:
     float get_peak_max() const noexcept { return peak_max; }
 
 private:
+    static constexpr int chunk = 32;
+
+    // The follower over n <= chunk samples from a; block_max takes their
+    // largest magnitude.
+    float follow_chunk (const float* samples, int n, float a, float& block_max) const noexcept;
+
     std::atomic<float> level { 0.0f };
     std::atomic<bool> clip { false };
     float decay;
