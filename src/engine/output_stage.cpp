@@ -1,6 +1,7 @@
 #include "engine/output_stage.h"
 
 #include "core/simd.h"
+#include "dsp/primitives/block_ops.h"
 #include "params/param_registry.h"
 #include "params/plugin_param.h"
 
@@ -566,22 +567,46 @@ float TheOut::Ceiling::apply (float x) const noexcept
 void TheOut::apply_gain_and_ceiling (StereoBuffer& buffer, int n) noexcept
 {
     // The ramp's values first, so that the per-sample loop is one vector loop.
-    float gains[CrossfadeStage::max_block];
+    alignas (16) float gains[CrossfadeStage::max_block];
     const Ceiling curve = ceiling;
     bool clipped = false;
     for (int done = 0; done < n; done += CrossfadeStage::max_block)
     {
         const int count = std::min (CrossfadeStage::max_block, n - done);
-        if (gain_ramp.isSmoothing())
-            for (int i = 0; i < count; ++i)
-                gains[i] = gain_ramp.getNextValue();
-        else
-            std::fill (gains, gains + count, gain_ramp.getTargetValue());
+        render_ramp (gain_ramp, gains, count);
 
         float* left = buffer.left.data + done;
         float* right = buffer.right.data + done;
         int over = 0;
-        for (int i = 0; i < count; ++i)
+        int i = 0;
+#if VLMK_SIMD_SSE
+        // The gain four samples at a time. Within +-1 the ceiling gives x
+        // itself (t is 0, so x's magnitude and sign come back), so only a
+        // sub-block with a larger magnitude or a NaN runs it.
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 one = _mm_set1_ps (1.0f);
+        __m128 outside = _mm_setzero_ps();
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128 g = _mm_load_ps (gains + i);
+            const __m128 l = _mm_mul_ps (_mm_loadu_ps (left + i), g);
+            const __m128 r = _mm_mul_ps (_mm_loadu_ps (right + i), g);
+            outside = _mm_or_ps (outside, _mm_cmpnle_ps (_mm_and_ps (l, magnitude), one));
+            outside = _mm_or_ps (outside, _mm_cmpnle_ps (_mm_and_ps (r, magnitude), one));
+            _mm_storeu_ps (left + i, l);
+            _mm_storeu_ps (right + i, r);
+        }
+        if (_mm_movemask_ps (outside) != 0 || ! curve.is_identity_within_one())
+            for (int k = 0; k < i; ++k)
+            {
+                const float l = left[k];
+                const float r = right[k];
+                over |= (int) (std::abs (l) > 1.0f) | (int) (std::abs (r) > 1.0f);
+                left[k] = curve.apply (l);
+                right[k] = curve.apply (r);
+            }
+#endif
+        for (; i < count; ++i)
         {
             const float l = left[i] * gains[i];
             const float r = right[i] * gains[i];
