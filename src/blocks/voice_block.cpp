@@ -118,7 +118,8 @@ bool any_loud (const float* __restrict left, const float* __restrict right, int 
 
 } // namespace
 
-void VoiceBlock::count_overload (const StereoBuffer& buffer, int n) noexcept
+// Inline: process_with_power_switch is its one caller.
+[[gnu::always_inline]] inline void VoiceBlock::count_overload (const StereoBuffer& buffer, int n) noexcept
 {
     const bool loud = n == max_block ? any_loud<max_block> (buffer.left.data, buffer.right.data)
                                      : any_loud (buffer.left.data, buffer.right.data, n);
