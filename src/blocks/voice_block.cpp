@@ -75,43 +75,70 @@ void VoiceBlock::arm_all_param_ramps() noexcept
         ramp.arm();
 }
 
-void VoiceBlock::mark_overload_if_loud (const StereoBuffer& buffer, int n) noexcept
+namespace {
+
+// Any magnitude above 1 in the first n samples of either channel (a NaN
+// counts as none); a count known to the compiler when given as the template
+// argument.
+template <int fixed = 0>
+bool any_loud (const float* __restrict left, const float* __restrict right, int n = fixed) noexcept
 {
-    // One pass over both channels; the comparisons vectorise and a NaN
-    // counts as no overload.
-    const float* left = buffer.left.data;
-    const float* right = buffer.right.data;
+    if constexpr (fixed > 0)
+        n = fixed;
     int loud = 0;
     int i = 0;
 #if VLMK_SIMD_SSE
-    // The largest magnitude so far: maxps gives its second operand when
-    // either is a NaN, so a NaN never enters it.
+    // The largest magnitude so far, in two running values: maxps gives its
+    // second operand when either is a NaN, so a NaN never enters them.
     const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    __m128 largest = _mm_setzero_ps();
-    for (; i + 4 <= n; i += 4)
+    __m128 largest_a = _mm_setzero_ps();
+    __m128 largest_b = _mm_setzero_ps();
+    for (; i + 8 <= n; i += 8)
     {
-        const __m128 l = _mm_and_ps (_mm_loadu_ps (left + i), magnitude);
-        const __m128 r = _mm_and_ps (_mm_loadu_ps (right + i), magnitude);
-        largest = _mm_max_ps (l, _mm_max_ps (r, largest));
+        const __m128 l0 = _mm_and_ps (_mm_loadu_ps (left + i), magnitude);
+        const __m128 r0 = _mm_and_ps (_mm_loadu_ps (right + i), magnitude);
+        const __m128 l1 = _mm_and_ps (_mm_loadu_ps (left + i + 4), magnitude);
+        const __m128 r1 = _mm_and_ps (_mm_loadu_ps (right + i + 4), magnitude);
+        largest_a = _mm_max_ps (l0, _mm_max_ps (r0, largest_a));
+        largest_b = _mm_max_ps (l1, _mm_max_ps (r1, largest_b));
     }
-    loud = _mm_movemask_ps (_mm_cmpgt_ps (largest, _mm_set1_ps (1.0f)));
+    if (i + 4 <= n)
+    {
+        const __m128 l0 = _mm_and_ps (_mm_loadu_ps (left + i), magnitude);
+        const __m128 r0 = _mm_and_ps (_mm_loadu_ps (right + i), magnitude);
+        largest_a = _mm_max_ps (l0, _mm_max_ps (r0, largest_a));
+        i += 4;
+    }
+    loud = _mm_movemask_ps (_mm_cmpgt_ps (_mm_max_ps (largest_a, largest_b), _mm_set1_ps (1.0f)));
 #endif
     for (; i < n; ++i)
         loud |= (int) (std::abs (left[i]) > 1.0f) | (int) (std::abs (right[i]) > 1.0f);
-    if (loud != 0)
+    return loud != 0;
+}
+
+} // namespace
+
+// Inline: process_with_power_switch is its one caller.
+[[gnu::always_inline]] inline void VoiceBlock::count_overload (const StereoBuffer& buffer, int n) noexcept
+{
+    const bool loud = n == max_block ? any_loud<max_block> (buffer.left.data, buffer.right.data)
+                                     : any_loud (buffer.left.data, buffer.right.data, n);
+    if (loud)
         samples_since_overload.store (0, std::memory_order_relaxed);
+    else
+        add_quiet_samples (n);
 }
 
 void VoiceBlock::process_with_power_switch (StereoBuffer& buffer, int n, bool chain_on) noexcept
 {
     const bool on = chain_on && (on_param == nullptr || on_param->get_value01() > 0.5f);
     power_ramp.assign (on ? 1.0f : 0.0f);
-    samples_since_overload.fetch_add (n, std::memory_order_relaxed);
 
     const bool moving = power_ramp.isSmoothing();
     const float gain = power_ramp.getCurrentValue();
     if (! moving && gain == 0.0f)
     {
+        add_quiet_samples (n);
         if (! reset_done)
         {
             reset();
@@ -124,11 +151,14 @@ void VoiceBlock::process_with_power_switch (StereoBuffer& buffer, int n, bool ch
     if (! moving && gain == 1.0f)
     {
         process (buffer, n);
-        mark_overload_if_loud (buffer, n);
+        count_overload (buffer, n);
         return;
     }
     if (! moving && ! (gain > 0.0f))
+    {
+        add_quiet_samples (n);
         return;
+    }
 
     copy_channel (fade_buffer.left, buffer.left, n);
     copy_channel (fade_buffer.right, buffer.right, n);
@@ -143,7 +173,7 @@ void VoiceBlock::process_with_power_switch (StereoBuffer& buffer, int n, bool ch
         left[i] = (1.0f - g) * dry_left[i] + g * left[i];
         right[i] = (1.0f - g) * dry_right[i] + g * right[i];
     }
-    mark_overload_if_loud (buffer, n);
+    count_overload (buffer, n);
 }
 
 void VoiceBlock::start_voice_with_jump (float hz)

@@ -155,7 +155,14 @@ public:
     Signal<juce::String> _on_property_changed;
 
 private:
-    void mark_overload_if_loud (const StereoBuffer& buffer, int n) noexcept;
+    // Restarts the overload count on a sample above 1, else adds n to it.
+    void count_overload (const StereoBuffer& buffer, int n) noexcept;
+    // The audio thread is the count's one writer: a load and a store.
+    void add_quiet_samples (int n) noexcept
+    {
+        samples_since_overload.store (samples_since_overload.load (std::memory_order_relaxed) + n,
+                                      std::memory_order_relaxed);
+    }
 
     ParamRamp power_ramp { param_ramp_seconds };
     double sample_rate = -1.0;

@@ -1,5 +1,8 @@
 #include "dsp/stereo_buffer.h"
 
+#include "core/simd.h"
+
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -75,7 +78,23 @@ void mix_channels (FloatBuffer& destination, const FloatBuffer& a, const FloatBu
 
 void sanitize_channel (FloatBuffer& channel, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if VLMK_SIMD_SSE
+    // Kept where FLT_MIN <= |x| <= 1024, which is isnormal and the bound
+    // together (a NaN fails both comparisons); the rest becomes +0.
+    float* x = channel.data;
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 smallest = _mm_set1_ps (FLT_MIN);
+    const __m128 limit = _mm_set1_ps (1024.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 v = _mm_loadu_ps (x + i);
+        const __m128 a = _mm_and_ps (v, magnitude);
+        const __m128 keep = _mm_and_ps (_mm_cmpge_ps (a, smallest), _mm_cmple_ps (a, limit));
+        _mm_storeu_ps (x + i, _mm_and_ps (v, keep));
+    }
+#endif
+    for (; i < n; ++i)
     {
         const float x = channel.data[i];
         if (! std::isnormal (x) || std::abs (x) > 1024.0f)

@@ -44,6 +44,29 @@ inline float round_to_whole (float x) noexcept
     return rest >= 0.5f ? whole + 1.0f : (rest <= -0.5f ? whole - 1.0f : whole);
 }
 
+// l *= gl and r *= gr over n samples (a count known to the compiler when
+// given as the template argument).
+template <int fixed = 0>
+inline void scale_pair (float* __restrict l, float* __restrict r, float gl, float gr, int n = fixed) noexcept
+{
+    if constexpr (fixed > 0)
+        n = fixed;
+    int i = 0;
+#if VLMK_SIMD_SSE
+    const __m128 gl4 = _mm_set1_ps (gl), gr4 = _mm_set1_ps (gr);
+    for (; i + 4 <= n; i += 4)
+    {
+        _mm_storeu_ps (l + i, _mm_mul_ps (_mm_loadu_ps (l + i), gl4));
+        _mm_storeu_ps (r + i, _mm_mul_ps (_mm_loadu_ps (r + i), gr4));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        l[i] *= gl;
+        r[i] *= gr;
+    }
+}
+
 } // namespace
 
 TheOsc::TheOsc (const juce::String& prefix_, Voice* voice_, ParamRegistry* registry)
@@ -256,20 +279,10 @@ void TheOsc::apply_gain_and_pan (int n) noexcept
         const float p = pan_ramp.getCurrentValue();
         const float gl = juce::jmin (1.0f - p, 1.0f) * g;
         const float gr = juce::jmin (1.0f + p, 1.0f) * g;
-        int i = 0;
-#if VLMK_SIMD_SSE
-        const __m128 gl4 = _mm_set1_ps (gl), gr4 = _mm_set1_ps (gr);
-        for (; i + 4 <= n; i += 4)
-        {
-            _mm_storeu_ps (l + i, _mm_mul_ps (_mm_loadu_ps (l + i), gl4));
-            _mm_storeu_ps (r + i, _mm_mul_ps (_mm_loadu_ps (r + i), gr4));
-        }
-#endif
-        for (; i < n; ++i)
-        {
-            l[i] *= gl;
-            r[i] *= gr;
-        }
+        if (n == out.get_size())
+            scale_pair<Oversampler::max_block> (l, r, gl, gr);
+        else
+            scale_pair (l, r, gl, gr, n);
         return;
     }
     for (int i = 0; i < n; ++i)

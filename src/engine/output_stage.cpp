@@ -1,5 +1,7 @@
 #include "engine/output_stage.h"
 
+#include "core/simd.h"
+#include "dsp/primitives/block_ops.h"
 #include "params/param_registry.h"
 #include "params/plugin_param.h"
 
@@ -52,23 +54,14 @@ void PeakMeter::set_sample_rate (double rate)
 
 void PeakMeter::process (const float* samples, int n) noexcept
 {
-    // Written with selects: on music the rise-or-decay choice is not
-    // predictable. The largest value is kept without a condition, since the
-    // follower never exceeds it.
     float a = level.load (std::memory_order_relaxed);
-    float largest = peak_max;
-    int over = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        const float m = std::abs (samples[i]);
-        const float decayed = a > 0.001f ? a * decay : 0.0f;
-        a = m > a ? m : decayed;
-        largest = std::max (largest, m);
-        over |= (int) (m > 1.0f);
-    }
-    peak_max = largest;
+    float block_max = 0.0f;
+    for (int done = 0; done < n; done += chunk)
+        a = follow_chunk (samples + done, std::min (chunk, n - done), a, block_max);
+    // The follower never exceeds the largest value: kept without a condition.
+    peak_max = std::max (peak_max, block_max);
 
-    if (over != 0)
+    if (block_max > 1.0f)
     {
         clip.store (true, std::memory_order_relaxed);
         clip_countdown = clip_hold;
@@ -80,6 +73,84 @@ void PeakMeter::process (const float* samples, int n) noexcept
             clip.store (false, std::memory_order_relaxed);
     }
     level.store (a, std::memory_order_relaxed);
+}
+
+float PeakMeter::follow_chunk (const float* samples, int n, float a, float& block_max) const noexcept
+{
+    // Until the first sample above it the follower is its decay alone: the
+    // decay is the one value carried from sample to sample, and the samples
+    // are compared with it (and their largest taken) four at a time. From a
+    // rise on, the plain step.
+    alignas (16) float met[chunk];
+    float x = a;
+    {
+        // While every value is above 0.001 the decay is the plain product;
+        // with a decay of at least 0 the values run one way, so the first
+        // and the last tell.
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            met[i] = x;
+            met[i + 1] = x * decay;
+            met[i + 2] = met[i + 1] * decay;
+            met[i + 3] = met[i + 2] * decay;
+            x = met[i + 3] * decay;
+        }
+        for (; i < n; ++i)
+        {
+            met[i] = x;
+            x *= decay;
+        }
+    }
+    if (n > 0 && ! (decay >= 0.0f && met[0] > 0.001f && met[n - 1] > 0.001f))
+    {
+        x = a;
+        for (int i = 0; i < n; ++i)
+        {
+            met[i] = x;
+            x = x > 0.001f ? x * decay : 0.0f;
+        }
+    }
+
+    int first = n;
+    float largest = block_max;
+    int i = 0;
+#if VLMK_SIMD_SSE
+    // maxps gives its second operand when either is a NaN: a NaN sample
+    // never enters the largest, as with std::max.
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 largest4 = _mm_set1_ps (largest);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 m = _mm_and_ps (_mm_loadu_ps (samples + i), magnitude);
+        largest4 = _mm_max_ps (m, largest4);
+        const int rises = _mm_movemask_ps (_mm_cmpgt_ps (m, _mm_load_ps (met + i)));
+        if (rises != 0 && first == n)
+            first = i + ((rises & 1) != 0 ? 0 : (rises & 2) != 0 ? 1 : (rises & 4) != 0 ? 2 : 3);
+    }
+    largest4 = _mm_max_ps (largest4, _mm_movehl_ps (largest4, largest4));
+    largest4 = _mm_max_ss (largest4, _mm_shuffle_ps (largest4, largest4, 1));
+    largest = _mm_cvtss_f32 (largest4);
+#endif
+    for (; i < n; ++i)
+    {
+        const float m = std::abs (samples[i]);
+        largest = std::max (largest, m);
+        if (first == n && m > met[i])
+            first = i;
+    }
+    block_max = largest;
+    if (first == n)
+        return x;
+
+    a = std::abs (samples[first]);
+    for (int k = first + 1; k < n; ++k)
+    {
+        const float m = std::abs (samples[k]);
+        const float decayed = a > 0.001f ? a * decay : 0.0f;
+        a = m > a ? m : decayed;
+    }
+    return a;
 }
 
 float PeakMeter::get_level_db() const noexcept
@@ -496,22 +567,46 @@ float TheOut::Ceiling::apply (float x) const noexcept
 void TheOut::apply_gain_and_ceiling (StereoBuffer& buffer, int n) noexcept
 {
     // The ramp's values first, so that the per-sample loop is one vector loop.
-    float gains[CrossfadeStage::max_block];
+    alignas (16) float gains[CrossfadeStage::max_block];
     const Ceiling curve = ceiling;
     bool clipped = false;
     for (int done = 0; done < n; done += CrossfadeStage::max_block)
     {
         const int count = std::min (CrossfadeStage::max_block, n - done);
-        if (gain_ramp.isSmoothing())
-            for (int i = 0; i < count; ++i)
-                gains[i] = gain_ramp.getNextValue();
-        else
-            std::fill (gains, gains + count, gain_ramp.getTargetValue());
+        render_ramp (gain_ramp, gains, count);
 
         float* left = buffer.left.data + done;
         float* right = buffer.right.data + done;
         int over = 0;
-        for (int i = 0; i < count; ++i)
+        int i = 0;
+#if VLMK_SIMD_SSE
+        // The gain four samples at a time. Within +-1 the ceiling gives x
+        // itself (t is 0, so x's magnitude and sign come back), so only a
+        // sub-block with a larger magnitude or a NaN runs it.
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 one = _mm_set1_ps (1.0f);
+        __m128 outside = _mm_setzero_ps();
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128 g = _mm_load_ps (gains + i);
+            const __m128 l = _mm_mul_ps (_mm_loadu_ps (left + i), g);
+            const __m128 r = _mm_mul_ps (_mm_loadu_ps (right + i), g);
+            outside = _mm_or_ps (outside, _mm_cmpnle_ps (_mm_and_ps (l, magnitude), one));
+            outside = _mm_or_ps (outside, _mm_cmpnle_ps (_mm_and_ps (r, magnitude), one));
+            _mm_storeu_ps (left + i, l);
+            _mm_storeu_ps (right + i, r);
+        }
+        if (_mm_movemask_ps (outside) != 0 || ! curve.is_identity_within_one())
+            for (int k = 0; k < i; ++k)
+            {
+                const float l = left[k];
+                const float r = right[k];
+                over |= (int) (std::abs (l) > 1.0f) | (int) (std::abs (r) > 1.0f);
+                left[k] = curve.apply (l);
+                right[k] = curve.apply (r);
+            }
+#endif
+        for (; i < count; ++i)
         {
             const float l = left[i] * gains[i];
             const float r = right[i] * gains[i];

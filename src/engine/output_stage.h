@@ -30,6 +30,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -71,6 +72,12 @@ public:
     float get_peak_max() const noexcept { return peak_max; }
 
 private:
+    static constexpr int chunk = 32;
+
+    // The follower over n <= chunk samples from a; block_max takes their
+    // largest magnitude.
+    float follow_chunk (const float* samples, int n, float a, float& block_max) const noexcept;
+
     std::atomic<float> level { 0.0f };
     std::atomic<bool> clip { false };
     float decay;
@@ -292,6 +299,11 @@ private:
         float cubic = 1.0f / 3.0f;
 
         float apply (float x) const noexcept;
+        // apply gives x itself for every x within +-1.
+        bool is_identity_within_one() const noexcept
+        {
+            return knee_start >= 1.0f && knee_width >= 0.0f && knee_end >= 1.0f && std::isfinite (cubic);
+        }
     };
 
     void apply_gain_and_ceiling (StereoBuffer& buffer, int n) noexcept;

@@ -347,6 +347,29 @@ inline StereoBuffer& TheVoice::render_chain (int n) noexcept
         return buffer;
 
     fil_mix_ramp.assign (voice_param_value (fil_chain_mix, slots.fil_chain_mix));
+    auto* l = buffer.left.data;
+    auto* r = buffer.right.data;
+    const bool settled = ! fil_on_ramp.isSmoothing() && ! fil_mix_ramp.isSmoothing() && ! fil_gain_ramp.isSmoothing();
+    if (settled && fil_on_ramp.getCurrentValue() * fil_mix_ramp.getCurrentValue() == 1.0f)
+    {
+        // Fully wet: the dry part is 0 x dry, so the strip runs on the
+        // section's buffer itself. Only a zero's sign may differ, which the
+        // buses (cleared to +0) cannot show.
+        if (fil_chain != nullptr)
+        {
+            fil_chain->set_frequency (strip_frequency);
+            fil_chain->process (buffer, n, 1.0f, filter_on);
+        }
+        const float k = fil_gain_ramp.getCurrentValue();
+        if (k != 1.0f)
+            for (int i = 0; i < n; ++i)
+            {
+                l[i] *= k;
+                r[i] *= k;
+            }
+        return buffer;
+    }
+
     copy_channel (filter_buffer.left, buffer.left, n);
     copy_channel (filter_buffer.right, buffer.right, n);
     if (fil_chain != nullptr)
@@ -357,11 +380,9 @@ inline StereoBuffer& TheVoice::render_chain (int n) noexcept
         fil_chain->process (filter_buffer, n, 1.0f, filter_on);
     }
 
-    auto* l = buffer.left.data;
-    auto* r = buffer.right.data;
     const auto* fl = filter_buffer.left.data;
     const auto* fr = filter_buffer.right.data;
-    if (! fil_on_ramp.isSmoothing() && ! fil_mix_ramp.isSmoothing() && ! fil_gain_ramp.isSmoothing())
+    if (settled)
     {
         const float g = fil_on_ramp.getCurrentValue() * fil_mix_ramp.getCurrentValue();
         const float k = fil_gain_ramp.getCurrentValue();

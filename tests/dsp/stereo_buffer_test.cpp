@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -104,11 +105,15 @@ TEST (StereoBuffer, OverlappingCopyFollowsIncreasingIndices)
 TEST (StereoBuffer, SanitizeZeroesNonNormalAndLoudSamples)
 {
     const float inf = std::numeric_limits<float>::infinity();
-    float input[] = { 0.5f, -1024.0f, 1024.5f, inf, std::numeric_limits<float>::quiet_NaN(), 1e-40f, -inf, 1024.0f };
-    const float expected[] = { 0.5f, -1024.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1024.0f };
-    FloatBuffer channel (input, 8);
-    sanitize_channel (channel, 8);
-    for (int i = 0; i < 8; ++i)
+    const float smallest = std::numeric_limits<float>::min();
+    float input[] = { 0.5f, -1024.0f, 1024.5f, inf, std::numeric_limits<float>::quiet_NaN(), 1e-40f, -inf, 1024.0f,
+                      smallest, -smallest, smallest * 0.5f, 0.0f, -1.0e-30f };
+    const float expected[] = { 0.5f, -1024.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1024.0f,
+                               smallest, -smallest, 0.0f, 0.0f, -1.0e-30f };
+    constexpr int count = (int) std::size (input);
+    FloatBuffer channel (input, count);
+    sanitize_channel (channel, count);
+    for (int i = 0; i < count; ++i)
         EXPECT_EQ (input[i], expected[i]) << i;
 }
 

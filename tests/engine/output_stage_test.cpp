@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -385,6 +386,54 @@ TEST (PeakMeter, FollowsPeaksAndDecaysPerSample)
         EXPECT_NEAR (m.get_display_level(), c.display, 1.0e-5) << c.level;
     }
     EXPECT_FLOAT_EQ (meter.get_zero_db_position(), 60.0f / 72.0f);
+}
+
+TEST (PeakMeter, BlocksGiveThePlainPerSampleFollower)
+{
+    // The follower stepped one sample at a time, as a reference.
+    struct Plain
+    {
+        float decay, level = 0.0f, largest = 0.0f;
+        void run (const float* s, int n)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float m = std::abs (s[i]);
+                const float decayed = level > 0.001f ? level * decay : 0.0f;
+                level = m > level ? m : decayed;
+                largest = std::max (largest, m);
+            }
+        }
+    };
+    struct Case { const char* name; float response; int n; int spacing; };
+    const Case cases[] = {
+        { "slow, full blocks, sparse peaks", 0.03f, 32, 97 },
+        { "slow, odd blocks, dense peaks", 0.03f, 7, 3 },
+        { "fast, past the 0.001 floor", 2.0f, 32, 211 },
+        { "fast, long blocks", 2.0f, 75, 41 },
+        { "one sample at a time", 0.5f, 1, 13 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PeakMeter meter (c.response);
+        meter.set_sample_rate (48000.0);
+        Plain plain { meter.get_decay() };
+        // Peaks every `spacing` samples under a swell that rises and falls
+        // (to silence), signs alternating, a NaN among them.
+        std::vector<float> signal (4000, 0.0f);
+        for (size_t i = 0; i < signal.size(); i += (size_t) c.spacing)
+            signal[i] = ((i / (size_t) c.spacing) % 2 == 0 ? 1.5f : -1.5f)
+                        * (float) std::pow (std::sin (0.003 * (double) i), 2.0);
+        signal[1000] = std::numeric_limits<float>::quiet_NaN();
+        for (size_t done = 0; done + (size_t) c.n <= signal.size(); done += (size_t) c.n)
+        {
+            meter.process (signal.data() + done, c.n);
+            plain.run (signal.data() + done, c.n);
+            ASSERT_EQ (meter.get_level(), plain.level) << done;
+        }
+        EXPECT_EQ (meter.get_peak_max(), plain.largest);
+    }
 }
 
 TEST (PeakMeter, ClipStaysSetForTheHoldTime)
