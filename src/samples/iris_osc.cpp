@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace vlmk {
@@ -585,11 +587,28 @@ bool is_all_pass (const IirSection& q) noexcept
     return same_bits (q.b2, 1.0f) && same_bits (q.a1, q.b1) && same_bits (q.a2, q.b0);
 }
 
-void gather_section (const IirSection& q, float (*lanes)[4], int k) noexcept
+// lanes[c][k] = the c-th value (b0, b1, b2, a1, a2, s1, s2) of sections[k]:
+// each section's bytes 0..15 and 12..27 as two vectors, transposed.
+[[gnu::always_inline]] inline void gather_sections (const IirSection* const (&sections)[4], float (*lanes)[4]) noexcept
 {
-    const float values[7] = { q.b0, q.b1, q.b2, q.a1, q.a2, q.s1, q.s2 };
-    for (int c = 0; c < 7; ++c)
-        lanes[c][k] = values[c];
+    static_assert (std::is_standard_layout_v<IirSection> && std::is_trivially_copyable_v<IirSection>
+                   && sizeof (IirSection) == 7 * sizeof (float));
+    static_assert (offsetof (IirSection, b0) == 0 && offsetof (IirSection, b1) == 4 && offsetof (IirSection, b2) == 8
+                   && offsetof (IirSection, a1) == 12 && offsetof (IirSection, a2) == 16
+                   && offsetof (IirSection, s1) == 20 && offsetof (IirSection, s2) == 24);
+    __m128 lo[4], hi[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto* bytes = reinterpret_cast<const char*> (sections[k]);
+        std::memcpy (&lo[k], bytes, sizeof (__m128));
+        std::memcpy (&hi[k], bytes + 3 * sizeof (float), sizeof (__m128));
+    }
+    _MM_TRANSPOSE4_PS (lo[0], lo[1], lo[2], lo[3]);
+    _MM_TRANSPOSE4_PS (hi[0], hi[1], hi[2], hi[3]);
+    for (int c = 0; c < 4; ++c)
+        _mm_store_ps (lanes[c], lo[c]);
+    for (int c = 1; c < 4; ++c)
+        _mm_store_ps (lanes[3 + c], hi[c]);
 }
 
 } // namespace
@@ -658,11 +677,7 @@ struct IrisOsc::ModulatorLanes
                     lane[k]->moving_dispersion = carrier.begin_dispersion();
                 on0[k] = dispersion_kind[k] == disperses ? 1.0f : 0.0f;
                 mix0[k] = mix.getTargetValue() * carrier.get_pitch_factor();
-                gather_section (osc.mod_hp, hp0, k);
-                gather_section (osc.mod_lp, lp0, k);
                 const auto& sections = carrier.get_dispersion_sections();
-                for (int s = 0; s < 3; ++s)
-                    gather_section (sections[(size_t) s], ap0[s], k);
                 const bool at_rest = dispersion_kind[k] == disperses;
                 none = none && ! at_rest;
                 all = all && at_rest && is_all_pass (sections[0]) && is_all_pass (sections[1])
@@ -671,6 +686,13 @@ struct IrisOsc::ModulatorLanes
                 jassert (same_bits (osc.mod_hp.b2, osc.mod_hp.b0) && same_bits (osc.mod_lp.b2, osc.mod_lp.b0));
             }
             dispersing = all ? all_lanes : (none ? no_lanes : by_kind);
+            gather_sections ({ &lane[0]->mod_hp, &lane[1]->mod_hp, &lane[2]->mod_hp, &lane[3]->mod_hp }, hp0);
+            gather_sections ({ &lane[0]->mod_lp, &lane[1]->mod_lp, &lane[2]->mod_lp, &lane[3]->mod_lp }, lp0);
+            for (size_t s = 0; s < 3; ++s)
+            {
+                const auto section = [this, s] (int k) { return &lane[k]->carrier_stage->get_dispersion_sections()[s]; };
+                gather_sections ({ section (0), section (1), section (2), section (3) }, ap0[s]);
+            }
         }
 
         // The lanes' rows of a field side by side.
@@ -896,15 +918,13 @@ struct IrisOsc::ModulatorLanes
             }
         }
         alignas (16) float hl0[7][4], hr0[7][4];
+        const auto& l = in.lane;
+        gather_sections ({ &l[0]->out_hp_left, &l[1]->out_hp_left, &l[2]->out_hp_left, &l[3]->out_hp_left }, hl0);
+        gather_sections ({ &l[0]->out_hp_right, &l[1]->out_hp_right, &l[2]->out_hp_right, &l[3]->out_hp_right }, hr0);
+        // set_sample_rate made them high-passes.
         for (int k = 0; k < 4; ++k)
-        {
-            const auto& osc = *in.lane[k];
-            gather_section (osc.out_hp_left, hl0, k);
-            gather_section (osc.out_hp_right, hr0, k);
-            // set_sample_rate made them high-passes.
-            jassert (same_bits (osc.out_hp_left.b2, osc.out_hp_left.b0)
-                     && same_bits (osc.out_hp_right.b2, osc.out_hp_right.b0));
-        }
+            jassert (same_bits (l[k]->out_hp_left.b2, l[k]->out_hp_left.b0)
+                     && same_bits (l[k]->out_hp_right.b2, l[k]->out_hp_right.b0));
         Lanes hl (hl0), hr (hr0);
         if (in.rows)
             output<true> (in, hl, hr);
