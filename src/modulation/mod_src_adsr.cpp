@@ -131,14 +131,16 @@ juce::ValueTree ModSrcADSR::make_default_tree()
 
 AnalogADSR* ModSrcADSR::envelope_of (const Voice* voice) noexcept
 {
-    if (voice == nullptr || ! juce::isPositiveAndBelow (voice->get_index(), (int) envelopes.size()))
+    // One level per envelope: the count is a plain int there.
+    if (voice == nullptr || ! juce::isPositiveAndBelow (voice->get_index(), levels.size()))
         return nullptr;
     return &envelopes[(size_t) voice->get_index()];
 }
 
 void ModSrcADSR::store_level (const Voice* voice, const AnalogADSR& env) noexcept
 {
-    levels.set (voice->get_index(), static_cast<float> (env.output));
+    // The voice's envelope came from envelope_of: its index is inside.
+    levels.set_unchecked (voice->get_index(), static_cast<float> (env.output));
 }
 
 void ModSrcADSR::note_started (Voice* voice)
