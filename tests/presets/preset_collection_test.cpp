@@ -100,7 +100,9 @@ TEST (PresetCollection, AFileChangedOnDiskIsReReadAndAnnounced)
 {
     test::TempDataRoots data;
     std::atomic<bool> stop { false };
-    PresetCollectionGroup group (&stop, 50);
+    auto observer = std::make_shared<FolderObserver> (&stop, 50);
+    observer->add_folder (get_collections_folder());
+    PresetCollectionGroup group (observer);
     group.add_collection ("FAVED");
     group.add_collection ("SET 1");
 
@@ -112,7 +114,10 @@ TEST (PresetCollection, AFileChangedOnDiskIsReReadAndAnnounced)
     group.collection_changed.connect (&listener, [&listener] (juce::String n) { listener.names.add (n); });
 
     auto faved = group.get_collection ("FAVED");
-    juce::Thread::sleep (100);
+    // The observer records the new files (as added) before one of them
+    // changes; a slow first pass would otherwise take the change as the
+    // file's first state.
+    observer->scan();
     faved->file.replaceWithText ("USER:X.tolvar");
     faved->file.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (3));
     ASSERT_TRUE (test::pump_messages ([&] { return ! listener.names.isEmpty(); }, 5000));
