@@ -14,15 +14,12 @@ namespace {
 // get_modulated_param_value, inline for the reads of every sub-block.
 inline int choice_of (const PluginParam* p) noexcept
 {
-    if (p == nullptr)
-        return 0;
-    const int v = p->get_int_value();
-    return p->has_choices() ? juce::jlimit (0, p->get_num_choices() - 1, v) : v;
+    return p != nullptr ? p->get_choice_index() : 0;
 }
 
 inline bool switch_of (const PluginParam* p) noexcept
 {
-    return p != nullptr && p->get_value01() > 0.5f;
+    return p != nullptr && p->is_on();
 }
 
 inline float modulated_of (const PluginParam* p, const Voice* voice) noexcept
