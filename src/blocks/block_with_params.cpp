@@ -60,17 +60,13 @@ std::shared_ptr<PluginParam> BlockWithParams::find_param (const juce::String& id
 int BlockWithParams::get_specific_param (int s) const
 {
     const auto* p = params.getReference (generic_count + s).get();
-    if (p == nullptr)
-        return 0;
-    const int v = p->get_int_value();
-    // A value restored from outside may lie beyond the choices; it indexes tables.
-    return p->has_choices() ? juce::jlimit (0, p->get_num_choices() - 1, v) : v;
+    return p != nullptr ? p->get_choice_index() : 0;
 }
 
 bool BlockWithParams::is_specific_param_on (int s) const
 {
     const auto* p = params.getReference (generic_count + s).get();
-    return p != nullptr && p->get_value01() > 0.5f;
+    return p != nullptr && p->is_on();
 }
 
 juce::String BlockWithParams::specific_param_id (int s) const

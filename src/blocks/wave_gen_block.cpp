@@ -2,10 +2,32 @@
 
 #include "blocks/block_ui.h"
 #include "core/simd.h"
+#include "params/plugin_param.h"
 
 #include <array>
 
 namespace vlmk {
+
+namespace {
+
+// The base's get_specific_param, is_specific_param_on and
+// get_modulated_param_value, inline for the reads of every sub-block.
+inline int choice_of (const PluginParam* p) noexcept
+{
+    return p != nullptr ? p->get_choice_index() : 0;
+}
+
+inline bool switch_of (const PluginParam* p) noexcept
+{
+    return p != nullptr && p->is_on();
+}
+
+inline float modulated_of (const PluginParam* p, const Voice* voice) noexcept
+{
+    return p != nullptr ? p->get_modulated_value_for (voice) : 0.0f;
+}
+
+} // namespace
 
 juce::Array<ParamDef> WaveGenBlock::make_param_defs()
 {
@@ -81,9 +103,10 @@ void WaveGenBlock::process (StereoBuffer& buffer, int n)
 
     update_param_target (mix);
 
-    const int voices = get_specific_param (unison) + 1;
-    const int wave = get_specific_param (wave_form);
-    const int octave = juce::jlimit (0, 4, get_specific_param (oct));
+    const int switches = get_generic_count();
+    const int voices = choice_of (get_param (switches + unison)) + 1;
+    const int wave = choice_of (get_param (switches + wave_form));
+    const int octave = juce::jlimit (0, 4, choice_of (get_param (switches + oct)));
 
     if (wave != oscillators.get_current_mode() || ! waveform_set)
     {
@@ -94,12 +117,12 @@ void WaveGenBlock::process (StereoBuffer& buffer, int n)
     // Only what this sub-block plays reads its parameter: the saw has no
     // shape, and one pair has no detune, spread or octaves.
     if (wave != UnisonOsc::saw)
-        oscillators.set_shape (get_own_modulated_param_value (pm));
+        oscillators.set_shape (modulated_of (get_param (pm), voice));
     if (voices > 1)
     {
-        oscillators.set_detune (get_own_modulated_param_value (detune));
-        oscillators.set_spread (get_own_modulated_param_value (spread));
-        oscillators.set_octave_unison (is_specific_param_on (uni_oct));
+        oscillators.set_detune (modulated_of (get_param (detune), voice));
+        oscillators.set_spread (modulated_of (get_param (spread), voice));
+        oscillators.set_octave_unison (switch_of (get_param (switches + uni_oct)));
     }
     oscillators.set_voice_count (voices);
 

@@ -68,6 +68,13 @@ public:
     float get_value() const noexcept { return load_plain(); }
     float get_value01() const noexcept { return cached_value01 (load_plain()); }
     int get_int_value() const { return static_cast<int> (get_value()); }
+    // get_int_value inside the choices, when there are some: a value restored
+    // from outside may lie beyond them, and choices index tables.
+    int get_choice_index() const
+    {
+        const int v = get_int_value();
+        return has_choices() ? juce::jlimit (0, get_num_choices() - 1, v) : v;
+    }
     bool is_on() const { return get_value01() > 0.5f; }
     bool is_off() const { return ! is_on(); }
 

@@ -585,6 +585,9 @@ void UnisonOscBank::set_mode (int mode, bool force)
 void UnisonOscBank::set_shape (float s) noexcept
 {
     const float shape = std::isfinite (s) ? juce::jlimit (0.0f, 1.0f, s) : 0.0f;
+    if (shape == held_shape)
+        return;
+    held_shape = shape;
     for (auto& oscillator : oscillators)
         oscillator.set_shape (shape);
 }

@@ -167,6 +167,7 @@ private:
     float spread = 0.0f;
     float base_frequency = -1.0f;
     bool octave_unison = false;
+    float held_shape = 0.5f;   // what every oscillator's shape holds (only set_shape writes it)
     std::array<float, max_voices> octave_factors { 2.0f, 0.5f, 0.25f, 4.0f, 1.0f };
     int current_mode = -1;
     juce::Random random;   // owned: the audio thread draws start phases from it
