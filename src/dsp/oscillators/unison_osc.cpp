@@ -107,6 +107,29 @@ inline float fill_phases (float* __restrict phases, float phase, float increment
     return phases[n];
 }
 
+#if VLMK_SIMD_SSE
+// four_at (at) for each whole group of four of the n samples, in order; the
+// samples done. The usual whole chunk is a fixed count the compiler lays out
+// in full.
+template <typename Four>
+[[gnu::always_inline]] inline int in_fours (int n, Four& four_at) noexcept
+{
+    if (n == chunk)
+    {
+ #if defined(__GNUC__) && ! defined(__clang__)
+  #pragma GCC unroll 8
+ #endif
+        for (int at = 0; at < chunk; at += 4)
+            four_at (at);
+        return chunk;
+    }
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        four_at (i);
+    return i;
+}
+#endif
+
 // Hands sink the wave at the n phases frac (phase + i · increment), i < n,
 // at offset + i, and returns the phase after them: the phases fill_phases
 // forms, made four at a time and read straight away (wave reads one phase
@@ -123,18 +146,7 @@ inline float run_phases (Sink sink, int offset, float phase, float increment, in
         sink.add4 (offset + at, wave (wrap_phase4 (_mm_add_ps (start, _mm_mul_ps (index, step)))));
         index = _mm_add_ps (index, four);
     };
-    if (n == chunk)
-    {
-        // The usual whole chunk: a fixed count the compiler lays out in full.
- #if defined(__GNUC__) && ! defined(__clang__)
-  #pragma GCC unroll 8
- #endif
-        for (int at = 0; at < chunk; at += 4)
-            four_at (at);
-        return wrap_phase (phase + (float) n * increment);
-    }
-    for (; i + 4 <= n; i += 4)
-        four_at (i);
+    i = in_fours (n, four_at);
 #endif
     for (; i < n; ++i)
         sink.add1 (offset + i, wave (wrap_phase (phase + (float) i * increment)));
@@ -271,18 +283,7 @@ void run_lanes (float* left, float* right, int n, const Lanes& lanes) noexcept
         _mm_storeu_ps (right + at, r);
         index = _mm_add_ps (index, four);
     };
-    if (n == chunk)
-    {
-        // The usual whole chunk: a fixed count the compiler lays out in full.
- #if defined(__GNUC__) && ! defined(__clang__)
-  #pragma GCC unroll 8
- #endif
-        for (int at = 0; at < chunk; at += 4)
-            four_at (at);
-        return;
-    }
-    for (; i + 4 <= n; i += 4)
-        four_at (i);
+    i = in_fours (n, four_at);
 #endif
     for (; i < n; ++i)
     {
