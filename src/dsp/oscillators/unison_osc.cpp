@@ -627,6 +627,18 @@ UnisonOscBank::VoiceLayout UnisonOscBank::layout (const Spacing& spaced, int k) 
     return voice;
 }
 
+UnisonOscBank::VoiceLayout UnisonOscBank::place_voice (const Spacing& spaced, int k) noexcept
+{
+    const auto voice = layout (spaced, k);
+    auto& leader = oscillators[(size_t) (2 * k)];
+    auto& partner = oscillators[(size_t) (2 * k + 1)];
+    leader.set_frequency (voice.hz);
+    partner.set_frequency (voice.hz);
+    leader.set_gain (voice.gain_left);
+    partner.set_gain (voice.gain_right);
+    return voice;
+}
+
 void UnisonOscBank::render (float* left, float* right, int n) noexcept
 {
     if (! render_lanes<false> (left, right, n))
@@ -653,13 +665,9 @@ void UnisonOscBank::render_voices (float* left, float* right, int n) noexcept
     const auto spaced = spacing();
     for (int k = 0; k < voice_count; ++k)
     {
-        const auto voice = layout (spaced, k);
+        const auto voice = place_voice (spaced, k);
         auto& leader = oscillators[(size_t) (2 * k)];
         auto& partner = oscillators[(size_t) (2 * k + 1)];
-        leader.set_frequency (voice.hz);
-        partner.set_frequency (voice.hz);
-        leader.set_gain (voice.gain_left);
-        partner.set_gain (voice.gain_right);
         if (current_mode == UnisonOsc::noise)
         {
             leader.render_noise_pair (left, right, partner, n);
@@ -695,13 +703,8 @@ bool UnisonOscBank::render_lanes (float* left, float* right, int n) noexcept
     const auto spaced = spacing();
     for (int k = 0; k < voice_count; ++k)
     {
-        const auto voice = layout (spaced, k);
+        const auto voice = place_voice (spaced, k);
         auto& leader = oscillators[(size_t) (2 * k)];
-        auto& partner = oscillators[(size_t) (2 * k + 1)];
-        leader.set_frequency (voice.hz);
-        partner.set_frequency (voice.hz);
-        leader.set_gain (voice.gain_left);
-        partner.set_gain (voice.gain_right);
         if (leader.mode != mode)
             return false;
         UnisonOsc::Setup setup;

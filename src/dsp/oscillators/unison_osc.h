@@ -156,6 +156,8 @@ private:
     struct Spacing { float low, step, outer, inner, centre; };
     Spacing spacing() const noexcept;
     VoiceLayout layout (const Spacing& spaced, int k) const noexcept;
+    // Sets voice k's two oscillators to its layout and returns it.
+    VoiceLayout place_voice (const Spacing& spaced, int k) noexcept;
     template <bool over> void render_voices (float* left, float* right, int n) noexcept;
     // Every voice in one pass over the buffers, for n <= 32 samples of a wave
     // without a moving ramp or a bend; false, with nothing rendered, otherwise.
