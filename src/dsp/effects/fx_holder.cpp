@@ -1,5 +1,6 @@
 #include "dsp/effects/fx_holder.h"
 
+#include "core/simd.h"
 #include "params/plugin_param.h"
 
 #include <algorithm>
@@ -41,6 +42,36 @@ bool all_finite (const float* x, int n) noexcept
     return bits == 0;
 }
 
+namespace {
+
+// Zero bytes that bypass the cache where the processor allows it: a clear of
+// megabytes then neither waits to read the lines it overwrites nor pushes
+// the rest of the process's working memory out of the cache.
+void zero_bytes (char* p, std::size_t bytes) noexcept
+{
+#if VLMK_SIMD_SSE
+    const auto misalign = (std::size_t) (reinterpret_cast<std::uintptr_t> (p) & 15u);
+    const std::size_t head = misalign == 0 ? 0 : std::min (bytes, 16 - misalign);
+    std::memset (p, 0, head);
+    p += head;
+    bytes -= head;
+    const __m128i zero = _mm_setzero_si128();
+    const std::size_t body = bytes & ~(std::size_t) 63;
+    for (std::size_t k = 0; k < body; k += 64)
+    {
+        _mm_stream_si128 (reinterpret_cast<__m128i*> (p + k), zero);
+        _mm_stream_si128 (reinterpret_cast<__m128i*> (p + k + 16), zero);
+        _mm_stream_si128 (reinterpret_cast<__m128i*> (p + k + 32), zero);
+        _mm_stream_si128 (reinterpret_cast<__m128i*> (p + k + 48), zero);
+    }
+    std::memset (p + body, 0, bytes - body);
+#else
+    std::memset (p, 0, bytes);
+#endif
+}
+
+} // namespace
+
 bool LineEraser::step (std::size_t budget) noexcept
 {
     budget = std::max<std::size_t> (budget, 1);
@@ -49,7 +80,7 @@ bool LineEraser::step (std::size_t budget) noexcept
         const auto& span = spans[index];
         const std::size_t piece = std::min (budget, span.bytes - offset);
         if (piece > 0)
-            std::memset (static_cast<char*> (span.data) + offset, 0, piece);
+            zero_bytes (static_cast<char*> (span.data) + offset, piece);
         budget -= piece;
         offset += piece;
         if (offset >= span.bytes)
@@ -58,6 +89,10 @@ bool LineEraser::step (std::size_t budget) noexcept
             offset = 0;
         }
     }
+#if VLMK_SIMD_SSE
+    // The streamed zeros reach memory before anything reads the lines.
+    _mm_sfence();
+#endif
     return ! busy();
 }
 
@@ -118,6 +153,7 @@ void FxHolder::prepare (double rate)
         engine->reset();
         engine_idle = true;
     }
+    warm_up_pending = false;
 
     auto& p = *params;
     p.on_ramp.reset (ramp_steps (1.0f, rate));
@@ -146,6 +182,7 @@ void FxHolder::start_clear (bool dry_meanwhile) noexcept
         return;
     engine->reset_except_lines();
     eraser.start();
+    warm_up_pending = false;
     if (! eraser.busy())
     {
         engine_idle = true;
@@ -161,9 +198,15 @@ void FxHolder::process (StereoBuffer& in, StereoBuffer& wet, StereoBuffer& out, 
     n = std::min (n, wet.get_size());
     auto& p = *params;
 
+    // The sub-block that starts a clear resets the engine's small state
+    // only; each one after it clears a budget of the lines; the one after
+    // the last loads the engine's working memory back. The engine runs
+    // after that.
+    bool clear_starts_here = false;
     if (reset_requested.exchange (false))
     {
         start_clear (true);
+        clear_starts_here = eraser.busy();
         p.on_ramp.setCurrentAndTargetValue (on_target (p.on));
         p.input_silent_samples = 0;
     }
@@ -173,14 +216,19 @@ void FxHolder::process (StereoBuffer& in, StereoBuffer& wet, StereoBuffer& out, 
     if (n <= 0)
         return;
 
-    // A clear in progress keeps the engine from running for this sub-block.
-    const bool clearing = eraser.busy();
-    const bool cleared_now = clearing && eraser.step (clear_budget (n, sample_rate));
-    if (cleared_now)
+    const bool clearing = is_clearing();
+    bool cleared_now = false;
+    if (warm_up_pending)
+    {
+        // The clear has left the engine's working memory out of the cache.
+        engine->warm_up();
+        warm_up_pending = false;
+        cleared_now = true;
+    }
+    else if (clearing && ! clear_starts_here && eraser.step (clear_budget (n, sample_rate)))
     {
         engine_idle = true;
-        // The clear has pushed the engine's working memory out of the cache.
-        engine->warm_up();
+        warm_up_pending = true;
     }
 
     bool engine_ran = false;
@@ -228,7 +276,7 @@ void FxHolder::process (StereoBuffer& in, StereoBuffer& wet, StereoBuffer& out, 
         // The mix multiplies the wet part by 0 here at most, which would keep
         // a stale NaN or infinity: the wet samples of a stopped engine are 0.
         wet.clear (n);
-        if (! eraser.busy())
+        if (! is_clearing())
             start_clear (false);
     }
 
@@ -278,7 +326,7 @@ void FxHolder::process (StereoBuffer& in, StereoBuffer& wet, StereoBuffer& out, 
     if (! all_finite (out_l, n) || ! all_finite (out_r, n))
     {
         out.clear (n);
-        if (! eraser.busy())
+        if (! is_clearing())
             start_clear (true);
     }
 }

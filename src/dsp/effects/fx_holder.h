@@ -8,11 +8,11 @@
 //
 // A reset clears the engine's long lines a share at a time (LineEraser,
 // at most clear_bytes_per_second of audio time), so that no sub-block pays
-// for tens of megabytes at once. While a requested reset clears, the engine
-// does not run and the output is the dry input; the wet part then fades in
-// over 10 ms. An engine that has not run since its last clear is not
-// cleared again. A non-finite output sample zeroes the sub-block and resets
-// the engine.
+// for tens of megabytes at once, and loads the engine's memory back in one
+// sub-block after. While a requested reset clears, the engine does not run
+// and the output is the dry input; the wet part then fades in over 10 ms.
+// An engine that has not run since its last clear is not cleared again.
+// A non-finite output sample zeroes the sub-block and resets the engine.
 //
 //     auto engine = std::make_shared<Chorus>();                  // message thread
 //     auto holder = std::make_shared<FxHolder> (engine);
@@ -183,8 +183,9 @@ public:
     // Whether the engine has not run since its lines were last cleared.
     bool is_engine_idle() const noexcept { return engine_idle; }
     bool is_reset_requested() const noexcept { return reset_requested.load(); }
-    // Whether the engine's lines are being cleared.
-    bool is_clearing() const noexcept { return eraser.busy(); }
+    // Whether a clear keeps the engine from running: its lines are being
+    // cleared, or its memory is loaded back in the next sub-block.
+    bool is_clearing() const noexcept { return eraser.busy() || warm_up_pending; }
     std::size_t line_bytes() const noexcept { return eraser.total_bytes(); }
 
 private:
@@ -200,6 +201,7 @@ private:
     std::atomic<bool> reset_requested { false };
     bool engine_idle = true;
     LineEraser eraser;
+    bool warm_up_pending = false;
     std::shared_ptr<HolderParams> params;
 
     JUCE_DECLARE_NON_COPYABLE (FxHolder)

@@ -112,7 +112,9 @@ TEST (FxHolderClear, ARequestedResetClearsTheLinesOverSubBlocksWithTheDryInputOu
             guard.disarm();
             EXPECT_EQ (guard.allocations() + guard.frees(), 0u);
         }
-        EXPECT_EQ (clearing, expected);
+        // The request's own sub-block resets the small state, and one more
+        // after the lines loads the engine's memory back.
+        EXPECT_EQ (clearing, expected + 2);
         EXPECT_EQ (rig.engine->process_calls, runs);
         EXPECT_TRUE (rig.engine->line_clear());
         EXPECT_EQ (rig.engine->small_resets, 1);
@@ -180,6 +182,41 @@ TEST (FxHolderClear, ANonFiniteOutputSampleSilencesItsSubBlockAndClearsTheEngine
         for (int b = 0; b < 40; ++b)
             rig.run();
         EXPECT_EQ (rig.run(), 2.0f);
+    }
+}
+
+TEST (FxHolderClear, TheEraserZeroesExactlyItsSpansAtAnyAlignmentAndBudget)
+{
+    struct Case { std::size_t start, bytes, budget; };
+    for (const auto c : { Case { 0, 4096, 4096 }, Case { 1, 200, 7 }, Case { 3, 15, 1 }, Case { 5, 1000, 64 },
+                          Case { 13, 65, 4096 }, Case { 16, 129, 33 }, Case { 7, 100000, 4095 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.start << " " << c.bytes << " " << c.budget);
+        std::vector<unsigned char> memory (c.start + c.bytes + 80, 0xAB);
+        std::vector<unsigned char> other (300, 0xCD);
+        struct Engine
+        {
+            void collect_lines (std::vector<ClearSpan>& spans) const
+            {
+                spans.push_back ({ first, first_bytes });
+                spans.push_back ({ second, second_bytes });
+            }
+            void* first;
+            std::size_t first_bytes;
+            void* second;
+            std::size_t second_bytes;
+        } engine { memory.data() + c.start, c.bytes, other.data() + 1, 250 };
+        LineEraser eraser;
+        eraser.collect (engine);
+        eraser.start();
+        int steps = 0;
+        while (! eraser.step (c.budget))
+            ASSERT_LT (++steps, 1000000);
+        EXPECT_EQ (steps + 1, (int) ((c.bytes + 250 + c.budget - 1) / c.budget));
+        for (std::size_t i = 0; i < memory.size(); ++i)
+            ASSERT_EQ (memory[i], i >= c.start && i < c.start + c.bytes ? 0 : 0xAB) << i;
+        for (std::size_t i = 0; i < other.size(); ++i)
+            ASSERT_EQ (other[i], i >= 1 && i < 251 ? 0 : 0xCD) << i;
     }
 }
 
