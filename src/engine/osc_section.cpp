@@ -158,12 +158,15 @@ void TheOsc::set_osc_chain (std::shared_ptr<BlockChain> chain)
 {
     osc_chain = std::move (chain);
     transpose_block = nullptr;
+    transpose_in_use = nullptr;
     strip_hz = -1.0f;
     if (osc_chain == nullptr)
         return;
     if (sample_rate > 0.0)
         osc_chain->set_sample_rate (sample_rate);
     transpose_block = osc_chain->find_block ("TransposeBlock");
+    if (transpose_block != nullptr)
+        transpose_in_use = &transpose_block->in_use;
 }
 
 //==============================================================================

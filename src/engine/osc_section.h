@@ -192,6 +192,9 @@ private:
     // What every sub-block reads sits together, before the large members.
     std::shared_ptr<BlockChain> osc_chain;
     std::shared_ptr<VoiceBlock> transpose_block;
+    // The transpose block's "in the strip" flag (null without the block):
+    // out of the strip it transposes nothing, so nothing else is read.
+    const std::atomic<bool>* transpose_in_use = nullptr;
     int os_exponent = 0;
     float* os_buffer_l = nullptr;
     float* os_buffer_r = nullptr;
@@ -223,7 +226,7 @@ inline void TheOsc::set_pitch (float x) noexcept
     in.iris_oct = value_of (iris_oct, slots.iris_oct);
     in.iris_fine = value_of (iris_fine, slots.iris_fine);
     in.iris_coarse = value_of (iris_coarse, slots.iris_coarse);
-    if (transpose_block != nullptr)
+    if (transpose_in_use != nullptr && transpose_in_use->load (std::memory_order_relaxed))
         read_transpose (in);
     if (! (in == pitch_inputs))
     {

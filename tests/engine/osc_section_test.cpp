@@ -113,6 +113,16 @@ TEST (OscSectionPitch, AHeldNoteFollowsEachTranspositionChange)
         rig.play ({}, 64);
         EXPECT_NEAR (rig.osc().get_pitch(), step.expected_pitch, 1.0e-4f);
     }
+    // Out of the strip under the same note, the block transposes nothing,
+    // whatever its settings; put back, it follows the next edit.
+    rig.osc_strip->remove_module_at (0);
+    rig.set ("osc1_TransposeBlock_Trans", 7.0f);
+    rig.play ({}, 64);
+    EXPECT_NEAR (rig.osc().get_pitch(), 81.0f, 1.0e-4f);
+    rig.add_osc_module ("TransposeBlock");
+    rig.set ("osc1_TransposeBlock_Trans", 5.0f);
+    rig.play ({}, 64);
+    EXPECT_NEAR (rig.osc().get_pitch(), 86.0f, 1.0e-4f);
 }
 
 TEST (OscSectionPitch, VoicesOfOnePassKeepTheirOwnRoutedOctave)
