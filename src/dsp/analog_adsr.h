@@ -56,6 +56,21 @@ struct AnalogADSR
             apply_parameters (attack_s, decay_s, sustain_level, release_s, ratio_attack, ratio_decay_release);
     }
 
+    // The six inputs of set_parameters in its order, for one set that many
+    // envelopes take in turn.
+    struct Inputs
+    {
+        float attack_s, decay_s, sustain_level, release_s, ratio_attack, ratio_decay_release;
+    };
+    // set_parameters with those inputs: the same result, compared as one run.
+    void set_parameters (const Inputs& in, float amount_value) noexcept
+    {
+        amount = amount_value;
+        if (! same_as_applied (in))
+            apply_parameters (in.attack_s, in.decay_s, in.sustain_level, in.release_s, in.ratio_attack,
+                              in.ratio_decay_release);
+    }
+
     void set_attack (double samples);
     void set_decay (double samples);
     void set_release (double samples);
@@ -134,8 +149,12 @@ private:
                           float ratio_decay_release) const noexcept
     {
         // Bits, so that a repeated NaN counts as the same input.
-        const float in[6] { attack_s, decay_s, sustain_level, release_s, ratio_attack, ratio_decay_release };
-        return applied.valid && std::memcmp (in, &applied.attack_s, sizeof (in)) == 0
+        return same_as_applied (Inputs { attack_s, decay_s, sustain_level, release_s, ratio_attack, ratio_decay_release });
+    }
+    bool same_as_applied (const Inputs& in) const noexcept
+    {
+        static_assert (sizeof (Inputs) == 6 * sizeof (float));
+        return applied.valid && std::memcmp (&in, &applied.attack_s, sizeof (in)) == 0
                && std::bit_cast<std::uint64_t> (sample_rate) == std::bit_cast<std::uint64_t> (applied.sample_rate)
                && fast_release == applied.fast_release && attack_locked == applied.attack_locked;
     }

@@ -177,7 +177,8 @@ void ModSrcProvider::before_block (int n)
 void ModSrcProvider::after_block (int n)
 {
     for_each_source ([n] (IModSrc& s) { s.after_block (n); });
-    sample_count.fetch_add (n, std::memory_order_relaxed);
+    // The audio thread is the only writer: a load and a store, no locked add.
+    sample_count.store (sample_count.load (std::memory_order_relaxed) + n, std::memory_order_relaxed);
 }
 
 void ModSrcProvider::set_sample_rate (double rate)

@@ -260,6 +260,12 @@ void ParamRegistry::tick_voice_modulation (Voice* voice, int samples)
 
 void ParamRegistry::tick_voices_modulation (Voice* const* voices, int count, int samples)
 {
+    // The arrays' sizes and places held in locals: the stores below cannot
+    // move them, and the compiler would otherwise reload them per voice.
+    int* const countdowns = voice_countdowns.data();
+    const size_t num_countdowns = voice_countdowns.size();
+    Voice** const due_out = due_voices.data();
+    const int capacity = (int) due_voices.size();
     int due = 0;
     for (int i = 0; i < count; ++i)
     {
@@ -267,13 +273,17 @@ void ParamRegistry::tick_voices_modulation (Voice* const* voices, int count, int
         if (voice == nullptr)
             continue;
         const auto index = static_cast<size_t> (voice->get_index());
-        if (index >= voice_countdowns.size())
+        if (index >= num_countdowns)
             continue;
-        voice_countdowns[index] -= samples;
-        if (voice_countdowns[index] <= 0 && due < (int) due_voices.size())
+        const int left = countdowns[index] - samples;
+        if (left <= 0 && due < capacity)
         {
-            due_voices[(size_t) due++] = voice;
-            voice_countdowns[index] = refresh_interval;
+            due_out[due++] = voice;
+            countdowns[index] = refresh_interval;
+        }
+        else
+        {
+            countdowns[index] = left;
         }
     }
     // Busy lock (a store is running): the offsets keep the previous values.
