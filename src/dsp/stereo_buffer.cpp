@@ -20,7 +20,7 @@ StereoBuffer::StereoBuffer (StereoBuffer& source, int offset) noexcept
 {
 }
 
-void StereoBuffer::clear (int n) noexcept
+void StereoBuffer::clear_samples (int n) noexcept
 {
     if (n <= 0)
         return;

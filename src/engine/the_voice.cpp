@@ -28,6 +28,12 @@ bool settled_at (const ParamRamp& l, const ParamRamp& r, float v) noexcept
     return l.at_rest_on (v) && r.at_rest_on (v);
 }
 
+// Not moving and disarmed: assigning it the value it last took changes nothing.
+bool resting_ramp (const ParamRamp& ramp) noexcept
+{
+    return ! ramp.isSmoothing() && ! ramp.is_armed();
+}
+
 // l += e x a, r += e x b over n samples (a count known to the compiler
 // when given as the template argument).
 template <int fixed = 0>
@@ -82,6 +88,7 @@ void TheVoice::prepare (double rate)
         ramp->size_for (rate);
     for (auto* ramp : { &dry_gain_l, &dry_gain_r, &fx_gain_l, &fx_gain_r, &env_amount_ramp, &fil_gain_ramp })
         ramp->arm();
+    forget_resting();
 }
 
 void TheVoice::set_osc_chain (std::shared_ptr<BlockChain> chain) { osc->set_osc_chain (std::move (chain)); }
@@ -189,6 +196,7 @@ void TheVoice::on_note_start() noexcept
     for (auto* ramp : { &dry_gain_l, &dry_gain_r, &fx_gain_l, &fx_gain_r, &env_amount_ramp, &fil_on_ramp,
                         &fil_mix_ramp, &fil_gain_ramp })
         ramp->arm();
+    forget_resting();
     update_bus_gains();
 
     const float p = update_pitch (true);
@@ -329,6 +337,25 @@ inline void TheVoice::update_bus_gains() noexcept
     fx_gain_r.assign (send);
 }
 
+inline void TheVoice::update_gains (float send, float amount) noexcept
+{
+    if (resting.gains && send == resting.send && amount == resting.amount)
+        return;
+    dry_gain_l.assign (1.0f);
+    dry_gain_r.assign (1.0f);
+    fx_gain_l.assign (send);
+    fx_gain_r.assign (send);
+    env_amount_ramp.assign (amount);
+    resting.gains = resting_ramp (dry_gain_l) && resting_ramp (dry_gain_r) && resting_ramp (fx_gain_l)
+                    && resting_ramp (fx_gain_r) && resting_ramp (env_amount_ramp);
+    resting.send = send;
+    resting.amount = amount;
+    resting.dry_silent = settled_at (dry_gain_l, dry_gain_r, 0.0f);
+    resting.dry_unit = settled_at (dry_gain_l, dry_gain_r, 1.0f);
+    resting.fx_silent = settled_at (fx_gain_l, fx_gain_r, 0.0f);
+    resting.fx_unit = settled_at (fx_gain_l, fx_gain_r, 1.0f);
+}
+
 inline StereoBuffer& TheVoice::render_chain (int n) noexcept
 {
     // The oscillator section's own buffer carries the voice's signal on.
@@ -338,11 +365,14 @@ inline StereoBuffer& TheVoice::render_chain (int n) noexcept
         buffer.clear (n);
 
     const bool filter_on = the_synth.get_shared_readings().value01 (slots.fil_on, fil_on.get()) > 0.5f;
+    if (! filter_on && resting.filter_off)
+        return buffer;
     fil_on_ramp.assign (filter_on ? 1.0f : 0.0f);
     // The section's gain fades with the strip's switch (to 1 when off), so
     // that switching never jumps in level; off and settled, the buffer
     // passes unchanged.
     fil_gain_ramp.assign (filter_on ? std::exp2 (voice_param_value (fil_gain, slots.fil_gain)) : 1.0f);
+    resting.filter_off = ! filter_on && resting_ramp (fil_on_ramp) && resting_ramp (fil_gain_ramp);
     if (! (filter_on || fil_on_ramp.isSmoothing() || fil_gain_ramp.isSmoothing()))
         return buffer;
 
@@ -427,9 +457,9 @@ void TheVoice::renderNextBlock (juce::AudioBuffer<float>&, int, int n)
 }
 
 inline void TheVoice::add_voice_signal (StereoBuffer& bus, const StereoBuffer& signal, ParamRamp& gain_l,
-                                        ParamRamp& gain_r, int n) noexcept
+                                        ParamRamp& gain_r, bool unit, int n) noexcept
 {
-    if (envelope_held && settled_at (gain_l, gain_r, 1.0f))
+    if (envelope_held && unit)
     {
         // The held note at unit gains, both channels in one pass.
         if (n == full_sub_block)
@@ -462,8 +492,7 @@ inline void TheVoice::render (int n) noexcept
         return;
 
     const auto& voice_buffer = render_chain (n);
-    update_bus_gains();
-    env_amount_ramp.assign (amp_envelope.amount);
+    update_gains (the_synth.is_fx_on() ? voice_param_value (fx1_wet, slots.fx1_wet) : 0.0f, amp_envelope.amount);
 
     // The envelope times its amount and the voice gain, per sample. A held
     // sustain with a settled amount is one value (its steps change nothing).
@@ -484,11 +513,12 @@ inline void TheVoice::render (int n) noexcept
         }
     }
 
-    // A bus the voice sends nothing to (both gains settled at 0) is left alone.
-    if (! settled_at (dry_gain_l, dry_gain_r, 0.0f))
-        add_voice_signal (the_synth.get_dry_bus(), voice_buffer, dry_gain_l, dry_gain_r, n);
-    if (! settled_at (fx_gain_l, fx_gain_r, 0.0f))
-        add_voice_signal (the_synth.get_fx_bus(), voice_buffer, fx_gain_l, fx_gain_r, n);
+    // A bus the voice sends nothing to (both gains settled at 0) is left
+    // alone. The ramps have not moved since update_gains looked at them.
+    if (! resting.dry_silent)
+        add_voice_signal (the_synth.get_dry_bus(), voice_buffer, dry_gain_l, dry_gain_r, resting.dry_unit, n);
+    if (! resting.fx_silent)
+        add_voice_signal (the_synth.get_fx_bus(), voice_buffer, fx_gain_l, fx_gain_r, resting.fx_unit, n);
 }
 
 void TheVoice::begin_render (int n) noexcept

@@ -97,12 +97,19 @@ private:
     // the result is in the section's buffer.
     [[gnu::always_inline]] inline StereoBuffer& render_chain (int n) noexcept;
     [[gnu::always_inline]] inline void update_bus_gains() noexcept;
+    // The bus ramps and the envelope amount's for this sub-block's send and
+    // amount (see Resting).
+    [[gnu::always_inline]] inline void update_gains (float send, float amount) noexcept;
+    // Drops what Resting knows: the ramps were armed or resized.
+    void forget_resting() noexcept { resting = {}; }
     // strip_frequency for pitch p and the master tuning now.
     void follow_strip_pitch (float p) noexcept;
     // bus += gain x envelope x signal over n samples, per channel (inline:
     // render is its one caller).
+    // unit: both gains settled at 1.
     [[gnu::always_inline]] inline void add_voice_signal (StereoBuffer& bus, const StereoBuffer& signal,
-                                                         ParamRamp& gain_l, ParamRamp& gain_r, int n) noexcept;
+                                                         ParamRamp& gain_l, ParamRamp& gain_r, bool unit,
+                                                         int n) noexcept;
     void add_channel (float* bus, const float* signal, ParamRamp& gain, int n) noexcept;
     bool is_mono_current() const noexcept;
 
@@ -125,6 +132,21 @@ private:
     float strip_frequency = 440.0f;
     // The pitch and tuning strip_frequency was last formed from.
     float strip_pitch = -1.0e9f, strip_tune = -1.0f;
+    // A ramp at rest and disarmed that was assigned v stays as it is when
+    // assigned v again. So after a sub-block that left every ramp of a group
+    // so, the same inputs need no assignment: the group's inputs of that
+    // sub-block, and what its resting gains route. Cleared wherever a ramp
+    // is armed or resized.
+    struct Resting
+    {
+        // The filter strip switched off, its two ramps at rest.
+        bool filter_off = false;
+        // The four bus ramps and the amount's at rest on the send and amount.
+        bool gains = false;
+        float send = 0.0f, amount = 0.0f;
+        // Both dry (or both effects) gains at 0; both at 1.
+        bool dry_silent = false, dry_unit = false, fx_silent = false, fx_unit = false;
+    } resting;
     // begin_render formed the pitch for this n.
     int begun_length = 0;
     // The envelope and gain of one sub-block, one value per sample.

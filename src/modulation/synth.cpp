@@ -90,10 +90,13 @@ void Synth::render_block (StereoBuffer& output, juce::MidiBuffer& midi, int n)
     if (n <= 0)
         return;
     n = juce::jmin (n, block_size, output.get_size());
-    output.clear (n);
     // Not prepared yet: silence (the framework cannot render without a rate).
+    // Else the stretches cover the n samples, and mix_fx writes each.
     if (! (sample_rate.load (std::memory_order_relaxed) > 0.0))
+    {
+        output.clear (n);
         return;
+    }
     if (track_after_midi_strip)
         channel_tables.scan (midi);
     begin_block (output, midi, n);
@@ -168,7 +171,7 @@ void Synth::renderNextSubBlock (juce::AudioBuffer<float>& output, int start_samp
         for (int i = 0; i < pass_count; ++i)
             if (auto* voice = pass_voices[(size_t) i]; voice->has_note())
                 voice->renderNextBlock (output, start_sample, n);
-        std::fill (prepared.begin(), prepared.end(), (unsigned char) 0);
+        pass_stamp = 0;
         if (pass_count > 0)
             voices_rendered (pass_voices.data(), pass_count);
         pass_count = 0;
@@ -183,18 +186,26 @@ void Synth::prepare_voices (int n) noexcept
 {
     pass_count = 0;
     int count = 0;
-    const int capacity = (int) pass_voices.size();
-    for (auto* voice : voices)
-        if (voice->has_note() && count < capacity)
-            pass_voices[(size_t) count++] = voice;
+    // Each voice is written to the next place, which only one with a note
+    // keeps: the scan has no branch to mispredict.
+    const int total = juce::jmin (voices.size(), (int) pass_voices.size());
+    auto* const* list = voices.begin();
+    auto** pass = pass_voices.data();
+    for (int i = 0; i < total; ++i)
+    {
+        auto* voice = list[i];
+        pass[count] = voice;
+        count += voice->has_note() ? 1 : 0;
+    }
     if (count == 0)
         return;
     if (provider != nullptr)
         provider->before_voices_block (pass_voices.data(), count, n);
     if (param_registry != nullptr)
         param_registry->tick_voices_modulation (pass_voices.data(), count, n);
+    pass_stamp = ++last_stamp;
     for (int i = 0; i < count; ++i)
-        prepared[(size_t) pass_voices[(size_t) i]->get_index()] = 1;
+        prepared[(size_t) pass_voices[(size_t) i]->get_index()] = pass_stamp;
     pass_count = count;
     voices_prepared (pass_voices.data(), count, n);
 }

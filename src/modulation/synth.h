@@ -34,6 +34,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -90,8 +91,8 @@ public:
     //==============================================================================
     // Audio thread.
 
-    // One sub-block (n <= block size) into the output's first n samples: the
-    // output is zeroed, the expression tables scanned when
+    // One sub-block (n <= block size) into the output's first n samples (an
+    // unprepared synthesiser gives silence): the expression tables scanned when
     // track_after_midi_strip is set, then begin_block, the framework's
     // rendering of the MIDI and end_block.
     void render_block (StereoBuffer& output, juce::MidiBuffer& midi, int n);
@@ -114,7 +115,8 @@ public:
     bool take_voice_prepared (const Voice* voice) noexcept
     {
         const int i = voice != nullptr ? voice->get_index() : -1;
-        if (! juce::isPositiveAndBelow (i, (int) prepared.size()) || prepared[(size_t) i] == 0)
+        if (pass_stamp == 0 || ! juce::isPositiveAndBelow (i, (int) prepared.size())
+            || prepared[(size_t) i] != pass_stamp)
             return false;
         prepared[(size_t) i] = 0;
         return true;
@@ -149,8 +151,9 @@ public:
     virtual void prepare_hook (double /*rate*/) {}
     virtual void begin_block (StereoBuffer& /*output*/, juce::MidiBuffer& /*midi*/, int /*n*/) {}
     virtual void clear_buses (int /*n*/) {}
-    // The output view of the rendered stretch, overwritten.
-    virtual void mix_fx (StereoBuffer& /*output*/, int /*n*/) {}
+    // The output view of the rendered stretch, overwritten: every stretch
+    // writes its part of the output, which render_block does not clear.
+    virtual void mix_fx (StereoBuffer& output, int n) { output.clear (n); }
     virtual void end_block (StereoBuffer& /*output*/, juce::MidiBuffer& /*midi*/, int /*n*/) {}
     virtual void reset_voices() {}
     virtual void update_master_tune() {}
@@ -214,7 +217,11 @@ private:
     // Sized by add_voice: the pass's voices and the marks by voice index.
     std::vector<Voice*> pass_voices;
     int pass_count = 0;
-    std::vector<unsigned char> prepared;
+    // A voice's mark is the stamp of the pass that prepared it; pass_stamp is
+    // that of the pass under way (0 between passes), so that the marks a
+    // pass leaves untaken need no clearing. 64 bits never wrap.
+    std::vector<std::uint64_t> prepared;
+    std::uint64_t pass_stamp = 0, last_stamp = 0;
     StereoBuffer block_output { default_block_size };
 
     Synth (const Synth&) = delete;
