@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // VLMK_SIMD_SCALAR forces the fallback (to check it on x86).
 #if ! defined(VLMK_SIMD_SCALAR) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
@@ -22,6 +23,25 @@ namespace vlmk {
 // The vector standard this build is compiled for and its lane count.
 inline constexpr const char* simd_variant_name = VLMK_SIMD_SSE ? "SSE" : "scalar";
 inline constexpr int simd_float_lanes = 4;
+
+// Zeroes n floats. A sub-block of 32, the usual length, is eight vector
+// stores in place: a plain fill of it becomes a string store (or a call)
+// that costs several times as much.
+inline void zero_floats (float* x, int n) noexcept
+{
+#if VLMK_SIMD_SSE
+    if (n == 32)
+    {
+        const __m128 zero = _mm_setzero_ps();
+ #pragma GCC unroll 8
+        for (int i = 0; i < 32; i += 4)
+            _mm_storeu_ps (x + i, zero);
+        return;
+    }
+#endif
+    if (n > 0)
+        std::memset (x, 0, sizeof (float) * (size_t) n);
+}
 
 namespace simd {
 

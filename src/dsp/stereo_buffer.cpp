@@ -20,14 +20,6 @@ StereoBuffer::StereoBuffer (StereoBuffer& source, int offset) noexcept
 {
 }
 
-void StereoBuffer::clear_samples (int n) noexcept
-{
-    if (n <= 0)
-        return;
-    std::memset (left.data, 0, sizeof (float) * (size_t) n);
-    std::memset (right.data, 0, sizeof (float) * (size_t) n);
-}
-
 void StereoBuffer::mix (StereoBuffer& destination, const StereoBuffer& a, const StereoBuffer& b,
                         float gain_a, float gain_b, int n) noexcept
 {

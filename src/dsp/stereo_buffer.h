@@ -20,31 +20,21 @@
 
 #include <juce_core/juce_core.h>
 
-#include <cstring>
-
 namespace vlmk {
 
 struct StereoBuffer
 {
-    static constexpr int sub_block_size = 32;
-
     // Two owned zero-filled channels of n samples.
     explicit StereoBuffer (int n);
     // A view of `source` from `offset` on (size = source size - offset).
     StereoBuffer (StereoBuffer& source, int offset) noexcept;
     ~StereoBuffer() = default;
 
-    // Zeroes the first n samples of both channels. A whole sub-block, the
-    // common case, is a fixed-size fill the compiler writes out in place.
+    // Zeroes the first n samples of both channels.
     void clear (int n) noexcept
     {
-        if (n == sub_block_size)
-        {
-            zero_sub_block (left.data);
-            zero_sub_block (right.data);
-            return;
-        }
-        clear_samples (n);
+        zero_floats (left.data, n);
+        zero_floats (right.data, n);
     }
 
     static void mix (StereoBuffer& destination, const StereoBuffer& a, const StereoBuffer& b,
@@ -60,18 +50,6 @@ struct StereoBuffer
     float* channels[2];
 
 private:
-    void clear_samples (int n) noexcept;
-    static void zero_sub_block (float* x) noexcept
-    {
-#if VLMK_SIMD_SSE
-        const __m128 zero = _mm_setzero_ps();
-        for (int i = 0; i < sub_block_size; i += 4)
-            _mm_storeu_ps (x + i, zero);
-#else
-        std::memset (x, 0, sizeof (float) * (size_t) sub_block_size);
-#endif
-    }
-
     JUCE_DECLARE_NON_COPYABLE (StereoBuffer)
 };
 

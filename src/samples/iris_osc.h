@@ -25,6 +25,7 @@
 //     IrisOsc::run_modulators (oscs, count);   // those that wait
 //     for (auto* o : oscs) o->finish_render(); // output in l and r
 
+#include "core/simd.h"
 #include "dsp/param_ramp.h"
 #include "dsp/primitives/octave_phasor.h"
 #include "samples/grain4_src.h"
@@ -126,8 +127,8 @@ private:
         const std::array<float, 4> inputs { value_of (p0), value_of (p4), value_of (p7), value_of (p8) };
         if (! (silent_idle && silent_settled && inputs == silent_inputs))
             render_silent (n, f, inputs);
-        std::memset (left, 0, sizeof (float) * (size_t) n);
-        std::memset (right, 0, sizeof (float) * (size_t) n);
+        zero_floats (left, n);
+        zero_floats (right, n);
     }
 
     Voice* voice;
