@@ -30,6 +30,8 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -139,15 +141,23 @@ private:
 
         // By bits: the same bits give the same results. Readings without
         // transposing leave the transpose fields at 0, so two of them differ
-        // in the first seven.
+        // in the first seven. Field by field: the fields were just stored one
+        // by one, and wider loads of them would wait on those stores.
         bool operator== (const PitchInputs& o) const noexcept
         {
-            if (std::memcmp (this, &o, 7 * sizeof (float)) != 0)
+            if (! (same (note, o.note) && same (tune_hz, o.tune_hz) && same (oct, o.oct)
+                   && same (iris_oct, o.iris_oct) && same (iris_fine, o.iris_fine)
+                   && same (iris_coarse, o.iris_coarse) && same (transposing, o.transposing)))
                 return false;
-            return transposing == 0.0f || std::memcmp (&trans, &o.trans, 6 * sizeof (float)) == 0;
+            return transposing == 0.0f
+                   || (same (trans, o.trans) && same (trans_oct, o.trans_oct) && same (cents, o.cents)
+                       && same (quantise, o.quantise) && same (fixed, o.fixed) && same (fixed_pitch, o.fixed_pitch));
+        }
+        static bool same (float a, float b) noexcept
+        {
+            return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
         }
     };
-    static_assert (sizeof (PitchInputs) == 13 * sizeof (float), "the inputs are compared as one run of floats");
 
     float value_of (const std::shared_ptr<PluginParam>& param) const noexcept;
     // The same through the shared readings' slot (audio thread).
