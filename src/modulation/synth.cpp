@@ -162,20 +162,20 @@ void Synth::renderNextSubBlock (juce::AudioBuffer<float>& output, int start_samp
                                                           && victim->amp_envelope.stage != AnalogADSR::stage_idle)
             victim->amp_envelope.force_release();
 
-    {
-        // The voices the pass found active render in voice order, as the
-        // framework's own loop would (a render ends at most its own voice
-        // and starts none), without visiting the idle ones again.
-        const juce::ScopedLock lock (voicesLock);
-        prepare_voices (n);
-        for (int i = 0; i < pass_count; ++i)
-            if (auto* voice = pass_voices[(size_t) i]; voice->has_note())
-                voice->renderNextBlock (output, start_sample, n);
-        pass_stamp = 0;
-        if (pass_count > 0)
-            voices_rendered (pass_voices.data(), pass_count);
-        pass_count = 0;
-    }
+    // The voices the pass found active render in voice order, as the
+    // framework's own loop would (a render ends at most its own voice and
+    // starts none), without visiting the idle ones again. No voices lock:
+    // the voices are added before audio starts and changed from here on only
+    // by this thread (other threads post requests), so the lock would guard
+    // nothing and cost a lock and an unlock every sub-block.
+    prepare_voices (n);
+    for (int i = 0; i < pass_count; ++i)
+        if (auto* voice = pass_voices[(size_t) i]; voice->has_note())
+            voice->renderNextBlock (output, start_sample, n);
+    pass_stamp = 0;
+    if (pass_count > 0)
+        voices_rendered (pass_voices.data(), pass_count);
+    pass_count = 0;
 
     mix_fx (view, n);
     if (provider != nullptr)
