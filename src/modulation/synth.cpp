@@ -104,7 +104,13 @@ void Synth::render_block (StereoBuffer& output, juce::MidiBuffer& midi, int n)
     // uses its own preallocated pointer space.
     juce::AudioBuffer<float> view (output.channels, 2, n);
     current_output = &output;
-    renderNextBlock (view, midi, 0, n);
+    // Without an event in it the sub-block is one stretch. The framework's
+    // loop would render it the same way under its note-state lock, which
+    // only guards against a rate change (never made while rendering).
+    if (const auto next = midi.findNextSamplePosition (0); next == midi.cend() || (*next).samplePosition >= n)
+        renderNextSubBlock (view, 0, n);
+    else
+        renderNextBlock (view, midi, 0, n);
     current_output = nullptr;
     end_block (output, midi, n);
 }
