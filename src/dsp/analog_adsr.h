@@ -51,9 +51,8 @@ struct AnalogADSR
                          float release_s, float ratio_attack, float ratio_decay_release,
                          float amount_value) noexcept
     {
-        amount = amount_value;
-        if (! same_as_applied (attack_s, decay_s, sustain_level, release_s, ratio_attack, ratio_decay_release))
-            apply_parameters (attack_s, decay_s, sustain_level, release_s, ratio_attack, ratio_decay_release);
+        set_parameters (Inputs { attack_s, decay_s, sustain_level, release_s, ratio_attack, ratio_decay_release },
+                        amount_value);
     }
 
     // The six inputs of set_parameters in its order, for one set that many
@@ -62,7 +61,7 @@ struct AnalogADSR
     {
         float attack_s, decay_s, sustain_level, release_s, ratio_attack, ratio_decay_release;
     };
-    // set_parameters with those inputs: the same result, compared as one run.
+    // set_parameters with those inputs (compared as one run).
     void set_parameters (const Inputs& in, float amount_value) noexcept
     {
         amount = amount_value;
@@ -145,14 +144,9 @@ private:
         bool fast_release = false, attack_locked = false;
     };
     static_assert (offsetof (Applied, ratio_dr) - offsetof (Applied, attack_s) == 5 * sizeof (float));
-    bool same_as_applied (float attack_s, float decay_s, float sustain_level, float release_s, float ratio_attack,
-                          float ratio_decay_release) const noexcept
-    {
-        // Bits, so that a repeated NaN counts as the same input.
-        return same_as_applied (Inputs { attack_s, decay_s, sustain_level, release_s, ratio_attack, ratio_decay_release });
-    }
     bool same_as_applied (const Inputs& in) const noexcept
     {
+        // Bits, so that a repeated NaN counts as the same input.
         static_assert (sizeof (Inputs) == 6 * sizeof (float));
         return applied.valid && std::memcmp (&in, &applied.attack_s, sizeof (in)) == 0
                && std::bit_cast<std::uint64_t> (sample_rate) == std::bit_cast<std::uint64_t> (applied.sample_rate)

@@ -197,7 +197,7 @@ void TheVoice::on_note_start() noexcept
                         &fil_mix_ramp, &fil_gain_ramp })
         ramp->arm();
     forget_resting();
-    update_bus_gains();
+    update_bus_gains (fx_send());
 
     const float p = update_pitch (true);
     osc->start_note (the_synth.take_osc_sample());
@@ -328,9 +328,13 @@ float TheVoice::update_pitch (bool at_note_start) noexcept
     return pitch;
 }
 
-inline void TheVoice::update_bus_gains() noexcept
+inline float TheVoice::fx_send() const noexcept
 {
-    const float send = the_synth.is_fx_on() ? voice_param_value (fx1_wet, slots.fx1_wet) : 0.0f;
+    return the_synth.is_fx_on() ? voice_param_value (fx1_wet, slots.fx1_wet) : 0.0f;
+}
+
+inline void TheVoice::update_bus_gains (float send) noexcept
+{
     dry_gain_l.assign (1.0f);
     dry_gain_r.assign (1.0f);
     fx_gain_l.assign (send);
@@ -341,10 +345,7 @@ inline void TheVoice::update_gains (float send, float amount) noexcept
 {
     if (resting.gains && send == resting.send && amount == resting.amount)
         return;
-    dry_gain_l.assign (1.0f);
-    dry_gain_r.assign (1.0f);
-    fx_gain_l.assign (send);
-    fx_gain_r.assign (send);
+    update_bus_gains (send);
     env_amount_ramp.assign (amount);
     resting.gains = resting_ramp (dry_gain_l) && resting_ramp (dry_gain_r) && resting_ramp (fx_gain_l)
                     && resting_ramp (fx_gain_r) && resting_ramp (env_amount_ramp);
@@ -492,7 +493,7 @@ inline void TheVoice::render (int n) noexcept
         return;
 
     const auto& voice_buffer = render_chain (n);
-    update_gains (the_synth.is_fx_on() ? voice_param_value (fx1_wet, slots.fx1_wet) : 0.0f, amp_envelope.amount);
+    update_gains (fx_send(), amp_envelope.amount);
 
     // The envelope times its amount and the voice gain, per sample. A held
     // sustain with a settled amount is one value (its steps change nothing).

@@ -96,7 +96,9 @@ private:
     // The oscillator section, its strip and the filter strip, for n samples;
     // the result is in the section's buffer.
     [[gnu::always_inline]] inline StereoBuffer& render_chain (int n) noexcept;
-    [[gnu::always_inline]] inline void update_bus_gains() noexcept;
+    // The effects send of this sub-block (0 with the effects off).
+    [[gnu::always_inline]] inline float fx_send() const noexcept;
+    [[gnu::always_inline]] inline void update_bus_gains (float send) noexcept;
     // The bus ramps and the envelope amount's for this sub-block's send and
     // amount (see Resting).
     [[gnu::always_inline]] inline void update_gains (float send, float amount) noexcept;

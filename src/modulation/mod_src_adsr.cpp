@@ -77,45 +77,14 @@ void AdsrBlockReads::begin_block (const AdsrParams& params) noexcept
     unsigned mask = 0;
     for (int k = 0; k < AdsrParams::count; ++k)
     {
-        const unsigned bit = 1u << k;
         const auto* param = params.at (k);
-        if (param == nullptr)
-        {
-            // Missing: every voice reads 0.
-            values[(size_t) k].store (0.0f, std::memory_order_relaxed);
-            keyed_mask &= ~bit;
-            mask |= bit;
-            continue;
-        }
-        if (param->get_modulation().is_routed())
-        {
-            // Read per voice; the block value is not used.
-            keyed_mask &= ~bit;
-            continue;
-        }
-        // Without routes every voice reads the plain value, as the voice-less
-        // read does. It depends on the stored value alone: while that keeps
-        // its bits, the value of the last block stands.
-        mask |= bit;
-        const float raw = param->get_value();
-        const auto raw_bits = std::bit_cast<std::uint32_t> (raw);
-        if ((keyed_mask & bit) != 0 && keys[(size_t) k] == raw_bits && keyed_params[(size_t) k] == param)
-            continue;
-        const auto& range = param->get_fast_range();
-        if (raw >= range.start && raw <= range.end)
-        {
-            // What unmodulated_plain gives for this stored value, from the
-            // value read here (a later read could see a newer one).
-            values[(size_t) k].store (range.snap (raw), std::memory_order_relaxed);
-            keys[(size_t) k] = raw_bits;
-            keyed_params[(size_t) k] = param;
-            keyed_mask |= bit;
-        }
-        else
-        {
-            values[(size_t) k].store (param->unmodulated_plain(), std::memory_order_relaxed);
-            keyed_mask &= ~bit;
-        }
+        // Without routes every voice reads the plain value, as the voice-less read does.
+        const bool same = param == nullptr || ! param->get_modulation().is_routed();
+        // Unrouted, the voice-less modulated read is the plain value.
+        values[(size_t) k].store (param != nullptr && same ? param->unmodulated_plain() : 0.0f,
+                                  std::memory_order_relaxed);
+        if (same)
+            mask |= 1u << k;
     }
     shared_mask.store (mask, std::memory_order_relaxed);
     in_block.store (true, std::memory_order_relaxed);

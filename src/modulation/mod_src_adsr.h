@@ -31,8 +31,6 @@
 
 #include <array>
 #include <atomic>
-#include <bit>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -125,12 +123,6 @@ private:
     std::array<std::atomic<float>, AdsrParams::count> values {};
     std::atomic<unsigned> shared_mask { 0 };
     std::atomic<bool> in_block { false };
-    // Audio thread: bit k set while values[k] is the plain value that
-    // parameter keyed_params[k] gives for the stored value whose bits are
-    // keys[k] (and the parameter was unrouted since).
-    std::array<std::uint32_t, AdsrParams::count> keys {};
-    std::array<const PluginParam*, AdsrParams::count> keyed_params {};
-    unsigned keyed_mask = 0;
 };
 
 class ModSrcADSR final : public IModSrc
