@@ -58,6 +58,7 @@ void TheSynth::create_voices()
         steal_candidates.reserve ((size_t) voices.size());
     }
     pass_oscs.resize ((size_t) voices.size());
+    begun_voices.resize ((size_t) voices.size());
     rebuild_osc_chains();
     rebuild_fil_chains();
 }
@@ -166,17 +167,20 @@ void TheSynth::voices_prepared (Voice* const* pass, int count, int n)
         if (iris.is_silent_note())
             continue;
         voice->begin_render (n);
+        begun_voices[(size_t) oscs] = voice;
         pass_oscs[(size_t) oscs++] = &iris;
     }
+    begun_count = oscs;
     IrisOsc::run_modulators (pass_oscs.data(), oscs);
 }
 
-void TheSynth::voices_rendered (Voice* const* pass, int count)
+void TheSynth::voices_rendered (Voice* const*, int)
 {
     shared_readings.release();
-    for (int i = 0; i < count; ++i)
-        if (auto* voice = get_the_voice (pass[i]->get_index()); voice != nullptr && voice == pass[i])
-            voice->end_pass();
+    // Only a voice that began its render can have one left over.
+    for (int i = 0; i < begun_count; ++i)
+        begun_voices[(size_t) i]->end_pass();
+    begun_count = 0;
 }
 
 void TheSynth::prepare_hook (double rate)

@@ -175,8 +175,11 @@ private:
     // Room for every voice, reserved as voices are added: a steal search
     // never allocates.
     std::vector<Voice*> steal_candidates;
-    // The pass's oscillators, sized with the voices.
+    // The pass's oscillators and the voices that began them, sized with the
+    // voices.
     std::vector<IrisOsc*> pass_oscs;
+    std::vector<TheVoice*> begun_voices;
+    int begun_count = 0;
     SharedReadings shared_readings;
 
     JUCE_DECLARE_NON_COPYABLE (TheSynth)

@@ -5,6 +5,7 @@
 #include "params/plugin_param.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vlmk {
@@ -41,6 +42,7 @@ void Synth::add_voice (Voice* voice)
     voices.add (voice);
     pass_voices.assign ((size_t) voices.size(), nullptr);
     prepared.assign ((size_t) voices.size(), 0);
+    note_bits.resize (((size_t) voices.size() + 63) / 64, 0);
     voice_added (voice);
 }
 
@@ -145,6 +147,15 @@ void Synth::handleController (int midi_channel, int controller, int value)
         provider->handle_controller (midi_channel, controller, value);
 }
 
+void Synth::noteAdded (juce::MPENote note)
+{
+    juce::MPESynthesiser::noteAdded (note);
+    const int total = juce::jmin (voices.size(), (int) note_bits.size() * 64);
+    for (int i = 0; i < total; ++i)
+        if (voices.getUnchecked (i)->has_note())
+            note_bits[(size_t) i / 64] |= std::uint64_t { 1 } << (i % 64);
+}
+
 void Synth::turnOffAllVoices (bool allow_tail_off)
 {
     juce::MPESynthesiser::turnOffAllVoices (allow_tail_off);
@@ -192,16 +203,30 @@ void Synth::prepare_voices (int n) noexcept
 {
     pass_count = 0;
     int count = 0;
-    // Each voice is written to the next place, which only one with a note
-    // keeps: the scan has no branch to mispredict.
-    const int total = juce::jmin (voices.size(), (int) pass_voices.size());
+    // The voices that may hold a note, in voice order, each marked with the
+    // stamp this pass takes if it finds any; one found without a note leaves
+    // the set.
+    const int total = std::min ({ voices.size(), (int) pass_voices.size(), (int) prepared.size() });
     auto* const* list = voices.begin();
     auto** pass = pass_voices.data();
-    for (int i = 0; i < total; ++i)
+    const auto stamp = last_stamp + 1;
+    for (size_t w = 0; w < note_bits.size(); ++w)
     {
-        auto* voice = list[i];
-        pass[count] = voice;
-        count += voice->has_note() ? 1 : 0;
+        for (auto bits = note_bits[w]; bits != 0; bits &= bits - 1)
+        {
+            const int bit = std::countr_zero (bits);
+            const int i = (int) w * 64 + bit;
+            if (i >= total)
+                break;
+            auto* voice = list[i];
+            if (voice->has_note())
+            {
+                pass[count++] = voice;
+                prepared[(size_t) i] = stamp;
+            }
+            else
+                note_bits[w] &= ~(std::uint64_t { 1 } << bit);
+        }
     }
     if (count == 0)
         return;
@@ -209,9 +234,7 @@ void Synth::prepare_voices (int n) noexcept
         provider->before_voices_block (pass_voices.data(), count, n);
     if (param_registry != nullptr)
         param_registry->tick_voices_modulation (pass_voices.data(), count, n);
-    pass_stamp = ++last_stamp;
-    for (int i = 0; i < count; ++i)
-        prepared[(size_t) pass_voices[(size_t) i]->get_index()] = pass_stamp;
+    pass_stamp = last_stamp = stamp;
     pass_count = count;
     voices_prepared (pass_voices.data(), count, n);
 }

@@ -130,6 +130,9 @@ public:
     // Framework: every voice off, then every note of the tracker released
     // (the framework's own release does not reach the tracker's notes).
     void turnOffAllVoices (bool allow_tail_off) override;
+    // Framework: starts (or steals) a voice for the note; the pass visits
+    // that voice from then on.
+    void noteAdded (juce::MPENote note) override;
 
     // The tracker that turns MIDI into notes (its store never grows).
     FixedMpeInstrument& get_note_tracker() noexcept { return note_tracker; }
@@ -222,6 +225,10 @@ private:
     // pass leaves untaken need no clearing. 64 bits never wrap.
     std::vector<std::uint64_t> prepared;
     std::uint64_t pass_stamp = 0, last_stamp = 0;
+    // One bit per voice that may hold a note, by voice index: set where the
+    // framework starts notes (noteAdded), dropped by the pass for a voice it
+    // finds without one. The pass looks at these voices only.
+    std::vector<std::uint64_t> note_bits;
     StereoBuffer block_output { default_block_size };
 
     Synth (const Synth&) = delete;

@@ -191,6 +191,23 @@ TEST (TheSynthVoices, ANoteFindingEveryVoiceBusyIsDropped)
     EXPECT_EQ (rig.voice_of_note (66), nullptr);
 }
 
+TEST (TheSynthVoices, AVoiceSoundsForEachNoteThatTakesItAgain)
+{
+    // One voice: every note after the first finds it free again, its last
+    // note over and the voice idle.
+    ToneSynth rig (1);
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (i);
+        const int start = rig.rendered;
+        rig.play ({ test::note_on (1, 60 + i) }, 4800);
+        EXPECT_EQ (rig.sounding(), 1);
+        EXPECT_GT (test::rms (rig.left, start + 2400, 2400), 1.0e-3);
+        rig.play ({ test::note_off (1, 60 + i) }, 9600);
+        EXPECT_EQ (rig.sounding(), 0);
+    }
+}
+
 TEST (TheSynthVoices, StealingPrefersReleasedThenUnprotectedOldest)
 {
     ToneSynth rig;
