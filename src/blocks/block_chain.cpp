@@ -120,9 +120,9 @@ bool FxSequence::can_swap (int a, int b) const noexcept
 //==============================================================================
 BlockChain::BlockChain (BlockStripState* strip_, std::shared_ptr<PluginParam> on_param_, bool audio_strip_)
     : sequence (std::make_shared<FxSequence>()),
+      audio_strip (audio_strip_),
       on_param (std::move (on_param_)),
-      strip (strip_),
-      audio_strip (audio_strip_)
+      strip (strip_)
 {
     run_state.sequence_news = &sequence.news_flag();
     jassert (strip != nullptr);

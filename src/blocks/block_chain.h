@@ -222,25 +222,27 @@ private:
     void reset_now() noexcept;
     bool chain_on() const noexcept;
 
+    // What every sub-block's process reads, together.
+    FxSequenceRef sequence;
+    // The pending reset, and whether the running sequence is empty and entered.
+    ModStripRunState run_state;
+    int audio_version = -1;   // version of the sequence the audio thread last ran
+    bool quiet = true;
+    bool audio_strip = false;
+    ParamRamp on_ramp { on_ramp_seconds };
+    ParamRamp wet_ramp { wet_ramp_seconds };
+
     juce::Array<std::shared_ptr<VoiceBlock>> blocks;
     juce::StringArray block_ids;
-    FxSequenceRef sequence;
     std::shared_ptr<PluginParam> on_param;
     BlockStripState* strip;
     std::atomic<int> reset_countdown { 0 };
-    // The pending reset, and whether the running sequence is empty and entered.
-    ModStripRunState run_state;
     // Audio thread: the countdown its last sweep step left (0 when none ran),
     // and the notes (channel, note) begun since the sweep started.
     int sweep_left = 0;
     std::array<std::uint64_t, 16 * 128 / 64> notes_in_sweep {};
-    ParamRamp on_ramp { on_ramp_seconds };
-    ParamRamp wet_ramp { wet_ramp_seconds };
     StereoBuffer dry { VoiceBlock::max_block };
     double sample_rate = -1.0;
-    bool quiet = true;
-    bool audio_strip = false;
-    int audio_version = -1;   // version of the sequence the audio thread last ran
     // The frequency every instance was last given (NaN: none since prepare).
     float given_frequency = std::numeric_limits<float>::quiet_NaN();
     // The polarity every instance holds (polarity_unknown before the first

@@ -113,8 +113,6 @@ struct AnalogADSR
     static constexpr double min_ratio = 1.0e-9;
     static constexpr double fast_release_seconds = 0.005;
 
-    int stage = stage_idle;
-    double output = 0.0;
     double attack_samples = 0.0;
     double attack_base = 0.0;
     double attack_coef = 0.0;
@@ -126,12 +124,16 @@ struct AnalogADSR
     double release_base = 0.0;
     double release_coef = 0.0;
     double ratio_dr = 0.0001;
-    double sustain = 0.0;
-    bool fast_release = false;
-    double sample_rate = -1.0;
     int voice_index = -1;
+    // What a held sustain reads every sub-block, together and beside the
+    // last parameters applied.
+    int stage = stage_idle;
+    bool fast_release = false;
     bool attack_locked = false;
     float amount = 1.0f;
+    double output = 0.0;
+    double sustain = 0.0;
+    double sample_rate = -1.0;
 
 private:
     // What the last set_parameters was given; the setters forget it.

@@ -163,12 +163,12 @@ private:
     // The same through the shared readings' slot (audio thread).
     float value_of (const std::shared_ptr<PluginParam>& param, int slot) const noexcept
     {
-        return shared != nullptr ? shared->modulated_for (slot, param.get(), voice) : value_of (param);
+        return shared != nullptr ? shared->modulated_for (slot, param, voice) : value_of (param);
     }
     bool switch_on (const std::shared_ptr<PluginParam>& param, int slot) const noexcept
     {
         if (shared != nullptr)
-            return shared->value01 (slot, param.get()) > 0.5f;
+            return shared->value01 (slot, param) > 0.5f;
         return param != nullptr && param->get_value01() > 0.5f;
     }
     // pitch, frequency and speed_ratio from the readings.
@@ -183,9 +183,6 @@ private:
     void apply_gain_and_pan (int n) noexcept;
 
     Voice* voice;
-    std::shared_ptr<PluginParam> oct, active, chain_on, chain_mix, trans, tune, trans_oct, fixed_pitch, is_trans_q,
-        is_fixed, gain, pan;
-    std::shared_ptr<PluginParam> iris_coarse, iris_fine, iris_oct;
     const SharedReadings* shared = nullptr;
     struct Slots
     {
@@ -220,6 +217,11 @@ private:
     int begun_length = 0;
     StereoBuffer out { Oversampler::max_block };
     IrisOsc iris;
+    // Read through the shared readings, which look at a parameter only when
+    // they read its slot: after the state every sub-block touches.
+    std::shared_ptr<PluginParam> oct, active, chain_on, chain_mix, trans, tune, trans_oct, fixed_pitch, is_trans_q,
+        is_fixed, gain, pan;
+    std::shared_ptr<PluginParam> iris_coarse, iris_fine, iris_oct;
     OversamplerBank oversamplers_l, oversamplers_r;
     const juce::String prefix;
 

@@ -72,7 +72,7 @@ TheVoice::~TheVoice() = default;
 
 float TheVoice::voice_param_value (const std::shared_ptr<PluginParam>& param, int slot) const noexcept
 {
-    return the_synth.get_shared_readings().modulated_for (slot, param.get(), this);
+    return the_synth.get_shared_readings().modulated_for (slot, param, this);
 }
 
 bool TheVoice::is_mono_current() const noexcept { return mono_state.is_current (index); }
@@ -365,7 +365,7 @@ inline StereoBuffer& TheVoice::render_chain (int n) noexcept
     if (! osc->rendered_signal())
         buffer.clear (n);
 
-    const bool filter_on = the_synth.get_shared_readings().value01 (slots.fil_on, fil_on.get()) > 0.5f;
+    const bool filter_on = the_synth.get_shared_readings().value01 (slots.fil_on, fil_on) > 0.5f;
     if (! filter_on && resting.filter_off)
         return buffer;
     fil_on_ramp.assign (filter_on ? 1.0f : 0.0f);

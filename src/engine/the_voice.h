@@ -118,17 +118,11 @@ private:
     TheSynth& the_synth;
     MonoState& mono_state;
     std::shared_ptr<TheOsc> osc;
-    std::shared_ptr<BlockChain> fil_chain;
-    std::shared_ptr<PluginParam> fx1_wet, fil_on, fil_chain_mix, fil_gain;
     struct Slots
     {
         int fx1_wet = -1, fil_on = -1, fil_chain_mix = -1, fil_gain = -1;
     } slots;
     std::atomic<bool> kill_requested { false };
-    StereoBuffer filter_buffer { 32 };
-    ParamRamp dry_gain_l { 0.01f }, dry_gain_r { 0.01f }, fx_gain_l { 0.01f }, fx_gain_r { 0.01f };
-    ParamRamp env_amount_ramp { 0.02f }, fil_on_ramp { 0.02f }, fil_mix_ramp { 0.02f }, fil_gain_ramp { 0.01f };
-    std::atomic<int> cpu_mode { 0 };
     float base_note = -1.0f;
     // The frequency of the note's pitch now, for the filter strip's blocks.
     float strip_frequency = 440.0f;
@@ -151,11 +145,21 @@ private:
     } resting;
     // begin_render formed the pitch for this n.
     int begun_length = 0;
-    // The envelope and gain of one sub-block, one value per sample.
-    alignas (16) float envelope_block[32] {};
     // A held sustain: the sub-block's one envelope value, in place of the block.
     bool envelope_held = false;
     float held_envelope = 0.0f;
+
+    // The ramps, the amount's first (every sub-block reads it), then what
+    // only moving gains and the filter strip read.
+    ParamRamp env_amount_ramp { 0.02f };
+    ParamRamp dry_gain_l { 0.01f }, dry_gain_r { 0.01f }, fx_gain_l { 0.01f }, fx_gain_r { 0.01f };
+    ParamRamp fil_on_ramp { 0.02f }, fil_mix_ramp { 0.02f }, fil_gain_ramp { 0.01f };
+    std::atomic<int> cpu_mode { 0 };
+    std::shared_ptr<BlockChain> fil_chain;
+    std::shared_ptr<PluginParam> fx1_wet, fil_on, fil_chain_mix, fil_gain;
+    StereoBuffer filter_buffer { 32 };
+    // The envelope and gain of one sub-block, one value per sample.
+    alignas (16) float envelope_block[32] {};
 
     JUCE_DECLARE_NON_COPYABLE (TheVoice)
 };

@@ -149,12 +149,19 @@ private:
     // the same inputs, the next such block is nothing.
     std::array<float, 4> silent_inputs {};
     bool silent_idle = false;
+    // Every render reads these beside the fields above; the rest of a
+    // render's state follows.
+    bool waiting = false;
+    // run_modulators ran the waiting render's recursion, and also wrote its
+    // output.
+    bool modulated = false;
+    bool finished = false;
+    const SharedReadings* shared = nullptr;
+    std::array<int, num_slots> shared_slots {};
     // The sample of the current note (the grain player does not hold its source).
     std::shared_ptr<const Wt4Sample> playing;
     std::array<std::shared_ptr<PluginParam>, num_slots> params;
     std::shared_ptr<PluginParam> mode;
-    const SharedReadings* shared = nullptr;
-    std::array<int, num_slots> shared_slots {};
     std::unique_ptr<Syntify5> carrier_stage, modulator_stage;
 
     // One stretch of a render between its steps.
@@ -175,11 +182,6 @@ private:
               spread_value = 0.0f;
     } work;
     void fill_rows (int len) noexcept;
-    bool waiting = false;
-    // run_modulators ran the waiting render's recursion, and also wrote its
-    // output.
-    bool modulated = false;
-    bool finished = false;
     // The carrier's dispersion while side-by-side lanes step it after their
     // recursion (its mix moving).
     Syntify5::Dispersion moving_dispersion;
@@ -201,7 +203,7 @@ float get_modulated_param (const IrisOsc& osc, const std::shared_ptr<PluginParam
 inline float IrisOsc::value_of (Slot slot) const noexcept
 {
     if (shared != nullptr)
-        return shared->modulated_for (shared_slots[(size_t) slot], params[(size_t) slot].get(), voice);
+        return shared->modulated_for (shared_slots[(size_t) slot], params[(size_t) slot], voice);
     return get_modulated_param (*this, params[(size_t) slot]);
 }
 

@@ -11,7 +11,7 @@
 //
 //     slot = shared->add (param.get(), SharedReadings::modulated);   // message thread
 //     shared->take();  ...  shared->release();                       // audio thread, one pass
-//     float v = shared->modulated_for (slot, param.get(), voice);    // audio thread
+//     float v = shared->modulated_for (slot, param, voice);          // audio thread
 //
 // Audio thread only, besides add: nothing here is safe to read elsewhere.
 
@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 namespace vlmk {
 
@@ -59,20 +60,22 @@ public:
     void release() noexcept { pass = 0; }
 
     // What param->get_modulated_value_for (voice) gives (0 for a null
-    // parameter); slot is the one add gave for param and modulated.
-    float modulated_for (int slot, const PluginParam* param, const Voice* voice) const noexcept
+    // parameter); slot is the one add gave for param and modulated. The
+    // parameter is taken by reference and looked at only when the slot is
+    // read: a kept value touches none of the caller's pointers.
+    float modulated_for (int slot, const std::shared_ptr<PluginParam>& param, const Voice* voice) const noexcept
     {
         if (stamps[(size_t) slot] == pass) [[likely]]
             return values[(size_t) slot];
-        return read_modulated (slot, param, voice);
+        return read_modulated (slot, param.get(), voice);
     }
     // What param->get_value01() gives (0 for a null parameter); slot is the
     // one add gave for param and normalised.
-    float value01 (int slot, const PluginParam* param) const noexcept
+    float value01 (int slot, const std::shared_ptr<PluginParam>& param) const noexcept
     {
         if (stamps[(size_t) slot] == pass) [[likely]]
             return values[(size_t) slot];
-        return read_value01 (slot, param);
+        return read_value01 (slot, param.get());
     }
 
 private:
