@@ -204,6 +204,27 @@ void TheOsc::read_transpose (PitchInputs& in) const noexcept
         in.fixed_pitch = value_of (fixed_pitch);
 }
 
+bool TheOsc::read_shared_pitch (std::array<float, 4>& values) const noexcept
+{
+    const PluginParam* params[] { oct.get(), iris_oct.get(), iris_fine.get(), iris_coarse.get() };
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        // Unrouted, every voice reads the plain value (a missing one reads 0).
+        const auto* param = params[i];
+        if (param != nullptr && param->get_modulation().is_routed())
+            return false;
+        values[i] = param != nullptr ? param->unmodulated_plain() : 0.0f;
+    }
+    return true;
+}
+
+bool TheOsc::formed_from (const std::array<float, 4>& values) const noexcept
+{
+    const auto& in = pitch_inputs;
+    return PitchInputs::same (in.oct, values[0]) && PitchInputs::same (in.iris_oct, values[1])
+           && PitchInputs::same (in.iris_fine, values[2]) && PitchInputs::same (in.iris_coarse, values[3]);
+}
+
 void TheOsc::give_strip_frequency() noexcept
 {
     strip_hz = cached_hz;

@@ -152,9 +152,28 @@ std::shared_ptr<BlockChain> TheSynth::first_voice_fil_chain() const
 }
 
 //==============================================================================
+void TheSynth::take_pitch_key() noexcept
+{
+    auto key = read_pitch_key();
+    auto* first = get_the_voice (0);
+    pass_pitch_valid = ! mono_state.is_mono() && first != nullptr && first->get_osc().read_shared_pitch (key.osc);
+    if (! pass_pitch_valid)
+    {
+        pitch_key_set = false;
+        return;
+    }
+    if (pitch_key_set && key == pitch_key)
+        return;
+    pitch_key = key;
+    pitch_key_set = true;
+    if (++pitch_generation == 0)
+        pitch_generation = 1;
+}
+
 void TheSynth::voices_prepared (Voice* const* pass, int count, int n)
 {
     shared_readings.take();
+    take_pitch_key();
     int oscs = 0;
     for (int i = 0; i < count; ++i)
     {
@@ -177,6 +196,7 @@ void TheSynth::voices_prepared (Voice* const* pass, int count, int n)
 void TheSynth::voices_rendered (Voice* const*, int)
 {
     shared_readings.release();
+    pass_pitch_valid = false;
     // Only a voice that began its render can have one left over.
     for (int i = 0; i < begun_count; ++i)
         begun_voices[(size_t) i]->end_pass();

@@ -38,7 +38,10 @@
 #include "samples/iris_osc_readings.h"
 #include "samples/wt4_sample_builder.h"
 
+#include <array>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -144,6 +147,31 @@ public:
     const SynthServices& get_services() const noexcept { return services; }
     // What the voices read alike, taken once for each pass of voices.
     SharedReadings& get_shared_readings() noexcept { return shared_readings; }
+    // What every voice's pitch is formed from alike.
+    struct PitchKey
+    {
+        float master_bend = 0.0f, bend_range = 0.0f, glide_range = 0.0f, tune = 0.0f;
+        // The oscillators' shared pitch readings (TheOsc::read_shared_pitch).
+        std::array<float, 4> osc {};
+
+        // By bits.
+        bool operator== (const PitchKey& o) const noexcept
+        {
+            using Bits = std::array<std::uint32_t, 8>;
+            return std::bit_cast<Bits> (*this) == std::bit_cast<Bits> (o);
+        }
+    };
+    // The synthesiser's part of the key now (the oscillators' part left at 0).
+    PitchKey read_pitch_key() const noexcept
+    {
+        return { get_master_bend(), get_pitchbend_range(), get_glide_range(), get_master_tune() };
+    }
+    // The key of the current pass of voices, read once before they render;
+    // null outside a pass, and in one where pitches may differ by more than
+    // note and channel (mono, a routed reading). Its generation changes
+    // whenever the key does (never 0).
+    const PitchKey* get_pass_pitch() const noexcept { return pass_pitch_valid ? &pitch_key : nullptr; }
+    std::uint32_t get_pitch_generation() const noexcept { return pitch_generation; }
     const std::shared_ptr<BlockChain>& get_fx_chain() const noexcept { return services.fx_chain; }
 
 protected:
@@ -155,6 +183,8 @@ protected:
 
 private:
     void carry_out_requests() noexcept;
+    // The pass's pitch key and generation.
+    void take_pitch_key() noexcept;
     float fx_mix_target() const noexcept;
 
     SynthServices services;
@@ -181,6 +211,10 @@ private:
     std::vector<TheVoice*> begun_voices;
     int begun_count = 0;
     SharedReadings shared_readings;
+    PitchKey pitch_key;
+    std::uint32_t pitch_generation = 0;
+    // pitch_key is the last valid pass's; the current pass has a valid key.
+    bool pitch_key_set = false, pass_pitch_valid = false;
 
     JUCE_DECLARE_NON_COPYABLE (TheSynth)
 };

@@ -8,6 +8,7 @@
 #include "params/param_registry.h"
 #include "params/plugin_param.h"
 
+#include <bit>
 #include <cmath>
 
 namespace vlmk {
@@ -89,6 +90,7 @@ void TheVoice::prepare (double rate)
     for (auto* ramp : { &dry_gain_l, &dry_gain_r, &fx_gain_l, &fx_gain_r, &env_amount_ramp, &fil_gain_ramp })
         ramp->arm();
     forget_resting();
+    pitch_generation = 0;
 }
 
 void TheVoice::set_osc_chain (std::shared_ptr<BlockChain> chain) { osc->set_osc_chain (std::move (chain)); }
@@ -109,10 +111,11 @@ float TheVoice::frequency_of (float p) const noexcept
     return std::exp2 ((p - 69.0f) / 12.0f) * the_synth.get_master_tune();
 }
 
-void TheVoice::follow_strip_pitch (float p) noexcept
+void TheVoice::follow_strip_pitch (float p) noexcept { follow_strip_pitch (p, the_synth.get_master_tune()); }
+
+void TheVoice::follow_strip_pitch (float p, float tune) noexcept
 {
     // A held pitch keeps its frequency: the power is formed only on a change.
-    const float tune = the_synth.get_master_tune();
     if (p == strip_pitch && tune == strip_tune)
         return;
     strip_pitch = p;
@@ -200,6 +203,7 @@ void TheVoice::on_note_start() noexcept
     update_bus_gains (fx_send());
 
     const float p = update_pitch (true);
+    pitch_generation = 0;
     osc->start_note (the_synth.take_osc_sample());
     if (mono_state.is_mono() && ! is_mono_current())
         return;
@@ -313,19 +317,49 @@ void TheVoice::noteKeyStateChanged()
 //==============================================================================
 float TheVoice::update_pitch (bool at_note_start) noexcept
 {
+    return form_pitch (at_note_start, the_synth.get_channel_bend (midi_channel), the_synth.get_glide_range(),
+                       the_synth.get_master_bend(), the_synth.get_pitchbend_range());
+}
+
+float TheVoice::form_pitch (bool at_note_start, float channel_bend, float glide_range, float master_bend,
+                            float bend_range) noexcept
+{
     if (at_note_start)
         base_note = (float) currentlyPlayingNote.initialNote;
     const float note = juce::jlimit (1.0f, 120.0f, base_note);
-    float p = note + the_synth.get_channel_bend (midi_channel) * the_synth.get_glide_range();
+    float p = note + channel_bend * glide_range;
     if (mono_state.is_mono())
     {
         mono_state.set_voice_pitch (index, p);
         if (is_mono_current())
             p = (float) mono_state.next_glide_value();
     }
-    const float pitch = p + the_synth.get_master_bend() * the_synth.get_pitchbend_range();
+    const float pitch = p + master_bend * bend_range;
     osc->set_pitch (pitch);
     return pitch;
+}
+
+inline void TheVoice::refresh_pitch (bool in_pass) noexcept
+{
+    const auto* key = in_pass ? the_synth.get_pass_pitch() : nullptr;
+    if (key == nullptr)
+    {
+        follow_strip_pitch (update_pitch (false));
+        pitch_generation = 0;
+        return;
+    }
+    // Formed from the same key and channel bend, with nothing else moved,
+    // the pitch stands.
+    const float bend = the_synth.get_channel_bend (midi_channel);
+    const auto generation = the_synth.get_pitch_generation();
+    const bool same_bend = std::bit_cast<std::uint32_t> (bend) == std::bit_cast<std::uint32_t> (pitch_bend);
+    if (generation == pitch_generation && same_bend && osc->pitch_holds())
+        return;
+    follow_strip_pitch (form_pitch (false, bend, key->glide_range, key->master_bend, key->bend_range), key->tune);
+    pitch_bend = bend;
+    // The oscillator read its shared readings itself: the key holds for
+    // them only if it read the key's.
+    pitch_generation = osc->formed_from (key->osc) ? generation : 0;
 }
 
 inline float TheVoice::fx_send() const noexcept
@@ -443,14 +477,15 @@ void TheVoice::renderNextBlock (juce::AudioBuffer<float>&, int, int n)
 {
     auto* provider = the_synth.provider.get();
     // The synthesiser's pass usually did both for every voice it renders.
-    if (! the_synth.take_voice_prepared (this))
+    const bool in_pass = the_synth.take_voice_prepared (this);
+    if (! in_pass)
     {
         if (provider != nullptr)
             provider->before_voice_block (this, n);
         if (auto* registry = the_synth.param_registry.get())
             registry->tick_voice_modulation (this, n);
     }
-    render (n);
+    render (n, in_pass);
     if (provider != nullptr)
         provider->after_voice_block (this, n);
     if (amp_envelope.stage == AnalogADSR::stage_idle)
@@ -474,7 +509,7 @@ inline void TheVoice::add_voice_signal (StereoBuffer& bus, const StereoBuffer& s
     add_channel (bus.right.data, signal.right.data, gain_r, n);
 }
 
-inline void TheVoice::render (int n) noexcept
+inline void TheVoice::render (int n, bool in_pass) noexcept
 {
     n = juce::jlimit (0, (int) std::size (envelope_block), n);
     if (kill_requested.load (std::memory_order_relaxed))
@@ -487,7 +522,7 @@ inline void TheVoice::render (int n) noexcept
     }
 
     if (begun_length != n)
-        follow_strip_pitch (update_pitch (false));
+        refresh_pitch (in_pass);
     begun_length = 0;
     if (mono_state.is_mono() && ! is_mono_current())
         return;
@@ -528,7 +563,7 @@ void TheVoice::begin_render (int n) noexcept
     n = juce::jlimit (0, (int) std::size (envelope_block), n);
     if (n == 0 || kill_requested.load (std::memory_order_relaxed) || mono_state.is_mono())
         return;
-    follow_strip_pitch (update_pitch (false));
+    refresh_pitch (true);
     begun_length = n;
     osc->begin_render (n);
 }

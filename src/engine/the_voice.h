@@ -22,6 +22,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace vlmk {
@@ -92,7 +93,14 @@ private:
     void on_note_start() noexcept;
     // Inline, as the parts below: their callers are in one file, once per
     // voice and sub-block.
-    [[gnu::always_inline]] inline void render (int n) noexcept;
+    // in_pass: the synthesiser's pass prepared the voice for this render.
+    [[gnu::always_inline]] inline void render (int n, bool in_pass) noexcept;
+    // The pitch for this sub-block, formed again unless nothing it is formed
+    // from has changed since the last (known only in a pass).
+    [[gnu::always_inline]] inline void refresh_pitch (bool in_pass) noexcept;
+    // update_pitch from these readings of the synthesiser.
+    float form_pitch (bool at_note_start, float channel_bend, float glide_range, float master_bend,
+                      float bend_range) noexcept;
     // The oscillator section, its strip and the filter strip, for n samples;
     // the result is in the section's buffer.
     [[gnu::always_inline]] inline StereoBuffer& render_chain (int n) noexcept;
@@ -104,8 +112,9 @@ private:
     [[gnu::always_inline]] inline void update_gains (float send, float amount) noexcept;
     // Drops what Resting knows: the ramps were armed or resized.
     void forget_resting() noexcept { resting = {}; }
-    // strip_frequency for pitch p and the master tuning now.
+    // strip_frequency for pitch p and the master tuning now (or tune).
     void follow_strip_pitch (float p) noexcept;
+    void follow_strip_pitch (float p, float tune) noexcept;
     // bus += gain x envelope x signal over n samples, per channel (inline:
     // render is its one caller).
     // unit: both gains settled at 1.
@@ -145,6 +154,10 @@ private:
     } resting;
     // begin_render formed the pitch for this n.
     int begun_length = 0;
+    // The pass pitch generation and channel bend the pitch was last formed
+    // from in a pass (0: not formed from a pass's key).
+    std::uint32_t pitch_generation = 0;
+    float pitch_bend = 0.0f;
     // A held sustain: the sub-block's one envelope value, in place of the block.
     bool envelope_held = false;
     float held_envelope = 0.0f;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -125,6 +126,41 @@ TEST (TheSynthPitch, PitchFollowsABendWhileTheNoteSounds)
     const double expected = test::note_hz (60.5);
     const double measured = test::dominant_frequency (rig.left, 9600 + 4800, 19200, test_rate, expected * 0.95, expected * 1.05);
     EXPECT_NEAR (measured / expected, 1.0, 2.0e-4);
+}
+
+// A held note with bends on its own and the master channel: each setting
+// changed under it reaches its pitch.
+TEST (TheSynthPitch, AHeldNoteFollowsEachPitchSetting)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (ToneSynth&)> change;
+        double expected_note;   // at 440 Hz unless the case tunes
+        float tune = 440.0f;
+    };
+    // note 60, master bend 0.5 at range 2, member bend 0.25 at glide range 2
+    const Case cases[] {
+        { "nothing", [] (ToneSynth&) {}, 61.5 },
+        { "master tune", [] (ToneSynth& r) { r.synth->set_master_tune (432.0f); }, 61.5, 432.0f },
+        { "bend range", [] (ToneSynth& r) { r.synth->set_pitchbend_range (12.0f); }, 66.5 },
+        { "glide range", [] (ToneSynth& r) { r.synth->set_glide_range (24.0f); }, 67.0 },
+        { "octave", [] (ToneSynth& r) { r.set ("osc1_oct", 1.0f); }, 73.5 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ToneSynth rig;
+        rig.synth->set_pitchbend_range (2.0f);
+        rig.synth->set_glide_range (2.0f);
+        rig.play ({ test::pitch_bend (1, 0.5f), test::pitch_bend (3, 0.25f), test::note_on (3, 60) }, 9600);
+        c.change (rig);
+        rig.play ({}, 24000);
+        const double expected = test::note_hz (c.expected_note, c.tune);
+        const double measured = test::dominant_frequency (rig.left, 9600 + 4800, 19200, test_rate, expected * 0.95,
+                                                          expected * 1.05);
+        EXPECT_NEAR (measured / expected, 1.0, 2.0e-4) << measured;
+    }
 }
 
 //==============================================================================
