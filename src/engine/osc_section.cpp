@@ -103,6 +103,10 @@ void TheOsc::share_readings (SharedReadings& readings)
     slots.iris_coarse = readings.add (iris_coarse.get(), SharedReadings::modulated);
     slots.iris_fine = readings.add (iris_fine.get(), SharedReadings::modulated);
     slots.iris_oct = readings.add (iris_oct.get(), SharedReadings::modulated);
+    for (const auto& [param, slot] : { std::pair { oct.get(), slots.oct }, std::pair { iris_oct.get(), slots.iris_oct },
+                                       std::pair { iris_fine.get(), slots.iris_fine },
+                                       std::pair { iris_coarse.get(), slots.iris_coarse } })
+        readings.watch (param, slot, SharedReadings::pitch_group);
     iris.share_readings (readings);
     shared = &readings;
 }
@@ -202,27 +206,6 @@ void TheOsc::read_transpose (PitchInputs& in) const noexcept
     in.fixed = is_fixed != nullptr && is_fixed->get_value01() > 0.5f ? 1.0f : 0.0f;
     if (in.fixed > 0.0f)
         in.fixed_pitch = value_of (fixed_pitch);
-}
-
-bool TheOsc::read_shared_pitch (std::array<float, 4>& values) const noexcept
-{
-    const PluginParam* params[] { oct.get(), iris_oct.get(), iris_fine.get(), iris_coarse.get() };
-    for (size_t i = 0; i < values.size(); ++i)
-    {
-        // Unrouted, every voice reads the plain value (a missing one reads 0).
-        const auto* param = params[i];
-        if (param != nullptr && param->get_modulation().is_routed())
-            return false;
-        values[i] = param != nullptr ? param->unmodulated_plain() : 0.0f;
-    }
-    return true;
-}
-
-bool TheOsc::formed_from (const std::array<float, 4>& values) const noexcept
-{
-    const auto& in = pitch_inputs;
-    return PitchInputs::same (in.oct, values[0]) && PitchInputs::same (in.iris_oct, values[1])
-           && PitchInputs::same (in.iris_fine, values[2]) && PitchInputs::same (in.iris_coarse, values[3]);
 }
 
 void TheOsc::give_strip_frequency() noexcept

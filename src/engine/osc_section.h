@@ -95,15 +95,10 @@ public:
 
     // Audio thread.
     inline void set_pitch (float note) noexcept;
-    // The pitch readings every voice takes alike (octave, then the sample's
-    // octave, fine and coarse tuning), unrouted; false when one is routed
-    // (its value may differ per voice).
-    bool read_shared_pitch (std::array<float, 4>& values) const noexcept;
-    // Whether the current pitch was formed from these shared readings.
-    bool formed_from (const std::array<float, 4>& values) const noexcept;
-    // Whether set_pitch with the note and shared readings of the current
-    // pitch would change nothing: it was formed at this rate and tuning,
-    // without transposing, and the strip has its frequency.
+    // Whether set_pitch with the note and shared readings (the octave and
+    // the sample's tuning, watched in the pitch group) of the current pitch
+    // would change nothing: it was formed at this rate and tuning, without
+    // transposing, and the strip has its frequency.
     bool pitch_holds() const noexcept
     {
         return pitch_inputs.note == pitch_inputs.note && pitch_inputs.transposing == 0.0f

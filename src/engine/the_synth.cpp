@@ -154,9 +154,9 @@ std::shared_ptr<BlockChain> TheSynth::first_voice_fil_chain() const
 //==============================================================================
 void TheSynth::take_pitch_key() noexcept
 {
-    auto key = read_pitch_key();
-    auto* first = get_the_voice (0);
-    pass_pitch_valid = ! mono_state.is_mono() && first != nullptr && first->get_osc().read_shared_pitch (key.osc);
+    const PitchKey key { get_master_bend(), get_pitchbend_range(), get_glide_range(), get_master_tune(),
+                         shared_readings.generation (SharedReadings::pitch_group) };
+    pass_pitch_valid = ! mono_state.is_mono() && key.readings != 0;
     if (! pass_pitch_valid)
     {
         pitch_key_set = false;

@@ -151,21 +151,16 @@ public:
     struct PitchKey
     {
         float master_bend = 0.0f, bend_range = 0.0f, glide_range = 0.0f, tune = 0.0f;
-        // The oscillators' shared pitch readings (TheOsc::read_shared_pitch).
-        std::array<float, 4> osc {};
+        // The generation of the shared readings' pitch group.
+        std::uint32_t readings = 0;
 
         // By bits.
         bool operator== (const PitchKey& o) const noexcept
         {
-            using Bits = std::array<std::uint32_t, 8>;
+            using Bits = std::array<std::uint32_t, 5>;
             return std::bit_cast<Bits> (*this) == std::bit_cast<Bits> (o);
         }
     };
-    // The synthesiser's part of the key now (the oscillators' part left at 0).
-    PitchKey read_pitch_key() const noexcept
-    {
-        return { get_master_bend(), get_pitchbend_range(), get_glide_range(), get_master_tune() };
-    }
     // The key of the current pass of voices, read once before they render;
     // null outside a pass, and in one where pitches may differ by more than
     // note and channel (mono, a routed reading). Its generation changes

@@ -357,9 +357,7 @@ inline void TheVoice::refresh_pitch (bool in_pass) noexcept
         return;
     follow_strip_pitch (form_pitch (false, bend, key->glide_range, key->master_bend, key->bend_range), key->tune);
     pitch_bend = bend;
-    // The oscillator read its shared readings itself: the key holds for
-    // them only if it read the key's.
-    pitch_generation = osc->formed_from (key->osc) ? generation : 0;
+    pitch_generation = generation;
 }
 
 inline float TheVoice::fx_send() const noexcept

@@ -161,6 +161,8 @@ void IrisOsc::share_readings (SharedReadings& readings)
 {
     for (size_t i = 0; i < params.size(); ++i)
         shared_slots[i] = readings.add (params[i].get(), SharedReadings::modulated);
+    for (const auto slot : { p0, p4, p7, p8 })
+        readings.watch (params[(size_t) slot].get(), shared_slots[(size_t) slot], SharedReadings::silent_group);
     shared = &readings;
 }
 

@@ -123,10 +123,17 @@ private:
     // every voice without a sample).
     void silent_block (float* left, float* right, int n, float f) noexcept
     {
-        // Everything at rest on the same values: this block would change nothing.
-        const std::array<float, 4> inputs { value_of (p0), value_of (p4), value_of (p7), value_of (p8) };
-        if (! (silent_idle && silent_settled && inputs == silent_inputs))
-            render_silent (n, f, inputs);
+        // Everything at rest on the same values: this block would change
+        // nothing. While the readings' generation is the last block's, so are
+        // the values.
+        const auto generation = shared != nullptr ? shared->generation (SharedReadings::silent_group) : 0;
+        if (! (generation != 0 && generation == silent_generation && silent_idle && silent_settled))
+        {
+            const std::array<float, 4> inputs { value_of (p0), value_of (p4), value_of (p7), value_of (p8) };
+            if (! (silent_idle && silent_settled && inputs == silent_inputs))
+                render_silent (n, f, inputs);
+            silent_generation = generation;
+        }
         zero_floats (left, n);
         zero_floats (right, n);
     }
@@ -149,6 +156,9 @@ private:
     // the same inputs, the next such block is nothing.
     std::array<float, 4> silent_inputs {};
     bool silent_idle = false;
+    // The shared readings' silent-group generation of the last silent block
+    // (0: none).
+    std::uint32_t silent_generation = 0;
     // Every render reads these beside the fields above; the rest of a
     // render's state follows.
     bool waiting = false;

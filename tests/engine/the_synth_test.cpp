@@ -157,7 +157,9 @@ TEST (TheSynthPitch, AHeldNoteFollowsEachPitchSetting)
         c.change (rig);
         rig.play ({}, 24000);
         const double expected = test::note_hz (c.expected_note, c.tune);
-        const double measured = test::dominant_frequency (rig.left, 9600 + 4800, 19200, test_rate, expected * 0.95,
+        // From below the octave: a stale pitch an octave down is found, not
+        // taken for its second harmonic.
+        const double measured = test::dominant_frequency (rig.left, 9600 + 4800, 19200, test_rate, expected * 0.45,
                                                           expected * 1.05);
         EXPECT_NEAR (measured / expected, 1.0, 2.0e-4) << measured;
     }

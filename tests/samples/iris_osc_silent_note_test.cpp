@@ -37,11 +37,16 @@ struct Change
 };
 
 // A first note (silent or not) with changes along it, then a second note
-// with the sample; returns the second note's output.
+// with the sample; returns the second note's output. shared: every render
+// in a pass of shared readings, as a synthesiser's voices render.
 std::vector<float> second_note (test::SynthRig& rig, const std::shared_ptr<const Wt4Sample>& first,
-                                const std::shared_ptr<const Wt4Sample>& second, const std::vector<Change>& changes)
+                                const std::shared_ptr<const Wt4Sample>& second, const std::vector<Change>& changes,
+                                bool shared = false)
 {
     IrisOsc osc ("osc1_", nullptr, rig.registry.get());
+    SharedReadings readings;
+    if (shared)
+        osc.share_readings (readings);
     osc.set_sample_rate (rate);
     std::vector<float> l (block), r (block), out;
     constexpr int first_length = 4800, second_length = 4800;
@@ -51,7 +56,9 @@ std::vector<float> second_note (test::SynthRig& rig, const std::shared_ptr<const
         for (const auto& c : changes)
             if (c.at >= done && c.at < done + block)
                 rig.set (c.id, c.plain);
+        readings.take();
         osc.render (l.data(), r.data(), block, 220.0f);
+        readings.release();
     }
     osc.start_note (second, 330.0f);
     for (int done = 0; done < second_length; done += block)
@@ -87,17 +94,22 @@ TEST (IrisOscSilentNote, LeavesTheNextNoteAsASoundingNoteWould)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        test::SynthRig rig_sounding { 2, 48000.0 }, rig_silent { 2, 48000.0 };
+        test::SynthRig rig_sounding { 2, 48000.0 };
         const auto expected = second_note (rig_sounding, sample, sample, c.changes);
-        const auto after_silence = second_note (rig_silent, nullptr, sample, c.changes);
         double energy = 0.0;
         for (float v : expected)
             energy += (double) v * v;
         ASSERT_GT (energy, 1.0e-3);
-        ASSERT_EQ (after_silence.size(), expected.size());
-        for (size_t i = 0; i < expected.size(); ++i)
-            ASSERT_EQ (std::bit_cast<std::uint32_t> (after_silence[i]), std::bit_cast<std::uint32_t> (expected[i]))
-                << "value " << i;
+        for (const bool shared : { false, true })
+        {
+            SCOPED_TRACE (shared ? "in passes of shared readings" : "alone");
+            test::SynthRig rig_silent { 2, 48000.0 };
+            const auto after_silence = second_note (rig_silent, nullptr, sample, c.changes, shared);
+            ASSERT_EQ (after_silence.size(), expected.size());
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (after_silence[i]), std::bit_cast<std::uint32_t> (expected[i]))
+                    << "value " << i;
+        }
     }
 }
 
