@@ -98,6 +98,9 @@ void TheOsc::share_readings (SharedReadings& readings)
     slots.active = readings.add (active.get(), SharedReadings::normalised);
     slots.chain_on = readings.add (chain_on.get(), SharedReadings::normalised);
     slots.chain_mix = readings.add (chain_mix.get(), SharedReadings::modulated);
+    readings.watch (active.get(), slots.active, SharedReadings::switch_group);
+    readings.watch (chain_on.get(), slots.chain_on, SharedReadings::switch_group);
+    readings.watch (chain_mix.get(), slots.chain_mix, SharedReadings::switch_group);
     slots.gain = readings.add (gain.get(), SharedReadings::modulated);
     slots.pan = readings.add (pan.get(), SharedReadings::modulated);
     slots.iris_coarse = readings.add (iris_coarse.get(), SharedReadings::modulated);
@@ -308,8 +311,7 @@ void TheOsc::begin_render (int n) noexcept
     n = juce::jlimit (0, out.get_size(), n);
     if (n == 0)
         return;
-    active_now = switch_on (active, slots.active);
-    chain_on_now = switch_on (chain_on, slots.chain_on);
+    read_switches();
     begun_length = n;
     if (! active_now)
         return;
@@ -333,8 +335,7 @@ void TheOsc::render (int n) noexcept
     if (! begun)
     {
         iris.drop_waiting_render();
-        active_now = switch_on (active, slots.active);
-        chain_on_now = switch_on (chain_on, slots.chain_on);
+        read_switches();
     }
     if (active_now)
     {
@@ -375,7 +376,7 @@ void TheOsc::render (int n) noexcept
         out.clear (n);
     }
     if (osc_chain != nullptr && chain_on_now)
-        osc_chain->process (out, n, value_of (chain_mix, slots.chain_mix), true);
+        osc_chain->process (out, n, chain_mix_now, true);
 }
 
 } // namespace vlmk

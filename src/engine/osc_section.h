@@ -182,6 +182,18 @@ private:
             return shared->value01 (slot, param) > 0.5f;
         return param != nullptr && param->get_value01() > 0.5f;
     }
+    // active_now, chain_on_now and chain_mix_now for this sub-block: read
+    // again unless their generation is the one they were read in.
+    void read_switches() noexcept
+    {
+        const auto generation = shared != nullptr ? shared->generation (SharedReadings::switch_group) : 0;
+        if (generation != 0 && generation == switches_generation)
+            return;
+        active_now = switch_on (active, slots.active);
+        chain_on_now = switch_on (chain_on, slots.chain_on);
+        chain_mix_now = value_of (chain_mix, slots.chain_mix);
+        switches_generation = generation;
+    }
     // pitch, frequency and speed_ratio from the readings.
     void form_pitch (const PitchInputs& in) noexcept;
     bool transpose_active() const noexcept;
@@ -224,6 +236,9 @@ private:
     float cached_db = 1.0e30f, cached_gain = 0.0f;
     float strip_hz = -1.0f;
     bool active_now = false, chain_on_now = false;
+    float chain_mix_now = 0.0f;
+    // The switch-group generation the three were read in (0: none).
+    std::uint32_t switches_generation = 0;
     // begin_render read the switches for this n.
     int begun_length = 0;
     StereoBuffer out { Oversampler::max_block };

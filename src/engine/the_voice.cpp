@@ -67,6 +67,7 @@ TheVoice::TheVoice (TheSynth& s) : the_synth (s), mono_state (s.get_mono_state()
               readings.add (fil_on.get(), SharedReadings::normalised),
               readings.add (fil_chain_mix.get(), SharedReadings::modulated),
               readings.add (fil_gain.get(), SharedReadings::modulated) };
+    readings.watch (fil_on.get(), slots.fil_on, SharedReadings::switch_group);
 }
 
 TheVoice::~TheVoice() = default;
@@ -397,7 +398,15 @@ inline StereoBuffer& TheVoice::render_chain (int n) noexcept
     if (! osc->rendered_signal())
         buffer.clear (n);
 
-    const bool filter_on = the_synth.get_shared_readings().value01 (slots.fil_on, fil_on) > 0.5f;
+    // The switch as its generation was read (again when that changed).
+    const auto& readings = the_synth.get_shared_readings();
+    const auto generation = readings.generation (SharedReadings::switch_group);
+    if (generation == 0 || generation != switches_generation)
+    {
+        filter_on_now = readings.value01 (slots.fil_on, fil_on) > 0.5f;
+        switches_generation = generation;
+    }
+    const bool filter_on = filter_on_now;
     if (! filter_on && resting.filter_off)
         return buffer;
     fil_on_ramp.assign (filter_on ? 1.0f : 0.0f);

@@ -158,6 +158,10 @@ private:
     // from in a pass (0: not formed from a pass's key).
     std::uint32_t pitch_generation = 0;
     float pitch_bend = 0.0f;
+    // The filter strip's switch, and the switch-group generation it was
+    // read in (0: none).
+    bool filter_on_now = false;
+    std::uint32_t switches_generation = 0;
     // A held sustain: the sub-block's one envelope value, in place of the block.
     bool envelope_held = false;
     float held_envelope = 0.0f;

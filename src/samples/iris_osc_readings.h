@@ -38,9 +38,9 @@ class SharedReadings
 public:
     static constexpr int capacity = 32;
     enum Kind { modulated, normalised };
-    // The watched groups: the readings of a pitch, and of a silent note's
-    // block.
-    enum Group { pitch_group, silent_group, num_groups };
+    // The watched groups: the readings of a pitch, of a silent note's
+    // block, and the sections' switches and strip mix.
+    enum Group { pitch_group, silent_group, switch_group, num_groups };
 
     // Message thread. The parameter's slot for that kind of read, the same
     // one for every call with them; a slot that never shares for a null
@@ -61,15 +61,15 @@ public:
         return n;
     }
 
-    // Message thread, after add gave slot for param and modulated: take()
-    // reads it for the pass, in the group. A null parameter reads 0 in
+    // Message thread, after add gave slot for param: take() reads it for
+    // the pass, in the group. A null parameter reads 0 in
     // every pass and needs no watching; one without a slot leaves its group
     // without generations.
     void watch (const PluginParam* param, int slot, Group group) noexcept
     {
         if (param == nullptr)
             return;
-        if (slot >= capacity || entries[(size_t) slot].param != param || entries[(size_t) slot].kind != modulated)
+        if (slot >= capacity || entries[(size_t) slot].param != param)
         {
             unwatchable[(size_t) group] = true;
             return;
@@ -149,13 +149,15 @@ private:
         for (int i = 0; i < n; ++i)
         {
             auto& w = watched[(size_t) i];
-            const auto* param = entries[(size_t) w.slot].param;
-            if (param->get_modulation().is_routed())
+            const auto& entry = entries[(size_t) w.slot];
+            // A normalised read is the same for every voice, routed or not.
+            const bool normalised_read = entry.kind == normalised;
+            if (! normalised_read && entry.param->get_modulation().is_routed())
             {
                 routed[(size_t) w.group] = true;
                 continue;
             }
-            const float v = param->unmodulated_plain();
+            const float v = normalised_read ? entry.param->get_value01() : entry.param->unmodulated_plain();
             if (std::bit_cast<std::uint32_t> (v) != std::bit_cast<std::uint32_t> (w.value))
             {
                 w.value = v;

@@ -165,6 +165,29 @@ TEST (TheSynthPitch, AHeldNoteFollowsEachPitchSetting)
     }
 }
 
+// A held note follows the oscillator section's strip switch and mix: off
+// (the section without a sample is silent), on again, then half wet.
+TEST (TheSynthVoices, AHeldNoteFollowsTheOscillatorStripSwitchAndMix)
+{
+    ToneSynth rig;
+    rig.set01 ("fx1_on", 0.0f);
+    rig.play ({ test::note_on (3, 60) }, 9600);
+    const double on = test::rms (rig.left, 4800, 4800);
+    ASSERT_GT (on, 1.0e-3);
+    struct Step { const char* id; float value01; double low, high; };
+    for (const auto& step : { Step { "osc1_chain_on", 0.0f, 0.0, 1.0e-6 }, Step { "osc1_chain_on", 1.0f, 0.95, 1.05 },
+                              Step { "osc1_chain_mix", 0.5f, 0.3, 0.7 } })
+    {
+        SCOPED_TRACE (juce::String (step.id) + " " + juce::String (step.value01));
+        rig.set01 (step.id, step.value01);
+        const int from = (int) rig.left.size();
+        rig.play ({}, 9600);
+        const double level = test::rms (rig.left, from + 4800, 4800) / on;
+        EXPECT_GE (level, step.low);
+        EXPECT_LE (level, step.high);
+    }
+}
+
 //==============================================================================
 TEST (TheSynthVoices, AtMostEightSoundOneStealPerSubBlock)
 {
