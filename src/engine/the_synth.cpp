@@ -159,13 +159,13 @@ void TheSynth::take_pitch_key() noexcept
     pass_pitch_valid = ! mono_state.is_mono() && key.readings != 0;
     if (! pass_pitch_valid)
     {
-        pitch_key_set = false;
+        // No valid key matches this one: the next valid pass starts a new generation.
+        pitch_key = {};
         return;
     }
-    if (pitch_key_set && key == pitch_key)
+    if (key == pitch_key)
         return;
     pitch_key = key;
-    pitch_key_set = true;
     if (++pitch_generation == 0)
         pitch_generation = 1;
 }

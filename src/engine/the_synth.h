@@ -206,10 +206,11 @@ private:
     std::vector<TheVoice*> begun_voices;
     int begun_count = 0;
     SharedReadings shared_readings;
+    // The last valid pass's key (none: readings 0), and whether the current
+    // pass has a valid key.
     PitchKey pitch_key;
     std::uint32_t pitch_generation = 0;
-    // pitch_key is the last valid pass's; the current pass has a valid key.
-    bool pitch_key_set = false, pass_pitch_valid = false;
+    bool pass_pitch_valid = false;
 
     JUCE_DECLARE_NON_COPYABLE (TheSynth)
 };

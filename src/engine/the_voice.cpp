@@ -91,7 +91,6 @@ void TheVoice::prepare (double rate)
     for (auto* ramp : { &dry_gain_l, &dry_gain_r, &fx_gain_l, &fx_gain_r, &env_amount_ramp, &fil_gain_ramp })
         ramp->arm();
     forget_resting();
-    pitch_generation = 0;
 }
 
 void TheVoice::set_osc_chain (std::shared_ptr<BlockChain> chain) { osc->set_osc_chain (std::move (chain)); }

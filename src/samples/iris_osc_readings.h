@@ -62,9 +62,9 @@ public:
     }
 
     // Message thread, after add gave slot for param: take() reads it for
-    // the pass, in the group. A null parameter reads 0 in
-    // every pass and needs no watching; one without a slot leaves its group
-    // without generations.
+    // the pass, in the group. A null parameter reads 0 in every pass and
+    // needs no watching; one without a slot leaves its group without
+    // generations.
     void watch (const PluginParam* param, int slot, Group group) noexcept
     {
         if (param == nullptr)
