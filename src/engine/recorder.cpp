@@ -15,15 +15,17 @@ namespace vlmk {
 namespace {
 
 // Samples are shared between the audio thread and an export that copies
-// them; relaxed atomic access keeps that defined, and costs a plain move.
+// them; atomic access keeps that defined and costs a plain move on x86. The
+// release store and acquire load carry the phrase count: a copy that reads a
+// sample of a new phrase also reads that phrase's count after it.
 inline void store_sample (float& slot, float value) noexcept
 {
-    std::atomic_ref<float> (slot).store (value, std::memory_order_relaxed);
+    std::atomic_ref<float> (slot).store (value, std::memory_order_release);
 }
 
 inline float load_sample (float& slot) noexcept
 {
-    return std::atomic_ref<float> (slot).load (std::memory_order_relaxed);
+    return std::atomic_ref<float> (slot).load (std::memory_order_acquire);
 }
 
 constexpr float silence_level = 1.0e-5f;
@@ -91,10 +93,9 @@ void RecordBuffer::restart() noexcept
     if (storage == nullptr)
         return;
     write_index.store (0, std::memory_order_relaxed);
+    // The new phrase's samples are stored after this (with release stores):
+    // a copy that reads one of them also reads the new phrase count.
     storage->phrase.store (storage->phrase.load (std::memory_order_relaxed) + 1, std::memory_order_release);
-    // The new phrase's samples are stored after this: a copy that reads one of
-    // them also reads the new phrase count.
-    std::atomic_thread_fence (std::memory_order_release);
 }
 
 bool RecordBuffer::copy_samples (juce::AudioBuffer<float>& out) const
@@ -112,7 +113,6 @@ bool RecordBuffer::copy_samples (juce::AudioBuffer<float>& out) const
         out_left[i] = load_sample (left[i]);
         out_right[i] = load_sample (right[i]);
     }
-    std::atomic_thread_fence (std::memory_order_acquire);
     if (storage->phrase.load (std::memory_order_relaxed) == phrase)
         return true;
     out.setSize (2, 0);

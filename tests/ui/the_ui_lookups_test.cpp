@@ -98,8 +98,12 @@ TEST (EditorLookups, EveryLookedUpIdHasTheClassItIsTakenAs)
 
     // The expression items carry their own "source" label.
     for (const char* id : { "exp1", "exp2", "exp3" })
+    {
         if (auto* item = dynamic_cast<ModSrcExpItemWidget*> (ui.main_kit->find (id)))
+        {
             EXPECT_TRUE (is_a<TextLabel> (item->kit.find ("source"))) << id;
+        }
+    }
 
     // Tooltips are cut at "#" and "//" by the script reader: none may hold either.
     auto* dice = as_layoutable (ui.main_kit->find ("dice"));

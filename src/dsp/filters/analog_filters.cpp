@@ -191,7 +191,7 @@ void ValimakiLadder::reset() noexcept
 
 namespace {
 
-// fast_tanh for four lanes, its sums grouped for a shorter chain.
+// fast_tanh (four lanes, or one), its sums grouped for a shorter chain.
 #if VLMK_SIMD_SSE
 inline __m128 tanh_ps (__m128 x) noexcept
 {
@@ -206,8 +206,7 @@ inline __m128 tanh_ps (__m128 x) noexcept
     const __m128 limit = _mm_or_ps (_mm_and_ps (hi, _mm_set1_ps (1.0f)), _mm_and_ps (lo, _mm_set1_ps (-1.0f)));
     return _mm_or_ps (_mm_and_ps (_mm_or_ps (hi, lo), limit), _mm_andnot_ps (_mm_or_ps (hi, lo), y));
 }
-#endif
-
+#else
 inline float tanh_grouped (float x) noexcept
 {
     const float x2 = x * x;
@@ -215,6 +214,7 @@ inline float tanh_grouped (float x) noexcept
     const float den = (945.0f + 420.0f * x2) + 15.0f * (x2 * x2);
     return x > 3.647f ? 1.0f : (x < -3.647f ? -1.0f : num / den);
 }
+#endif
 
 } // namespace
 

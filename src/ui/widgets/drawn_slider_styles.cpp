@@ -332,7 +332,7 @@ void TiltStyle::paint_bound (juce::Graphics& g, float v, float m, SliderWidget& 
     const auto circle = inner_circle (bounds);
     const float r = 0.46f * w;
     const float icx = circle.getCentreX(), icy = circle.getCentreY();
-    const auto angle = [pi] (float k) { return (1.0f - (0.8f * k + 0.1f)) * pi; };
+    const auto angle = [] (float k) { return (1.0f - (0.8f * k + 0.1f)) * pi; };
 
     // Closed along the diameter: the renderer fills only closed sub-paths.
     juce::Path half_disc;

@@ -141,7 +141,7 @@ TEST (AuthorMenu, AnEmptyStoredNameOffersTheUserNameAsItIs)
     a.rig.open();
     const auto user = normalise_author_name (user_name().isEmpty() ? juce::String ("UNKNOWN HERO") : user_name());
     // Lower case and an option marker: shown as look-alikes, stored as given.
-    for (const juce::String remembered : { juce::String(), juce::String ("50% wet") })
+    for (const juce::String& remembered : { juce::String(), juce::String ("50% wet") })
     {
         SCOPED_TRACE (remembered);
         a.write_stored_setting (remembered);

@@ -177,7 +177,7 @@ TEST (SavePresetDialog, HostileNamesAndSubfoldersStayInsideUserPresets)
     DialogRig rig;
     const juce::String long_name = juce::String::repeatedString ("N", 300);
     for (const juce::String subdir : { "", "../..", "..", ".hidden", "a/b", "/etc", "~" })
-        for (const juce::String name : { juce::String ("../../x"), juce::String (".."), juce::String (".x"),
+        for (const juce::String& name : { juce::String ("../../x"), juce::String (".."), juce::String (".x"),
                                          juce::String ("a/b"), long_name })
         {
             SCOPED_TRACE (subdir + " | " + name.substring (0, 20));
