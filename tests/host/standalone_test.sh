@@ -23,8 +23,14 @@ export HOME="$root/home"
 
 # One test process at a time shows windows on a display (the unit tests'
 # window tests take the same lock): a window mapped by another takes the focus.
-lock="/tmp/tolvar-test-display$(printf '%s' "$DISPLAY" | tr -c 'A-Za-z0-9' '_').lock"
-exec 9> "$lock"
+# A local X server's own lock file serves while it runs and leaves nothing
+# behind; elsewhere a file of ours stands in.
+number=$(printf '%s' "$DISPLAY" | sed -n 's/^:\([0-9][0-9]*\)\(\.[0-9]*\)\{0,1\}$/\1/p')
+if [ -n "$number" ] && [ -r "/tmp/.X$number-lock" ]; then
+    exec 9< "/tmp/.X$number-lock"
+else
+    exec 9> "/tmp/tolvar-test-display$(printf '%s' "$DISPLAY" | tr -c 'A-Za-z0-9' '_').lock"
+fi
 flock 9
 
 "$app" > "$root/out.txt" 2>&1 &

@@ -27,12 +27,23 @@ public:
        #if JUCE_LINUX
         if (state().depth++ > 0)
             return;
-        std::string display = std::getenv ("DISPLAY") != nullptr ? std::getenv ("DISPLAY") : "";
-        for (auto& c : display)
-            if (! (std::isalnum ((unsigned char) c)))
-                c = '_';
-        const std::string path = "/tmp/tolvar-test-display" + display + ".lock";
-        state().fd = ::open (path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        // A local X server keeps its own lock file while it runs: locking
+        // that leaves nothing behind. Elsewhere a file of ours stands in.
+        const std::string display = std::getenv ("DISPLAY") != nullptr ? std::getenv ("DISPLAY") : "";
+        const auto server_lock = x_server_lock_file (display);
+        if (! server_lock.empty())
+        {
+            state().fd = ::open (server_lock.c_str(), O_RDONLY | O_CLOEXEC);
+        }
+        if (state().fd < 0)
+        {
+            std::string name = display;
+            for (auto& c : name)
+                if (! (std::isalnum ((unsigned char) c)))
+                    c = '_';
+            const std::string path = "/tmp/tolvar-test-display" + name + ".lock";
+            state().fd = ::open (path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        }
         if (state().fd >= 0)
             ::flock (state().fd, LOCK_EX);
        #endif
@@ -53,6 +64,18 @@ public:
     DisplayLock& operator= (const DisplayLock&) = delete;
 
 private:
+    // "/tmp/.X99-lock" for ":99" or ":99.0"; empty for a remote display.
+    static std::string x_server_lock_file (const std::string& display)
+    {
+        if (display.empty() || display[0] != ':')
+            return {};
+        const auto number = display.substr (1, display.find ('.') == std::string::npos ? std::string::npos
+                                                                                    : display.find ('.') - 1);
+        if (number.empty() || number.find_first_not_of ("0123456789") != std::string::npos)
+            return {};
+        return "/tmp/.X" + number + "-lock";
+    }
+
     struct State
     {
         int depth = 0;

@@ -1,5 +1,6 @@
 #include "temp_data_roots.h"
 
+#include "isolated_user_data.h"
 #include "platform/data_roots.h"
 
 #include <sys/stat.h>
@@ -9,7 +10,15 @@ namespace vlmk::test {
 
 juce::File make_temp_folder (const juce::String& prefix)
 {
-    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    // Inside the process's own temporary folder where there is one, so that a
+    // folder the caller leaves behind goes when the process ends.
+    auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    if (! IsolatedUserData::folder().empty())
+    {
+        const auto own = juce::File (juce::String (IsolatedUserData::folder())).getChildFile ("tmp");
+        if (own.createDirectory())
+            temp = own;
+    }
     juce::Random random;
     for (;;)
     {

@@ -6,7 +6,8 @@
 namespace vlmk::test {
 
 // Creates a new, empty folder in the temp folder, unique across the test
-// processes that run side by side. The caller deletes it.
+// processes that run side by side. The caller deletes it; what is left goes
+// with the test process's own temporary folder at exit.
 juce::File make_temp_folder (const juce::String& prefix);
 
 class TempDataRoots

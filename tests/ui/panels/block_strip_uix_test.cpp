@@ -399,12 +399,23 @@ TEST_F (StripWindow, DragOutRemovesALeftClickDoesNot)
     EXPECT_EQ (model().get_undo_manager()->getUndoDescription(), "Remove Module " + before[0] + " from fx1");
 }
 
+// Synthetic drags break up at the thread sanitizer's speed: skipped there
+// before the editor opens.
+class StripDragWindow : public StripWindow
+{
+protected:
+    void SetUp() override
+    {
+        if (test::under_thread_sanitizer())
+            GTEST_SKIP() << "synthetic drags break up at the thread sanitizer's speed";
+        StripWindow::SetUp();
+    }
+};
+
 // A drag reorders the strip: the shipped strip (room for 3) and a wider one
 // over the same strip, where module 1 goes to index 3.
-TEST_F (StripWindow, DragMovesTheModuleAndWidgetsFollowTheState)
+TEST_F (StripDragWindow, DragMovesTheModuleAndWidgetsFollowTheState)
 {
-    if (test::under_thread_sanitizer())
-        GTEST_SKIP() << "synthetic drags break up at the thread sanitizer's speed";
     struct Case
     {
         const char* what;
