@@ -8,7 +8,7 @@
 //                               key at full velocity), against a block of the
 //                               same chord held
 //
-//   preset 0 "INIT.tolvar", 1 "THE TOLVAR.tolvar"
+//   preset INIT is "INIT.tolvar", THE_TOLVAR "THE TOLVAR.tolvar"
 //
 // Counters: rtf, the real-time factor (seconds of audio per second of work,
 // by the wall clock), rtf_cpu (by the thread's CPU time, which a busy machine
@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -117,11 +118,11 @@ void add_chord (juce::MidiBuffer& midi, int notes, bool on)
                        0);
 }
 
-void BM_Render (benchmark::State& state)
+void BM_Render (benchmark::State& state, int preset)
 {
     constexpr int host_block = 512;
-    const int notes = (int) state.range (1);
-    auto processor = make_processor ((int) state.range (0), host_block);
+    const int notes = (int) state.range (0);
+    auto processor = make_processor (preset, host_block);
 
     juce::AudioBuffer<float> buffer (2, host_block);
     juce::MidiBuffer midi;
@@ -156,14 +157,14 @@ void BM_Render (benchmark::State& state)
     vlmk::bench::check_peak (state, peak);
 }
 
-void BM_ChordStart (benchmark::State& state)
+void BM_ChordStart (benchmark::State& state, int preset)
 {
     constexpr int host_block = 32;
     constexpr int settle_blocks = 750;   // 0.5 s: past the attack
     constexpr int held_blocks = 256;
     constexpr int max_release_blocks = 60 * 48000 / host_block;
-    const int notes = (int) state.range (1);
-    auto processor = make_processor ((int) state.range (0), host_block);
+    const int notes = (int) state.range (0);
+    auto processor = make_processor (preset, host_block);
     auto& synth = *processor->get_model_root()->synth;
 
     juce::AudioBuffer<float> buffer (2, host_block);
@@ -225,11 +226,11 @@ void BM_ChordStart (benchmark::State& state)
     vlmk::bench::check_peak (state, peak);
 }
 
-void BM_Reference (benchmark::State& state, juce::File folder)
+void BM_Reference (benchmark::State& state, int preset, juce::File folder)
 {
     constexpr int host_block = 512;
     constexpr int held_blocks = 4 * 48000 / host_block, release_blocks = 48000 / host_block;
-    const int preset = (int) state.range (0), notes = (int) state.range (1);
+    const int notes = (int) state.range (0);
     const auto file = folder.getChildFile ("render_" + juce::String (preset) + "_" + juce::String (notes) + ".f32");
     std::vector<float> render;
     render.reserve ((size_t) (2 * host_block * (held_blocks + release_blocks)));
@@ -281,18 +282,29 @@ void BM_Reference (benchmark::State& state, juce::File folder)
     state.counters["diff_db"] = difference > 0.0f ? 20.0 * std::log10 (difference / reference_peak) : -999.0;
 }
 
-BENCHMARK (BM_Render)->ArgsProduct ({ { 0, 1 }, { 8, 24 } })->Unit (benchmark::kMillisecond)->Iterations (2);
-BENCHMARK (BM_ChordStart)->ArgsProduct ({ { 0, 1 }, { 8, 24, 128 } })->Unit (benchmark::kMillisecond)->Iterations (15);
-
 } // namespace
 
 int main (int argc, char** argv)
 {
     const vlmk::bench::IdleSecondThread idle_thread;
-    if (const char* folder = std::getenv ("TOLVAR_RENDER_REFERENCE"))
-        benchmark::RegisterBenchmark ("BM_Reference", BM_Reference, juce::File (juce::String (folder)))
-            ->ArgsProduct ({ { 0, 1 }, { 8, 24 } })
-            ->Unit (benchmark::kMillisecond)
-            ->Iterations (1);
+    const char* reference = std::getenv ("TOLVAR_RENDER_REFERENCE");
+    const struct
+    {
+        int index;
+        const char* name;
+    } presets[] = { { 0, "INIT" }, { 1, "THE_TOLVAR" } };
+    for (const auto& p : presets)
+    {
+        const std::string name (p.name);
+        const int preset = p.index;
+        benchmark::RegisterBenchmark (("BM_Render/" + name).c_str(), BM_Render, preset)
+            ->Arg (8)->Arg (24)->Unit (benchmark::kMillisecond)->Iterations (2);
+        benchmark::RegisterBenchmark (("BM_ChordStart/" + name).c_str(), BM_ChordStart, preset)
+            ->Arg (8)->Arg (24)->Arg (128)->Unit (benchmark::kMillisecond)->Iterations (15);
+        if (reference != nullptr)
+            benchmark::RegisterBenchmark (("BM_Reference/" + name).c_str(), BM_Reference, preset,
+                                          juce::File (juce::String (reference)))
+                ->Arg (8)->Arg (24)->Unit (benchmark::kMillisecond)->Iterations (1);
+    }
     return vlmk::bench::run_with_fixture (argc, argv, fixture);
 }
