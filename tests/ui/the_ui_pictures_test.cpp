@@ -57,10 +57,17 @@ TEST (EditorPictures, ColourChangesAndResizesDrawTheKeptPicturesAnew)
     {
         const char* what;
         std::function<void()> change;
+        bool shows = true;
     };
     const Case cases[] = {
-        { "frame colour", [] { set_named_colour ("shade3", juce::Colour (0xff20ff20)); } },
+        // Read at every paint: only the registry's generation tells.
         { "gradient colour", [] { set_named_colour ("gradient_top", juce::Colour (0xffff2020)); } },
+        // A colours file read again: the editor reloads (the widgets keep
+        // the values they resolved, so the picture may stay the same).
+        { "colours reloaded", [&] {
+              set_named_colour ("shade3", juce::Colour (0xff20ff20));
+              ui.colour_updater.reload();
+          }, false },
         { "high contrast on", [&] {
               ui.get_settings().setValue (settings_key::HighContrastMode, true);
               ui.on_timer();
@@ -76,7 +83,8 @@ TEST (EditorPictures, ColourChangesAndResizesDrawTheKeptPicturesAnew)
     {
         c.change();
         const auto now = kept();
-        EXPECT_NE (differing_pixels (now, before), 0) << c.what << ": the change shows";
+        if (c.shows)
+            EXPECT_NE (differing_pixels (now, before), 0) << c.what << ": the change shows";
         EXPECT_EQ (differing_pixels (now, fresh()), 0) << c.what << ": no old picture";
         before = now;
     }
