@@ -21,6 +21,7 @@
 #include "ui/widgets/block_strip.h"
 #include "ui/widgets/block_widget.h"
 #include "engine/the_synth.h"
+#include "engine/the_voice.h"
 #include "ui/widgets/mod_matrix.h"
 #include "ui/widgets/mod_src_items.h"
 #include "ui/widgets/mod_src_value.h"
@@ -143,9 +144,10 @@ void TheUi::create_named_components()
     const auto registry = model != nullptr ? model->get_param_registry() : nullptr;
     add_to_main_kit ("osc1_iris", new IrisDisplay (this, registry), true);
     const std::weak_ptr<TheSynth> synth = model != nullptr ? model->synth : nullptr;
-    add_to_main_kit ("osc1_iris_pos", new IrisPosDisplay (this, [synth] {
-        const auto s = synth.lock();
-        return s != nullptr ? s->get_voice_play_positions() : juce::Array<float>();
+    add_to_main_kit ("osc1_iris_pos", new IrisPosDisplay (this, [synth] (juce::Array<float>& positions) {
+        if (const auto s = synth.lock())
+            for (int i = 0; auto* voice = s->get_the_voice (i); ++i)
+                positions.add (voice->get_play_position());
     }, registry != nullptr ? registry->get_param ("osc1_pos") : nullptr, model != nullptr ? model->get_undo_manager() : nullptr), true);
     // The oscillator's drop zone: a preset or a WAV to re-synthesise.
     add_to_main_kit ("osc1_layout", new File2DropLayout (this, whole), true);

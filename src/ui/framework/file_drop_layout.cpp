@@ -236,7 +236,7 @@ bool FileDropBehaviour::paint_drop_zone (juce::Graphics& g)
 
 //==============================================================================
 File2DropLayout::File2DropLayout (PluginUi* editor, const LayoutGeometry& geometry)
-    : H_Layout (editor, geometry), hover (*this)
+    : H_Layout (editor, geometry), ShownTimer (static_cast<juce::Component&> (*this)), hover (*this)
 {
     mouse_position = [this] { return getMouseXYRelative(); };
     add_string_param ("drop_zone_clr", &drop_zone_clr.name);

@@ -22,6 +22,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/framework/layout_containers.h"
+#include "ui/framework/shown_timer.h"
 
 namespace vlmk {
 
@@ -203,7 +204,7 @@ public:
 class File2DropLayout : public H_Layout,
                         public juce::FileDragAndDropTarget,
                         public juce::TextDragAndDropTarget,
-                        public juce::Timer
+                        public ShownTimer
 {
 public:
     using Files = juce::StringArray;

@@ -40,8 +40,14 @@ juce::Array<Layoutable*> layoutable_children (juce::Component& c)
 
 void paint_container (juce::Graphics& g, Layoutable& layoutable, juce::Component& c, NamedColour& back_clr)
 {
-    g.setColour (back_clr.get());
-    g.fillAll();
+    // Most containers are "invisible": a fill of no colour still costs a
+    // pass over every pixel.
+    const auto back = back_clr.get();
+    if (! back.isTransparent())
+    {
+        g.setColour (back);
+        g.fillAll();
+    }
     paint_widget_background (layoutable, g, c);
 }
 

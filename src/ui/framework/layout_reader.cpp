@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "ui/framework/binary_resources.h"
 #include "ui/framework/file_drop_layout.h"
@@ -64,17 +65,54 @@ void set_builtin_widget_maker (const juce::String& kind, WidgetMaker maker)
 }
 
 //==============================================================================
-LayoutReader::LayoutReader (PluginUi* editor_) : LayoutReader (editor_, embedded_text ("Layout_cpp")) {}
+struct LayoutReader::ParsedScript
+{
+    struct Error
+    {
+        int number;
+        juce::String text, message;
+    };
+
+    explicit ParsedScript (const juce::String& script)
+    {
+        lines = parse_layout_script (script, [this] (int number, const juce::String& text, const juce::String& message)
+                                     { errors.push_back ({ number, text, message }); });
+    }
+
+    juce::Array<LayoutLine> lines;
+    std::vector<Error> errors;
+};
+
+// The embedded script is fixed at build time: parsed once per process, by
+// the first reader of any thread (the initialisation of a local static is
+// thread-safe), and only read afterwards; each reader copies the lines
+// (their strings share their text).
+const LayoutReader::ParsedScript& LayoutReader::embedded_script()
+{
+    static const ParsedScript parsed (embedded_text ("Layout_cpp"));
+    return parsed;
+}
+
+LayoutReader::LayoutReader (PluginUi* editor_) : Logging (editor_ != nullptr ? editor_->instance_number : 0), editor (editor_)
+{
+    adopt (embedded_script());
+}
 
 LayoutReader::LayoutReader (PluginUi* editor_, const juce::String& script)
     : Logging (editor_ != nullptr ? editor_->instance_number : 0), editor (editor_)
 {
-    lines = parse_layout_script (script, [this] (int number, const juce::String& text, const juce::String& message)
-                                 {
-                                     current_line_number = number;
-                                     current_line_text = text;
-                                     report (message);
-                                 });
+    adopt (ParsedScript (script));
+}
+
+void LayoutReader::adopt (const ParsedScript& parsed)
+{
+    lines = parsed.lines;
+    for (const auto& error : parsed.errors)
+    {
+        current_line_number = error.number;
+        current_line_text = error.text;
+        report (error.message);
+    }
     current_line_number = 0;
     current_line_text = {};
     log ("Read dynamic layout from binary description.");

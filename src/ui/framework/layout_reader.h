@@ -1,8 +1,8 @@
 #pragma once
 // LayoutReader: builds the definitions of the layout script into UI kits.
 //
-// The editor owns one reader; it processes the embedded script "Layout_cpp"
-// once, when it is created. Any part of the editor then asks it to build the
+// The editor owns one reader; it takes the embedded script "Layout_cpp" when
+// it is created (the script is parsed once per process, the first time). Any part of the editor then asks it to build the
 // definition named like a kit into that kit:
 //
 //     UiKit kit ("FileExistsDialog");
@@ -64,6 +64,9 @@ public:
     juce::StringArray get_definition_names() const;
 
 private:
+    struct ParsedScript;
+    static const ParsedScript& embedded_script();
+    void adopt (const ParsedScript& parsed);
     void timerCallback() override {}
     void build (UiKit& kit);
     void report (const juce::String& message);

@@ -156,10 +156,87 @@ juce::Colour OGL_Layout::colour_of (NamedColour& colour)
     return is_high_contrast() ? get_named_colour_high_contrast (colour.name) : colour.get();
 }
 
+void invalidate_cached_images (juce::Component& root)
+{
+    if (auto* cached = root.getCachedComponentImage())
+        cached->invalidateAll();
+    for (auto* child : root.getChildren())
+        invalidate_cached_images (*child);
+}
+
+bool OGL_Layout::BackgroundKey::operator== (const BackgroundKey& o) const
+{
+    return w == o.w && h == o.h && scale == o.scale && back == o.back && light == o.light && dark == o.dark
+           && generation == o.generation && high_contrast == o.high_contrast && grab == o.grab
+           && painter_type == o.painter_type && painter_function == o.painter_function && corner == o.corner;
+}
+
+OGL_Layout::BackgroundKey OGL_Layout::background_key() const
+{
+    auto& self = const_cast<OGL_Layout&> (*this);
+    BackgroundKey key;
+    key.w = getWidth();
+    key.h = getHeight();
+    key.back = self.colour_of (self.panel_back_clr).getARGB();
+    key.light = self.colour_of (self.resize_grab_light).getARGB();
+    key.dark = self.colour_of (self.resize_grab_dark).getARGB();
+    key.generation = named_colours_generation();
+    key.high_contrast = is_high_contrast() || named_colours_high_contrast();
+    key.grab = show_resize_grab;
+    key.corner = corner_size;
+    if (custom_painter)
+    {
+        key.painter_type = &custom_painter.target_type();
+        using Plain = void (*) (juce::Graphics&, OGL_Layout&);
+        if (const auto* plain = custom_painter.target<Plain>())
+            key.painter_function = reinterpret_cast<const void*> (*plain);
+    }
+    return key;
+}
+
+bool OGL_Layout::colours_changed_since_last_paint()
+{
+    const auto generation = named_colours_generation();
+    const bool high_contrast = named_colours_high_contrast();
+    const bool changed = ! painted_once || generation != painted_generation || high_contrast != painted_high_contrast;
+    painted_once = true;
+    painted_generation = generation;
+    painted_high_contrast = high_contrast;
+    return changed;
+}
+
 void OGL_Layout::paint (juce::Graphics& g)
 {
+    render_back_argb.store (colour_of (panel_back_clr).getARGB());
+    if (colours_changed_since_last_paint())
+        for (auto* child : getChildren())
+            invalidate_cached_images (*child);
+
+    auto key = background_key();
+    key.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int image_w = juce::roundToInt (static_cast<float> (key.w) * key.scale);
+    const int image_h = juce::roundToInt (static_cast<float> (key.h) * key.scale);
+    if (image_w <= 0 || image_h <= 0)
+        return;
+    if (background.isNull() || ! (key == drawn_key))
+    {
+        // Opaque: the master layout covers all it owns.
+        background = juce::Image (juce::Image::RGB, image_w, image_h, false);
+        juce::Graphics image_g (background);
+        image_g.addTransform (juce::AffineTransform::scale (key.scale));
+        draw_background (image_g);
+        drawn_key = key;
+        ++background_draws;
+    }
+    if (key.scale == 1.0f)
+        g.drawImageAt (background, 0, 0);
+    else
+        g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / key.scale));
+}
+
+void OGL_Layout::draw_background (juce::Graphics& g)
+{
     const auto back = colour_of (panel_back_clr);
-    render_back_argb.store (back.getARGB());
     if (custom_painter)
         custom_painter (g, *this);
     else
@@ -185,6 +262,12 @@ void OGL_Layout::resized()
     const auto children = getChildren();
     for (auto* child : children)
         set_bounds_with_margins (child, getLocalBounds());
+}
+
+void OGL_Layout::childrenChanged()
+{
+    for (auto* child : getChildren())
+        child->setBufferedToImage (true);
 }
 
 void OGL_Layout::timerCallback()

@@ -78,6 +78,10 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // Every panel keeps its picture (juce's buffered-to-image): the periodic
+    // full repaint then draws the panels from their pictures, and a widget
+    // that repaints itself draws again only its own area of them.
+    void childrenChanged() override;
     void timerCallback() override;
 
     void newOpenGLContextCreated() override;
@@ -102,8 +106,47 @@ public:
     // The background colour for the render thread (copied when painting).
     std::atomic<juce::uint32> render_back_argb { 0xFF000000 };
 
+    // The background (custom_painter's picture or the fill, and the grab)
+    // is drawn once into an image and drawn again only when the size, the
+    // display scale, a colour, the high-contrast mode or the painter
+    // changed. A painter replaced by another of the same kind (a lambda of
+    // the same type) is noticed only through this call.
+    void invalidate_background() { background = {}; }
+    int get_background_draws() const noexcept { return background_draws; }
+
+    // Whether the colour registry or the high-contrast mode changed since the
+    // last paint; the cached pictures of every component below are then
+    // dropped, so that no panel shows its old colours.
+    bool colours_changed_since_last_paint();
+
 private:
     juce::Colour colour_of (NamedColour& colour);
+    void draw_background (juce::Graphics& g);
+
+    struct BackgroundKey
+    {
+        int w = 0, h = 0;
+        float scale = 0.0f;
+        juce::uint32 back = 0, light = 0, dark = 0, generation = 0;
+        bool high_contrast = false, grab = false;
+        const void* painter_type = nullptr;
+        const void* painter_function = nullptr;
+        float corner = 0.0f;
+        bool operator== (const BackgroundKey& o) const;
+    };
+    BackgroundKey background_key() const;
+
+    juce::Image background;
+    BackgroundKey drawn_key;
+    int background_draws = 0;
+    juce::uint32 painted_generation = 0;
+    bool painted_high_contrast = false;
+    bool painted_once = false;
 };
+
+// Drops the cached picture of the component and of every component below
+// it (juce::Component::setBufferedToImage), so that the next paint draws them
+// anew.
+void invalidate_cached_images (juce::Component& root);
 
 } // namespace vlmk

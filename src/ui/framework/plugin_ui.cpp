@@ -81,6 +81,7 @@ PluginUi::PluginUi (juce::AudioProcessor& processor_, const EditorServices& serv
 PluginUi::~PluginUi()
 {
     stopTimer();
+    store_pending_size();
     juce::PopupMenu::dismissAllActiveMenus();
     uix_set.reset();
     disconnect_all();
@@ -264,8 +265,13 @@ void PluginUi::resized()
     {
         if (auto* master = main_kit->get<OGL_Layout> ("ogl_master"))
         {
-            master->setBounds (0, 0, getWidth(), getHeight());
-            master->relayout();
+            // A new size lays everything out through the master's setBounds;
+            // the same size (a reload) asks for the layout itself.
+            const juce::Rectangle<int> whole (0, 0, getWidth(), getHeight());
+            if (master->getBounds() == whole)
+                master->relayout();
+            else
+                master->setBounds (whole);
         }
         last_editor_height->store (getHeight());
     }
@@ -274,8 +280,24 @@ void PluginUi::resized()
         return;
     const bool remember = get_remember_ui_dimensions (*settings);
     log (juce::String ("resized should_store_size=") + (remember ? "true" : "false"));
-    if (remember)
-        store_current_ui_dimensions();
+    size_store_pending = remember;
+    last_resize_ms = juce::Time::getMillisecondCounter();
+}
+
+void PluginUi::timerCallback()
+{
+    if (size_store_pending && juce::Time::getMillisecondCounter() - last_resize_ms >= static_cast<juce::uint32> (size_settle_ms))
+        store_pending_size();
+    on_timer();
+}
+
+bool PluginUi::store_pending_size()
+{
+    if (! size_store_pending)
+        return false;
+    size_store_pending = false;
+    store_current_ui_dimensions();
+    return true;
 }
 
 void PluginUi::paint (juce::Graphics& g)
@@ -289,6 +311,8 @@ void PluginUi::on_reload()
     rebind();
     set_plugin_dim();
     resized();
+    // The colours changed: no kept picture may show the old ones.
+    invalidate_cached_images (*this);
     repaint();
 }
 

@@ -78,10 +78,20 @@ public:
     // positive; else clamped to 0.25 .. max_size_factor x 4.
     float read_ui_scale() const;
 
+    // Lays the master layout out once (its setBounds does it when the size
+    // changed, else a relayout) and, when the dimensions are remembered,
+    // writes the scale once the resizing has settled: a drag of many steps
+    // writes the settings file once.
     void resized() override;
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override { return handle_key (key); }
-    void timerCallback() override { on_timer(); }
+    void timerCallback() override;
+
+    // Quiet time after the last resize step before the scale is written.
+    static constexpr int size_settle_ms = 300;
+    // Writes a scale still waiting for its resize to settle (the destructor
+    // does too); true when there was one.
+    bool store_pending_size();
 
     virtual bool handle_key (const juce::KeyPress&) { return false; }
     virtual void idle_hook() {}
@@ -147,6 +157,8 @@ private:
     std::atomic<int>* last_editor_height = nullptr;
     std::atomic<int>* open_editor_count = nullptr;
     juce::Typeface::Ptr typeface;
+    bool size_store_pending = false;
+    juce::uint32 last_resize_ms = 0;
 };
 
 // Sets the tooltip of every H_Layout and V_Layout below the root (and of the

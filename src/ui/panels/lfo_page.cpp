@@ -387,6 +387,7 @@ bool ModSrcCfoUix::load_lfo_preset (const juce::File& file, const juce::String& 
 ModSrcCfoWidget::ModSrcCfoWidget (TheUi* editor, juce::ValueTree source_tree, VlmkUndoManager* undo_manager_,
                                   std::shared_ptr<ModulationRegistry> registry_)
     : H_Layout (editor),
+      ShownTimer (static_cast<juce::Component&> (*this)),
       tree (std::move (source_tree)),
       undo_manager (undo_manager_),
       object_id (get_object_id (tree)),

@@ -30,6 +30,7 @@
 #include "ui/framework/layout_containers.h"
 #include "ui/framework/ui_kit.h"
 #include "ui/panels/uix_base.h"
+#include "ui/framework/shown_timer.h"
 
 namespace vlmk {
 
@@ -123,7 +124,7 @@ private:
 };
 
 class ModSrcCfoWidget : public H_Layout,
-                        private juce::Timer
+                        private ShownTimer
 {
 public:
     ModSrcCfoWidget (TheUi* editor, juce::ValueTree source_tree, VlmkUndoManager* undo_manager,

@@ -107,8 +107,14 @@ void SvgActionButton::resized()
     juce::DrawableButton::resized();
     if (updating_images)
         return;
+    const std::array<juce::uint32, 3> colours { off_clr.get().getARGB(), on_clr.get().getARGB(),
+                                                disabled_clr.get().getARGB() };
+    if (tinted_once && colours == tinted_colours)
+        return;
     const juce::ScopedValueSetter<bool> guard (updating_images, true);
     update_images();
+    tinted_once = true;
+    tinted_colours = colours;
 }
 
 void SvgActionButton::mouseDown (const juce::MouseEvent& e)

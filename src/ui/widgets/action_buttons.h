@@ -18,6 +18,7 @@
 //
 // Message thread only.
 
+#include <array>
 #include <memory>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -74,6 +75,10 @@ private:
     void init();
 
     bool updating_images = false;
+    // The colours the images were last tinted with (off, on, disabled): a
+    // resize tints anew only when one of them changed meanwhile.
+    std::array<juce::uint32, 3> tinted_colours {};
+    bool tinted_once = false;
 };
 
 //==============================================================================

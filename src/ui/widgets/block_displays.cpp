@@ -8,7 +8,7 @@
 namespace vlmk {
 
 ModSysVisWid::ModSysVisWid (PluginUi* editor, std::weak_ptr<ModSysVisBlock> block_)
-    : Layoutable (editor, this), block (std::move (block_))
+    : Layoutable (editor, this), ShownTimer (static_cast<juce::Component&> (*this)), block (std::move (block_))
 {
     add_string_param ("clr", &clr.name);
     add_string_param ("clr_inact", &clr_inact.name);
@@ -64,7 +64,7 @@ void ModSysVisWid::paint (juce::Graphics& g)
 
 //==============================================================================
 LooperMatrix::LooperMatrix (PluginUi* editor, ColumnFunction columns_of)
-    : Layoutable (editor, this), column_function (std::move (columns_of))
+    : Layoutable (editor, this), ShownTimer (static_cast<juce::Component&> (*this)), column_function (std::move (columns_of))
 {
     add_string_param ("off_clr", &off_clr.name);
     add_string_param ("on_clr", &on_clr.name);

@@ -24,6 +24,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/framework/layoutable.h"
+#include "ui/framework/shown_timer.h"
 
 namespace vlmk {
 
@@ -31,7 +32,7 @@ class ModSysVisBlock;
 
 class ModSysVisWid : public juce::Component,
                      public Layoutable,
-                     private juce::Timer
+                     private ShownTimer
 {
 public:
     static constexpr int num_values = 25;
@@ -56,7 +57,7 @@ private:
 
 class LooperMatrix : public juce::Component,
                      public Layoutable,
-                     private juce::Timer
+                     private ShownTimer
 {
 public:
     using ColumnFunction = std::function<std::vector<int> (int columns)>;

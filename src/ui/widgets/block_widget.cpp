@@ -310,7 +310,7 @@ void BlockUix::show_menu (const MenuBuilder& menu)
 //==============================================================================
 BlockWidget::BlockWidget (PluginUi* editor, const juce::String& name, const juce::String& label_text, bool movable_flag,
                           std::shared_ptr<VoiceBlock> shown_block, BlockWidgetFactory* made_by)
-    : H_Layout (editor), kit (name), uix (editor, kit, *this), layout_name (name), block (shown_block),
+    : H_Layout (editor), ShownTimer (static_cast<juce::Component&> (*this)), kit (name), uix (editor, kit, *this), layout_name (name), block (shown_block),
       preset_set (shown_block != nullptr ? shown_block->type_id : juce::String()),
       factory (made_by != nullptr ? made_by->weak_from_this() : std::weak_ptr<BlockWidgetFactory>()),
       movable (movable_flag)

@@ -31,6 +31,7 @@
 #include "ui/framework/menu_builder.h"
 #include "ui/framework/named_colours.h"
 #include "ui/framework/ui_kit.h"
+#include "ui/framework/shown_timer.h"
 
 namespace vlmk {
 
@@ -106,7 +107,7 @@ private:
 };
 
 class BlockWidget : public H_Layout,
-                    public juce::Timer
+                    public ShownTimer
 {
 public:
     static constexpr int tick_ms = 50;

@@ -15,7 +15,7 @@ bool same_bits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) 
 } // namespace
 
 CurveMapWidget::CurveMapWidget (PluginUi* editor, std::shared_ptr<PluginParam> p)
-    : Layoutable (editor, this), param (std::move (p))
+    : Layoutable (editor, this), ShownTimer (static_cast<juce::Component&> (*this)), param (std::move (p))
 {
     line_clr.resolve();
     startTimer (50);

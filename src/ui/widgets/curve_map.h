@@ -15,6 +15,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/framework/layoutable.h"
+#include "ui/framework/shown_timer.h"
 
 namespace vlmk {
 
@@ -22,7 +23,7 @@ class PluginParam;
 
 class CurveMapWidget : public juce::Component,
                        public Layoutable,
-                       public juce::Timer
+                       public ShownTimer
 {
 public:
     CurveMapWidget (PluginUi* editor, std::shared_ptr<PluginParam> param);

@@ -103,17 +103,14 @@ IrisColourUpdater::IrisColourUpdater (const ParamRegistry* registry, IrisColours
     smooth = find ("osc1_smooth");
     wtf = find ("osc1_wtf");
     gain = find ("osc1_gain");
-    startTimer (50);
 }
-
-IrisColourUpdater::~IrisColourUpdater() { stopTimer(); }
 
 float IrisColourUpdater::read_smooth() const
 {
     return smooth != nullptr ? finite_or_zero (smooth->get_modulated_value()) : 0.0f;
 }
 
-void IrisColourUpdater::timerCallback()
+void IrisColourUpdater::update()
 {
     if (colours == nullptr)
         return;
@@ -137,7 +134,8 @@ void IrisColourUpdater::timerCallback()
 
 //==============================================================================
 IrisDisplay::IrisDisplay (PluginUi* editor, std::shared_ptr<ParamRegistry> registry_)
-    : Layoutable (editor, this), registry (std::move (registry_)), updater (registry.get(), &colours)
+    : Layoutable (editor, this), ShownTimer (static_cast<juce::Component&> (*this)),
+      registry (std::move (registry_)), updater (registry.get(), &colours)
 {
     add_float_param ("lightness", &lightness);
     add_float_param ("alpha", &alpha);
@@ -287,6 +285,7 @@ void IrisDisplay::resized()
 
 void IrisDisplay::timerCallback()
 {
+    updater.update();
     if (deferred && is_display_showing())
         dirty = true;
     smooth = updater.read_smooth();
@@ -310,6 +309,7 @@ void IrisDisplay::timerCallback()
 IrisPosDisplay::IrisPosDisplay (PluginUi* editor, PositionsFunction positions_function_,
                                 std::shared_ptr<PluginParam> position_param_, VlmkUndoManager* undo_manager_)
     : Layoutable (editor, this),
+      ShownTimer (static_cast<juce::Component&> (*this)),
       positions_function (std::move (positions_function_)),
       position_param (std::move (position_param_)),
       undo_manager (undo_manager_)
@@ -338,10 +338,11 @@ void IrisPosDisplay::timerCallback()
     }
     if (positions_function == nullptr)
         return;
-    auto now = positions_function();
-    if (now == positions)
+    read_positions.clearQuick();
+    positions_function (read_positions);
+    if (read_positions == positions)
         return;
-    positions = std::move (now);
+    positions.swapWith (read_positions);
     repaint();
 }
 

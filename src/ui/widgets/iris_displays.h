@@ -6,7 +6,8 @@
 // radial strokes (wavetable set) or of petals (grain set), coloured by
 // IrisColours from the layer's own colour shifted towards the colours of the
 // oscillator's timbre controls, and scaled by the layer's current weight.
-// Its IrisColourUpdater follows the ten oscillator parameters every 50 ms.
+// Its IrisColourUpdater follows the ten oscillator parameters at each of
+// the display's 50 ms ticks.
 // The paths are rebuilt only when a value they depend on changed, and a
 // rebuild while the display is hidden waits until it shows.
 //
@@ -28,6 +29,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/framework/layoutable.h"
+#include "ui/framework/shown_timer.h"
 
 namespace vlmk {
 
@@ -63,14 +65,14 @@ struct IrisColours
     bool changed = true;
 };
 
-class IrisColourUpdater : public juce::Timer
+// Run by the display's own tick.
+class IrisColourUpdater
 {
 public:
     // Parameters the registry lacks read 0.
     IrisColourUpdater (const ParamRegistry* registry, IrisColours* colours);
-    ~IrisColourUpdater() override;
 
-    void timerCallback() override;
+    void update();
     // The modulated plain value of "osc1_smooth"; 0 without it.
     float read_smooth() const;
 
@@ -80,7 +82,7 @@ public:
 
 class IrisDisplay : public juce::Component,
                     public Layoutable,
-                    public juce::Timer
+                    public ShownTimer
 {
 public:
     static constexpr juce::int64 jitter_seed = 724893127983LL;
@@ -95,8 +97,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
-    // isShowing(); tests put a display on and off screen through it.
-    virtual bool is_display_showing() const { return isShowing(); }
+    // On screen (asking the window system nothing); tests put a display on
+    // and off screen through it.
+    virtual bool is_display_showing() const { return is_on_screen (*this); }
 
     // The number of strokes (or petals) the build draws per layer.
     int lines_used() const;
@@ -136,10 +139,12 @@ private:
 
 class IrisPosDisplay : public juce::Component,
                        public Layoutable,
-                       public juce::Timer
+                       public ShownTimer
 {
 public:
-    using PositionsFunction = std::function<juce::Array<float>()>;
+    // Adds one play position per voice to the empty array it is given (the
+    // array keeps its storage from tick to tick).
+    using PositionsFunction = std::function<void (juce::Array<float>&)>;
 
     IrisPosDisplay (PluginUi* editor, PositionsFunction positions_function, std::shared_ptr<PluginParam> position_param,
                     VlmkUndoManager* undo_manager);
@@ -156,6 +161,7 @@ public:
     bool is_dragging() const { return drag_start >= 0.0f && drag_start <= 1.0f; }
 
     juce::Array<float> positions;
+    juce::Array<float> read_positions;   // the tick's reading, swapped in when it differs
     PositionsFunction positions_function;
     NamedColour pos_bar { "pos_bar" };
     NamedColour pos_bar_v2 { "pos_bar_v2" };

@@ -26,7 +26,7 @@ juce::Colour darker_for_gradient (juce::Colour c)
 
 //==============================================================================
 LevelDisplay::LevelDisplay (PluginUi* editor, std::shared_ptr<PeakMeter> meter_)
-    : Layoutable (editor, this), meter (std::move (meter_))
+    : Layoutable (editor, this), ShownTimer (static_cast<juce::Component&> (*this)), meter (std::move (meter_))
 {
     add_string_param ("active_clr", &active_clr.name);
     add_string_param ("inactive_clr", &inactive_clr.name);
@@ -89,7 +89,7 @@ void LevelDisplay::timerCallback()
 
 //==============================================================================
 ClipIndicator::ClipIndicator (PluginUi* editor, std::function<int()> state_function_)
-    : Layoutable (editor, this), state_function (std::move (state_function_))
+    : Layoutable (editor, this), ShownTimer (static_cast<juce::Component&> (*this)), state_function (std::move (state_function_))
 {
     add_string_param ("clr0", &clr0.name);
     add_string_param ("clr1", &clr1.name);
@@ -145,7 +145,7 @@ void SimpleLed::paint (juce::Graphics& g)
 
 //==============================================================================
 VoiceActivity::VoiceActivity (PluginUi* editor, std::shared_ptr<Synth> synth_)
-    : Layoutable (editor, this), synth (std::move (synth_))
+    : Layoutable (editor, this), ShownTimer (static_cast<juce::Component&> (*this)), synth (std::move (synth_))
 {
     add_float_param ("n_rows", &n_rows);
     add_float_param ("n_cols", &n_cols);
@@ -166,8 +166,15 @@ VoiceActivity::~VoiceActivity()
 std::vector<int> VoiceActivity::collect_voice_states() const
 {
     std::vector<int> result;
+    collect_voice_states (result);
+    return result;
+}
+
+void VoiceActivity::collect_voice_states (std::vector<int>& result) const
+{
+    result.clear();
     if (synth == nullptr)
-        return result;
+        return;
     const float cells = finite_or_zero (n_cols) * finite_or_zero (n_rows);
     const int grid = cells > 0.0f ? static_cast<int> (std::min (cells, 4096.0f)) : 0;
     const int n = std::min (grid, synth->get_num_voices());
@@ -177,15 +184,14 @@ std::vector<int> VoiceActivity::collect_voice_states() const
         const int state = voice != nullptr ? voice->active.load (std::memory_order_relaxed) : 0;
         result.push_back (state == 0 ? 0 : state == 2 ? 2 : 1);
     }
-    return result;
 }
 
 void VoiceActivity::timerCallback()
 {
-    auto now = collect_voice_states();
-    if (now == states)
+    collect_voice_states (read_states);
+    if (read_states == states)
         return;
-    states = std::move (now);
+    states.swap (read_states);
     repaint();
 }
 

@@ -28,6 +28,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/framework/layoutable.h"
+#include "ui/framework/shown_timer.h"
 
 namespace vlmk {
 
@@ -36,7 +37,7 @@ class Synth;
 
 class LevelDisplay : public juce::Component,
                      public Layoutable,
-                     public juce::Timer
+                     public ShownTimer
 {
 public:
     LevelDisplay (PluginUi* editor, std::shared_ptr<PeakMeter> meter);
@@ -60,7 +61,7 @@ public:
 
 class ClipIndicator : public juce::Component,
                       public Layoutable,
-                      public juce::Timer
+                      public ShownTimer
 {
 public:
     ClipIndicator (PluginUi* editor, std::function<int()> state_function);
@@ -91,7 +92,7 @@ public:
 
 class VoiceActivity : public juce::Component,
                       public Layoutable,
-                      public juce::Timer
+                      public ShownTimer
 {
 public:
     VoiceActivity (PluginUi* editor, std::shared_ptr<Synth> synth);
@@ -101,8 +102,10 @@ public:
     void timerCallback() override;
 
     // 0 idle, 1 playing, 2 releasing, for as many voices as the grid has
-    // cells (and the synth has voices).
+    // cells (and the synth has voices); the second form refills the vector
+    // in its own storage.
     std::vector<int> collect_voice_states() const;
+    void collect_voice_states (std::vector<int>& into) const;
 
     NamedColour active_clr { "active_voice_clr" };
     NamedColour inactive_clr { "inactive_voice_clr" };
@@ -113,6 +116,7 @@ public:
     float space = 0.5f;
     std::shared_ptr<Synth> synth;
     std::vector<int> states;
+    std::vector<int> read_states;   // the tick's reading, swapped in when it differs
 };
 
 // The kind "LED" for the layout reader.

@@ -29,7 +29,7 @@ juce::Rectangle<int> mod_src_value_bar (float value, bool bipolar, float bipolar
 } // namespace
 
 ModSrcValueWidget::ModSrcValueWidget (PluginUi* editor, std::shared_ptr<IModSrc> initial_source)
-    : Layoutable (editor, this), source (std::move (initial_source))
+    : Layoutable (editor, this), ShownTimer (static_cast<juce::Component&> (*this)), source (std::move (initial_source))
 {
     add_float_param ("bipolar_fact", &bipolar_fact);
     startTimer (timer_interval_ms);

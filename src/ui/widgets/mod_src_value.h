@@ -18,6 +18,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/framework/layoutable.h"
+#include "ui/framework/shown_timer.h"
 
 namespace vlmk {
 
@@ -25,7 +26,7 @@ class IModSrc;
 
 class ModSrcValueWidget : public juce::Component,
                           public Layoutable,
-                          private juce::Timer
+                          private ShownTimer
 {
 public:
     ModSrcValueWidget (PluginUi* editor, std::shared_ptr<IModSrc> source);

@@ -48,7 +48,7 @@ void NoteComponent::paint (juce::Graphics& g)
 
 //==============================================================================
 MPEWidget::MPEWidget (PluginUi* editor, std::shared_ptr<juce::MPEInstrument> instrument_)
-    : Layoutable (editor, this), instrument (std::move (instrument_))
+    : Layoutable (editor, this), ShownTimer (static_cast<juce::Component&> (*this)), instrument (std::move (instrument_))
 {
     if (instrument != nullptr)
         instrument->addListener (this);

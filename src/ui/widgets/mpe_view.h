@@ -23,6 +23,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/framework/layoutable.h"
+#include "ui/framework/shown_timer.h"
 
 namespace vlmk {
 
@@ -43,7 +44,7 @@ class MPEWidget : public juce::Component,
                   public juce::MPEInstrument::Listener,
                   public Layoutable,
                   public juce::TooltipClient,
-                  public juce::Timer
+                  public ShownTimer
 {
 public:
     static constexpr int refresh_ms = 33;

@@ -71,7 +71,8 @@ void MSEGDisplay::DotComponent::paint (juce::Graphics& g)
 
 //==============================================================================
 MSEGDisplay::MSEGDisplay (PluginUi* editor, juce::ValueTree source_tree, VlmkUndoManager* undo)
-    : Layoutable (editor, this), tree (source_tree), undo_manager (undo), signals (source_tree)
+    : Layoutable (editor, this), ShownTimer (static_cast<juce::Component&> (*this)), tree (source_tree), undo_manager (undo),
+      signals (source_tree)
 {
     if (editor != nullptr && editor->services.model != nullptr)
         if (auto provider = editor->services.model->get_mod_src_provider())

@@ -36,6 +36,7 @@
 #include "core/value_tree_signals.h"
 #include "modulation/mseg_shape.h"
 #include "ui/framework/layoutable.h"
+#include "ui/framework/shown_timer.h"
 
 namespace vlmk {
 
@@ -50,7 +51,7 @@ int mseg_grid_weight (int divisions, int j);
 
 class MSEGDisplay : public juce::Component,
                     public Layoutable,
-                    private juce::Timer
+                    private ShownTimer
 {
 public:
     // Division counts above this draw and snap as this many.

@@ -23,7 +23,7 @@ float clamp01 (float x)
 } // namespace
 
 SliderWidget::SliderWidget (PluginUi* owner, std::shared_ptr<ISliderStyle> initial_style)
-    : Layoutable (owner, this), Syncable (static_cast<Layoutable&> (*this))
+    : Layoutable (owner, this), Syncable (static_cast<Layoutable&> (*this)), ShownTimer (static_cast<juce::Component&> (*this))
 {
     grab_clr.resolve();
     back_clr.resolve();

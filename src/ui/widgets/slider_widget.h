@@ -23,6 +23,7 @@
 #include "ui/framework/named_colours.h"
 #include "ui/widgets/slider_style.h"
 #include "ui/widgets/syncers.h"
+#include "ui/framework/shown_timer.h"
 
 namespace vlmk {
 
@@ -34,7 +35,7 @@ class VlmkUndoManager;
 class SliderWidget : public juce::Slider,
                      public Layoutable,
                      public Syncable,
-                     public juce::Timer
+                     public ShownTimer
 {
 public:
     // A given style is cloned (the caller keeps its object) and applied.

@@ -117,7 +117,7 @@ void UserMessageWidget::show_message (const UserMessage::Msg& message)
 
 //==============================================================================
 ToolTipWidget::ToolTipWidget (PluginUi* editor, juce::PropertiesFile* settings_)
-    : TextLabel (editor, {}), settings (settings_)
+    : TextLabel (editor, {}), ShownTimer (static_cast<juce::Component&> (*this)), settings (settings_)
 {
     startTimer (100);
 }

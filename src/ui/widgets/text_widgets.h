@@ -22,6 +22,7 @@
 #include "core/user_message.h"
 #include "ui/framework/basic_widgets.h"
 #include "ui/framework/layoutable.h"
+#include "ui/framework/shown_timer.h"
 
 namespace vlmk {
 
@@ -75,7 +76,7 @@ public:
 };
 
 class ToolTipWidget : public TextLabel,
-                      private juce::Timer
+                      private ShownTimer
 {
 public:
     // The settings store is not owned and may be null.

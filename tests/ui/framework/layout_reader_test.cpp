@@ -1,5 +1,10 @@
 #include "ui/framework/layout_reader.h"
 
+#include <memory>
+#include <thread>
+#include <vector>
+
+
 #include "ui/framework/basic_widgets.h"
 #include "ui/framework/file_drop_layout.h"
 #include "ui/framework/layout_containers.h"
@@ -55,6 +60,32 @@ struct ReaderRig
     UiKit kit { "root" };
     V_Layout* root = new V_Layout (&editor);
 };
+
+// The embedded script is parsed once per process, whichever thread makes the
+// first reader: readers made at once on several threads hold the same lines,
+// sharing their text.
+TEST (LayoutReader, TheEmbeddedScriptIsParsedOncePerProcess)
+{
+    constexpr int n = 4;
+    std::vector<std::unique_ptr<LayoutReader>> readers (n);
+    {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back ([&readers, i] { readers[static_cast<size_t> (i)] = std::make_unique<LayoutReader> (nullptr); });
+        for (auto& thread : threads)
+            thread.join();
+    }
+    const LayoutReader on_message_thread (nullptr);
+    const auto& first = on_message_thread.get_lines();
+    ASSERT_GT (first.size(), 100);
+    for (const auto& reader : readers)
+    {
+        const auto& lines = reader->get_lines();
+        ASSERT_EQ (lines.size(), first.size());
+        for (int i = 0; i < lines.size(); ++i)
+            ASSERT_EQ (lines[i].text.getCharPointer().getAddress(), first[i].text.getCharPointer().getAddress()) << i;
+    }
+}
 
 TEST (LayoutReader, BuildsTheTreeByIndentation)
 {

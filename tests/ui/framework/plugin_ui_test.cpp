@@ -1,6 +1,7 @@
 #include "ui/framework/plugin_ui.h"
 
 #include "ui/framework/ogl_layout.h"
+#include "pump_messages.h"
 #include "ui_rig.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,8 @@ TEST (PluginUi, ResizingStoresTheScaleAndSetsThePopupFont)
         editor.main_kit->add ("ogl_master", new OGL_Layout (&editor), true);
         editor.sizing_done = true;
         editor.setSize (c.height, c.height);
+        EXPECT_FALSE (rig.settings->containsKey (settings_key::DEFAULT_UI_SCALE)) << c.what << ": not before it settles";
+        test::pump_for (PluginUi::size_settle_ms + 200);
         EXPECT_EQ (rig.settings->containsKey (settings_key::DEFAULT_UI_SCALE), c.stored) << c.what;
         if (c.stored)
         {
@@ -194,10 +197,42 @@ TEST (PluginUi, StoringTheScaleKeepsOtherInstancesKeys)
     juce::PropertiesFile other (make_settings_file_options());
     write_setting (other, settings_key::HighContrastMode, true);
     editor.setSize (1000, 1000);
+    EXPECT_TRUE (editor.store_pending_size());
 
     juce::PropertiesFile reread (make_settings_file_options());
     EXPECT_TRUE (reread.getBoolValue (settings_key::HighContrastMode, false));
     EXPECT_DOUBLE_EQ (reread.getDoubleValue (settings_key::DEFAULT_UI_SCALE), 1000 / 800.0);
+}
+
+// A drag of many steps writes the settings file once, after the last step;
+// an editor closed before that writes it on closing.
+TEST (PluginUi, ADragWritesTheScaleOnceItSettles)
+{
+    const auto identity = [] { return juce::PropertiesFile (make_settings_file_options()).getFile().getFileIdentifier(); };
+    for (const bool close_early : { false, true })
+    {
+        test::EditorRig rig;
+        auto editor = std::make_unique<test::TestEditor> (rig, juce::Rectangle<int> (0, 0, 3000, 3000));
+        editor->main_kit->add ("ogl_master", new OGL_Layout (editor.get()), true);
+        editor->sizing_done = true;
+        const auto before = identity();
+        for (int step = 1; step <= 10; ++step)
+        {
+            editor->setSize (800 + 8 * step, 800 + 8 * step);
+            test::pump_for (30);
+            EXPECT_EQ (identity(), before) << "no write during the drag, step " << step;
+        }
+        if (close_early)
+            editor.reset();
+        else
+            test::pump_for (PluginUi::size_settle_ms + 200);
+        const auto written = identity();
+        EXPECT_NE (written, before) << close_early;
+        test::pump_for (200);
+        EXPECT_EQ (identity(), written) << "one write only";
+        juce::PropertiesFile reread (make_settings_file_options());
+        EXPECT_NEAR (reread.getDoubleValue (settings_key::DEFAULT_UI_SCALE), 880 / 800.0, 1.0e-6) << close_early;
+    }
 }
 
 TEST (PluginUi, SharedLookAndFeelOutlivesEveryEditor)

@@ -231,18 +231,18 @@ TEST (IrisColourUpdater, FollowsTheOscillatorsParameters)
     rig.param ("osc1_p0")->set_value01 (0.75f);
     rig.param ("osc1_gain")->set_value01 (1.0f);
     colours.changed = false;
-    updater.timerCallback();
+    updater.update();
     EXPECT_TRUE (colours.changed);
     EXPECT_FLOAT_EQ (colours.saw, 0.75f);
     EXPECT_FLOAT_EQ (colours.g, 1.0f);
     colours.changed = false;
-    updater.timerCallback();
+    updater.update();
     EXPECT_FALSE (colours.changed) << "nothing moved";
 
     // Without a registry every parameter reads 0.
     IrisColours lone;
     IrisColourUpdater without (nullptr, &lone);
-    without.timerCallback();
+    without.update();
     EXPECT_FLOAT_EQ (lone.g, juce::jlimit (0.0f, 1.0f, 0.3f * 1.3f));
     EXPECT_EQ (without.read_smooth(), 0.0f);
 }
@@ -252,7 +252,7 @@ TEST (IrisPosDisplay, HandsAtThePlayPositions)
     set_named_colour ("pos_bar", juce::Colour (0xff00ff00));
     set_named_colour ("pos_bar_v2", juce::Colour (0xffff00ff));
     juce::Array<float> positions { 0.25f, -1.0f };
-    IrisPosDisplay hands (nullptr, [&] { return positions; }, nullptr, nullptr);
+    IrisPosDisplay hands (nullptr, [&] (juce::Array<float>& out) { out.addArray (positions); }, nullptr, nullptr);
     hands.setBounds (0, 0, 100, 100);
     hands.timerCallback();
     for (const int mode : { 1, 2 })
@@ -274,7 +274,7 @@ struct PosRig
     PosRig()
         : param (rig.param ("osc1_pos")),
           record (rig.undo(), param->get_float_value()),
-          hands (std::make_unique<IrisPosDisplay> (rig.editor.get(), [] { return juce::Array<float>(); }, param,
+          hands (std::make_unique<IrisPosDisplay> (rig.editor.get(), [] (juce::Array<float>&) {}, param,
                                                    &rig.undo()))
     {
         hands->setBounds (0, 0, 100, 100);

@@ -42,10 +42,12 @@ struct MpeRig
         return allocations;
     }
 
-    // Until the feed drained and the view refreshed.
+    // Until the feed drained and the view refreshed (the view is on no
+    // window, so its refresh tick is called here).
     bool settle (MPEWidget& view, int components)
     {
         return test::pump_messages ([&] {
+            view.timerCallback();
             return rig.processor.get_mpe_feed().pending() == 0 && ! view.stale
                    && view.note_components.size() == components;
         });
@@ -130,6 +132,7 @@ TEST (MPEWidget, SustainedNoteIsADashedRingUntilThePedalRises)
     up.addEvent (juce::MidiMessage::noteOff (2, 64, 0.5f), 0);
     EXPECT_EQ (r.play (up), 0u);
     ASSERT_TRUE (test::pump_messages ([&] {
+        view.timerCallback();
         return ! view.note_components.isEmpty() && view.note_components.getFirst()->note.keyState == juce::MPENote::sustained;
     }));
     EXPECT_EQ (disc_alpha(), 0) << "a ring only";
