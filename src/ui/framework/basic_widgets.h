@@ -8,7 +8,8 @@
 // `only_uppercase` is set, paints through named colours and its Layoutable
 // frame look, and reports presses on its painted text. Its editor restricts
 // what is typed (`allowed_chars`, `max_len`); Return or a click outside
-// commits, Escape discards. Set the text only through set_text:
+// commits, Escape discards. It upper-cases the same way in every process
+// locale. Set the text only through set_text:
 //
 //     label.only_uppercase = 1.0f;
 //     label.set_text ("init");             // shows and stores "INIT"

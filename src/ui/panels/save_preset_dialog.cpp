@@ -3,6 +3,7 @@
 #include "core/file_utils.h"
 #include "core/logging.h"
 #include "core/printable_text.h"
+#include "core/text_case.h"
 #include "core/user_folders.h"
 #include "model/the_model.h"
 #include "params/settings_store.h"
@@ -329,7 +330,7 @@ juce::StringArray SavePresetDialog::list_sub_directories() const
     names.sort (true);
     juce::StringArray shown;
     for (const auto& name : names)
-        shown.addIfNotAlreadyThere (name.toUpperCase());
+        shown.addIfNotAlreadyThere (upper_case (name));
     return shown;
 }
 
