@@ -42,6 +42,11 @@ juce::String UpperCaseFilter::filterNewText (juce::TextEditor& editor, const juc
     return upper_case (t);
 }
 
+bool is_mouse_button_down()
+{
+    return juce::Desktop::getInstance().getNumDraggingMouseSources() > 0;
+}
+
 //==============================================================================
 TextLabel::TextLabel (PluginUi* editor, const juce::String& initial_text)
     : Layoutable (editor, this), text (initial_text)
@@ -201,8 +206,15 @@ void TextLabel::textEditorTextChanged (juce::TextEditor& editor)
 
 void TextLabel::inputAttemptWhenModal()
 {
-    // The framework label commits and closes; done once this event is over,
-    // so that the click that did it reaches nothing else.
+    // A click elsewhere commits and closes at once, so that the framework
+    // delivers the click too.
+    if (is_mouse_button_down())
+    {
+        juce::Label::inputAttemptWhenModal();
+        return;
+    }
+    // Anything else (Tab) commits once this event is over: the focus it
+    // looks for stays where it is.
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<TextLabel> (this)]
                                      {
                                          if (safe != nullptr)
