@@ -189,6 +189,8 @@ TEST (EditorPresetNames, CaseOnlyRenameChangesNothingOnDiskInEveryLocale)
         // Its own proposal: the name in capitals.
         auto* window = rig.open_rename (file);
         ASSERT_NE (window, nullptr);
+        ASSERT_NE (window->getTextEditor ("PATCH_NAME"), nullptr);
+        EXPECT_EQ (window->getTextEditor ("PATCH_NAME")->getText(), juce::String (juce::CharPointer_UTF8 ("GEF\xc3\x9cHL \xe9\x9b\xaa")));
         rig.answer_ok (*window);
         EXPECT_EQ (user_preset_names(), juce::StringArray (name + ".tolvar"));
     }
