@@ -4,6 +4,7 @@
 #include "blocks/voice_block.h"
 #include "core/logging.h"
 #include "core/printable_text.h"
+#include "core/text_case.h"
 #include "core/to_string.h"
 #include "core/user_folders.h"
 #include "presets/preset_info.h"
@@ -253,7 +254,7 @@ void BlockPresetSet::load_user_preset (VoiceBlock& block, const juce::String& na
 
 juce::String BlockPresetSet::make_unique_name (const VoiceBlock& block) const
 {
-    const auto base = block.get_key().block_name.toUpperCase();
+    const auto base = upper_case (block.get_key().block_name);
     auto taken = get_user_names();
     taken.addArray (get_factory_names());
     auto candidate = base;

@@ -2,6 +2,7 @@
 
 #include "core/file_utils.h"
 #include "core/printable_text.h"
+#include "core/text_case.h"
 #include "core/user_folders.h"
 #include "model/the_model.h"
 #include "params/settings_store.h"
@@ -84,7 +85,7 @@ public:
             if (result != 1 || safe == nullptr || ! renamed)
                 return;
             if (auto* field = safe->getTextEditor ("PATCH_NAME"))
-                renamed (field->getText().toUpperCase());
+                renamed (upper_case (field->getText()));
         }), true);
     }
 };
@@ -168,11 +169,12 @@ void PresetUix::rename_preset (const PresetInfo& preset, const juce::File& file)
 void PresetUix::apply_new_name (const PresetInfo&, const juce::File& file, const juce::String& typed)
 {
     // No fallback: a name of illegal characters or dots only renames nothing.
-    const auto name = make_legal_file_name (typed.toUpperCase(), {});
+    const auto name = make_legal_file_name (upper_case (typed), {});
     if (name.isEmpty() || ! file.existsAsFile())
         return;
     const auto target = child_of (file.getParentDirectory(), name + file.getFileExtension());
-    if (same_path (target.getFullPathName(), file.getFullPathName()))
+    // Its own name in other letter case: nothing changes on disk.
+    if (equal_ignoring_case (target.getFullPathName(), file.getFullPathName()))
         return;
     if (target.isDirectory())
     {
@@ -211,6 +213,14 @@ void PresetUix::move_preset (const juce::File& from, const juce::File& to)
     }
     if (model != nullptr && model->collection_group != nullptr)
         model->collection_group->rename_preset (from, to);
+
+    // The loaded preset moved: the state takes its new file and name, so the
+    // next save writes there instead of bringing the old name back.
+    auto state = model != nullptr ? model->get_state() : nullptr;
+    if (state == nullptr || ! same_path (model->get_patch_file().getFullPathName(), from.getFullPathName()))
+        return;
+    state->set_patch_name (to.getFileNameWithoutExtension(), true);
+    state->set_patch_filename (to, same_path (state->last_preset_file.getFullPathName(), from.getFullPathName()));
 }
 
 void PresetUix::show_collections_menu (const juce::String& widget_id)

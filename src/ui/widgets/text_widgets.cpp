@@ -81,8 +81,17 @@ void TextEdit::focusGained (FocusChangeType cause)
 
 void TextEdit::inputAttemptWhenModal()
 {
-    // Left once this event is over: the framework delivers a click that ends
-    // the modal state at once, and this one must reach nothing else.
+    // A click elsewhere finishes the edit and then does its own job: the
+    // framework delivers a click that ends the modal state at once.
+    if (is_mouse_button_down())
+    {
+        exitModalState (0);
+        if (hasKeyboardFocus (true))
+            giveAwayKeyboardFocus();
+        return;
+    }
+    // Anything else (Tab looking for the next field) ends only the modal
+    // state, once this event is over, and the keys stay here.
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<TextEdit> (this)]
                                      {
                                          if (safe != nullptr)

@@ -3,8 +3,9 @@
 //
 // TextEdit (layout kind "TextEdit", and the code-made "preset_notes"): a
 // multi-line, word-wrapping notes editor. While it has the keyboard focus it
-// is modal (the first click outside only ends that) and shows its text in
-// text_edit_clr, else in text_clr; losing the focus emits _on_edit_finished.
+// is modal and shows its text in text_edit_clr, else in text_clr; the first
+// click outside gives the focus away and then reaches what it clicked;
+// losing the focus emits _on_edit_finished.
 //
 // UserMessageWidget ("user_message"): the message bar; bound once to the
 // instance's UserMessage, it shows info texts in "dialog_green" and errors

@@ -397,7 +397,7 @@ TEST (BrowsePanel, RenameTable)
     };
     const Case cases[] = {
         { "PAD", "Pad", nullptr, false, nullptr, "PAD.tolvar", false },              // the same name: nothing
-        { "Pad", "PAD", nullptr, false, nullptr, "PAD.tolvar", false },              // other case: a real rename here
+        { "Pad", "PAD", nullptr, false, nullptr, "Pad.tolvar", false },              // other case only: nothing
         { "PAD", "pad 2", nullptr, false, nullptr, "PAD 2.tolvar", false },
         { "PAD", "v1.2", nullptr, false, nullptr, "V1.2.tolvar", false },             // dots kept
         { "PAD", "KEYS", "KEYS.tolvar", false, "KEYS.tolvar", "KEYS.tolvar", false }, // overwrite

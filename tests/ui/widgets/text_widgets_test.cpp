@@ -58,8 +58,8 @@ TEST (TextEdit, MultiLineNotesWithAPlaceholder)
 }
 
 // Focus makes it modal and lights its text; Escape (when asked) gives the
-// focus away and finishes the edit; the first outside click ends the modal
-// state and goes nowhere else.
+// focus away and finishes the edit; the first outside click finishes the
+// edit too and reaches what it clicked.
 TEST (TextEdit, FocusModalStateAndEscape)
 {
     if (! test::DesktopWindow::available())
@@ -110,11 +110,10 @@ TEST (TextEdit, FocusModalStateAndEscape)
         }
 
         window.click_at ({ 100, 175 });
-        test::pump_messages ([&] { return ! notes.isCurrentlyModal(); }, 5000);
         EXPECT_FALSE (notes.isCurrentlyModal()) << c.escape_unfocus;
-        EXPECT_EQ (other_presses, 0) << c.escape_unfocus;
-        window.click_at ({ 100, 175 });
-        EXPECT_EQ (other_presses, 1) << "the next click arrives";
+        EXPECT_FALSE (notes.hasKeyboardFocus (false)) << c.escape_unfocus;
+        EXPECT_EQ (finished, juce::StringArray ("notes")) << "finished once: " << c.escape_unfocus;
+        EXPECT_EQ (other_presses, 1) << "the click arrives: " << c.escape_unfocus;
         listener.disconnect_all();
         other.removeMouseListener (&counter);
     }
