@@ -37,11 +37,13 @@ void OtherUix::connect_model_signals()
     if (model != nullptr && model->plugin_state != nullptr)
         model->plugin_state->_on_preset_info_changed.connect (this, [this] { update_notes_view(); });
     // Before the host's copy or a preset file is written; the model wrote
-    // the file's quick-read copy of the notes already.
+    // the file's quick-read copy of the notes already. A host may ask from a
+    // thread of its own, where the field cannot be read: the store a second
+    // after the last key covers that.
     if (model != nullptr && model->get_state() != nullptr)
         model->get_state()->_on_before_save.connect (this, [this]
         {
-            if (store_changed_notes())
+            if (juce::MessageManager::existsAndIsCurrentThread() && store_changed_notes())
                 model->write_preset_metadata();
         });
 }

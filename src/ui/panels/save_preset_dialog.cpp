@@ -118,8 +118,9 @@ void SavePresetDialog::wire_controls()
         if (state != nullptr)
             state->_on_before_save.connect (this, [this, model]
             {
-                // After the model wrote the file's quick-read copy of the notes.
-                if (commit_notes (true))
+                // After the model wrote the file's quick-read copy of the
+                // notes; the field is read on the message thread only.
+                if (juce::MessageManager::existsAndIsCurrentThread() && commit_notes (true))
                     model->write_preset_metadata();
             });
         notes->_on_edit_finished.connect (this, [this] (juce::String text)
