@@ -781,15 +781,10 @@ TEST (VST3Host, EditorOpensAHundredTimesInAWindowWhilePlaying)
     EXPECT_LT (rss.back() - rss[9], 20.0) << "resident memory grows with the openings";
 }
 
-// Two instances in one host share the plug-in's look and feel: with the
-// first instance's editor closed, the second's still paints, popup menu
-// included, and closes cleanly.
-//
-// Disabled: with the framework's VST3 wrapper as built here, closing one
-// editor detaches the host's run loop from every editor of the process
-// (the wrapper erases the loop from its multiset by value), so the other
-// editor gets no more events or repaints until another editor opens.
-TEST (VST3Host, DISABLED_SecondEditorPaintsAfterTheFirstCloses)
+// Two instances in one host share the plug-in's look and feel and the
+// host's run loop: with the first instance's editor closed, the second's
+// still paints and takes input, popup menu included, and closes cleanly.
+TEST (VST3Host, SecondEditorPaintsAfterTheFirstCloses)
 {
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         GTEST_SKIP() << "no display";
