@@ -10,6 +10,7 @@
 #include "presets/preset_collection.h"
 #include "ui/framework/basic_widgets.h"
 #include "ui/framework/named_colours.h"
+#include "ui/panels/preset_name_editor.h"
 #include "ui/panels/preset_uix.h"
 #include "ui/the_ui.h"
 #include "ui/widgets/preset_list.h"
@@ -26,14 +27,11 @@ juce::Colour colour_of (const char* name)
 
 // The rename window: its own look and feel, closed (as cancelled) when the
 // component it belongs to goes.
-class RenameWindow final : public juce::AlertWindow,
-                           private juce::ComponentListener
+class RenameWindow final : public OwnedAlertWindow
 {
 public:
     RenameWindow (const juce::String& current_name, juce::Component* owner_component)
-        : juce::AlertWindow ("CHANGE PATCH NAME", "ENTER NEW NAME:", juce::MessageBoxIconType::QuestionIcon,
-                             owner_component),
-          owner (owner_component)
+        : OwnedAlertWindow ("CHANGE PATCH NAME", "ENTER NEW NAME:", owner_component, -1)
     {
         TheUi::apply_look_and_feel_colours (look);
         setLookAndFeel (&look);
@@ -46,26 +44,12 @@ public:
             field->setInputFilter (new UpperCaseFilter (patch_name_max_length, patch_name_chars), true);
         addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
         addButton ("CANCEL", -1);
-        if (owner != nullptr)
-            owner->addComponentListener (this);
     }
 
-    ~RenameWindow() override
-    {
-        if (owner != nullptr)
-            owner->removeComponentListener (this);
-        setLookAndFeel (nullptr);
-    }
+    ~RenameWindow() override { setLookAndFeel (nullptr); }
 
 private:
-    void componentBeingDeleted (juce::Component&) override
-    {
-        owner = nullptr;
-        exitModalState (-1);
-    }
-
     juce::LookAndFeel_V4 look;
-    juce::Component* owner;
 };
 
 class StandardRenamePrompt final : public PatchRenamePrompt
@@ -79,13 +63,13 @@ public:
             window->setCentrePosition (owner->getScreenBounds().getCentre());
         juce::Component::SafePointer<juce::AlertWindow> safe (window);
         // Only OK or Return apply: Escape ends the window with 0.
-        window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, renamed = std::move (renamed)] (int result)
+        window->show ([safe, renamed = std::move (renamed)] (int result)
         {
             if (result != 1 || safe == nullptr || ! renamed)
                 return;
             if (auto* field = safe->getTextEditor ("PATCH_NAME"))
                 renamed (field->getText().toUpperCase());
-        }), true);
+        }, "PATCH_NAME");
     }
 };
 
