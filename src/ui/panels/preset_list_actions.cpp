@@ -87,7 +87,7 @@ bool PresetUix::is_user_preset_file (const juce::File& file)
     return file.getFullPathName().isNotEmpty() && file.isAChildOf (get_user_presets_folder());
 }
 
-void PresetUix::show_item_menu (const PresetInfo& preset, int)
+void PresetUix::show_item_menu (const PresetInfo& preset, int row)
 {
     const auto file = preset.info != nullptr ? preset.info->file : juce::File();
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
@@ -119,7 +119,11 @@ void PresetUix::show_item_menu (const PresetInfo& preset, int)
         menu.add_separator();
         menu.add_item ("DELETE PATCH", true, false, [this, file] { delete_preset (file); });
     }
-    show_menu (menu, get<PresetListWidget> ("preset_list"), 1);
+    // At the row (its last item deletes without asking); at the list while
+    // the row is scrolled out of view.
+    auto* list = get<PresetListWidget> ("preset_list");
+    auto* row_component = list != nullptr ? list->list.getComponentForRowNumber (row) : nullptr;
+    show_menu (menu, row_component != nullptr ? row_component : list, 1);
 }
 
 void PresetUix::delete_preset (const juce::File& file)
