@@ -233,7 +233,7 @@ void FreezeUix::ask_and_save_section_preset (const juce::String& section)
     auto& prompt = ui->services.name_prompt != nullptr ? *ui->services.name_prompt : PresetNamePrompt::standard();
     const juce::WeakReference<Receiver> weak (this);
     prompt.ask_preset_name (section, "ENTER THE NAME OF THE PRESET:", propose_section_preset_name (section),
-                            ui->getScreenBounds(), [weak, section] (const juce::String& name)
+                            ui->getScreenBounds(), ui, [weak, section] (const juce::String& name)
     {
         if (auto* self = dynamic_cast<FreezeUix*> (weak.get()))
             self->save_section_preset (section, name.toUpperCase());

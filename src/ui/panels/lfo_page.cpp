@@ -336,7 +336,7 @@ void ModSrcCfoUix::ask_lfo_preset_name (const juce::File& folder)
     auto patch = model != nullptr ? model->get_state()->get_patch_name() : juce::String();
     patch = make_legal_file_name (patch.isEmpty() ? juce::String ("PRESET") : patch, "PRESET").toUpperCase();
     const auto proposal = lfo_preset_menu_name (folder.getNonexistentChildFile (patch, {}, true));
-    name_prompt_of (*ui).ask_preset_name ("LFO", "ENTER THE NAME OF THE PRESET:", proposal, ui->getScreenBounds(),
+    name_prompt_of (*ui).ask_preset_name ("LFO", "ENTER THE NAME OF THE PRESET:", proposal, ui->getScreenBounds(), ui,
                                           [alive = std::weak_ptr<int> (life), self = this, folder] (const juce::String& name)
     {
         if (! alive.expired())

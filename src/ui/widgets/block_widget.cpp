@@ -550,7 +550,7 @@ void BlockWidget::ask_preset_name()
     preset_set.reload();
     juce::Component::SafePointer<BlockWidget> self (this);
     prompt.ask_preset_name (shown->upper_short_name(), name_message, preset_set.make_unique_name (*shown),
-                            editor->getScreenBounds(), [self] (const juce::String& name)
+                            editor->getScreenBounds(), editor, [self] (const juce::String& name)
     {
         if (self != nullptr)
             self->store_user_preset (name, false);
@@ -569,7 +569,7 @@ void BlockWidget::store_user_preset (const juce::String& name, bool replace)
         auto& prompt = editor->services.name_prompt != nullptr ? *editor->services.name_prompt : PresetNamePrompt::standard();
         juce::Component::SafePointer<BlockWidget> self (this);
         prompt.ask_ok_cancel (shown->upper_short_name(), "A module preset named " + name + " exists. Replace it?",
-                              editor->getScreenBounds(), [self, name] (bool ok)
+                              editor->getScreenBounds(), editor, [self, name] (bool ok)
         {
             if (ok && self != nullptr)
                 self->store_user_preset (name, true);

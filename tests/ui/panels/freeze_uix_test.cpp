@@ -232,6 +232,7 @@ TEST (FreezeUix, SaveAsksForTheNameAndWritesOnlyTheSection)
     EXPECT_EQ (rig.prompt.asked[0].message, "ENTER THE NAME OF THE PRESET:");
     EXPECT_EQ (rig.prompt.asked[0].proposed_name, "WARM PAD");
     EXPECT_EQ (rig.prompt.asked[0].area, rig.ui().getScreenBounds());
+    EXPECT_EQ (rig.prompt.asked[0].owner, &rig.ui());
     ASSERT_TRUE (rig.prompt.type ("Warm Pad"));
 
     const auto file = rig.user_folder ("OSC").getChildFile ("WARM PAD");

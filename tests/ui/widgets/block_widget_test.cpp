@@ -20,6 +20,7 @@
 #include "blocks/time_fx_blocks.h"
 #include "blocks/wave_gen_block.h"
 #include "../../dsp/resonator/test_wav.h"
+#include "allocation_guard.h"
 #include "core/audio_thread.h"
 #include "core/user_folders.h"
 #include "core/user_message.h"
@@ -698,6 +699,7 @@ TEST_F (BlockWidgetTest, SaveAsAsksForTheNameAndBeforeReplacing)
     EXPECT_EQ (prompt.asked[0].message, "ENTER THE NAME OF THE PRESET:");
     EXPECT_EQ (prompt.asked[0].proposed_name, presets.make_unique_name (*gain));
     EXPECT_EQ (prompt.asked[0].area, editor.getScreenBounds());
+    EXPECT_EQ (prompt.asked[0].owner, &editor);
     ASSERT_TRUE (prompt.type ("my pad.b"));
     EXPECT_NEAR (stored_gain ("MY PADB"), -3.0, 1e-3);
     EXPECT_TRUE (prompt.confirmations.empty());
@@ -714,6 +716,7 @@ TEST_F (BlockWidgetTest, SaveAsAsksForTheNameAndBeforeReplacing)
         EXPECT_NEAR (stored_gain ("MY PADB"), agree ? -9.0 : -3.0, 1e-3);
     }
     EXPECT_EQ (prompt.confirmations.size(), 2u);
+    EXPECT_EQ (prompt.confirmations[0].owner, &editor);
 
     // A save that cannot write says so.
     juce::Array<UserMessage::Msg> shown;
@@ -1333,6 +1336,79 @@ TEST_F (BlockWidgetTest, TempoBlocksRefreshTheirLabels)
         EXPECT_EQ (d->kit.get_layoutable ("p_0")->get_tooltip(), "The rate of the delay is " + delay->get_rate_text());
     }
     EXPECT_EQ (editor_rig.logs.count ("UixSet failed"), 0);
+}
+
+// The blocks whose ticks refresh labels and greys, each on a strip of its own
+// (the chord's sliders in a layout that has them).
+struct TickingBlock
+{
+    const char* strip_id;
+    const char* type;
+};
+constexpr TickingBlock ticking_blocks[] = { { "midi", "MidiArp" }, { "midi", "MidiChords" }, { "fx1", "DelayFx" } };
+
+// A widget may outlive its block (a drag holds it while a host state
+// replaces the strip): its ticks then change nothing and read nothing of the
+// block (the address sanitizer sees any read of it).
+TEST_F (BlockWidgetTest, TicksAfterTheBlockWentDoNothing)
+{
+    for (const auto& c : ticking_blocks)
+    {
+        SCOPED_TRACE (c.type);
+        auto own_strip = std::make_unique<BlockStripState> (c.strip_id, rig.lock, &rig.undo, nullptr);
+        const auto& def = juce::String (c.strip_id) == "midi" ? test::block_defs().get_midi_def() : test::block_defs().get_fx_def();
+        auto own_chain = def->make_chain (own_strip.get(), nullptr, &rig);
+        auto own_factory = std::make_shared<BlockWidgetFactory> (own_chain, &rig.undo);
+        own_factory->widget_overrides["MidiChords"] = "Sliders";
+        auto block = own_chain->blocks_of_type (c.type).getFirst();
+        ASSERT_NE (block, nullptr);
+        std::unique_ptr<BlockWidget> w (own_factory->make_block_widget (&editor, block->make_tree()));
+        ASSERT_NE (w, nullptr);
+        w->timerCallback();
+        // What no tick of these blocks writes.
+        auto* rate_or_interval = w->kit.get_layoutable ("p_0");
+        ASSERT_NE (rate_or_interval, nullptr);
+        rate_or_interval->set_tooltip ("left alone");
+        rate_or_interval->set_gray_out (true);
+
+        const std::weak_ptr<VoiceBlock> gone = block;
+        block.reset();
+        own_factory.reset();
+        own_chain.reset();
+        own_strip.reset();
+        const juce::SharedResourcePointer<ReleasePool> pool;
+        while (pool->sweep() > 0) {}
+        ASSERT_TRUE (gone.expired());
+        w->timerCallback();
+        EXPECT_EQ (rate_or_interval->get_tooltip(), "left alone");
+        EXPECT_TRUE (rate_or_interval->is_grayed_out());
+    }
+}
+
+// While nothing changes, a tick formats no text and allocates nothing.
+TEST_F (BlockWidgetTest, TicksAllocateNothingWhileNothingChanges)
+{
+    for (const auto& c : ticking_blocks)
+    {
+        SCOPED_TRACE (c.type);
+        BlockStripState own_strip { c.strip_id, rig.lock, &rig.undo, nullptr };
+        const auto& def = juce::String (c.strip_id) == "midi" ? test::block_defs().get_midi_def() : test::block_defs().get_fx_def();
+        auto own_chain = def->make_chain (&own_strip, nullptr, &rig);
+        auto own_factory = std::make_shared<BlockWidgetFactory> (own_chain, &rig.undo);
+        own_factory->widget_overrides["MidiChords"] = "Sliders";
+        const auto block = own_chain->blocks_of_type (c.type).getFirst();
+        ASSERT_NE (block, nullptr);
+        std::unique_ptr<BlockWidget> w (own_factory->make_block_widget (&editor, block->make_tree()));
+        ASSERT_NE (w, nullptr);
+        w->timerCallback();
+        test::AllocationGuard guard { test::AllocationGuard::Mode::count_only };
+        for (int tick = 0; tick < 3; ++tick)
+            w->timerCallback();
+        const auto allocations = guard.allocations(), frees = guard.frees();
+        guard.disarm();
+        EXPECT_EQ (allocations, 0u);
+        EXPECT_EQ (frees, 0u);
+    }
 }
 
 // The resonator trains from a dropped WAV or its neighbours in the sample
