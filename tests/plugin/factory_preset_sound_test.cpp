@@ -1,8 +1,9 @@
 // The shipped factory presets, as the build writes them, loaded by the real
 // processor: "THE TOLVAR" lets its re-synthesis oscillator be heard, "INIT"
-// plays a plain saw at the note's pitch.
+// plays a plain saw at the note's pitch, and its waves carry no aliases.
 #include <gtest/gtest.h>
 
+#include "harmonic_energy.h"
 #include "pump_messages.h"
 #include "temp_data_roots.h"
 
@@ -19,6 +20,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace vlmk {
 namespace {
@@ -251,6 +254,64 @@ TEST_F (FactoryPresetSound, InitPlaysAPlainSawAtTheNotesPitch)
         // One pair without spread: both sides alike.
         const std::vector<float> held_right (out.right.begin() + 12000, out.right.end());
         EXPECT_NEAR (rms (held_right), rms (held), 1.0e-3 * rms (held));
+    }
+}
+
+TEST_F (FactoryPresetSound, InitWavesCarryNoAliasBetweenTheirHarmonics)
+{
+    // The measurement: a saw summed in double precision is clean, one
+    // without a band limit is not.
+    constexpr int order = 16;
+    const auto saw = [] (double hz, double rate, bool band_limited)
+    {
+        std::vector<double> x ((size_t) 1 << order);
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const double phase = hz * (double) i / rate;
+            double sum = 0.0;
+            for (int k = 1; band_limited && k * hz < rate / 2.0; ++k)
+                sum += (k % 2 == 1 ? 1.0 : -1.0) * std::sin (2.0 * M_PI * k * phase) / k;
+            x[i] = band_limited ? 2.0 / M_PI * sum : 2.0 * (phase - std::floor (phase + 0.5));
+        }
+        return x;
+    };
+    EXPECT_LT (test::inharmonic_energy_db (saw (32.7, 96000.0, true), order, 96000.0, 32.7), -140.0);
+    EXPECT_GT (test::inharmonic_energy_db (saw (32.7, 96000.0, false), order, 96000.0, 32.7), -60.0);
+
+    TheProcessor processor;
+    auto& model = *processor.get_model_root();
+    settle (processor);
+    model.load_init_patch ({});
+    settle (processor);
+    ASSERT_EQ (model.get_state()->get_patch_name(), "INIT");
+    // A steady note: the envelope opens at once and stays open.
+    for (const auto& [id, value] : { std::pair { "z00_main_adsr_A", 0.0f }, { "z00_main_adsr_D", 0.001f },
+                                     { "z00_main_adsr_S", 1.0f } })
+        model.get_param (id)->set_value (value);
+    auto wave = model.get_param ("osc1_WaveGenBlock_1_WaveForm");
+
+    struct Wave { const char* name; float index; };
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        processor.prepareToPlay (rate, 512);
+        const int skip = (int) (0.1 * rate);
+        const int blocks = (skip + (1 << order)) / 512 + 1;
+        for (const auto& w : { Wave { "SAW", 0.0f }, Wave { "TRI", 3.0f } })
+        {
+            wave->set_value (w.index);
+            for (const int note : { 24, 48, 72, 96 })
+            {
+                const auto out = play_note (processor, blocks, note, 1);
+                ASSERT_TRUE (run_until_silent (processor));
+                std::vector<double> mono ((size_t) 1 << order);
+                for (size_t i = 0; i < mono.size(); ++i)
+                    mono[i] = (double) out.left[(size_t) skip + i] + (double) out.right[(size_t) skip + i];
+                ASSERT_GT (rms (out.left), 1.0e-2);
+                const double hz = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+                EXPECT_LE (test::inharmonic_energy_db (mono, order, rate, hz), -90.0)
+                    << w.name << " note " << note << " at " << rate << " Hz";
+            }
+        }
     }
 }
 
