@@ -17,6 +17,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -84,8 +85,9 @@ struct Stereo
     std::vector<float> left, right;
 };
 
-// One held note from a fresh start, then its release for tail_blocks.
-Stereo play_note (TheProcessor& processor, int blocks, int note = 57, int tail_blocks = 400)
+// One held note from a fresh start, then its release for tail_blocks (into
+// `tail` when given).
+Stereo play_note (TheProcessor& processor, int blocks, int note = 57, int tail_blocks = 400, Stereo* tail = nullptr)
 {
     constexpr int block = 512;
     processor.reset();
@@ -111,6 +113,11 @@ Stereo play_note (TheProcessor& processor, int blocks, int note = 57, int tail_b
     {
         processor.processBlock (buffer, midi);
         midi.clear();
+        if (tail != nullptr)
+        {
+            tail->left.insert (tail->left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+            tail->right.insert (tail->right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + block);
+        }
     }
     return out;
 }
@@ -255,6 +262,72 @@ TEST_F (FactoryPresetSound, InitPlaysAPlainSawAtTheNotesPitch)
         const std::vector<float> held_right (out.right.begin() + 12000, out.right.end());
         EXPECT_NEAR (rms (held_right), rms (held), 1.0e-3 * rms (held));
     }
+}
+
+TEST_F (FactoryPresetSound, InitNoteSoundsAtOnceHoldsAndEndsWithoutAClick)
+{
+    TheProcessor processor;
+    auto& model = *processor.get_model_root();
+    settle (processor);
+    model.load_init_patch ({});
+    settle (processor);
+    ASSERT_EQ (model.get_state()->get_patch_name(), "INIT");
+
+    // A4 at 48 kHz: 11 whole cycles in 1200 samples, so the note's level at
+    // any moment is its gain against one steady cycle, taken just before the
+    // note-off, fitted over 1 ms windows.
+    constexpr double rate = 48000.0;
+    constexpr int cycle = 1200, window = 48;
+    processor.prepareToPlay (rate, 512);
+    Stereo tail;
+    const auto held = play_note (processor, 200, 69, 60, &tail);   // 2.13 s held, 0.64 s after
+    auto x = held.left;
+    const int note_off = (int) x.size();
+    x.insert (x.end(), tail.left.begin(), tail.left.end());
+    const int steady = (note_off - 2 * cycle) / cycle * cycle;
+    const auto level = [&] (int w)
+    {
+        double along = 0.0, energy = 0.0;
+        for (int n = w * window; n < (w + 1) * window; ++n)
+        {
+            const double s = x[(size_t) (steady + n % cycle)];
+            along += x[(size_t) n] * s;
+            energy += s * s;
+        }
+        return along / energy;
+    };
+    ASSERT_GT (rms (std::vector<float> (x.begin() + steady, x.begin() + steady + cycle)), 1.0e-2);
+
+    const double within_1_db = std::pow (10.0, -1.0 / 20.0);
+    const int windows = note_off / window;
+    int full_at = -1;
+    double previous = 0.0;   // silence before the note
+    for (int w = 0; w < (int) x.size() / window; ++w)
+    {
+        const double now = level (w);
+        // No click: the level never jumps by half of it within a millisecond.
+        ASSERT_LT (std::abs (now - previous), 0.5) << "at " << w << " ms";
+        previous = now;
+        if (w >= windows)
+            continue;
+        if (full_at < 0 && now >= within_1_db)
+            full_at = w;
+        // Once there it holds, within 1 dB, up to the note-off.
+        if (full_at >= 0)
+        {
+            ASSERT_GT (now, within_1_db) << "at " << w << " ms";
+            ASSERT_LT (now, 1.0 / within_1_db) << "at " << w << " ms";
+        }
+    }
+    EXPECT_GE (full_at, 0);
+    EXPECT_LE (full_at, 20) << "ms to full level";
+    EXPECT_GE (windows - full_at, 2000) << "ms held";
+
+    // Silent within half a second of the note-off.
+    float after = 0.0f;
+    for (size_t n = (size_t) note_off + (size_t) (0.5 * rate); n < x.size(); ++n)
+        after = std::max (after, std::abs (x[n]));
+    EXPECT_LT (after, 1.0e-5f);
 }
 
 TEST_F (FactoryPresetSound, InitWavesCarryNoAliasBetweenTheirHarmonics)
