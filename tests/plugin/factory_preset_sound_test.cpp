@@ -193,6 +193,16 @@ void settle (TheProcessor& processor)
                                       20000));
 }
 
+// Loads INIT the way the patch menu does, once the start-up load has settled.
+void load_init (TheProcessor& processor)
+{
+    auto& model = *processor.get_model_root();
+    settle (processor);
+    model.load_init_patch ({});
+    settle (processor);
+    ASSERT_EQ (model.get_state()->get_patch_name(), "INIT");
+}
+
 TEST_F (FactoryPresetSound, TheTolvarPlaysItsResynthesisOscillator)
 {
 
@@ -228,11 +238,8 @@ TEST_F (FactoryPresetSound, InitPlaysAPlainSawAtTheNotesPitch)
 {
 
     TheProcessor processor;
+    ASSERT_NO_FATAL_FAILURE (load_init (processor));
     auto& model = *processor.get_model_root();
-    settle (processor);
-    model.load_init_patch ({});
-    settle (processor);
-    ASSERT_EQ (model.get_state()->get_patch_name(), "INIT");
     // One generator in the oscillator strip; nothing in the filter and effect strips.
     ASSERT_EQ (model.osc1_strip->get_tree().getNumChildren(), 1);
     EXPECT_EQ (BlockKey::from_tree (model.osc1_strip->get_tree().getChild (0)).type_id, "WaveGenBlock");
@@ -267,12 +274,7 @@ TEST_F (FactoryPresetSound, InitPlaysAPlainSawAtTheNotesPitch)
 TEST_F (FactoryPresetSound, InitNoteSoundsAtOnceHoldsAndEndsWithoutAClick)
 {
     TheProcessor processor;
-    auto& model = *processor.get_model_root();
-    settle (processor);
-    model.load_init_patch ({});
-    settle (processor);
-    ASSERT_EQ (model.get_state()->get_patch_name(), "INIT");
-
+    ASSERT_NO_FATAL_FAILURE (load_init (processor));
     // A4 at 48 kHz: 11 whole cycles in 1200 samples, so the note's level at
     // any moment is its gain against one steady cycle, taken just before the
     // note-off, fitted over 1 ms windows.
@@ -352,11 +354,8 @@ TEST_F (FactoryPresetSound, InitWavesCarryNoAliasBetweenTheirHarmonics)
     EXPECT_GT (test::inharmonic_energy_db (saw (32.7, 96000.0, false), order, 96000.0, 32.7), -60.0);
 
     TheProcessor processor;
+    ASSERT_NO_FATAL_FAILURE (load_init (processor));
     auto& model = *processor.get_model_root();
-    settle (processor);
-    model.load_init_patch ({});
-    settle (processor);
-    ASSERT_EQ (model.get_state()->get_patch_name(), "INIT");
     // A steady note: the envelope opens at once and stays open.
     for (const auto& [id, value] : { std::pair { "z00_main_adsr_A", 0.0f }, { "z00_main_adsr_D", 0.001f },
                                      { "z00_main_adsr_S", 1.0f } })
