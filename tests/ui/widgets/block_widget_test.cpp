@@ -672,6 +672,32 @@ TEST_F (BlockWidgetTest, PresetNamesShowLookAlikesAndLoadByTheirName)
     EXPECT_TRUE (presets.user_file().deleteFile());
 }
 
+// Where both data roots are one folder, the one preset file is the user's:
+// its presets are listed once, not a second time (ticked) as factory ones.
+TEST_F (BlockWidgetTest, ModulePresetsShowOnceWhereBothRootsAreOneFolder)
+{
+    const test::OneDataRoot one_root;
+    add ("GainBlock_1");
+    auto gain = chain->find_block ("GainBlock_1");
+    BlockPresetSet presets (gain->type_id);
+    ASSERT_EQ (presets.user_file(), presets.factory_file());
+    presets.user_presets.clear();
+    auto gain_param = gain->get_param_ptr (GainBlock::gain);
+    gain_param->set_value (-6.0f);
+    ASSERT_TRUE (presets.add_user_preset (gain->create_block_preset ("MINE")));
+    gain_param->set_value (0.0f);
+
+    auto w = make ("GainBlock_1");
+    ASSERT_NE (w, nullptr);
+    w->show_module_menu();
+    auto texts = shown_menu();
+    const int shown = texts.size();
+    texts.removeString ("MINE");
+    EXPECT_EQ (shown - texts.size(), 1) << shown_menu().joinIntoString (" | ");
+    EXPECT_EQ (shown_menu()[shown - 1], "MINE") << "listed last, as the user's";
+    EXPECT_TRUE (presets.user_file().deleteFile());
+}
+
 TEST_F (BlockWidgetTest, SaveAsAsksForTheNameAndBeforeReplacing)
 {
     UserMessage messages;
