@@ -6,6 +6,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 
 #include "../../blocks/block_rig.h"
 #include "blocks/block_registry.h"
@@ -23,6 +24,7 @@
 #include "core/audio_thread.h"
 #include "core/user_folders.h"
 #include "core/user_message.h"
+#include "display_lock.h"
 #include "fake_name_prompt.h"
 #include "fake_ui_services.h"
 #include "params/plugin_param.h"
@@ -43,6 +45,7 @@
 #include "ui/widgets/rate_labels.h"
 #include "strip_rig.h"
 #include "ui/widgets/syncers.h"
+#include "x_errors.h"
 
 namespace vlmk {
 namespace {
@@ -1278,6 +1281,7 @@ TEST_F (BlockWidgetTest, TempoBlocksOfferRateAndTempoMenus)
         menus.shown.clear();
         w->kit.get_layoutable ("rate_label")->observer._on_mouse_down.emit();
         ASSERT_EQ (menus.shown.size(), 1u);
+        EXPECT_EQ (menus.placements.back().min_columns, 5);
         auto expected = c.bars;
         expected.addArray (notes);
         EXPECT_EQ (shown_menu(), expected);
@@ -1296,6 +1300,7 @@ TEST_F (BlockWidgetTest, TempoBlocksOfferRateAndTempoMenus)
             w->kit.get_layoutable (id)->observer._on_mouse_down.emit();
             ASSERT_EQ (menus.shown.size(), 1u) << id;
             const auto tempos = shown_menu();
+            EXPECT_EQ (menus.placements.back().min_columns, 18);
             EXPECT_EQ (tempos.size(), 180);
             EXPECT_EQ (tempos[0], "20");
             EXPECT_EQ (tempos[179], "199");
@@ -1305,6 +1310,41 @@ TEST_F (BlockWidgetTest, TempoBlocksOfferRateAndTempoMenus)
         EXPECT_EQ (bpm->get_value(), 120.0f);
         undo_once ("change LFO bpm", [&] { return sync->get_value01() > 0.5f && std::abs (bpm->get_value() - 90.0f) < 1e-3f; });
     }
+}
+
+// The framework's own menu lays the 180 tempos out in 18 columns of 10 (a
+// popup of 4 columns ran off a 1080-line screen); where 18 do not fit beside
+// the mouse, the framework takes one column less.
+TEST_F (BlockWidgetTest, TempoMenuOpensInEighteenColumns)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "needs a display";
+    test::forgive_x_errors();
+    test::hold_display();
+    auto w = make ("DelayFx_1");
+    ASSERT_NE (w, nullptr);
+    editor.setSize (800, 800);
+    editor.services.menus = nullptr;
+    const int before = juce::Desktop::getInstance().getNumComponents();
+    // The window is made at once (no message is needed for it).
+    w->kit.get_layoutable ("bpm_value")->observer._on_mouse_down.emit();
+    juce::Component* window = nullptr;
+    for (int i = before; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        window = juce::Desktop::getInstance().getComponent (i);
+    ASSERT_NE (window, nullptr) << "no menu window";
+    std::set<int> columns;
+    int items = 0;
+    for (auto* item : window->getChildren())
+        if (item->isVisible() && item->getWidth() > 0)
+        {
+            columns.insert (item->getX());
+            ++items;
+        }
+    EXPECT_EQ (items, 180);
+    EXPECT_GE (columns.size(), 17u);
+    EXPECT_LE (columns.size(), 18u);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    test::pump_for (50);
 }
 
 // Each tick writes the tempo, the rate name, the rate tooltip and what the
