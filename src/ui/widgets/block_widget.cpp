@@ -456,6 +456,18 @@ BlockWidget* BlockWidgetFactory::make_block_widget (PluginUi* editor, const juce
     for (int k = specific; k < generic; ++k)
         if (auto* control = kit.find ("s_" + juce::String (k)))
             control->setVisible (false);
+    // A dial for a parameter the block does not have gives its place to
+    // the others of its row (layouts shared by types of fewer parameters).
+    bool collapsed = false;
+    for (int i = generic; auto* control = kit.find ("p_" + juce::String (i)); ++i)
+    {
+        control->setVisible (false);
+        if (auto* part = as_layoutable (control))
+            part->W = part->H = 0.0f;
+        collapsed = true;
+    }
+    if (collapsed)
+        widget->relayout();
 
     widget->bind_controls();
 
