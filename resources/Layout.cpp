@@ -277,16 +277,16 @@ ASPECT_RATIO 1.0
                                     HL=browse_cols H=12
                                         VL=browse_frame_0 BROWSE_FRAME
                                             Label=browse_label_0 H=1 text="CLICK TO ADD" text_h=0.55 text_clr="filter_label" JUST_H_CENTRED tooltip="Click to choose the filter of this column."
-                                            browse_col_0 H=14 S=0.03 n_rows=22 text_h=0.8
+                                            browse_col_0 H=14 S=0.03 n_rows=18 text_h=0.8
                                         VL=browse_frame_1 BROWSE_FRAME
                                             Label=browse_label_1 H=1 text="CLICK TO ADD" text_h=0.55 text_clr="filter_label" JUST_H_CENTRED tooltip="Click to choose the filter of this column."
-                                            browse_col_1 H=14 S=0.03 n_rows=22 text_h=0.8
+                                            browse_col_1 H=14 S=0.03 n_rows=18 text_h=0.8
                                         VL=browse_frame_2 BROWSE_FRAME
                                             Label=browse_label_2 H=1 text="CLICK TO ADD" text_h=0.55 text_clr="filter_label" JUST_H_CENTRED tooltip="Click to choose the filter of this column."
-                                            browse_col_2 H=14 S=0.03 n_rows=22 text_h=0.8
+                                            browse_col_2 H=14 S=0.03 n_rows=18 text_h=0.8
                                         VL=browse_frame_3 BROWSE_FRAME
                                             Label=browse_label_3 H=1 text="CLICK TO ADD" text_h=0.55 text_clr="filter_label" JUST_H_CENTRED tooltip="Click to choose the filter of this column."
-                                            browse_col_3 H=14 S=0.03 n_rows=22 text_h=0.8
+                                            browse_col_3 H=14 S=0.03 n_rows=18 text_h=0.8
                                 VL=midi_tab S=0.01 V=0.02
                                     SPACER H=1
                                     midi_strip H=8 allow_drag=0 block_name_clr="midi_block_acc" block_acc_clr="midi_block_acc"
@@ -886,7 +886,7 @@ NL=LoopholeWidget S=0.03
             Slider=p_2 H=3 BLOCK_DIAL S=0.06
             VL
                 SPACER H=1.05
-                TextButton=s_0 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+                TextButton=s_0 H=0.9 on_text="REV" off_text="FWD" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
                 SPACER H=1.05
         SPACER H=0.6
 
