@@ -15,6 +15,7 @@
 #include "model/the_model.h"
 #include "params/param_registry.h"
 #include "params/plugin_param.h"
+#include "platform/system_info.h"
 #include "presets/preset_browser.h"
 #include "presets/preset_info.h"
 #include "presets/preset_meta.h"
@@ -206,7 +207,11 @@ void FreezeUix::show_section_menu (const juce::String& section)
                        with_self ([section] (FreezeUix& self) { self.remove_section_modules (section); }));
     }
 
-    for (const auto& folder : { shared_folder, user_folder })
+    // Where both data roots are one folder, its presets are listed once.
+    juce::Array<juce::File> folders { user_folder };
+    if (! same_path (shared_folder.getFullPathName(), user_folder.getFullPathName()))
+        folders.insert (0, shared_folder);
+    for (const auto& folder : folders)
     {
         const auto files = find_files (folder, false, false);
         if (files.isEmpty())

@@ -51,7 +51,8 @@ void SaveUix::show_patch_menu()
     {
         if (i == 2)
             menu.add_separator();
-        menu.begin_sub_menu (menu_look_alike_text (roots[i].getFileName().toUpperCase()), true);
+        // Every root has its sub-menu, empty while the folder holds nothing.
+        menu.begin_sub_menu (menu_look_alike_text (roots[i].getFileName().toUpperCase()), true, true);
         make_root_menu (menu, roots[i]);
         menu.end_sub_menu();
     }
@@ -127,7 +128,7 @@ void SaveUix::make_root_menu (MenuBuilder& menu, const juce::File& root)
                { return a.getFileName().compareIgnoreCase (b.getFileName()) < 0; });
     for (const auto& sub : subfolders)
     {
-        menu.begin_sub_menu (menu_look_alike_text (strip_order_prefix (sub.getFileName().toUpperCase())), true);
+        menu.begin_sub_menu (menu_look_alike_text (strip_order_prefix (sub.getFileName().toUpperCase())), true, true);
         make_folder_menu (menu, sub);
         menu.end_sub_menu();
     }
