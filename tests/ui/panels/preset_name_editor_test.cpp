@@ -157,12 +157,13 @@ TEST (PresetNameEditor, QuestionIconKeepsClearOfTheNameField)
     {
         SCOPED_TRACE (with_field ? "name" : "ok/cancel");
         const juce::Rectangle<int> area (100, 50, 400, 300);
+        Owner owner;
         if (with_field)
             PresetNamePrompt::standard().ask_preset_name ("LFO", "ENTER THE NAME OF THE PRESET:", "PAD", area,
-                                                          [] (const juce::String&) {});
+                                                          owner.get(), [] (const juce::String&) {});
         else
             PresetNamePrompt::standard().ask_ok_cancel ("REPLACE", "A preset of that name exists. Replace it?", area,
-                                                        [] (bool) {});
+                                                        owner.get(), [] (bool) {});
         auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
         ASSERT_NE (window, nullptr);
         window->setLookAndFeel (&look);
