@@ -9,6 +9,7 @@
 #include "core/ids.h"
 #include "core/logging.h"
 #include "core/printable_text.h"
+#include "core/text_case.h"
 #include "core/to_string.h"
 #include "core/user_folders.h"
 #include "core/user_message.h"
@@ -241,13 +242,13 @@ void FreezeUix::ask_and_save_section_preset (const juce::String& section)
                             ui->getScreenBounds(), ui, [weak, section] (const juce::String& name)
     {
         if (auto* self = dynamic_cast<FreezeUix*> (weak.get()))
-            self->save_section_preset (section, name.toUpperCase());
+            self->save_section_preset (section, upper_case (name));
     });
 }
 
 juce::String FreezeUix::propose_section_preset_name (const juce::String& section) const
 {
-    const auto name = make_legal_file_name (model->get_state()->get_patch_name().toUpperCase(), "PRESET");
+    const auto name = make_legal_file_name (upper_case (model->get_state()->get_patch_name()), "PRESET");
     const auto folder = get_section_presets_folder (get_user_section_presets_folder(), section);
     if (folder == juce::File() || ! path_exists (child_of (folder, name)))
         return name;
@@ -257,7 +258,7 @@ juce::String FreezeUix::propose_section_preset_name (const juce::String& section
 bool FreezeUix::save_section_preset (const juce::String& section, const juce::String& name)
 {
     const auto folder = get_section_presets_folder (get_user_section_presets_folder(), section);
-    const auto legal_name = make_legal_file_name (name.toUpperCase(), {});
+    const auto legal_name = make_legal_file_name (upper_case (name), {});
     const bool saved = is_section (section) && folder != juce::File() && legal_name.isNotEmpty()
                     && save_tree_file (make_section_tree (section), child_of (folder, legal_name));
     if (saved)
