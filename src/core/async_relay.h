@@ -3,10 +3,14 @@
 // included) to message-thread listeners, coalescing bursts.
 //
 // post() stores the value in an atomic and, when no delivery is pending yet,
-// queues the relay on a lock-free list. It never allocates, locks or makes a
-// system call. On the message thread the pending relays are delivered at the
-// next tick (every delivery_interval_ms): _on_value is emitted once with the
-// latest value, however many posts came in between.
+// queues the relay on a lock-free list. Off the message thread it never
+// allocates, locks or makes a system call: the message thread looks for
+// pending relays on a poll, every delivery_interval_ms while posts come in
+// and every idle_interval_ms once idle_polls of them found nothing, so an
+// idle process is woken seldom (or on the beats of whatever holds the poll,
+// see hold_poll). A post on the message thread itself asks for
+// a delivery at once (a posted message). Either way _on_value is emitted once
+// with the latest value, however many posts came in between.
 //
 //     AsyncRelay<float> relay { "FloatValue::_on_value01_changed" };
 //     relay.follow (param._on_value01_changed);      // emitted on the audio thread
@@ -34,6 +38,22 @@ class AsyncRelayBase
 {
 public:
     static constexpr int delivery_interval_ms = 10;
+    static constexpr int idle_interval_ms = 40;
+    static constexpr int idle_polls = 25;
+
+    // Message thread: the polls for pending relays made since the process
+    // started, and the poll's interval now (0 while no relay exists or while
+    // the poll is held).
+    static juce::int64 get_poll_count();
+    static int get_poll_interval();
+
+    // Message thread. Something that runs often anyway (the editor's tick,
+    // beaten by its window) may take the poll over: while it holds it, the
+    // relays' own timer is off and it calls poll_now() at each of its beats,
+    // which delivers whatever is pending (and costs an atomic load when
+    // nothing is).
+    static void hold_poll (bool held);
+    static void poll_now();
 
     AsyncRelayBase (const AsyncRelayBase&) = delete;
     AsyncRelayBase& operator= (const AsyncRelayBase&) = delete;

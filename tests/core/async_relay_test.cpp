@@ -64,6 +64,32 @@ TEST (AsyncRelay, ConcurrentPostsArriveInOrderAndEndWithTheLast)
         EXPECT_LE (got[i - 1], got[i]);
 }
 
+// Nothing posted: the poll for other threads' posts slows down, so an idle
+// process is woken seldom; the next post is still delivered, and the poll
+// is quick again while posts come in.
+TEST (AsyncRelay, IdlePollSlowsDownAndAPostSpeedsItUp)
+{
+    AsyncRelay<int> relay;
+    Receiver r;
+    int got = 0;
+    relay._on_value.connect (&r, [&] (int v) { got = v; });
+
+    std::thread ([&] { relay.post (1); }).join();
+    ASSERT_TRUE (test::pump_messages ([&] { return got == 1; }));
+    EXPECT_EQ (AsyncRelayBase::get_poll_interval(), AsyncRelayBase::delivery_interval_ms);
+
+    ASSERT_TRUE (test::pump_messages ([&] { return AsyncRelayBase::get_poll_interval() == AsyncRelayBase::idle_interval_ms; },
+                                      4000));
+    const auto before = AsyncRelayBase::get_poll_count();
+    constexpr int idle_ms = 400;
+    test::pump_for (idle_ms);
+    EXPECT_LE (AsyncRelayBase::get_poll_count() - before, idle_ms / AsyncRelayBase::idle_interval_ms + 2);
+
+    std::thread ([&] { relay.post (2); }).join();
+    ASSERT_TRUE (test::pump_messages ([&] { return got == 2; }));
+    EXPECT_EQ (AsyncRelayBase::get_poll_interval(), AsyncRelayBase::delivery_interval_ms);
+}
+
 TEST (AsyncRelay, PostAndFollowedEmitDoNotAllocate)
 {
     Signal<float> source ("FloatValue::_on_value01_changed");
