@@ -41,6 +41,7 @@ juce::String rect_text (juce::Rectangle<int> r)
 PluginUi::PluginUi (juce::AudioProcessor& processor_, const EditorServices& services_, const juce::String& colour_file_path)
     : juce::AudioProcessorEditor (processor_),
       Layoutable (this, this),
+      ShownTimer (static_cast<juce::Component&> (*this), ShownTimer::Runs::always),
       Logging (services_.instance_number),
       colour_updater (colour_file_path),
       processor (processor_),

@@ -5,7 +5,9 @@
 // "plugin_ui", the layout reader, the selection groups, the colour-registry
 // updater, the look and feel shared by all open editors of the process, the
 // sizing rules (scale from the settings, the instance's remembered height,
-// fit to the display) and the 50 ms editor timer.
+// fit to the display) and the 50 ms editor timer. The timer runs on the
+// shared editor tick (shown_timer.h), which the vertical blanks of the
+// editor's window beat while it is on screen.
 //
 // The processor hands over what it has through EditorServices; anything it
 // does not have yet is left empty and the editor does without (it opens the
@@ -28,6 +30,7 @@
 #include "ui/framework/look_and_feel.h"
 #include "ui/framework/named_colours.h"
 #include "ui/framework/selection_group.h"
+#include "ui/framework/shown_timer.h"
 #include "ui/framework/ui_kit.h"
 
 namespace vlmk {
@@ -61,7 +64,7 @@ struct EditorServices
 
 class PluginUi : public juce::AudioProcessorEditor,
                  public Layoutable,
-                 public juce::Timer,
+                 public ShownTimer,
                  public Logging
 {
 public:
@@ -159,6 +162,8 @@ private:
     juce::Typeface::Ptr typeface;
     bool size_store_pending = false;
     juce::uint32 last_resize_ms = 0;
+    // Last: beats the editor tick while the window is on screen.
+    juce::VBlankAttachment beat { this, [] { EditorTick::beat(); } };
 };
 
 // Sets the tooltip of every H_Layout and V_Layout below the root (and of the
