@@ -84,17 +84,25 @@ public:
     // Lays the master layout out once (its setBounds does it when the size
     // changed, else a relayout) and, when the dimensions are remembered,
     // writes the scale once the resizing has settled: a drag of many steps
-    // writes the settings file once.
+    // writes the settings file once. The steps of a drag after its first
+    // show the last layout scaled to the new size and lay out once the drag
+    // has settled: a layout moves every widget shown, and each move asks the
+    // window system whether the window is minimised (a round trip to it).
     void resized() override;
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override { return handle_key (key); }
     void timerCallback() override;
 
-    // Quiet time after the last resize step before the scale is written.
+    // Quiet time after the last resize step before the scale is written
+    // (and a drag's last size laid out).
     static constexpr int size_settle_ms = 300;
+    // A resize step this soon after the previous one belongs to a drag.
+    static constexpr int drag_step_ms = 150;
     // Writes a scale still waiting for its resize to settle (the destructor
     // does too); true when there was one.
     bool store_pending_size();
+    // Lays out the size a drag left scaled; true when there was one.
+    bool finish_drag_layout();
 
     virtual bool handle_key (const juce::KeyPress&) { return false; }
     virtual void idle_hook() {}
@@ -160,8 +168,12 @@ private:
     std::atomic<int>* last_editor_height = nullptr;
     std::atomic<int>* open_editor_count = nullptr;
     juce::Typeface::Ptr typeface;
+    void lay_out_master();
+
     bool size_store_pending = false;
+    bool drag_layout_pending = false;
     juce::uint32 last_resize_ms = 0;
+    juce::Rectangle<int> last_step;
     // Last: beats the editor tick while the window is on screen.
     juce::VBlankAttachment beat { this, [] { EditorTick::beat(); } };
 };
