@@ -20,6 +20,11 @@
 //                      by 8 pixels), settings_writes (writes of the
 //                      settings file for a drag of 10 steps, counted until
 //                      it has settled)
+//   BM_WindowIdle      what the aims of BM_EditorIdle stand on: the same
+//                      10 s with an empty window of the editor's size (the
+//                      framework's own refresh of a window) and with no
+//                      window at all (the processor alone). Counters:
+//                      window_cpu_pct, no_window_cpu_pct
 //
 // Without a display the editor sizes itself for a 1920 x 1080 screen, and
 // the idle case is skipped. Run it on a display of 1920 x 1080 or more:
@@ -124,6 +129,24 @@ double run_message_loop (double seconds)
     return longest;
 }
 
+struct Idle
+{
+    double cpu_pct = 0.0, stall_ms = 0.0, wall_s = 0.0;
+};
+
+// The message loop left alone: the process's CPU time (% of one core) and
+// the longest dispatch.
+Idle run_idle (double seconds)
+{
+    Idle idle;
+    const double cpu_start = cpu_seconds (CLOCK_PROCESS_CPUTIME_ID);
+    const auto wall_start = std::chrono::steady_clock::now();
+    idle.stall_ms = run_message_loop (seconds);
+    idle.wall_s = std::chrono::duration<double> (std::chrono::steady_clock::now() - wall_start).count();
+    idle.cpu_pct = 100.0 * (cpu_seconds (CLOCK_PROCESS_CPUTIME_ID) - cpu_start) / idle.wall_s;
+    return idle;
+}
+
 // The settings file changes its identity with each write (a whole new file
 // replaces it).
 juce::int64 settings_identity()
@@ -158,11 +181,9 @@ void BM_EditorIdle (benchmark::State& state)
         // Settled: shown, first paints done, the first full repaint over.
         run_message_loop (3.0);
 
-        const double cpu_start = cpu_seconds (CLOCK_PROCESS_CPUTIME_ID);
-        const auto wall_start = std::chrono::steady_clock::now();
-        stall_ms = run_message_loop (10.0);
-        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wall_start).count();
-        cpu_pct = 100.0 * (cpu_seconds (CLOCK_PROCESS_CPUTIME_ID) - cpu_start) / wall;
+        const auto idle = run_idle (10.0);
+        stall_ms = idle.stall_ms;
+        cpu_pct = idle.cpu_pct;
 
         auto* peer = editor->getPeer();
         std::vector<double> repaints;
@@ -202,7 +223,7 @@ void BM_EditorIdle (benchmark::State& state)
         std::sort (steps.begin(), steps.end());
         resize_ms = steps[steps.size() / 2];
         writes = changes;
-        state.SetIterationTime (wall);
+        state.SetIterationTime (idle.wall_s);
         editor.reset();
     }
     state.counters["open_ms"] = open_ms;
@@ -213,6 +234,37 @@ void BM_EditorIdle (benchmark::State& state)
     state.counters["settings_writes"] = writes;
 }
 BENCHMARK (BM_EditorIdle)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (1);
+
+void BM_WindowIdle (benchmark::State& state)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        state.SkipWithError ("no display: run under xvfb-run -a -s \"-screen 0 1920x1080x24\"");
+        return;
+    }
+    double window_pct = 0.0, no_window_pct = 0.0, wall = 0.0;
+    for (auto _ : state)
+    {
+        {
+            juce::Component window;
+            window.setSize (1280, 800);
+            test::forgive_x_errors();
+            window.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable);
+            window.setTopLeftPosition (20, 40);
+            window.setVisible (true);
+            run_message_loop (3.0);
+            const auto idle = run_idle (10.0);
+            window_pct = idle.cpu_pct;
+            wall = idle.wall_s;
+        }
+        run_message_loop (3.0);
+        no_window_pct = run_idle (10.0).cpu_pct;
+        state.SetIterationTime (wall);
+    }
+    state.counters["window_cpu_pct"] = window_pct;
+    state.counters["no_window_cpu_pct"] = no_window_pct;
+}
+BENCHMARK (BM_WindowIdle)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (1);
 
 } // namespace
 
