@@ -7,6 +7,12 @@
 //                   one added (MB), and the time to destroy all 16
 //   BM_InstancesWithLibrary   the same with 5,000 presets in the user presets
 //                   folder, as a musician's library holds
+//   BM_InstancesThroughTheBundle   the same figures for instances of the
+//                   built Tolvar.vst3, created by a host program through the
+//                   framework's VST3 hosting on its own thread (not the
+//                   plug-in's message thread), in a fresh data root, the
+//                   module loaded with the first; also the slowest and the
+//                   largest of the 16
 //
 // The allocator keeps what one benchmark's instances freed for the next:
 // run one at a time (--benchmark_filter) for its memory figures.
@@ -19,7 +25,9 @@
 #include "plugin/the_processor.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -108,8 +116,54 @@ void BM_InstancesWithLibrary (benchmark::State& state)
     library.deleteRecursively();
 }
 
+void BM_InstancesThroughTheBundle (benchmark::State& state)
+{
+   #ifdef TOLVAR_BUNDLE_INSTANCES
+    std::vector<double> create_ms, added_mb;
+    for (auto _ : state)
+    {
+        // The host is a process of its own: it loads the bundle's copy of the
+        // framework beside its own, as a host does.
+        juce::ChildProcess host;
+        if (! host.start (juce::StringArray { TOLVAR_BUNDLE_INSTANCES, juce::String (instances) },
+                          juce::ChildProcess::wantStdOut))
+        {
+            state.SkipWithError ("the bundle host program did not start");
+            return;
+        }
+        create_ms.clear();
+        added_mb.clear();
+        for (const auto& line : juce::StringArray::fromLines (host.readAllProcessOutput()))
+        {
+            const auto tokens = juce::StringArray::fromTokens (line, " ", "");
+            if (tokens.size() == 4 && tokens[0] == "instance")
+            {
+                create_ms.push_back (tokens[2].getDoubleValue());
+                added_mb.push_back (tokens[3].getDoubleValue());
+            }
+        }
+        if (host.getExitCode() != 0 || (int) create_ms.size() != instances)
+        {
+            state.SkipWithError ("the bundle host program made no instances of the bundle");
+            return;
+        }
+    }
+    state.counters["ms_1st"] = create_ms[0];
+    state.counters["ms_2nd"] = create_ms[1];
+    state.counters["ms_16th"] = create_ms[instances - 1];
+    state.counters["ms_slowest"] = *std::max_element (create_ms.begin(), create_ms.end());
+    state.counters["MB_1st"] = added_mb[0];
+    state.counters["MB_2nd"] = added_mb[1];
+    state.counters["MB_16th"] = added_mb[instances - 1];
+    state.counters["MB_largest"] = *std::max_element (added_mb.begin(), added_mb.end());
+   #else
+    state.SkipWithError ("built without the programs that load the bundle (TOLVAR_HOST_TESTS=OFF)");
+   #endif
+}
+
 BENCHMARK (BM_Instances)->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (BM_InstancesWithLibrary)->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (BM_InstancesThroughTheBundle)->Unit (benchmark::kMillisecond)->Iterations (1);
 
 } // namespace
 

@@ -7,13 +7,14 @@
 //
 //     void bind_ui (BlockUi& ui) override
 //     {
-//         ui.set_on_tick ([&ui, this] { ui.set_greyed_out ("led", ! lit()); });
-//         ui.on_mouse_down ("src_label", [this] { step_sample (true); });
+//         ui.set_on_tick (hold_weakly (*this, [&ui] (MyBlock& self) { ui.set_greyed_out ("led", ! self.lit()); }));
+//         ui.on_mouse_down ("src_label", hold_weakly (*this, [] (MyBlock& self) { self.step_sample (true); }));
 //     }
 //
 // Ids are those of the widget's kit; an id the kit does not have logs
 // "UixSet failed" and the call does nothing. Message thread only; the
-// callbacks a block hands over live as long as the widget.
+// callbacks a block hands over live as long as the widget, which may outlive
+// the block: they hold the block weakly (hold_weakly).
 
 #include "core/linkable.h"
 #include "core/property.h"
@@ -23,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace juce { class Component; }
@@ -108,5 +110,17 @@ public:
     virtual FileChooserService& get_chooser() = 0;
     virtual UixState<juce::File>& get_training_folder() = 0;
 };
+
+// A callback for a block's editor hook that holds the block weakly: it calls
+// fn (block, arguments...) while the block lives and does nothing after.
+template <typename Block, typename Fn>
+auto hold_weakly (Block& block, Fn fn)
+{
+    return [weak = block.weak_from_this(), fn = std::move (fn)] (auto&&... args)
+    {
+        if (const auto self = std::static_pointer_cast<Block> (weak.lock()))
+            fn (*self, std::forward<decltype (args)> (args)...);
+    };
+}
 
 } // namespace vlmk

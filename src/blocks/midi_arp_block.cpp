@@ -55,11 +55,13 @@ juce::String MidiArpBlock::steps_text (float value)
     return s > 3 ? "STPS " + juce::String (s) : juce::String ("OFF");
 }
 
-juce::String MidiArpBlock::pattern_name() const
+int MidiArpBlock::pattern_mode() const
 {
     const auto* p = get_param (pattern);
-    return ClassicArp::mode_name (ClassicArp::mode_index (p != nullptr ? p->get_modulated_value01() : 0.0f));
+    return ClassicArp::mode_index (p != nullptr ? p->get_modulated_value01() : 0.0f);
 }
+
+juce::String MidiArpBlock::pattern_name() const { return ClassicArp::mode_name (pattern_mode()); }
 
 juce::String MidiArpBlock::rate_tooltip() const
 {
@@ -100,33 +102,47 @@ void MidiArpBlock::process_midi (juce::MidiBuffer& midi, int n, bool chain_on)
 
 void MidiArpBlock::bind_ui (BlockUi& ui)
 {
-    shown_pattern = {};
+    shown_rate = shown_bpm = -1.0f;
+    shown_rate_hz = -1.0;
+    shown_pattern = -1;
+    shown_steps_unused.reset();
     ui.bind_slider_text ("p_3", "OCT ", "");
     ui.bind_slider_value_callback ("p_5", steps_text);
-    shown_rate = shown_bpm = -1.0f;
     ui.on_mouse_down ("rate_label", [&ui] { ui.show_sync_rate_menu ("rate_label", "p_0", "set arp rate", false); });
     const auto sync_param = get_specific_param_ptr (sync);
     const auto bpm_param = get_param_ptr (bpm);
     for (const char* id : { "bpm", "bpm_value" })
         ui.on_mouse_down (id, [&ui, sync_param, bpm_param, id] { ui.show_bpm_menu (id, sync_param, bpm_param, "change LFO bpm"); });
-    auto refresh = [&ui, this]
-    {
-        ui.update_bpm_label (get_safe_bpm(), "bpm_value", shown_bpm);
-        ui.update_rate_label ("p_0", "rate_label", shown_rate);
-        ui.set_tooltip ("p_0", rate_tooltip());
-        if (const auto name = pattern_name(); name != shown_pattern)
-        {
-            ui.set_slider_text ("p_2", name);
-            shown_pattern = name;
-        }
-        const auto* p = get_param (steps);
-        const bool unused = p == nullptr || p->get_value() < 4.0f;
-        ui.set_greyed_out ("p_5", unused);
-        if (ui.find ("restart") != nullptr)
-            ui.set_greyed_out ("restart", unused);
-    };
+    const auto refresh = hold_weakly (*this, [&ui] (MidiArpBlock& self) { self.refresh_ui (ui); });
     ui.set_on_tick (refresh);
     refresh();
+}
+
+void MidiArpBlock::refresh_ui (BlockUi& ui)
+{
+    // Made once: a tick formats and allocates nothing while nothing changes.
+    static const juce::String bpm_label ("bpm_value"), rate_label ("rate_label"), rate_id ("p_0"), pattern_id ("p_2"),
+        steps_id ("p_5"), restart_id ("restart");
+    ui.update_bpm_label (get_safe_bpm(), bpm_label, shown_bpm);
+    ui.update_rate_label (rate_id, rate_label, shown_rate);
+    if (const double hz = bpm_sync != nullptr ? bpm_sync->get_rate_hz (nullptr) : 0.0; hz != shown_rate_hz)
+    {
+        ui.set_tooltip (rate_id, rate_tooltip());
+        shown_rate_hz = hz;
+    }
+    if (const int mode = pattern_mode(); mode != shown_pattern)
+    {
+        ui.set_slider_text (pattern_id, ClassicArp::mode_name (mode));
+        shown_pattern = mode;
+    }
+    const auto* p = get_param (steps);
+    if (const bool unused = p == nullptr || p->get_value() < 4.0f; unused != shown_steps_unused)
+    {
+        ui.set_greyed_out (steps_id, unused);
+        if (ui.find (restart_id) != nullptr)
+            ui.set_greyed_out (restart_id, unused);
+        shown_steps_unused = unused;
+    }
 }
 
 } // namespace vlmk

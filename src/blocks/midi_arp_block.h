@@ -20,6 +20,7 @@
 #include "dsp/midi/arpeggiator.h"
 
 #include <memory>
+#include <optional>
 
 namespace vlmk {
 
@@ -61,7 +62,8 @@ public:
     static int pattern_length_for (float steps) noexcept;
     // What the editor shows for the Steps value: "STPS n" or "OFF".
     static juce::String steps_text (float steps);
-    // The mode name for the Pattern parameter's modulated normalised value.
+    // The mode for the Pattern parameter's modulated normalised value, and its name.
+    int pattern_mode() const;
     juce::String pattern_name() const;
     // The rate control's tooltip: "The rate of the arp is 500 ms = 2.0 hz".
     juce::String rate_tooltip() const;
@@ -72,9 +74,13 @@ public:
     // What the editor shows, so that a refresh writes only changes.
     float shown_rate = -1.0f;
     float shown_bpm = -1.0f;
-    juce::String shown_pattern;
+    double shown_rate_hz = -1.0;
+    int shown_pattern = -1;
+    std::optional<bool> shown_steps_unused;
 
 private:
+    void refresh_ui (BlockUi& ui);
+
     ClassicArp arp;
     std::shared_ptr<BpmSync> bpm_sync;
     bool was_playing = false;

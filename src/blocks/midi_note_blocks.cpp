@@ -46,17 +46,27 @@ void MidiTransposeBlock::read_params (MPTransposer& transposer)
     transposer.shift = juce::roundToInt (read (trans)) + 12 * juce::roundToInt (read (oct));
 }
 
+namespace {
+
+// Made once: the chord's tick formats no ids.
+const std::array<juce::String, 6>& interval_ids()
+{
+    static const std::array<juce::String, 6> ids { "p_0", "p_1", "p_2", "p_3", "p_4", "p_5" };
+    return ids;
+}
+
+} // namespace
+
 void MidiChordBlock::bind_ui (BlockUi& ui)
 {
-    for (int k = 0; k < 6; ++k)
-        ui.bind_slider_text ("p_" + juce::String (k), "T", "");
-    auto refresh = [&ui, this]
+    for (const auto& id : interval_ids())
+        ui.bind_slider_text (id, "T", "");
+    ui.set_on_tick (hold_weakly (*this, [&ui] (MidiChordBlock& self)
     {
-        const auto shown = shown_intervals();
-        for (int k = 0; k < 6; ++k)
-            ui.set_greyed_out ("p_" + juce::String (k), ! shown[(size_t) k]);
-    };
-    ui.set_on_tick (refresh);
+        const auto shown = self.shown_intervals();
+        for (size_t k = 0; k < shown.size(); ++k)
+            ui.set_greyed_out (interval_ids()[k], ! shown[k]);
+    }));
 }
 
 void MidiTransposeBlock::bind_ui (BlockUi& ui)

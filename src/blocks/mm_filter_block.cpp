@@ -126,7 +126,10 @@ void MmFilterBlock::bind_ui (BlockUi& ui)
 {
     ui.bind_sync_rate_text ("p_0");
     ui.set_visible ("p_2", ! numbered_id.startsWith ("fx"));
-    auto follow = [&ui, this] { ui.set_greyed_out ("p_3", get_specific_param (1) == single); };
+    const auto follow = hold_weakly (*this, [&ui] (MmFilterBlock& self)
+    {
+        ui.set_greyed_out ("p_3", self.get_specific_param (1) == single);
+    });
     ui.on_param_changed (get_specific_param_ptr (1), follow);
     follow();
 }

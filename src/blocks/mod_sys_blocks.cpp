@@ -250,13 +250,11 @@ float ModSysRndTrigBlock::process_mod_value (Voice* voice, float x)
 void ModSysRndTrigBlock::bind_ui (BlockUi& ui)
 {
     ui.set_greyed_out ("led", true);
-    // The widget may outlive the block: the tick holds it weakly.
-    ui.set_on_tick ([weak = weak_from_this(), &ui]
+    ui.set_on_tick (hold_weakly (*this, [&ui] (ModSysRndTrigBlock& self)
     {
-        const auto self = std::static_pointer_cast<ModSysRndTrigBlock> (weak.lock());
-        if (self != nullptr && self->get_led_countdown() > 0)
-            ui.set_greyed_out ("led", ! self->advance_led());
-    });
+        if (self.get_led_countdown() > 0)
+            ui.set_greyed_out ("led", ! self.advance_led());
+    }));
 }
 
 bool ModSysRndTrigBlock::advance_led() noexcept

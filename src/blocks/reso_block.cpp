@@ -202,16 +202,21 @@ void ResoBlock::bind_ui (BlockUi& ui)
 {
     ui.set_visible ("p_2", ! numbered_id.contains ("fx"));
     ui.bind_slider_text ("p_3", "PITCH", "");
-    ui.on_files_dropped ("drop_lo", accepts_dropped_files, [this] (const juce::StringArray& files) { drop_files (files); });
+    ui.on_files_dropped ("drop_lo", accepts_dropped_files,
+                         hold_weakly (*this, [] (ResoBlock& self, const juce::StringArray& files) { self.drop_files (files); }));
+    // The block's own signal: it goes with the block.
     _on_property_changed.connect (&ui.get_receiver(), [&ui, this] (juce::String name)
     {
         if (is_coeffs (name))
             ui.set_label_text ("src_label", get_source_label());
     });
     ui.set_label_text ("src_label", get_source_label());
-    ui.on_mouse_down ("prev", [this] { step_sample (false); });
-    ui.on_mouse_down ("next", [this] { step_sample (true); });
-    ui.on_mouse_down ("src_label", [this, &ui] { show_sample_menu (ui.get_menus(), ui.get_chooser(), ui.get_training_folder()); });
+    ui.on_mouse_down ("prev", hold_weakly (*this, [] (ResoBlock& self) { self.step_sample (false); }));
+    ui.on_mouse_down ("next", hold_weakly (*this, [] (ResoBlock& self) { self.step_sample (true); }));
+    ui.on_mouse_down ("src_label", hold_weakly (*this, [&ui] (ResoBlock& self)
+    {
+        self.show_sample_menu (ui.get_menus(), ui.get_chooser(), ui.get_training_folder());
+    }));
 }
 
 juce::String ResoBlock::get_source_label() const

@@ -226,21 +226,30 @@ std::vector<int> FxLoophole::get_positions (int scale) const
 void FxDelayBlock::bind_ui (BlockUi& ui)
 {
     shown_rate = shown_bpm = -1.0f;
+    shown_rate_hz = -1.0;
     ui.on_mouse_down ("rate_label", [&ui] { ui.show_sync_rate_menu ("rate_label", "p_0", "set delay rate", true); });
     const auto sync_param = get_specific_param_ptr (sync);
     const auto bpm_param = get_param_ptr (bpm);
     for (const char* id : { "bpm", "bpm_value" })
         ui.on_mouse_down (id, [&ui, sync_param, bpm_param, id] { ui.show_bpm_menu (id, sync_param, bpm_param, "change LFO bpm"); });
-    auto refresh = [&ui, this]
-    {
-        ui.update_bpm_label (bpm_sync != nullptr ? bpm_sync->get_bpm() : BpmSync::default_bpm, "bpm_value", shown_bpm);
-        ui.update_rate_label ("p_0", "rate_label", shown_rate);
-        ui.set_tooltip ("p_0", "The rate of the delay is " + get_rate_text());
-        const auto* pipo = get_specific_param_ptr (ping_pong).get();
-        ui.set_greyed_out ("s_2", pipo == nullptr || pipo->get_value() < 0.5f);
-    };
+    const auto refresh = hold_weakly (*this, [&ui] (FxDelayBlock& self) { self.refresh_ui (ui); });
     ui.set_on_tick (refresh);
     refresh();
+}
+
+void FxDelayBlock::refresh_ui (BlockUi& ui)
+{
+    // Made once: a tick formats and allocates nothing while nothing changes.
+    static const juce::String bpm_label ("bpm_value"), rate_label ("rate_label"), rate_id ("p_0"), ping_pong_id ("s_2");
+    ui.update_bpm_label (bpm_sync != nullptr ? bpm_sync->get_bpm() : BpmSync::default_bpm, bpm_label, shown_bpm);
+    ui.update_rate_label (rate_id, rate_label, shown_rate);
+    if (const double hz = bpm_sync != nullptr ? bpm_sync->get_rate_hz (nullptr) : 0.0; hz != shown_rate_hz)
+    {
+        ui.set_tooltip (rate_id, "The rate of the delay is " + get_rate_text());
+        shown_rate_hz = hz;
+    }
+    const auto pipo = get_specific_param_ptr (ping_pong);
+    ui.set_greyed_out (ping_pong_id, pipo == nullptr || pipo->get_value() < 0.5f);
 }
 
 void FxLoophole::add_extra_widgets (BlockUi& ui)

@@ -90,8 +90,11 @@ public:
 
     float shown_bpm = -1.0f;
     float shown_rate = -1.0f;
+    double shown_rate_hz = -1.0;
 
 private:
+    void refresh_ui (BlockUi& ui);
+
     struct Dsp
     {
         std::shared_ptr<StereoDelay2> delay;

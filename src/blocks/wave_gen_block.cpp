@@ -63,16 +63,12 @@ juce::StringArray WaveGenBlock::greyed_out_controls (int unison_index, int wave_
 
 void WaveGenBlock::bind_ui (BlockUi& ui)
 {
-    // The widget may outlive the block: the callback holds it weakly.
-    auto follow = [weak = weak_from_this(), &ui]
+    const auto follow = hold_weakly (*this, [&ui] (WaveGenBlock& self)
     {
-        const auto self = weak.lock();
-        if (self == nullptr)
-            return;
-        const auto greyed = greyed_out_controls (self->get_specific_param (unison), self->get_specific_param (wave_form));
+        const auto greyed = greyed_out_controls (self.get_specific_param (unison), self.get_specific_param (wave_form));
         for (const char* id : { "p_1", "p_2", "s_2", "p_3" })
             ui.set_greyed_out (id, greyed.contains (id));
-    };
+    });
     ui.on_param_changed (get_specific_param_ptr (unison), follow);
     ui.on_param_changed (get_specific_param_ptr (wave_form), follow);
     follow();

@@ -1,5 +1,7 @@
 #include "core/patch_name_order.h"
 
+#include "core/text_case.h"
+
 #include <vector>
 
 namespace vlmk {
@@ -19,7 +21,7 @@ struct PatchKey
 PatchKey make_key (const juce::String& name)
 {
     PatchKey key;
-    key.text = name.toUpperCase().trim().removeCharacters ("()");
+    key.text = upper_case (name).trim().removeCharacters ("()");
 
     int end = key.text.length();
     int start = end;

@@ -27,13 +27,6 @@ void copy_block (juce::MemoryBlock& dest, const juce::MemoryBlock& source)
         dest = source;
 }
 
-// Shared by a host thread and the work it posted; outlives whichever ends first.
-struct PostedCall
-{
-    juce::WaitableEvent done { true };
-    std::atomic<bool> ran { false };
-};
-
 } // namespace
 
 Model::Model (juce::AudioProcessor& owner, const ProcessorServices& services)
@@ -112,14 +105,16 @@ void Model::set_state_information (const void* data, int size)
         return;
     }
 
-    // The posted work owns its copy: the host's buffer is only valid during this call.
-    auto blob = std::make_shared<const juce::MemoryBlock> (data, static_cast<size_t> (size));
-    run_on_message_thread ([blob] (Model& model)
-                           {
-                               if (model.apply_host_state (blob->getData(), static_cast<int> (blob->getSize())))
-                                   model.publish_state_snapshot (*blob);
-                           },
-                           state_call_wait_ms);
+    // Applied before the call returns, or never: nothing of it lands later,
+    // on notes the host plays after the call.
+    if (! run_on_message_thread ([data, size] (Model& model)
+                                 {
+                                     if (model.apply_host_state (data, size))
+                                         model.publish_state_snapshot (juce::MemoryBlock (data, static_cast<size_t> (size)));
+                                 },
+                                 state_call_wait_ms, IfLate::withdraw))
+        log_error ("host state not loaded: the message thread did not take it within "
+                   + juce::String (state_call_wait_ms) + " ms");
 }
 
 bool Model::apply_host_state (const void* data, int size)
@@ -133,13 +128,15 @@ bool Model::apply_host_state (const void* data, int size)
 
 void Model::get_state_information (juce::MemoryBlock& dest)
 {
+    // A write that has not run when the wait ends still runs later and
+    // refreshes the published copy: it owns its block.
     auto written = std::make_shared<juce::MemoryBlock>();
     const bool ran = run_on_message_thread ([written] (Model& model)
                                             {
                                                 model.state->write_state (*written, model.state_as_xml());
                                                 model.publish_state_snapshot (*written);
                                             },
-                                            state_call_wait_ms);
+                                            state_call_wait_ms, IfLate::run_later);
     if (ran)
     {
         dest = std::move (*written);
@@ -167,7 +164,7 @@ void Model::publish_state_snapshot (const juce::MemoryBlock& blob)
     copy_block (state_snapshot, blob);
 }
 
-bool Model::run_on_message_thread (std::function<void (Model&)> work, int timeout_ms)
+bool Model::run_on_message_thread (std::function<void (Model&)> work, int timeout_ms, IfLate if_late)
 {
     auto weak = weak_from_this();
     // A validation host without an editor may run no message loop: the state
@@ -181,27 +178,24 @@ bool Model::run_on_message_thread (std::function<void (Model&)> work, int timeou
         return true;
     }
 
-    auto call = std::make_shared<PostedCall>();
     auto shared_work = std::make_shared<std::function<void (Model&)>> (std::move (work));
-    const bool posted = juce::MessageManager::callAsync (
-        [weak, call, shared_work]
-        {
-            if (auto model = weak.lock())
-            {
-                (*shared_work) (*model);
-                call->ran.store (true);
-            }
-            call->done.signal();
-        });
-
-    if (! posted)
+    switch (call_on_message_thread ([weak, shared_work]
+                                    {
+                                        if (auto model = weak.lock())
+                                            (*shared_work) (*model);
+                                    },
+                                    timeout_ms, if_late))
     {
-        (*shared_work) (*this);
-        return true;
+        case MessageThreadCall::ran:
+            return true;
+        case MessageThreadCall::not_posted:
+            (*shared_work) (*this);
+            return true;
+        case MessageThreadCall::withdrawn:
+        case MessageThreadCall::runs_later:
+            break;
     }
-
-    call->done.wait (timeout_ms);
-    return call->ran.load();
+    return false;
 }
 
 void Model::connect_mod_strip (const Synth* owner, ModSrcProvider* provider, ModSrcRegistry* registry,

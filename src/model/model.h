@@ -19,21 +19,25 @@
 //     model->set_state_information (data, size);     // any thread
 //
 // State calls from a host thread run on the message thread: the calling
-// thread posts the work (which owns its copy of the data and holds only a
-// weak reference to the model) and waits for it, at most state_call_wait_ms.
-// Work posted in call order runs in that order, so a getter right after a
-// setter returns the new state. A getter whose wait runs out returns the blob
-// written or applied last on the message thread, and writes nothing itself:
-// the save listeners, the tree, the undo history and the dirty flag belong to
-// the message thread. The model must be owned by a shared pointer
-// for this; a model that is not runs the state calls in place, and so does a
-// validation host without an open editor (which may run no message loop).
+// thread posts the work (which holds only a weak reference to the model) and
+// waits for it, at most state_call_wait_ms. Work posted in call order runs in
+// that order, so a getter right after a setter returns the new state. A
+// setter's load runs before the call returns or never (an error is logged):
+// nothing of it lands later, on notes the host plays after the call. A getter
+// whose wait runs out returns the blob written or applied last on the message
+// thread, and writes nothing itself: the save listeners, the tree, the undo
+// history and the dirty flag belong to the message thread; its posted write
+// still runs later and refreshes that blob. The model must be owned by a
+// shared pointer for this; a model that is not runs the state calls in place,
+// and so does a validation host without an open editor (which may run no
+// message loop).
 //
 // The hub's voice list (slot 6) stays null until the model root has made the
 // synthesiser; the root then binds the mod strip to the live sources with
 // connect_mod_strip.
 
 #include "core/converters.h"
+#include "core/message_thread_call.h"
 #include "dsp/stereo_buffer.h"
 #include "core/logging.h"
 #include "modulation/mod_source_services.h"
@@ -124,7 +128,8 @@ public:
     virtual bool state_as_xml();
 
     // Any thread: loads a host blob on the message thread (see the header
-    // comment). A blob that fails its checks leaves the running state as it was.
+    // comment). A blob that fails its checks, or that the message thread does
+    // not take in time, leaves the running state as it was.
     virtual void set_state_information (const void* data, int size);
     // Any thread: fills dest with the host blob, written on the message thread.
     // When the message thread does not answer within the wait, dest gets the
@@ -185,10 +190,10 @@ protected:
     // Runs work with this model on the message thread: in place when this is
     // the message thread (or there is none, the model is not shared, or a
     // validation host without an open editor calls), otherwise posted,
-    // waiting at most timeout_ms. True when it ran before
-    // the wait ended; posted work that has not run yet still runs later,
-    // unless the model is gone by then.
-    bool run_on_message_thread (std::function<void (Model&)> work, int timeout_ms);
+    // waiting at most timeout_ms. True when it ran before the wait ended.
+    // Work that has not run by then is withdrawn, or with IfLate::run_later
+    // still runs when the message thread gets to it (unless the model is gone).
+    bool run_on_message_thread (std::function<void (Model&)> work, int timeout_ms, IfLate if_late);
 
     using ValueFormatter = std::function<juce::String (float)>;
 

@@ -135,10 +135,16 @@ TheModel::TheModel (juce::AudioProcessor& owner, const ProcessorServices& servic
     last_save_time = last_saved_file->getValue (last_saved_time_key, "0").getLargeIntValue();
 
     // 23. The main factory preset; a missing one leaves the default state.
+    // No other thread can reach the model yet: the preset is applied here and
+    // now, on the thread that creates the instance (a host's), so that
+    // nothing of it lands after the constructor, on a state the host sets.
     const auto main_preset = get_factory_main_preset_file();
-    if (! load_preset_file (main_preset, false, {}, [] {}))
-        log_error ("Main factory preset missing or unreadable - starting from the default state: "
-                   + main_preset.getFullPathName());
+    {
+        const TheState::ScopedLoadInPlace in_place (*state);
+        if (! load_preset_file (main_preset, false, {}, [] {}))
+            log_error ("Main factory preset missing or unreadable - starting from the default state: "
+                       + main_preset.getFullPathName());
+    }
 
     // 24.
     if (auto* undo = Model::get_undo_manager())

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vlmk {
@@ -19,13 +20,18 @@ public:
                                    : juce::FileBrowserComponent::openMode)
                      | (request.folder ? juce::FileBrowserComponent::canSelectDirectories
                                        : juce::FileBrowserComponent::canSelectFiles);
-        chooser->launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& fc)
+        // Called only while `chooser` lives, and so while this service does.
+        chooser->launchAsync (flags, [this, chosen = std::move (chosen)] (const juce::FileChooser& fc)
         {
             const auto file = fc.getResult();
+            // Released once answered, after the answer (which may ask again).
+            const auto answered = std::move (chooser);
             if (file != juce::File() && chosen)
                 chosen (file);
         });
     }
+
+    void close() override { chooser.reset(); }
 
 private:
     std::unique_ptr<juce::FileChooser> chooser;
@@ -35,7 +41,7 @@ void add_items (juce::PopupMenu& menu, const std::vector<MenuPresenter::Item>& i
 {
     for (const auto& item : items)
     {
-        if (! item.sub_items.empty())
+        if (item.sub_menu || ! item.sub_items.empty())
         {
             juce::PopupMenu sub;
             add_items (sub, item.sub_items);
@@ -55,20 +61,18 @@ void add_items (juce::PopupMenu& menu, const std::vector<MenuPresenter::Item>& i
 class DesktopMenus final : public MenuPresenter
 {
 public:
+    ~DesktopMenus() override { dismiss(); }
+
     void show (const std::vector<Item>& items, std::function<void (int)> picked) override
     {
         juce::PopupMenu menu;
         add_items (menu, items);
-        menu.showMenuAsync (juce::PopupMenu::Options(), [picked = std::move (picked)] (int id)
-        {
-            if (picked)
-                picked (id);
-        });
+        open (menu, juce::PopupMenu::Options(), std::move (picked));
     }
 
     void show_placed (const std::vector<Item>& items, const Placement& placement, std::function<void (int)> picked) override
     {
-        juce::PopupMenu::dismissAllActiveMenus();
+        dismiss();
         juce::PopupMenu menu;
         add_items (menu, items);
         auto options = juce::PopupMenu::Options().withMinimumNumColumns (placement.min_columns);
@@ -81,12 +85,44 @@ public:
         else
             options = options.withTargetScreenArea (juce::Rectangle<int> {}.withPosition (
                 juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt()));
-        menu.showMenuAsync (options, [picked = std::move (picked)] (int id)
+        open (menu, options, std::move (picked));
+    }
+
+    void dismiss() override
+    {
+        const auto windows = std::move (open_windows);
+        open_windows.clear();
+        for (const auto& window : windows)
+            if (window != nullptr)
+            {
+                // Its look and feel may be about to go with the editor.
+                window->setLookAndFeel (nullptr);
+                // As the user's Escape: the menu and its sub-menus close at once.
+                window->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+            }
+    }
+
+private:
+    void open (juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> picked)
+    {
+        auto* before = juce::Component::getCurrentlyModalComponent();
+        // An answer that comes after this presenter went (with its editor) is dropped.
+        menu.showMenuAsync (options, [alive = std::weak_ptr<bool> (life), picked = std::move (picked)] (int id)
         {
-            if (picked)
+            if (! alive.expired() && picked)
                 picked (id);
         });
+        // The menu's window is the newest modal component (an empty menu opens none).
+        auto* window = juce::Component::getCurrentlyModalComponent();
+        open_windows.erase (std::remove_if (open_windows.begin(), open_windows.end(),
+                                           [] (const auto& w) { return w.getComponent() == nullptr; }),
+                           open_windows.end());
+        if (window != nullptr && window != before)
+            open_windows.emplace_back (window);
     }
+
+    std::shared_ptr<bool> life = std::make_shared<bool> (true);
+    std::vector<juce::Component::SafePointer<juce::Component>> open_windows;
 };
 
 class DesktopShell final : public ShellServices
@@ -103,11 +139,15 @@ public:
 
 } // namespace
 
+std::unique_ptr<FileChooserService> FileChooserService::create_desktop() { return std::make_unique<DesktopFileChooser>(); }
+
 FileChooserService& FileChooserService::standard()
 {
     static DesktopFileChooser instance;
     return instance;
 }
+
+std::unique_ptr<MenuPresenter> MenuPresenter::create_desktop() { return std::make_unique<DesktopMenus>(); }
 
 MenuPresenter& MenuPresenter::standard()
 {

@@ -5,16 +5,19 @@
 //
 // Every call is asynchronous (no nested modal loop): the answer comes later
 // on the message thread, or never when the user dismisses the chooser or
-// menu. `standard()` gives the desktop implementation; tests pass a fake
-// (tests/support/fake_ui_services.h).
+// menu. `create_desktop()` makes a desktop chooser or presenter of one's
+// own: each editor has its own, so that closing one editor closes only the
+// windows it opened. `standard()` is a process-wide one for code without an
+// editor. Tests pass a fake (tests/support/fake_ui_services.h).
 //
-//     FileChooserService& chooser = FileChooserService::standard();
-//     chooser.choose ({ "Load sample", folder, "*.wav;*.aif", false },
-//                     [weak] (const juce::File& f) { if (weak) weak->load (f); });
+//     auto chooser = FileChooserService::create_desktop();
+//     chooser->choose ({ "Load sample", folder, "*.wav;*.aif", false },
+//                      [weak] (const juce::File& f) { if (weak) weak->load (f); });
 
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace juce { class Component; }
@@ -35,9 +38,15 @@ public:
 
     virtual ~FileChooserService() = default;
     // Message thread. `chosen` is called with the chosen file, or not at all
-    // when the user cancels.
+    // when the user cancels. A new request closes an open chooser of this
+    // service unanswered.
     virtual void choose (const Request& request, std::function<void (const juce::File&)> chosen) = 0;
+    // Closes an open chooser of this service unanswered.
+    virtual void close() {}
 
+    // A desktop chooser, released once it has answered; destroying the
+    // service closes it.
+    static std::unique_ptr<FileChooserService> create_desktop();
     static FileChooserService& standard();
 };
 
@@ -51,6 +60,7 @@ public:
         bool enabled = true;
         bool ticked = false;
         std::vector<Item> sub_items;   // a sub-menu when not empty
+        bool sub_menu = false;         // a sub-menu even while sub_items is empty
         bool header = false;           // a section header showing the text
         bool column_break = false;     // the next item starts a new column
     };
@@ -72,7 +82,13 @@ public:
     {
         show (items, std::move (picked));
     }
+    // Dismisses the menus this presenter shows (their `picked` gets 0);
+    // other presenters' menus stay open.
+    virtual void dismiss() {}
 
+    // Desktop menus; a new placed menu dismisses this presenter's open ones,
+    // and so does destroying it.
+    static std::unique_ptr<MenuPresenter> create_desktop();
     static MenuPresenter& standard();
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // The editor's entry point, as the processor calls it. The editor sits above
 // the processor and defines this function; the processor only declares it.
-// Null menus or input mean the desktop's own (MenuPresenter::standard(),
-// InputState::standard()); tests pass fakes. The MPE instrument is the
+// Null menus mean desktop menus of the editor's own, null input the
+// desktop's (InputState::standard()); tests pass fakes. The MPE instrument is the
 // processor's own (the editor only listens to it); null: no note display.
 
 #include <juce_audio_processors/juce_audio_processors.h>

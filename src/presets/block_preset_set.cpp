@@ -4,8 +4,10 @@
 #include "blocks/voice_block.h"
 #include "core/logging.h"
 #include "core/printable_text.h"
+#include "core/text_case.h"
 #include "core/to_string.h"
 #include "core/user_folders.h"
+#include "platform/system_info.h"
 #include "presets/preset_info.h"
 #include "presets/usage_stats.h"
 
@@ -135,7 +137,12 @@ void BlockPresetSet::reload()
     if (block_type_id.isEmpty())
         return;
     read_file (user_file(), user_presets);
-    read_file (factory_file(), factory_presets);
+    // Where the shared and the user's data root are one folder, the two files
+    // are one: its presets are the user's, not factory presets as well.
+    if (same_path (factory_file().getFullPathName(), user_file().getFullPathName()))
+        factory_presets.clear();
+    else
+        read_file (factory_file(), factory_presets);
 }
 
 void BlockPresetSet::read_file (const juce::File& file, juce::NamedValueSet& target) const
@@ -253,7 +260,7 @@ void BlockPresetSet::load_user_preset (VoiceBlock& block, const juce::String& na
 
 juce::String BlockPresetSet::make_unique_name (const VoiceBlock& block) const
 {
-    const auto base = block.get_key().block_name.toUpperCase();
+    const auto base = upper_case (block.get_key().block_name);
     auto taken = get_user_names();
     taken.addArray (get_factory_names());
     auto candidate = base;

@@ -1,5 +1,6 @@
 #include "presets/preset_browser.h"
 
+#include "core/text_case.h"
 #include "presets/preset_collection.h"
 #include "presets/preset_roots.h"
 
@@ -210,7 +211,7 @@ void PresetBrowser::reveal_file (const juce::File& file, bool with_sub_folder, b
     {
         if (auto sub = find_filter_by_name ("SUBDIR"))
         {
-            auto sub_value = file.getParentDirectory().getFileName().toUpperCase();
+            auto sub_value = upper_case (file.getParentDirectory().getFileName());
             if (sub_value == root->folder.getFileName())
                 sub_value = get_no_subdirs_label();
             sub->add_selected (sub_value);
@@ -229,8 +230,8 @@ juce::String PresetBrowser::browse_directory (const juce::File& dir)
     search.clear_switches();
     set_column_filter (0, "PACK");
     set_column_filter (1, "SUBDIR");
-    select_only (0, dir.getParentDirectory().getFileName().toUpperCase());
-    select_only (1, dir.getFileNameWithoutExtension().toUpperCase());
+    select_only (0, upper_case (dir.getParentDirectory().getFileName()));
+    select_only (1, upper_case (dir.getFileNameWithoutExtension()));
     sort_order.clear();
     sort_order.by_subfolder = true;
     sort_order.by_name = true;

@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "core/printable_text.h"
 #include "core/product.h"
+#include "core/text_case.h"
 #include "core/to_string.h"
 #include "presets/preset_meta.h"
 #include "presets/preset_roots.h"
@@ -142,8 +143,8 @@ PresetInfo read_preset_info (const juce::File& file)
 
     const auto location = parse_preset_location (file);
     const auto subfolder = location.subfolders.isEmpty() ? get_no_subdirs_label() : location.subfolders[0];
-    return PresetInfo::make (location.name.toUpperCase(), file, location.pack.toUpperCase(), subfolder.toUpperCase(),
-                             author.toUpperCase(), notes, tags);
+    return PresetInfo::make (upper_case (location.name), file, upper_case (location.pack), upper_case (subfolder),
+                             upper_case (author), notes, tags);
 }
 
 int find_index_by_file (const juce::Array<PresetInfo>& list, const juce::File& file)

@@ -134,11 +134,13 @@ void ThePluginState::set_author_name (const juce::String& name, bool undoable)
 
 void ThePluginState::set_preset_info (const juce::String& notes)
 {
-    if (tree.getProperty (PRESET_INFO).toString() == notes && tree.hasProperty (PRESET_INFO))
+    // Stored as the reader gives it back, so a load shows all that was kept.
+    const auto kept = filter_control_chars (notes, ControlChars::keep_line_breaks, max_preset_info_length);
+    if (tree.getProperty (PRESET_INFO).toString() == kept && tree.hasProperty (PRESET_INFO))
         return;
 
     begin ("Set Preset-Notes");
-    tree.setProperty (PRESET_INFO, notes, undo_manager);
+    tree.setProperty (PRESET_INFO, kept, undo_manager);
     end();
 }
 

@@ -82,6 +82,9 @@ public:
     // one of blanks only as the empty string. undoable opens the transaction
     // "Set author name.".
     void set_author_name (const juce::String& name, bool undoable);
+    // Stores what read_preset_info would return of the notes: without
+    // control characters but line breaks and tabs, at most
+    // max_preset_info_length characters.
     void set_preset_info (const juce::String& notes);
     void add_tag (const juce::String& tag);
     void remove_tag (const juce::String& tag);

@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "core/printable_text.h"
 #include "core/product.h"
+#include "core/text_case.h"
 #include "core/user_folders.h"
 #include "presets/preset_info.h"
 #include "presets/preset_roots.h"
@@ -105,9 +106,9 @@ juce::File get_pack_install_folder (const juce::File& pack_file)
     // The pack's own name, as creation made it; only a name that is no plain
     // visible folder name ("...TolvarPack" has the name ".." without its
     // extension) is reduced to a legal one.
-    auto name = pack_file.getFileNameWithoutExtension().toUpperCase();
+    auto name = upper_case (pack_file.getFileNameWithoutExtension());
     if (name.trim().isEmpty() || name.startsWithChar ('.') || name.containsAnyOf ("/\\"))
-        name = make_legal_file_name (name, "PACK").toUpperCase();
+        name = upper_case (make_legal_file_name (name, "PACK"));
     return child_of (get_packs_folder(), name);
 }
 

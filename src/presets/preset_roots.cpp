@@ -2,6 +2,7 @@
 
 #include "core/file_utils.h"
 #include "core/product.h"
+#include "core/text_case.h"
 #include "core/user_folders.h"
 #include "platform/data_roots.h"
 
@@ -173,7 +174,7 @@ bool first_is_pack_file (juce::StringArray paths)
 
 juce::String preset_name_from_file (const juce::File& file)
 {
-    return make_legal_file_name (file.getFileNameWithoutExtension(), "PRESET").toUpperCase();
+    return upper_case (make_legal_file_name (file.getFileNameWithoutExtension(), "PRESET"));
 }
 
 PresetLocation parse_preset_location (const juce::File& file)

@@ -193,13 +193,12 @@ bool TheState::read_state (const void* data, int size, bool as_xml, const juce::
         return false;
     }
 
-    if (! juce::MessageManager::existsAndIsCurrentThread()
-        && (! is_validation_host || has_open_editor()))
+    if (hands_over_loads())
     {
         // The blob is checked; the setups and the parts change on the message thread.
-        if (post_and_wait ([new_state, keep_param_ids] (TheState& state)
-                           { state.read_state_tree (new_state, true, keep_param_ids); }))
-            return true;
+        bool loaded = false;
+        return run_load_on_message_thread ([&] { loaded = read_state_tree (new_state, true, keep_param_ids); })
+               && loaded;
     }
 
     return read_state_tree (new_state, true, keep_param_ids);
@@ -248,43 +247,50 @@ bool TheState::read_state_tree (juce::ValueTree new_state, bool from_host, const
 }
 
 //==============================================================================
-bool TheState::post_and_wait (std::function<void (TheState&)> work)
+bool TheState::is_foreign_thread() const
 {
-    auto done = std::make_shared<juce::WaitableEvent>();
-    const bool posted = juce::MessageManager::callAsync ([weak = self, work = std::move (work), done]
+    return ! juce::MessageManager::existsAndIsCurrentThread() && in_place_thread.load() != std::this_thread::get_id();
+}
+
+bool TheState::hands_over_loads() const
+{
+    return is_foreign_thread() && (! is_validation_host || has_open_editor());
+}
+
+bool TheState::run_load_on_message_thread (const std::function<void()>& load)
+{
+    switch (call_on_message_thread (load, host_load_wait_ms))
     {
-        if (auto* state = weak.get())
-            work (*state);
-        done->signal();
-    });
-
-    if (! posted)
-        return false;
-
-    done->wait (host_load_wait_ms);
-    return true;
+        case MessageThreadCall::ran:
+            return true;
+        case MessageThreadCall::not_posted:
+            // No message loop runs: nothing else can touch the state.
+            load();
+            return true;
+        case MessageThreadCall::withdrawn:
+        case MessageThreadCall::runs_later:
+            break;
+    }
+    Logging::log_error ("can't set new plugin state - the message thread did not take it within "
+                        + juce::String (host_load_wait_ms) + " ms");
+    return false;
 }
 
 void TheState::set_plugin_state (juce::ValueTree new_state, const juce::String& transaction_name,
                                  const juce::StringArray& keep_param_ids, bool mark_dirty_after)
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (hands_over_loads())
     {
-        if (! is_validation_host || has_open_editor())
-        {
-            // The posted call holds its own copy of the tree.
-            auto own_copy = new_state.createCopy();
-            if (post_and_wait ([own_copy, transaction_name, keep_param_ids, mark_dirty_after] (TheState& state)
-                               { state.apply_state (own_copy, transaction_name, keep_param_ids, mark_dirty_after); }))
-                return;
-        }
-        else
-        {
-            // A validation host without an editor may run no message loop:
-            // the state is applied in place after a wait.
-            juce::Thread::sleep (host_load_wait_ms);
-        }
+        // The message thread works on a copy: the caller's tree stays as it is.
+        const auto own_copy = new_state.createCopy();
+        run_load_on_message_thread ([&] { apply_state (own_copy, transaction_name, keep_param_ids, mark_dirty_after); });
+        return;
     }
+
+    // A validation host without an editor may run no message loop: the
+    // state is applied in place after a wait.
+    if (is_foreign_thread())
+        juce::Thread::sleep (host_load_wait_ms);
 
     apply_state (std::move (new_state), transaction_name, keep_param_ids, mark_dirty_after);
 }
@@ -454,6 +460,22 @@ void TheState::post_load_dirty (bool flag)
 {
     log (juce::String ("_any_property_not_updated 1: ") + to_string (flag));
 
+    // The hold and its timer belong to the message thread; a load applied
+    // in place elsewhere starts them there.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::MessageManager::callAsync ([weak = self, flag]
+        {
+            if (auto* state = weak.get())
+                state->hold_dirty_after_load (flag);
+        });
+        return;
+    }
+    hold_dirty_after_load (flag);
+}
+
+void TheState::hold_dirty_after_load (bool flag)
+{
     juce::MessageManager::callAsync ([weak = self, flag]
     {
         if (auto* state = weak.get())
@@ -483,6 +505,19 @@ bool TheState::set_plugin_state_from_file (const juce::File& file, bool remember
     if (! read_regular_file (file, static_cast<juce::int64> (max_state_bytes), data) || data.getSize() == 0)
         return false;
 
+    // The lock is taken by the thread that loads, never held while waiting for it.
+    if (hands_over_loads())
+    {
+        bool loaded = false;
+        return run_load_on_message_thread ([&] { loaded = load_file_data (data, file, remember, keep_param_ids); })
+               && loaded;
+    }
+    return load_file_data (data, file, remember, keep_param_ids);
+}
+
+bool TheState::load_file_data (const juce::MemoryBlock& data, const juce::File& file, bool remember,
+                               const juce::StringArray& keep_param_ids)
+{
     const LockWithCounter::ScopedLock lock (*model_lock);
 
     // A preset file never brings setup or instance values.

@@ -19,10 +19,12 @@
 //     state->read_state (data, size, false, {});      // host setter
 //
 // Threads: everything runs on the message thread, except write_state (any
-// thread, under the model lock) and read_state / set_plugin_state, which may
-// be called from a host thread: they check the data in place and post the
-// application to the message thread (see set_plugin_state). Nothing here runs
-// on the audio thread.
+// thread, under the model lock) and the loads (read_state, set_plugin_state,
+// set_plugin_state_from_file), which may be called from a host thread: they
+// check the data in place, hand the application to the message thread and
+// wait for it (see set_plugin_state). The model's constructor loads its
+// first preset in place (ScopedLoadInPlace). Nothing here runs on the audio
+// thread.
 //
 // Loaded data is outside input: blobs and files are size-capped and read with
 // a bounded reader; a tree that fails its checks leaves the running state
@@ -32,6 +34,7 @@
 
 #include "core/delayed_calls.h"
 #include "core/linkable.h"
+#include "core/message_thread_call.h"
 #include "core/logging.h"
 #include "core/signal.h"
 #include "params/state_listener.h"
@@ -47,6 +50,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace vlmk {
 
@@ -101,7 +105,8 @@ public:
     static constexpr size_t max_state_bytes = 32 * 1024 * 1024;
     // Step of a host parameter below which a loaded value counts as equal.
     static constexpr float param_equal_tolerance = 0.001f;
-    // How long a host thread is held after posting a load to the message thread.
+    // How long a host thread waits at most for a load it handed to the
+    // message thread (and, in the validation host, before a load in place).
     static constexpr int host_load_wait_ms = 1000;
     // How long after a load the dirty flag ignores follow-up changes.
     static constexpr int post_load_hold_ms = 500;
@@ -164,19 +169,23 @@ public:
     void write_state (juce::MemoryBlock& dest, bool as_xml);
 
     // Any thread (the host's): checks a host blob and applies it through
-    // set_plugin_state. False when the blob is refused; the running state is
+    // set_plugin_state, on the message thread. False when the blob is refused
+    // or the message thread did not take it in time; the running state is
     // then untouched. Setup and instance values are taken from the blob.
     bool read_state (const void* data, int size, bool as_xml, const juce::StringArray& keep_param_ids);
 
-    // Applies a new state. Called off the message thread it posts itself (with
-    // its own handle of the tree and a weak reference) to the message thread,
-    // holds the calling thread for host_load_wait_ms and returns; in a
-    // validation host without an open editor it waits and then runs in place.
-    // A tree without PARTS is refused before anything changes.
+    // Applies a new state. Called off the message thread it hands itself
+    // (with its own copy of the tree) to the message thread and waits until
+    // it is applied, at most host_load_wait_ms; a load the message thread did
+    // not start by then never happens (an error is logged). In a validation
+    // host without an open editor it waits host_load_wait_ms and then runs in
+    // place. A tree without PARTS is refused before anything changes.
     void set_plugin_state (juce::ValueTree new_state, const juce::String& transaction_name,
                            const juce::StringArray& keep_param_ids, bool mark_dirty_after);
 
-    // Message thread: reads a preset file (never its setup or instance values).
+    // Reads a preset file (never its setup or instance values). Any thread:
+    // off the message thread the load is handed over as in set_plugin_state;
+    // false when it did not happen.
     bool set_plugin_state_from_file (const juce::File& file, bool remember, const juce::StringArray& keep_param_ids);
     bool load_from_file (const juce::File& file, bool remember, const juce::StringArray& keep_param_ids)
     {
@@ -195,6 +204,20 @@ public:
     // The same, wired to a Setup (its tree, set_modified and apply_loaded_tree).
     void set_setup_access (const std::shared_ptr<Setup>& setup);
     void set_instance_values_access (const std::shared_ptr<Setup>& setup);
+
+    // While one lives, the loads of the thread that made it apply in place,
+    // with no hand-over and no wait: the model's constructor loads its first
+    // preset so, before any other thread can reach the state.
+    class ScopedLoadInPlace
+    {
+    public:
+        explicit ScopedLoadInPlace (TheState& s) : state (s) { state.in_place_thread = std::this_thread::get_id(); }
+        ~ScopedLoadInPlace() { state.in_place_thread = std::thread::id(); }
+
+    private:
+        TheState& state;
+        JUCE_DECLARE_NON_COPYABLE (ScopedLoadInPlace)
+    };
 
     // The migration of old ids, run on every load (with eternal_object_ids).
     juce::ValueTree migrate_loaded_state (juce::ValueTree tree);
@@ -265,6 +288,8 @@ private:
     // A binary value-tree stream of a host blob or preset file, bounded.
     juce::ValueTree read_state_stream (const void* data, size_t size);
     bool read_state_tree (juce::ValueTree new_state, bool from_host, const juce::StringArray& keep_param_ids);
+    bool load_file_data (const juce::MemoryBlock& data, const juce::File& file, bool remember,
+                         const juce::StringArray& keep_param_ids);
     void apply_state (juce::ValueTree new_state, const juce::String& transaction_name,
                       const juce::StringArray& keep_param_ids, bool mark_dirty_after);
     void take_loaded_access_tree (juce::ValueTree& new_state, const TreeAccess& access, bool apply,
@@ -273,13 +298,22 @@ private:
     void copy_part_children (const juce::ValueTree& loaded, juce::ValueTree& current);
     void apply_host_params (const juce::ValueTree& new_state, const juce::StringArray& keep_param_ids);
     void post_load_dirty (bool flag);
+    void hold_dirty_after_load (bool flag);
     juce::ValueTree copy_root_locked();
     void show_error (const juce::String& text);
     void show_info (const juce::String& text);
     bool has_open_editor() const;
-    // Off the message thread: posts work there and waits for it up to
-    // host_load_wait_ms. False when nothing could be posted.
-    bool post_and_wait (std::function<void (TheState&)> work);
+    // A load called on this thread is applied elsewhere or after a wait: not
+    // on the message thread, nor inside a ScopedLoadInPlace.
+    bool is_foreign_thread() const;
+    // A load called on this thread goes to the message thread (off it, unless
+    // a validation host without an open editor calls).
+    bool hands_over_loads() const;
+    // For a thread that hands over its loads: runs the load on the message
+    // thread and waits for it (in place when no message loop takes it).
+    // False, logged, when the message thread did not start it in time: then
+    // it never runs.
+    bool run_load_on_message_thread (const std::function<void()>& load);
 
     std::shared_ptr<LockWithCounter> model_lock;
     // Null once detached; the root is then held in detached_root.
@@ -305,6 +339,8 @@ private:
     DelayedCalls later;
     // Made at construction so that other threads only copy it.
     juce::WeakReference<TheState> self;
+    // The thread of the ScopedLoadInPlace alive, if any.
+    std::atomic<std::thread::id> in_place_thread {};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TheState)
     JUCE_DECLARE_NON_COPYABLE (TheState)

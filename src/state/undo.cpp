@@ -49,6 +49,7 @@ void VlmkUndoManager::begin_transaction (const juce::String& name)
     }
 
     beginNewTransaction (name);
+    ++transaction_serial;
 
     if (_on_new_transaction.emit (name))
         return;
@@ -66,6 +67,13 @@ void VlmkUndoManager::end_transaction()
     --transaction_depth;
     log ("VlmkUndoManager: transaction ended: " + transaction_name);
     transaction_name.clear();
+}
+
+bool VlmkUndoManager::is_current_transaction (std::uint64_t serial) const
+{
+    // Undo and redo begin a transaction of their own without counting one:
+    // the framework then reports no action in the current transaction.
+    return serial != 0 && serial == transaction_serial && getNumActionsInCurrentTransaction() > 0;
 }
 
 void VlmkUndoManager::changeListenerCallback (juce::ChangeBroadcaster*)

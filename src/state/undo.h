@@ -30,6 +30,7 @@
 #include "core/logging.h"
 #include "core/signal.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,13 @@ public:
     std::function<void()> flush_pending_changes;
     void flush_pending();
 
+    // The number of transactions begun so far. A caller that notes it after
+    // its begin can later ask whether that transaction is still the one that
+    // takes new actions (nothing begun since, no undo or redo, and it holds
+    // an action), so that a continuation of its edit may join it.
+    std::uint64_t get_transaction_serial() const noexcept { return transaction_serial; }
+    bool is_current_transaction (std::uint64_t serial) const;
+
     // Every change broadcast: an action performed, undone or redone, history cleared.
     Signal<> _on_action { "VlmkUndoManager::_on_action" };
     // begin_transaction, with the transaction's name.
@@ -71,6 +79,8 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    std::uint64_t transaction_serial = 0;
 
     // Shared with a registration posted to the message thread, which finds
     // no owner once the manager is gone.

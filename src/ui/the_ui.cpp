@@ -89,7 +89,7 @@ TheUi::~TheUi()
 {
     log ("TheUi dtor ...");
     closing = true;
-    juce::PopupMenu::dismissAllActiveMenus();
+    close_own_windows();
     save_preset_dialog.reset();
     file_exists_dialog.reset();
     disconnect_all();

@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "audio_thread.h"
+#include "bundle.h"
 #include "display_lock.h"
 #include "play_blocks.h"
 #include "pump_messages.h"
@@ -18,31 +19,9 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-juce::File bundle() { return juce::File (TOLVAR_VST3_PATH); }
-
-struct Loaded
-{
-    juce::PluginDescription description;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-};
-
-Loaded load_plugin (double rate = 48000.0, int block = 512)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle().getFullPathName());
-    Loaded result;
-    if (found.isEmpty())
-        return result;
-    result.description = *found[0];
-    juce::String error;
-    result.instance = format.createInstanceFromDescription (result.description, rate, block, error);
-    return result;
-}
-
-} // namespace
+using vlmk::test::bundle;
+using vlmk::test::load_plugin;
+using vlmk::test::host_blob_with_component_state;
 
 TEST (VST3Host, BundleExists)
 {
@@ -156,19 +135,6 @@ TEST (VST3Host, GarbageStateIsIgnored)
     EXPECT_EQ (before, after);
 }
 
-namespace {
-
-// The host blob that hands component_state to the plug-in's setState.
-juce::MemoryBlock host_blob_with_component_state (const juce::MemoryBlock& component_state)
-{
-    juce::XmlElement head ("VST3PluginState");
-    head.createNewChildElement ("IComponent")->addTextElement (component_state.toBase64Encoding());
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (head, blob);
-    return blob;
-}
-
-} // namespace
 
 // Component states a host could hand over from a damaged or crafted project:
 // the plug-in survives each and keeps the state it had.
@@ -815,15 +781,10 @@ TEST (VST3Host, EditorOpensAHundredTimesInAWindowWhilePlaying)
     EXPECT_LT (rss.back() - rss[9], 20.0) << "resident memory grows with the openings";
 }
 
-// Two instances in one host share the plug-in's look and feel: with the
-// first instance's editor closed, the second's still paints, popup menu
-// included, and closes cleanly.
-//
-// Disabled: with the framework's VST3 wrapper as built here, closing one
-// editor detaches the host's run loop from every editor of the process
-// (the wrapper erases the loop from its multiset by value), so the other
-// editor gets no more events or repaints until another editor opens.
-TEST (VST3Host, DISABLED_SecondEditorPaintsAfterTheFirstCloses)
+// Two instances in one host share the plug-in's look and feel and the
+// host's run loop: with the first instance's editor closed, the second's
+// still paints and takes input, popup menu included, and closes cleanly.
+TEST (VST3Host, SecondEditorPaintsAfterTheFirstCloses)
 {
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         GTEST_SKIP() << "no display";

@@ -537,16 +537,18 @@ TEST (ModelHostThreadTest, SetterReturnsOnceAppliedAndGetterSeesTheNewState)
     EXPECT_NEAR (master_gain (model), 0.3f, 1.0e-3f);
 }
 
-TEST (ModelHostThreadTest, PostedLoadOwnsItsDataAndRunsWhenTheMessageThreadGetsToIt)
+TEST (ModelHostThreadTest, ALoadTheMessageThreadDoesNotTakeInTimeNeverLands)
 {
     ModelRig rig;
     auto& model = *rig.model;
     model.as_xml = false;
     auto state = model.get_state();
     const auto alpha = blob_then_rename (model, "Alpha", "Beta");
+    vlmk::test::LogCapture capture;
 
     // The message thread is busy (joining): the host thread gives up waiting
-    // and its buffer is gone before the load runs.
+    // and its buffer is gone. The load never happens, so nothing lands later
+    // on notes the host plays after the call.
     std::thread host ([&]
     {
         auto blob = std::make_unique<juce::MemoryBlock> (alpha);
@@ -555,9 +557,11 @@ TEST (ModelHostThreadTest, PostedLoadOwnsItsDataAndRunsWhenTheMessageThreadGetsT
         blob.reset();
     });
     host.join();
+    vlmk::test::pump_for (200);
     EXPECT_EQ (state->get_patch_name(), "Beta");
-
-    EXPECT_TRUE (vlmk::test::pump_messages ([&] { return state->get_patch_name() == "Alpha"; }));
+    EXPECT_TRUE (capture.lines().joinIntoString ("\n").contains (
+        "0: ERROR - host state not loaded: the message thread did not take it within 1000 ms"))
+        << capture.lines().joinIntoString ("\n");
 }
 
 TEST (ModelHostThreadTest, ValidationHostWithoutEditorLoadsOnTheCallingThread)

@@ -194,6 +194,32 @@ TEST_F (TheModelTest, FactoryPresetsAreWrittenAndTheMainOneLoadsAtStart)
     EXPECT_EQ (m.get_modulation_registry()->get_tree().getNumChildren(), 0);
 }
 
+// A host creates the instance on a thread of its own while the message
+// thread dispatches nothing, then sets a saved state on the message thread
+// (a project being reopened): the constructor has applied the main preset
+// itself, and nothing of it lands on the host's state afterwards.
+TEST_F (TheModelTest, AnInstanceMadeOnAHostThreadStartsWithItsPresetAndKeepsTheHostsState)
+{
+    write_factory_content();
+    juce::MemoryBlock saved;
+    make();
+    ASSERT_TRUE (model().load_init_patch ({}));
+    processor->getStateInformation (saved);
+    settle();
+    processor.reset();
+
+    std::thread host ([this] { make(); });
+    host.join();
+    auto& m = model();
+    EXPECT_EQ (m.get_state()->get_patch_name(), "THE TOLVAR");
+    EXPECT_FALSE (m.get_undo_manager()->canUndo());
+
+    processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    settle();
+    EXPECT_EQ (m.get_state()->get_patch_name(), "INIT");
+    EXPECT_EQ (m.get_modulation_registry()->get_tree().getNumChildren(), 0);
+}
+
 // A preset load ramps the output to silence before the state changes: the
 // audio thread has seen the mute by the time the load applies the state.
 TEST_F (TheModelTest, APresetLoadWaitsForTheAudioThreadToMute)

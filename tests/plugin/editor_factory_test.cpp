@@ -1,5 +1,5 @@
 // The editor entry point hands the menu and input services through to the
-// editor; without them the editor uses the desktop's.
+// editor; without them the editor uses the desktop's (menus of its own).
 #include <gtest/gtest.h>
 
 #include "fake_ui_services.h"
@@ -27,7 +27,10 @@ TEST (EditorFactory, MenusAndInputReachTheEditor)
                                   rig.open_editor_count, c.menus, c.input));
         auto* ui = dynamic_cast<PluginUi*> (editor.get());
         ASSERT_NE (ui, nullptr);
-        EXPECT_EQ (&ui->services.get_menus(), c.menus != nullptr ? c.menus : &MenuPresenter::standard());
+        if (c.menus != nullptr)
+            EXPECT_EQ (&ui->services.get_menus(), c.menus);
+        else
+            EXPECT_NE (&ui->services.get_menus(), &MenuPresenter::standard()) << "desktop menus of the editor's own";
         EXPECT_EQ (&ui->services.get_input(), c.input != nullptr ? c.input : &InputState::standard());
         EXPECT_EQ (ui->services.instance_number, 7);
     }

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -516,38 +517,108 @@ TEST (StateIoTest, SaveFailureIsReported)
     folder.deleteRecursively();
 }
 
+// In state "Beta", with state "Alpha" at hand as a host blob and a preset file.
+struct AlphaAtHand : IoFixture
+{
+    explicit AlphaAtHand (const juce::File& folder) : file (folder.getChildFile ("Alpha.tvr"))
+    {
+        make_state_a();
+        block = blob (false);
+        EXPECT_TRUE (state->save_to_file (file, false));
+        make_state_b();
+    }
+
+    juce::MemoryBlock block;
+    const juce::File file;
+};
+
+// The three loads, as a host thread calls them.
+struct HostThreadLoad
+{
+    const char* name;
+    std::function<bool (TheState&, const juce::MemoryBlock& blob, const juce::File& file)> call;
+    bool answers;        // returns whether it loaded
+    bool brings_setup;   // only a host blob does
+};
+
+const HostThreadLoad host_thread_loads[] = {
+    { "host blob", [] (TheState& s, const juce::MemoryBlock& blob, const juce::File&)
+      { return s.read_state (blob.getData(), static_cast<int> (blob.getSize()), false, {}); }, true, true },
+    { "preset file", [] (TheState& s, const juce::MemoryBlock&, const juce::File& file)
+      { return s.set_plugin_state_from_file (file, false, {}); }, true, false },
+    { "tree", [] (TheState& s, const juce::MemoryBlock& blob, const juce::File&)
+      {
+          s.set_plugin_state (juce::ValueTree::readFromData (blob.getData(), blob.getSize()), "switch sound", {}, false);
+          return false;
+      }, false, false },
+};
+
+// A load from a host thread is applied on the message thread, and it has been
+// applied when the call returns: the caller holds no lock that the load
+// needs while it waits.
 TEST (StateIoTest, LoadFromAnotherThreadIsAppliedOnTheMessageThread)
 {
     test::TempDataRoots roots;
-    IoFixture f;
-    f.make_state_a();
-    const auto block = f.blob (false);
-    f.make_state_b();
-
-    std::atomic<bool> finished { false };
-    std::atomic<bool> result { false };
-    juce::Thread::ThreadID applying_thread = nullptr;
-    struct Watch : TheState::Listener
+    for (const auto& load : host_thread_loads)
     {
-        void state_loaded() override { thread = juce::Thread::getCurrentThreadId(); }
-        juce::Thread::ThreadID thread = nullptr;
-    } watch;
-    f.state->add_listener (&watch);
+        SCOPED_TRACE (load.name);
+        AlphaAtHand f (roots.root());
 
-    std::thread host ([&]
+        std::atomic<bool> finished { false };
+        std::atomic<bool> result { false };
+        std::atomic<bool> applied_at_return { false };
+        struct Watch : TheState::Listener
+        {
+            void state_loaded() override { thread = juce::Thread::getCurrentThreadId(); loaded = true; }
+            std::atomic<juce::Thread::ThreadID> thread { nullptr };
+            std::atomic<bool> loaded { false };
+        } watch;
+        f.state->add_listener (&watch);
+
+        std::thread host ([&]
+        {
+            result = load.call (*f.state, f.block, f.file);
+            applied_at_return = watch.loaded.load();
+            finished = true;
+        });
+        EXPECT_TRUE (test::pump_messages ([&] { return finished.load(); }, 5000));
+        host.join();
+
+        EXPECT_EQ (result.load(), load.answers);
+        EXPECT_TRUE (applied_at_return.load());
+        EXPECT_EQ (watch.thread.load(), juce::Thread::getCurrentThreadId());
+        EXPECT_EQ (f.state->get_patch_name(), "Alpha");
+        EXPECT_EQ (static_cast<double> (f.setup->get_value ("MasterTune", 0)), load.brings_setup ? 432.0 : 415.0);
+        f.settle();
+    }
+}
+
+// A load that the message thread does not start within the wait (it is
+// busy) fails, says so, and never happens later: notes the host plays after
+// the call are not swept away by it.
+TEST (StateIoTest, ALoadTheMessageThreadDoesNotTakeInTimeNeverHappens)
+{
+    test::TempDataRoots roots;
+    for (const auto& load : host_thread_loads)
     {
-        result = f.state->read_state (block.getData(), static_cast<int> (block.getSize()), false, {});
-        finished = true;
-    });
-    EXPECT_TRUE (test::pump_messages ([&] { return finished.load(); }, 5000));
-    host.join();
-    applying_thread = watch.thread;
+        SCOPED_TRACE (load.name);
+        test::LogCapture capture;
+        AlphaAtHand f (roots.root());
+        f.settle();
 
-    EXPECT_TRUE (result.load());
-    EXPECT_EQ (applying_thread, juce::Thread::getCurrentThreadId());
-    EXPECT_EQ (f.state->get_patch_name(), "Alpha");
-    EXPECT_EQ (static_cast<double> (f.setup->get_value ("MasterTune", 0)), 432.0);
-    f.settle();
+        // This (the message) thread dispatches nothing until the host thread is back.
+        bool result = true;
+        std::thread host ([&] { result = load.call (*f.state, f.block, f.file); });
+        host.join();
+        f.settle();
+
+        EXPECT_FALSE (result);
+        EXPECT_EQ (f.strip.loaded_calls, 0);
+        EXPECT_EQ (f.state->get_patch_name(), "Beta");
+        EXPECT_TRUE (capture.has ("0: ERROR - can't set new plugin state - the message thread did not take it within 1000 ms"
+                                  + hashes))
+            << capture.lines().joinIntoString ("\n");
+    }
 }
 
 TEST (StateIoTest, MigrationRunsOnLoad)

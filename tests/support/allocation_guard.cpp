@@ -11,9 +11,10 @@ namespace {
 thread_local AllocationGuard* current_guard = nullptr;
 }
 
-AllocationGuard::AllocationGuard() : previous (current_guard)
+AllocationGuard::AllocationGuard (Mode mode) : previous (current_guard)
 {
-    audio_thread.emplace();
+    if (mode == Mode::audio_thread)
+        audio_thread.emplace();
     current_guard = this;
 }
 

@@ -28,7 +28,11 @@ namespace vlmk::test {
 class AllocationGuard
 {
 public:
-    AllocationGuard();
+    // count_only leaves the thread unmarked (waits are no fault): for
+    // message-thread code that must not allocate, an editor tick say.
+    enum class Mode { audio_thread, count_only };
+
+    explicit AllocationGuard (Mode mode = Mode::audio_thread);
     ~AllocationGuard();
 
     std::size_t allocations() const { return alloc_count; }

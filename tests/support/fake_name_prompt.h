@@ -16,18 +16,20 @@ public:
     {
         juce::String title, message, proposed_name;
         juce::Rectangle<int> area;
+        juce::Component* owner = nullptr;
     };
 
     void ask_preset_name (const juce::String& title, const juce::String& message, const juce::String& proposed_name,
-                          juce::Rectangle<int> area, std::function<void (const juce::String&)> named) override
+                          juce::Rectangle<int> area, juce::Component* owner,
+                          std::function<void (const juce::String&)> named) override
     {
-        asked.push_back ({ title, message, proposed_name, area });
+        asked.push_back ({ title, message, proposed_name, area, owner });
         pending_name = std::move (named);
     }
     void ask_ok_cancel (const juce::String& title, const juce::String& message, juce::Rectangle<int> area,
-                        std::function<void (bool)> answered) override
+                        juce::Component* owner, std::function<void (bool)> answered) override
     {
-        confirmations.push_back ({ title, message, {}, area });
+        confirmations.push_back ({ title, message, {}, area, owner });
         pending_answer = std::move (answered);
     }
 

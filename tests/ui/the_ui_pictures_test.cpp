@@ -84,7 +84,9 @@ TEST (EditorPictures, ColourChangesAndResizesDrawTheKeptPicturesAnew)
         c.change();
         const auto now = kept();
         if (c.shows)
+        {
             EXPECT_NE (differing_pixels (now, before), 0) << c.what << ": the change shows";
+        }
         EXPECT_EQ (differing_pixels (now, fresh()), 0) << c.what << ": no old picture";
         before = now;
     }

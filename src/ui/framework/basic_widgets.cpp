@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "core/text_case.h"
 #include "ui/framework/layout_containers.h"
 
 #include "ui/framework/layout_reader.h"
@@ -38,7 +39,12 @@ juce::String UpperCaseFilter::filterNewText (juce::TextEditor& editor, const juc
         const int room = max_length - (editor.getTotalNumChars() - editor.getHighlightedRegion().getLength());
         t = room > 0 ? t.substring (0, room) : juce::String();
     }
-    return t.toUpperCase();
+    return upper_case (t);
+}
+
+bool is_mouse_button_down()
+{
+    return juce::Desktop::getInstance().getNumDraggingMouseSources() > 0;
 }
 
 //==============================================================================
@@ -68,7 +74,7 @@ juce::Font TextLabel::sized_font() const
 
 void TextLabel::set_text (const juce::String& new_text)
 {
-    const auto t = upper() ? new_text.toUpperCase() : new_text;
+    const auto t = upper() ? upper_case (new_text) : new_text;
     if (t == text)
         return;
     text = t;
@@ -87,7 +93,7 @@ void TextLabel::apply_text()
     if (getText() != text)
     {
         if (upper())
-            text = text.toUpperCase();
+            text = upper_case (text);
         setText (text, juce::sendNotification);
     }
     if (select_all_on_edit > 0.5f)
@@ -194,14 +200,21 @@ void TextLabel::textEditorTextChanged (juce::TextEditor& editor)
     // neither commits nor closes the edit.
     auto t = editor.getText();
     if (upper())
-        t = t.toUpperCase();
+        t = upper_case (t);
     _on_text_changing.emit (t);
 }
 
 void TextLabel::inputAttemptWhenModal()
 {
-    // The framework label commits and closes; done once this event is over,
-    // so that the click that did it reaches nothing else.
+    // A click elsewhere commits and closes at once, so that the framework
+    // delivers the click too.
+    if (is_mouse_button_down())
+    {
+        juce::Label::inputAttemptWhenModal();
+        return;
+    }
+    // Anything else (Tab) commits once this event is over: the focus it
+    // looks for stays where it is.
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<TextLabel> (this)]
                                      {
                                          if (safe != nullptr)
@@ -213,7 +226,7 @@ void TextLabel::textWasEdited()
 {
     auto t = getText();
     if (upper())
-        t = t.toUpperCase();
+        t = upper_case (t);
     set_text (t);
     _on_text_edited.emit (t);
 }

@@ -8,7 +8,9 @@
 // `only_uppercase` is set, paints through named colours and its Layoutable
 // frame look, and reports presses on its painted text. Its editor restricts
 // what is typed (`allowed_chars`, `max_len`); Return or a click outside
-// commits, Escape discards. Set the text only through set_text:
+// commits (the click then also reaches what it clicked), Escape discards. It
+// upper-cases the same way in every process locale. Set the text only
+// through set_text:
 //
 //     label.only_uppercase = 1.0f;
 //     label.set_text ("init");             // shows and stores "INIT"
@@ -29,6 +31,11 @@ namespace vlmk {
 
 // -1 left/top, 1 right/bottom, anything else centred; the two or'ed.
 juce::Justification justification_of (float h_just, float v_just);
+
+// A mouse button is held on some input source: input that reaches a modal
+// text field from elsewhere is then a click (not the Tab key looking for
+// the next field).
+bool is_mouse_button_down();
 
 // Keeps only allowed characters (all when none are given), cuts to the room
 // left below the maximum length (none when 0 or less), then upper-cases:

@@ -58,6 +58,16 @@ PluginUi::PluginUi (juce::AudioProcessor& processor_, const EditorServices& serv
         own_settings = std::make_unique<juce::PropertiesFile> (make_settings_file_options());
         settings = own_settings.get();
     }
+    if (services.chooser == nullptr)
+    {
+        own_chooser = FileChooserService::create_desktop();
+        services.chooser = own_chooser.get();
+    }
+    if (services.menus == nullptr)
+    {
+        own_menus = MenuPresenter::create_desktop();
+        services.menus = own_menus.get();
+    }
     last_editor_height = services.last_editor_height != nullptr ? services.last_editor_height : &own_last_editor_height;
     open_editor_count = services.open_editor_count != nullptr ? services.open_editor_count : &own_open_editor_count;
     open_gl_disabled = get_disable_open_gl (*settings);
@@ -83,7 +93,7 @@ PluginUi::~PluginUi()
 {
     stopTimer();
     store_pending_size();
-    juce::PopupMenu::dismissAllActiveMenus();
+    close_own_windows();
     uix_set.reset();
     disconnect_all();
     layout_reader->forget_kit (*main_kit);
@@ -95,6 +105,15 @@ PluginUi::~PluginUi()
     selection_groups.clear();
     layout_reader.reset();
     release_shared_look_and_feel();
+}
+
+void PluginUi::close_own_windows()
+{
+    // Only the editor's own: services passed in may be gone already.
+    if (own_menus != nullptr)
+        own_menus->dismiss();
+    if (own_chooser != nullptr)
+        own_chooser->close();
 }
 
 void PluginUi::acquire_shared_look_and_feel (PluginUi& editor)

@@ -133,6 +133,9 @@ public:
 
     void show_info (const juce::String& text);
     void show_error (const juce::String& text);
+    // Dismisses the menus of this editor's own presenter and closes its own
+    // file chooser unanswered; other editors' stay open.
+    void close_own_windows();
 
     juce::PropertiesFile& get_settings() const { return *settings; }
     int get_last_editor_height() const { return last_editor_height->load(); }
@@ -162,6 +165,9 @@ private:
     static void release_shared_look_and_feel();
 
     std::unique_ptr<juce::PropertiesFile> own_settings;
+    // The desktop's, one of each per editor, when the processor passed none.
+    std::unique_ptr<FileChooserService> own_chooser;
+    std::unique_ptr<MenuPresenter> own_menus;
     juce::PropertiesFile* settings = nullptr;
     std::atomic<int> own_last_editor_height { -1 };
     std::atomic<int> own_open_editor_count { 0 };

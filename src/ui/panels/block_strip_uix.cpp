@@ -99,6 +99,7 @@ void BlockStripUix::update_view()
     widget->_on_item_changed_order.connect (this, [this] (int from, int to) { move_module (from, to); });
     // A click on a block is no removal: only a drag out of the strip (or REMOVE) is.
     widget->_on_item_dragged_out.connect (this, [this] (int index) { remove_module_at (index); });
+    widget->_on_refused_during_drag.connect (this, [this] { rebuild_block_widgets(); });
 
     for (int i = 0; i < strip->get_tree().getNumChildren(); ++i)
         add_block_widget (i);
@@ -130,6 +131,17 @@ void BlockStripUix::add_block_widget (int index)
     }
 
     strip_widget->insert_block_widget (block_widget, module, index);
+}
+
+void BlockStripUix::rebuild_block_widgets()
+{
+    auto* strip_widget = get_block_strip_widget();
+    if (strip_widget == nullptr || strip == nullptr)
+        return;
+    for (int i = strip_widget->get_placements().size(); --i >= 0;)
+        strip_widget->remove_block_widget (i);
+    for (int i = 0; i < strip->get_tree().getNumChildren(); ++i)
+        add_block_widget (i);
 }
 
 void BlockStripUix::show_module_menu()

@@ -10,7 +10,9 @@
 //   - a right press on a block (not on its sliders, choices, name or burger)
 //     offers "REMOVE"; blocks of the MIDI strip offer nothing;
 //   - a drag moves the module, a drag out of the strip removes it.
-// A plain left click on a block changes nothing.
+// A plain left click on a block changes nothing. When the strip changed
+// during a drag in a way the widget refused to show, the release rebuilds the
+// row from the strip.
 //
 //     uix_set->add (new BlockStripUix (this, model->fx1_strip));   // "fx1_strip" in the main kit
 //     auto page = std::make_shared<BlockStripUix> (ui, strip, "blockchain", &page_kit);
@@ -53,6 +55,8 @@ public:
     static juce::String on_param_of (const juce::String& widget_id);
 
     void add_block_widget (int index);
+    // Every block widget anew, in the strip's order.
+    void rebuild_block_widgets();
     void show_module_menu();
     void add_module (const BlockKey& key, std::shared_ptr<VoiceBlock> block);
     void ensure_chain_on();

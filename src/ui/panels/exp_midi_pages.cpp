@@ -91,7 +91,6 @@ void MidiSourcePage::show_midi_src_menu()
 {
     if (owner == nullptr)
         return;
-    juce::PopupMenu::dismissAllActiveMenus();
     MenuBuilder menu;
     juce::Component::SafePointer<MidiSourcePage> page (this);
     add_midi_kind_items (menu, [page] (int kind, int cc)

@@ -255,7 +255,7 @@ void ModSrcSubPresets::ask_name_and_save (SubPresetList& list, juce::Component* 
     auto& prompt = ui->services.name_prompt != nullptr ? *ui->services.name_prompt : PresetNamePrompt::standard();
     const auto area = component != nullptr ? component->getScreenBounds() : ui->getScreenBounds();
     set_sub_preset_prompt_colours();
-    prompt.ask_preset_name (type_name, "ENTER THE NAME OF THE PRESET:", "NEW PRESET", area,
+    prompt.ask_preset_name (type_name, "ENTER THE NAME OF THE PRESET:", "NEW PRESET", area, ui,
                             [alive = std::weak_ptr<int> (life), this, &list] (const juce::String& name)
     {
         if (! alive.expired())

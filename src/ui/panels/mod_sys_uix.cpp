@@ -7,7 +7,9 @@
 #include "ui/panels/mod_pages.h"
 #include "ui/panels/mod_sub_presets.h"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "core/ids.h"
 #include "core/logging.h"
@@ -225,6 +227,7 @@ void ModSysUix::connect_user_actions()
             show_add_menu();
         });
         strip->_on_item_changed_order.connect (this, [this] (int from, int to) { on_item_order_changed (from, to); });
+        strip->_on_refused_during_drag.connect (this, [this] { rebuild_strip_items(); });
     }
     if (auto* tabs = get_tabbed_layout ("mod_tab"))
     {
@@ -308,6 +311,42 @@ void ModSysUix::apply (const StripChange& change)
     }
 }
 
+void ModSysUix::rebuild_strip_items()
+{
+    apply_pending_strip_changes();
+    auto* strip = get_strip_widget ("mod_strip");
+    if (strip == nullptr || strip_state == nullptr)
+        return;
+    std::vector<juce::ValueTree> shown;
+    for (int i = 0; i < strip_state->num_sources(); ++i)
+        if (strip_state->is_listed_at (i))
+            shown.push_back (strip_state->get_tree().getChild (i));
+    // An item stays only when it was built for that source and its page is there.
+    const auto shows = [this] (juce::Component& component, const juce::ValueTree& source)
+    {
+        const auto* item = dynamic_cast<ModSrcWidget*> (&component);
+        return item != nullptr && item->tree == source && find_page (get_object_id (source)) != nullptr;
+    };
+    for (int i = strip->get_item_count(); --i >= 0;)
+    {
+        auto& item = *strip->get_item (i);
+        if (std::none_of (shown.begin(), shown.end(), [&] (const juce::ValueTree& source) { return shows (item, source); }))
+            strip->remove_item (i);
+    }
+    for (int position = 0; position < (int) shown.size(); ++position)
+    {
+        int found = -1;
+        for (int i = position; i < strip->get_item_count() && found < 0; ++i)
+            if (shows (*strip->get_item (i), shown[(size_t) position]))
+                found = i;
+        if (found < 0)
+            build_item (shown[(size_t) position], position);
+        else if (found != position)
+            strip->move_item (found, position);
+    }
+    sync_tab_to_selection();
+}
+
 // Views built later than the selection changed: the page and the items follow
 // the selected source as they would have at once.
 void ModSysUix::sync_tab_to_selection()
@@ -366,8 +405,10 @@ void ModSysUix::build_item (const juce::ValueTree& child, int strip_position)
     item->setComponentID (id);
     if (! strip->insert_item (item, strip_position))
     {
-        // A state with more shown sources than places: no item, no page.
-        log_static_error ("ModSysUix - mod strip is full, no item for " + make_loggable (id));
+        // A state with more shown sources than places: no item, no page. (A
+        // drag holding the strip refuses too: its release rebuilds the items.)
+        if (! strip->is_dragging())
+            log_static_error ("ModSysUix - mod strip is full, no item for " + make_loggable (id));
         return;
     }
 

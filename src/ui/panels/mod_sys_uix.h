@@ -80,6 +80,9 @@ public:
 
     // Builds and deletes what the strip reports still wait for.
     void apply_pending_strip_changes();
+    // Brings the strip's items in step with the shown sources, in their
+    // order (after a drag during which the strip refused changes).
+    void rebuild_strip_items();
     bool has_pending_strip_changes() const noexcept { return ! pending.empty(); }
     // The page of a source; null when it has none.
     juce::Component* find_page (const juce::String& source_id) const;

@@ -20,7 +20,14 @@
 
 namespace vlmk {
 
-OtherUix::~OtherUix() { disconnect_all(); }
+OtherUix::~OtherUix()
+{
+    // Nothing of this half-gone editor hears the store below.
+    disconnect_all();
+    // The editor closes: the field goes after this controller and runs no
+    // focus loss then.
+    store_changed_notes();
+}
 
 void OtherUix::connect_model_signals()
 {
@@ -29,22 +36,48 @@ void OtherUix::connect_model_signals()
     bind_greyed_out_to_param ("porta_mode", "leg_time");
     if (model != nullptr && model->plugin_state != nullptr)
         model->plugin_state->_on_preset_info_changed.connect (this, [this] { update_notes_view(); });
+    // Before the host's copy or a preset file is written; the model wrote
+    // the file's quick-read copy of the notes already. A host may ask from a
+    // thread of its own, where the field cannot be read: the store a second
+    // after the last key covers that.
+    if (model != nullptr && model->get_state() != nullptr)
+        model->get_state()->_on_before_save.connect (this, [this]
+        {
+            if (juce::MessageManager::existsAndIsCurrentThread() && store_changed_notes())
+                model->write_preset_metadata();
+        });
 }
 
 void OtherUix::connect_component_signals()
 {
-    if (auto* notes = get_text_edit ("preset_notes"))
-        notes->_on_edit_finished.connect (this, [this] (juce::String)
+    auto* notes = get_text_edit ("preset_notes");
+    if (notes == nullptr)
+        return;
+    notes_field = notes;
+    notes->setInputRestrictions (ThePluginState::max_preset_info_length);
+    notes->_on_edit_finished.connect (this, [this] (juce::String)
+    {
+        log_static ("preset notes text editor lost focus");
+        store_notes();
+    });
+    notes->_on_text_changed.connect (this, [this] (juce::String)
+    {
+        // Typing, not a preset's notes shown.
+        if (notes_field != nullptr && notes_field->has_focus)
         {
-            log_static ("preset notes text editor lost focus");
-            store_notes();
-        });
+            notes_typed = true;
+            notes_typed_ms = juce::Time::getMillisecondCounterHiRes();
+        }
+    });
 }
 
 void OtherUix::update_view()
 {
     set_label_text ("version", product_version);
     bind_user_message_widget ("user_message");
+    // The tooltips and the messages share the status row, one at a time.
+    if (auto* tips = get<ToolTipWidget> ("tooltips"))
+        tips->give_way_to (get<UserMessageWidget> ("user_message"));
     update_notes_view();
 }
 
@@ -58,12 +91,27 @@ void OtherUix::update_notes_view()
 
 void OtherUix::store_notes()
 {
-    auto* notes = get_text_edit ("preset_notes");
-    if (notes == nullptr || model == nullptr || model->plugin_state == nullptr)
+    if (auto* notes = get_text_edit ("preset_notes"))
+        store_notes_of (*notes);
+}
+
+void OtherUix::store_notes_of (TextEdit& notes)
+{
+    notes_typed = false;
+    if (model == nullptr || model->plugin_state == nullptr)
         return;
-    const auto text = notes->getText();
+    const auto text = notes.getText();
     log_static (to_string ("set preset notes", make_loggable (text)));
     model->plugin_state->set_preset_info (text);
+}
+
+bool OtherUix::store_changed_notes()
+{
+    if (notes_field == nullptr || model == nullptr || model->plugin_state == nullptr
+        || notes_field->getText() == model->plugin_state->get_preset_info())
+        return false;
+    store_notes_of (*notes_field);
+    return true;
 }
 
 void OtherUix::connect_user_actions()
@@ -85,6 +133,11 @@ void OtherUix::connect_user_actions()
 
 void OtherUix::tick()
 {
+    if (notes_typed && juce::Time::getMillisecondCounterHiRes() - notes_typed_ms >= notes_store_delay_ms)
+    {
+        notes_typed = false;
+        store_changed_notes();
+    }
     if (--refresh_countdown < 0)
     {
         if (auto* tips = get_text_toggle_button ("tooltips_on"))

@@ -8,10 +8,16 @@
 // editor loses focus). The tick also keeps the note display's margins after
 // the modulation tab's source and greys the FX1 send while its chain is empty.
 //
+// Typed notes also reach the state about a second after the last keystroke,
+// before the state is written (host or preset file) and when the editor
+// closes, while the field still has the focus; the field takes at most what
+// the state keeps of the notes.
+//
 // Message thread only; the delayed resets go with the panel.
 
 #include "core/delayed_calls.h"
 #include "ui/panels/uix_base.h"
+#include "ui/widgets/text_widgets.h"
 
 namespace vlmk {
 
@@ -39,6 +45,13 @@ public:
     void show_wave_menu();
     void update_notes_view();
     void store_notes();
+    // store_notes when the field's text differs from the state's notes;
+    // true when it did. Safe in the destructor: it reaches the field without
+    // the editor.
+    bool store_changed_notes();
+
+    // How long after the last keystroke typed notes are stored.
+    double notes_store_delay_ms = 1000.0;
 
     int refresh_countdown = -1;
     bool recording_shown = false;
@@ -47,8 +60,14 @@ public:
 private:
     void update_wave_look();
     void update_mpe_margins();
+    void store_notes_of (TextEdit& notes);
 
     DelayedCalls later;
+    // The destructor runs when the editor around the field is half gone and
+    // must not look the field up through it.
+    juce::Component::SafePointer<TextEdit> notes_field;
+    bool notes_typed = false;
+    double notes_typed_ms = 0.0;
 };
 
 // Fifteen generated preset names, each an item that hands its name to

@@ -2,6 +2,7 @@
 
 #include "core/file_utils.h"
 #include "core/printable_text.h"
+#include "core/text_case.h"
 #include "core/user_folders.h"
 #include "model/the_model.h"
 #include "params/settings_store.h"
@@ -10,6 +11,7 @@
 #include "presets/preset_collection.h"
 #include "ui/framework/basic_widgets.h"
 #include "ui/framework/named_colours.h"
+#include "ui/panels/preset_name_editor.h"
 #include "ui/panels/preset_uix.h"
 #include "ui/the_ui.h"
 #include "ui/widgets/preset_list.h"
@@ -26,14 +28,11 @@ juce::Colour colour_of (const char* name)
 
 // The rename window: its own look and feel, closed (as cancelled) when the
 // component it belongs to goes.
-class RenameWindow final : public juce::AlertWindow,
-                           private juce::ComponentListener
+class RenameWindow final : public OwnedAlertWindow
 {
 public:
     RenameWindow (const juce::String& current_name, juce::Component* owner_component)
-        : juce::AlertWindow ("CHANGE PATCH NAME", "ENTER NEW NAME:", juce::MessageBoxIconType::QuestionIcon,
-                             owner_component),
-          owner (owner_component)
+        : OwnedAlertWindow ("CHANGE PATCH NAME", "ENTER NEW NAME:", owner_component, -1)
     {
         TheUi::apply_look_and_feel_colours (look);
         setLookAndFeel (&look);
@@ -46,26 +45,12 @@ public:
             field->setInputFilter (new UpperCaseFilter (patch_name_max_length, patch_name_chars), true);
         addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
         addButton ("CANCEL", -1);
-        if (owner != nullptr)
-            owner->addComponentListener (this);
     }
 
-    ~RenameWindow() override
-    {
-        if (owner != nullptr)
-            owner->removeComponentListener (this);
-        setLookAndFeel (nullptr);
-    }
+    ~RenameWindow() override { setLookAndFeel (nullptr); }
 
 private:
-    void componentBeingDeleted (juce::Component&) override
-    {
-        owner = nullptr;
-        exitModalState (-1);
-    }
-
     juce::LookAndFeel_V4 look;
-    juce::Component* owner;
 };
 
 class StandardRenamePrompt final : public PatchRenamePrompt
@@ -79,13 +64,13 @@ public:
             window->setCentrePosition (owner->getScreenBounds().getCentre());
         juce::Component::SafePointer<juce::AlertWindow> safe (window);
         // Only OK or Return apply: Escape ends the window with 0.
-        window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, renamed = std::move (renamed)] (int result)
+        window->show ([safe, renamed = std::move (renamed)] (int result)
         {
             if (result != 1 || safe == nullptr || ! renamed)
                 return;
             if (auto* field = safe->getTextEditor ("PATCH_NAME"))
-                renamed (field->getText().toUpperCase());
-        }), true);
+                renamed (upper_case (field->getText()));
+        }, "PATCH_NAME");
     }
 };
 
@@ -103,7 +88,7 @@ bool PresetUix::is_user_preset_file (const juce::File& file)
     return file.getFullPathName().isNotEmpty() && file.isAChildOf (get_user_presets_folder());
 }
 
-void PresetUix::show_item_menu (const PresetInfo& preset, int)
+void PresetUix::show_item_menu (const PresetInfo& preset, int row)
 {
     const auto file = preset.info != nullptr ? preset.info->file : juce::File();
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
@@ -135,7 +120,11 @@ void PresetUix::show_item_menu (const PresetInfo& preset, int)
         menu.add_separator();
         menu.add_item ("DELETE PATCH", true, false, [this, file] { delete_preset (file); });
     }
-    show_menu (menu, get<PresetListWidget> ("preset_list"), 1);
+    // At the row (its last item deletes without asking); at the list while
+    // the row is scrolled out of view.
+    auto* list = get<PresetListWidget> ("preset_list");
+    auto* row_component = list != nullptr ? list->list.getComponentForRowNumber (row) : nullptr;
+    show_menu (menu, row_component != nullptr ? row_component : list, 1);
 }
 
 void PresetUix::delete_preset (const juce::File& file)
@@ -168,11 +157,12 @@ void PresetUix::rename_preset (const PresetInfo& preset, const juce::File& file)
 void PresetUix::apply_new_name (const PresetInfo&, const juce::File& file, const juce::String& typed)
 {
     // No fallback: a name of illegal characters or dots only renames nothing.
-    const auto name = make_legal_file_name (typed.toUpperCase(), {});
+    const auto name = make_legal_file_name (upper_case (typed), {});
     if (name.isEmpty() || ! file.existsAsFile())
         return;
     const auto target = child_of (file.getParentDirectory(), name + file.getFileExtension());
-    if (same_path (target.getFullPathName(), file.getFullPathName()))
+    // Its own name in other letter case: nothing changes on disk.
+    if (equal_ignoring_case (target.getFullPathName(), file.getFullPathName()))
         return;
     if (target.isDirectory())
     {
@@ -211,6 +201,14 @@ void PresetUix::move_preset (const juce::File& from, const juce::File& to)
     }
     if (model != nullptr && model->collection_group != nullptr)
         model->collection_group->rename_preset (from, to);
+
+    // The loaded preset moved: the state takes its new file and name, so the
+    // next save writes there instead of bringing the old name back.
+    auto state = model != nullptr ? model->get_state() : nullptr;
+    if (state == nullptr || ! same_path (model->get_patch_file().getFullPathName(), from.getFullPathName()))
+        return;
+    state->set_patch_name (to.getFileNameWithoutExtension(), true);
+    state->set_patch_filename (to, same_path (state->last_preset_file.getFullPathName(), from.getFullPathName()));
 }
 
 void PresetUix::show_collections_menu (const juce::String& widget_id)

@@ -3,6 +3,7 @@
 #include "core/file_utils.h"
 #include "core/logging.h"
 #include "core/printable_text.h"
+#include "core/text_case.h"
 #include "core/user_folders.h"
 #include "model/the_model.h"
 #include "params/settings_store.h"
@@ -59,6 +60,8 @@ SavePresetDialog::SavePresetDialog (TheUi* editor)
 
 SavePresetDialog::~SavePresetDialog()
 {
+    // Notes being typed outlive the dialog (a closing editor takes it along).
+    commit_notes (true);
     on_save_callback = nullptr;
     disconnect_all();
 }
@@ -109,8 +112,17 @@ void SavePresetDialog::wire_controls()
 
     if (auto* notes = dynamic_cast<TextEdit*> (kit.find ("preset_notes")))
     {
+        notes->setInputRestrictions (ThePluginState::max_preset_info_length);
         if (model != nullptr && model->plugin_state != nullptr)
             notes->set_text (model->plugin_state->get_preset_info());
+        if (state != nullptr)
+            state->_on_before_save.connect (this, [this, model]
+            {
+                // After the model wrote the file's quick-read copy of the
+                // notes; the field is read on the message thread only.
+                if (juce::MessageManager::existsAndIsCurrentThread() && commit_notes (true))
+                    model->write_preset_metadata();
+            });
         notes->_on_edit_finished.connect (this, [this] (juce::String text)
         {
             log_static ("preset notes text editor lost focus");
@@ -167,11 +179,18 @@ void SavePresetDialog::commit_open_edits()
         if (auto* label = dynamic_cast<TextLabel*> (kit.find (id)); label != nullptr && label->isBeingEdited())
             label->hideEditor (false);
 
+    commit_notes (false);
+}
+
+bool SavePresetDialog::commit_notes (bool only_while_typed)
+{
     auto* model = ui->get_the_model();
-    if (auto* notes = dynamic_cast<TextEdit*> (kit.find ("preset_notes"));
-        notes != nullptr && model != nullptr && model->plugin_state != nullptr
-        && notes->getText() != model->plugin_state->get_preset_info())
-        on_notes_finished (notes->getText());
+    auto* notes = dynamic_cast<TextEdit*> (kit.find ("preset_notes"));
+    if (notes == nullptr || model == nullptr || model->plugin_state == nullptr
+        || (only_while_typed && ! notes->has_focus) || notes->getText() == model->plugin_state->get_preset_info())
+        return false;
+    on_notes_finished (notes->getText());
+    return true;
 }
 
 //==============================================================================
@@ -329,7 +348,7 @@ juce::StringArray SavePresetDialog::list_sub_directories() const
     names.sort (true);
     juce::StringArray shown;
     for (const auto& name : names)
-        shown.addIfNotAlreadyThere (name.toUpperCase());
+        shown.addIfNotAlreadyThere (upper_case (name));
     return shown;
 }
 

@@ -63,6 +63,10 @@ public:
     // Edits still open in the name, directory, author or notes editor take
     // effect now.
     void commit_open_edits();
+    // Notes that differ from the state's go into it; only while the field
+    // has the focus when asked (before the state is written, when the
+    // dialog goes). True when they did.
+    bool commit_notes (bool only_while_typed);
 
     UiKit kit { "SavePresetDialog" };
     TagsDialogUix tags;

@@ -550,10 +550,8 @@ juce::File TheUixBase::user_preset_target (const juce::String& subdir, const juc
     auto folder = get_user_presets_folder();
     if (const auto sub = make_legal_file_name (subdir, {}); sub.isNotEmpty())
         folder = child_of (folder, sub);
-    const auto legal = make_legal_file_name (name, "PRESET");
-    const auto dot = legal.lastIndexOfChar ('.');
-    const auto stem = dot > 0 ? legal.substring (0, dot).trimEnd() : legal;
-    return child_of (folder, (stem.isEmpty() ? juce::String ("PRESET") : stem) + preset_extension);
+    // The whole name: a dot in it ("PAD 1.5") starts no extension.
+    return child_of (folder, make_legal_file_name (name, "PRESET") + preset_extension);
 }
 
 void TheUixBase::save_preset()

@@ -227,7 +227,7 @@ public:
     // The remembered preset folder when it exists, else the documents folder.
     juce::File get_preset_start_folder() const;
     // The file a save of the name into the user presets sub-folder writes:
-    // the name's part from its last dot is replaced by the preset extension.
+    // the legal form of the whole name with the preset extension added.
     static juce::File user_preset_target (const juce::String& subdir, const juce::String& name);
 
     // A new save dialog in the editor (the previous one is released), opened

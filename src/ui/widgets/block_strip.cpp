@@ -30,6 +30,7 @@ BlockStripWidget::BlockStripWidget (PluginUi* editor, int total_max_, const juce
         _on_item_changed_order.emit (from + offset, to + offset);
     });
     middle._on_item_dragged_out.connect (this, [this] (int i) { _on_item_dragged_out.emit (i + count_left()); });
+    middle._on_refused_during_drag.connect (this, [this] { _on_refused_during_drag.emit(); });
 
     add_child (&left, true);
     add_child (&middle, true);

@@ -13,6 +13,10 @@
 //     row.insert_block_widget (widget, module_tree, 0);
 //     row._on_item_changed_order.connect (this, [this] (int from, int to) { move (from, to); });
 //
+// A change of the middle strip refused during a drag (see StripWidget) is
+// reported on the release by `_on_refused_during_drag`: the controller then
+// rebuilds the row from the strip.
+//
 // Message thread only.
 
 #include <memory>
@@ -61,6 +65,7 @@ public:
 
     Signal<int, int> _on_item_changed_order { "BlockStripWidget::_on_item_changed_order" };
     Signal<int> _on_item_dragged_out;
+    Signal<> _on_refused_during_drag { "BlockStripWidget::_on_refused_during_drag" };
 
 private:
     juce::Array<int> placements;   // per widget in row order: -1 left, 0 middle, 1 right

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 // The LFO header before the ids: the property id MSEG hides the class MSEG.
 #include "modulation/mod_src_cfo.h"
@@ -186,7 +187,10 @@ void MSEGDisplay::on_property_changed (const juce::Identifier& property)
     // A shape replaced from outside (undo, a preset, the page's menus) ends a
     // running gesture: its indices belong to the old shape.
     if (! writing)
+    {
         end_gesture();
+        added_index = -1;
+    }
     reload_shape();
 }
 
@@ -337,9 +341,15 @@ void MSEGDisplay::end_gesture()
     bars = false;
     curvature_gesture = false;
     dragged_index = -1;
-    if (transaction_open && undo_manager != nullptr)
+    // A press that continued an add began no transaction of its own.
+    if (transaction_open && undo_manager != nullptr && ! std::exchange (continues_add, false))
         undo_manager->end_transaction();
     transaction_open = false;
+}
+
+bool MSEGDisplay::is_point_just_added (int index) const
+{
+    return index >= 0 && index == added_index && undo_manager->is_current_transaction (added_transaction);
 }
 
 void MSEGDisplay::write (const MSEGShape& new_shape)
@@ -385,6 +395,15 @@ void MSEGDisplay::mouseDown (const juce::MouseEvent& event)
     {
         dragged_index = hit.index;
         drag_snapshot = shape;
+        // The second press of a double click on empty space lands on the
+        // point the first press added: it goes on with that add, so the
+        // double click can take the add back whole.
+        if (event.getNumberOfClicks() > 1 && is_point_just_added (hit.index))
+        {
+            continues_add = true;
+            transaction_open = true;
+            return;
+        }
         begin_gesture ("Drag MSEG-point in MSEG");
         return;
     }
@@ -394,6 +413,8 @@ void MSEGDisplay::mouseDown (const juce::MouseEvent& event)
     begin_gesture ("Add MSEG-point");
     write (added.shape);
     dragged_index = added.index;
+    added_index = added.index;
+    added_transaction = undo_manager->get_transaction_serial();
 }
 
 void MSEGDisplay::mouseDrag (const juce::MouseEvent& event)
@@ -442,6 +463,11 @@ void MSEGDisplay::mouseDoubleClick (const juce::MouseEvent& event)
     const float y = y_to_value (event.position.y);
     const auto nearest = mseg_nearest_point (shape, x, y);
     if (nearest.index < 0 || ! (nearest.distance < grab_radius()))
+        return;
+
+    // On the point this double click's first press added: the add is taken
+    // back and leaves no undo step, where removing it would leave two.
+    if (is_point_just_added (nearest.index) && undo_manager->undoCurrentTransactionOnly())
         return;
 
     begin_gesture ("Remove MSEG-point");

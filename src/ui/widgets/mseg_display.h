@@ -17,7 +17,9 @@
 // flat step over a grid cell ("Set MSEG-bars"); a press on a handle bends its
 // segment ("Move MSEG-curvature point"); a press on a point drags it ("Drag
 // MSEG-point in MSEG"); a press elsewhere adds a point and drags it ("Add
-// MSEG-point"); a double click near a point removes it ("Remove MSEG-point").
+// MSEG-point"); a double click near a point removes it ("Remove MSEG-point"),
+// except on the point the same double click's first press added, which it
+// takes back without an undo step.
 // Without an undo manager the widget only displays. A gesture that the shape
 // changing from outside (undo, a preset) or the widget's destruction cuts
 // short is closed; an area without width or height takes no gesture.
@@ -27,6 +29,7 @@
 // grab_rad (multiple of dot_size), snap_thick, zero_thick (pixels).
 // Message thread only.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -143,6 +146,9 @@ private:
     float inner_height() const;
     bool has_area() const;
 
+    // The point of that index was added by the last gesture, whose
+    // transaction is still the current one.
+    bool is_point_just_added (int index) const;
     void begin_gesture (const juce::String& name);
     // Closes the open gesture, if any, and forgets its state.
     void end_gesture();
@@ -152,7 +158,10 @@ private:
     ValueTreeSignals signals;
     std::weak_ptr<ModSrcCFO> lfo;
     bool transaction_open = false;
+    bool continues_add = false;
     bool writing = false;
+    int added_index = -1;
+    std::uint64_t added_transaction = 0;
 
     JUCE_DECLARE_NON_COPYABLE (MSEGDisplay)
 };

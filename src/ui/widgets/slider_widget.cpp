@@ -156,7 +156,13 @@ void SliderWidget::mouseWheelMove (const juce::MouseEvent& event, const juce::Mo
         scaled.deltaX *= 0.1f;
         scaled.deltaY *= 0.1f;
     }
+    // Held for the event: a change may bind the slider anew.
+    const auto notch_syncer = syncer;
+    if (notch_syncer != nullptr)
+        notch_syncer->begin_wheel_notch (event.eventTime);
     juce::Slider::mouseWheelMove (event, scaled);
+    if (notch_syncer != nullptr)
+        notch_syncer->end_wheel_notch();
 }
 
 bool is_bipolar (const SliderWidget& slider)

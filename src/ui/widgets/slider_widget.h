@@ -10,7 +10,9 @@
 //
 // A drag is one gesture in one undo transaction; a double-click or an
 // alt+click returns to the default in one; a right press edits nothing and
-// goes to the parent; the wheel with shift, ctrl or alt moves a tenth.
+// goes to the parent; the wheel with shift, ctrl or alt moves a tenth, and
+// the notches of one turn of the wheel (each less than 400 ms after the one
+// before) are one undo step.
 // Without a style the slider paints itself red.
 //
 // Message thread only.

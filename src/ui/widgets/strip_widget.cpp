@@ -55,8 +55,15 @@ StripWidget::~StripWidget()
 
 bool StripWidget::insert_item (std::shared_ptr<juce::Component> item, int index)
 {
+    if (item == nullptr || index < 0 || items.contains (item))
+        return false;
     // While dragging, the dragged item's slot is free but not available.
-    if (item == nullptr || dragging || index < 0 || items.size() >= max_items || items.contains (item))
+    if (dragging)
+    {
+        refused_while_dragging = true;
+        return false;
+    }
+    if (items.size() >= max_items)
         return false;
     items.insert (std::min (index, items.size()), std::move (item));
     readd_children();
@@ -65,7 +72,12 @@ bool StripWidget::insert_item (std::shared_ptr<juce::Component> item, int index)
 
 bool StripWidget::remove_item (int index)
 {
-    if (dragging || ! juce::isPositiveAndBelow (index, items.size()))
+    if (dragging)
+    {
+        refused_while_dragging = true;
+        return false;
+    }
+    if (! juce::isPositiveAndBelow (index, items.size()))
         return false;
     auto item = items[index];
     item->removeMouseListener (this);
@@ -85,6 +97,12 @@ bool StripWidget::remove_item_named (const juce::String& text)
 
 void StripWidget::move_item (int from, int to)
 {
+    // The dragged item is out of the items: the indices would be off by one.
+    if (dragging)
+    {
+        refused_while_dragging = true;
+        return;
+    }
     if (! juce::isPositiveAndBelow (from, items.size()) || ! juce::isPositiveAndBelow (to, items.size()))
         return;
     if (from != to)
@@ -264,7 +282,12 @@ void StripWidget::mouseUp (const juce::MouseEvent& e)
     drop_index = -1;
     readd_children();
 
-    if (dropped_out)
+    if (refused_while_dragging)
+    {
+        refused_while_dragging = false;
+        _on_refused_during_drag.emit();
+    }
+    else if (dropped_out)
     {
         juce::MessageManager::callAsync ([strip = juce::Component::SafePointer<StripWidget> (this), from]
         {

@@ -59,6 +59,7 @@ public:
     bool remove_item (int index);
     // The first item whose component ID is the text.
     bool remove_item_named (const juce::String& text);
+    // Ignored while dragging or unless both are in 0..count-1.
     void move_item (int from, int to);
     // The gap array follows the new maximum.
     void set_max_items (int n);
@@ -100,6 +101,7 @@ public:
     Signal<int, int> _on_item_changed_order { "StripWidget::_on_item_changed_order" };
     Signal<int> _on_user_clicked_item { "StripWidget::_on_user_clicked_item" };
     Signal<int> _on_item_dragged_out;
+    Signal<> _on_refused_during_drag { "StripWidget::_on_refused_during_drag" };
 
 protected:
     virtual bool is_horizontal() const { return false; }
@@ -119,6 +121,7 @@ private:
     int drag_from = -1;
     juce::Point<int> mouse_down_pos;
     int gap_phase = 0;
+    bool refused_while_dragging = false;
 };
 
 class StripWidget_H : public StripWidget

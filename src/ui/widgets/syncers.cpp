@@ -1,6 +1,7 @@
 #include "ui/widgets/syncers.h"
 
 #include <cmath>
+#include <utility>
 
 #include "params/float_value.h"
 #include "params/plugin_param.h"
@@ -74,17 +75,22 @@ void FloatValueSyncer::handleAsyncUpdate()
     _on_float_value_changed.emit (range.snapToLegalValue (range.convertFrom0to1 (x)));
 }
 
-void FloatValueSyncer::begin_gesture()
+void FloatValueSyncer::begin_gesture (bool joins)
 {
-    if (undo_manager != nullptr)
+    if (undo_manager != nullptr && ! joins)
         undo_manager->begin_transaction (value->undo_name);
     value->begin_gesture();
 }
 
-void FloatValueSyncer::end_gesture()
+void FloatValueSyncer::end_gesture (bool joins)
 {
     value->end_gesture();
-    if (undo_manager != nullptr)
+    if (undo_manager == nullptr)
+        return;
+    // The change reaches the state while its transaction is still open.
+    if (joins)
+        undo_manager->flush_pending();
+    else
         undo_manager->end_transaction();
 }
 
@@ -124,7 +130,7 @@ SliderSyncer::~SliderSyncer()
     if (in_gesture)
     {
         in_gesture = false;
-        value_syncer.end_gesture();
+        value_syncer.end_gesture (gesture_joins);
     }
     slider->removeListener (this);
 }
@@ -200,7 +206,10 @@ void SliderSyncer::sliderDragStarted (juce::Slider*)
     if (in_gesture)
         return;
     in_gesture = true;
-    value_syncer.begin_gesture();
+    gesture_joins = in_wheel_notch && notch_joins;
+    value_syncer.begin_gesture (gesture_joins);
+    if (in_wheel_notch && value_syncer.undo_manager != nullptr)
+        last_notch_transaction = value_syncer.undo_manager->get_transaction_serial();
 }
 
 void SliderSyncer::sliderDragEnded (juce::Slider*)
@@ -209,7 +218,17 @@ void SliderSyncer::sliderDragEnded (juce::Slider*)
     if (! in_gesture)
         return;
     in_gesture = false;
-    value_syncer.end_gesture();
+    value_syncer.end_gesture (std::exchange (gesture_joins, false));
+}
+
+void SliderSyncer::begin_wheel_notch (juce::Time when)
+{
+    const auto* undo = value_syncer.undo_manager;
+    const double since = static_cast<double> ((when - last_notch_time).inMilliseconds());
+    notch_joins = undo != nullptr && since >= 0.0 && since < wheel_join_ms
+                  && undo->is_current_transaction (last_notch_transaction);
+    last_notch_time = when;
+    in_wheel_notch = true;
 }
 
 //==============================================================================

@@ -25,6 +25,7 @@
 // Message thread only.
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -82,8 +83,10 @@ public:
     void handleAsyncUpdate() override;
 
     // Transaction first, then the value's gesture; and back in reverse.
-    void begin_gesture();
-    void end_gesture();
+    // A gesture that continues the transaction open (joins) begins none and
+    // closes none: its change is only written into that transaction.
+    void begin_gesture (bool joins = false);
+    void end_gesture (bool joins = false);
     // Snaps, normalises and writes only when the normalised value differs.
     // No gesture, no transaction.
     void apply_value (float plain);
@@ -124,12 +127,26 @@ public:
     // True between a drag start and its end.
     bool is_in_gesture() const noexcept { return in_gesture; }
 
+    // Around one wheel event of the slider, with the event's time. Every
+    // notch is a drag of its own to the framework; a notch less than
+    // wheel_join_ms after the one before joins that one's undo transaction
+    // while it is still the current one, so one turn of the wheel is one
+    // undo step.
+    void begin_wheel_notch (juce::Time when);
+    void end_wheel_notch() { in_wheel_notch = false; }
+    static constexpr double wheel_join_ms = 400.0;
+
     juce::Slider* slider;
     FloatValueSyncer value_syncer;
     bool updating = false;
 
 private:
     bool in_gesture = false;
+    bool gesture_joins = false;
+    bool in_wheel_notch = false;
+    bool notch_joins = false;
+    juce::Time last_notch_time;
+    std::uint64_t last_notch_transaction = 0;
 };
 
 //==============================================================================

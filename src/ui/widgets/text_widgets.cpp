@@ -81,8 +81,17 @@ void TextEdit::focusGained (FocusChangeType cause)
 
 void TextEdit::inputAttemptWhenModal()
 {
-    // Left once this event is over: the framework delivers a click that ends
-    // the modal state at once, and this one must reach nothing else.
+    // A click elsewhere finishes the edit and then does its own job: the
+    // framework delivers a click that ends the modal state at once.
+    if (is_mouse_button_down())
+    {
+        exitModalState (0);
+        if (hasKeyboardFocus (true))
+            giveAwayKeyboardFocus();
+        return;
+    }
+    // Anything else (Tab looking for the next field) ends only the modal
+    // state, once this event is over, and the keys stay here.
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<TextEdit> (this)]
                                      {
                                          if (safe != nullptr)
@@ -122,7 +131,21 @@ ToolTipWidget::ToolTipWidget (PluginUi* editor, juce::PropertiesFile* settings_)
     startTimer (100);
 }
 
-ToolTipWidget::~ToolTipWidget() { stopTimer(); }
+ToolTipWidget::~ToolTipWidget()
+{
+    stopTimer();
+    give_way_to (nullptr);
+}
+
+void ToolTipWidget::give_way_to (juce::Label* message_bar)
+{
+    if (bar != nullptr)
+        bar->removeListener (this);
+    bar = message_bar;
+    if (bar != nullptr)
+        bar->addListener (this);
+    repaint();
+}
 
 void ToolTipWidget::timerCallback()
 {
@@ -169,6 +192,8 @@ void ToolTipWidget::update_from (juce::Component* c, bool button_held, bool fore
 
 void ToolTipWidget::paint (juce::Graphics& g)
 {
+    if (bar != nullptr && bar->getText().isNotEmpty())
+        return;
     const auto shown = getText();
     const bool tooltips_on = settings != nullptr && settings->getBoolValue (settings_key::SHOW_TOOLTIPS, true);
     // With tooltips off the hint of the switch that turns them on still shows.

@@ -293,7 +293,7 @@ TEST (TextLabel, EditingCommitsOnReturnOrOutsideClickAndDiscardsOnEscape)
         EXPECT_EQ (label.getText(), c.expected) << c.what;
         EXPECT_EQ (edited, c.edited) << c.what;
         EXPECT_EQ (last_changing, c.last_changing) << c.what;
-        EXPECT_EQ (other_presses, 0) << "the closing click goes nowhere else: " << c.what;
+        EXPECT_EQ (other_presses, c.end == outside_click ? 1 : 0) << "the closing click also reaches what it clicked: " << c.what;
         listener.disconnect_all();
         other.removeMouseListener (&counter);
     }

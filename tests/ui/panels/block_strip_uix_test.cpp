@@ -14,15 +14,19 @@
 #include "sanitizers.h"
 #include "blocks/block_chain.h"
 #include "blocks/block_strip_state.h"
+#include "core/ids.h"
 #include "core/to_string.h"
 #include "engine/the_synth.h"
+#include "modulation/mod_strip_state.h"
 #include "params/plugin_param.h"
 #include "state/undo.h"
 #include "ui/panels/block_strip_uix.h"
+#include "ui/panels/mod_sys_uix.h"
 #include "ui/widgets/block_strip.h"
 #include "ui/widgets/block_widget.h"
 #include "ui/widgets/choice_widget.h"
 #include "ui/widgets/labeled_slider.h"
+#include "ui/widgets/strip_widget.h"
 #include "ui/widgets/tabbed_layout.h"
 
 namespace vlmk {
@@ -190,6 +194,12 @@ protected:
     // Points in the coordinates of the (unmoving) strip.
     void drag (juce::Component& strip_row, juce::Point<float> from, juce::Point<float> to)
     {
+        drag_and_hold (strip_row, from, to);
+        send (strip_row, to, {});
+    }
+    // The same, held at the end: the release is the caller's.
+    void drag_and_hold (juce::Component& strip_row, juce::Point<float> from, juce::Point<float> to)
+    {
         now += 1000;
         send (strip_row, from, {});
         send (strip_row, from, left);
@@ -198,7 +208,6 @@ protected:
             send (strip_row, from + (to - from) * (float) step / 10.0f, left);
             test::pump_for (15);   // the strip's gap animation
         }
-        send (strip_row, to, {});
     }
 
     const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
@@ -470,6 +479,134 @@ TEST_F (StripDragWindow, DragMovesTheModuleAndWidgetsFollowTheState)
 
         if (wide != nullptr)
             rig.editor->removeChildComponent (wide.get());
+    }
+}
+
+// A change of the strip while a block is held (a host state load posted to
+// the message thread, an undo, another view): the row cannot show it then;
+// after the release it shows the strip's modules, and the drop moves nothing
+// of the changed strip. The dragged module itself may go meanwhile: its
+// widget keeps ticking until the release.
+TEST_F (StripWindow, ChangesDuringABlockDragAreShownAfterTheRelease)
+{
+    if (test::under_thread_sanitizer())
+        GTEST_SKIP() << "synthetic drags break up at the thread sanitizer's speed";
+    auto& fx = *model().fx1_strip;
+    auto& chain = *model().fx1_chain;
+    show_tab ("fx1_tab");
+    auto& fx_row = row ("fx1_strip");
+    // The state a host sends: the strip holds PHASER, CHORUS and GAIN.
+    fill (fx, chain, { "PhaserFx", "ChorusFx", "GainBlock" });
+    juce::MemoryBlock host_state;
+    rig.processor.getStateInformation (host_state);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "a module added", [&] { fx.add_module (chain.blocks_of_type ("GainBlock").getFirst()->get_key()); } },
+        { "another module removed", [&] { fx.remove_module (fx.module_at (1), true); } },
+        { "the dragged module removed", [&]
+          {
+              fx.remove_module (fx.module_at (0), true);
+              test::pump_for (120);   // the held widget ticks
+          } },
+        { "modules moved", [&] { fx.swap_modules (0, 1, true); } },
+        { "a host state", [&] { rig.processor.setStateInformation (host_state.getData(), (int) host_state.getSize()); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        fill (fx, chain, { "DelayFx", "ChorusFx" });
+        ASSERT_EQ (widget_ids (fx_row), module_ids (fx));
+        auto& held = block_widget (fx_row, 0);
+        const auto at = plain_spot (held);
+        ASSERT_TRUE (at.has_value());
+        const auto from = fx_row.getLocalPoint (&held, *at);
+        const float slot = (float) fx_row.middle.getWidth() / (float) fx_row.middle.get_max_items();
+        const juce::Point<float> to (fx_row.middle.getX() + slot * 1.5f, from.y);
+        drag_and_hold (fx_row, from, to);
+        ASSERT_TRUE (fx_row.middle.is_dragging());
+
+        c.change();
+        const auto changed = module_ids (fx);
+        send (fx_row, to, {});
+        test::pump_for (50);
+        EXPECT_EQ (module_ids (fx), changed) << "the drop of a changed strip moves nothing";
+        EXPECT_EQ (widget_ids (fx_row), module_ids (fx));
+        EXPECT_EQ (fx_row.middle.get_item_count(), fx.get_tree().getNumChildren());
+    }
+}
+
+// The same for the modulation strip (the shipped layout lets nothing be
+// dragged there; a layout may): sources added, removed or moved during a
+// drag get their items and pages, or lose them, after the release.
+TEST_F (StripWindow, ChangesDuringAModulationStripDragAreShownAfterTheRelease)
+{
+    if (test::under_thread_sanitizer())
+        GTEST_SKIP() << "synthetic drags break up at the thread sanitizer's speed";
+    auto* mod_sys = ui().uix_set->find_mod_sys_uix();
+    auto* strip = ui().main_kit->get<StripWidget> ("mod_strip");
+    ASSERT_NE (mod_sys, nullptr);
+    ASSERT_NE (strip, nullptr);
+    const auto state = model().get_mod_strip();
+    strip->allow_drag = 1.0f;
+    const auto settle = [&] { test::pump_messages ([&] { return ! mod_sys->has_pending_strip_changes(); }, 3000); };
+    const auto listed_ids = [&]
+    {
+        juce::StringArray ids;
+        for (int i = 0; i < state->num_sources(); ++i)
+            if (state->is_listed_at (i))
+                ids.add (get_object_id (state->get_tree().getChild (i)));
+        return ids;
+    };
+    const auto item_ids = [&]
+    {
+        juce::StringArray ids;
+        for (int i = 0; i < strip->get_item_count(); ++i)
+            ids.add (strip->get_item (i)->getComponentID());
+        return ids;
+    };
+    // Two LFOs after the main envelope.
+    while (state->children_of_type ("CFO").size() < 2)
+        state->add_mod_src ("CFO");
+    settle();
+    const auto lfo = [&] (int n) { return state->child_index_of_listed (n); };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "a source added", [&] { state->add_mod_src ("ADSR"); } },
+        { "a source removed", [&] { state->get_tree().removeChild (lfo (2), nullptr); } },
+        { "sources moved", [&] { state->move_mod_src (lfo (2), lfo (1)); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_EQ (item_ids(), listed_ids());
+        ASSERT_GE (strip->get_item_count(), 3);
+        auto& held = *strip->get_item (1);
+        ASSERT_TRUE (held.isShowing());
+        const auto from = strip->getLocalPoint (&held, held.getLocalBounds().getCentre()).toFloat();
+        const auto to = from.translated (0.0f, (float) held.getHeight());
+        drag_and_hold (*strip, from, to);
+        ASSERT_TRUE (strip->is_dragging());
+
+        rig.logs.clear();
+        c.change();
+        settle();
+        send (*strip, to, {});
+        settle();
+        test::pump_for (50);
+        EXPECT_EQ (item_ids(), listed_ids());
+        for (const auto& id : listed_ids())
+            EXPECT_NE (mod_sys->find_page (id), nullptr) << id;
+        EXPECT_EQ (rig.logs.count ("mod strip is full"), 0);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "fake_name_prompt.h"
 #include "panel_rig.h"
+#include "temp_data_roots.h"
 #include "blocks/block_chain.h"
 #include "blocks/block_strip_state.h"
 #include "blocks/voice_block.h"
@@ -219,6 +220,21 @@ TEST (FreezeUix, SectionMenusListSharedThenUserPresetsInListingOrder)
     EXPECT_EQ (rig.shell.revealed.back(), user);
 }
 
+// Where both data roots are one folder (Linux without a system install),
+// the menu lists each section preset once, as a user preset.
+TEST (FreezeUix, SectionMenuListsEachPresetOnceWhereBothRootsAreOneFolder)
+{
+    FreezeRig rig;
+    const test::OneDataRoot one_root;
+    const auto user = rig.user_folder ("FIL");
+    ASSERT_EQ (FreezeUix::get_section_presets_folder (get_shared_section_presets_folder(), "FIL"), user);
+    ASSERT_TRUE (user.getChildFile ("WARM").replaceWithText ("x"));
+    rig.menus.shown.clear();
+    rig.freeze->show_section_menu ("FIL");
+    EXPECT_EQ (rig.shown_items(),
+               juce::StringArray ({ "SAVE FIL AS PRESET ... ", "-", "REMOVE ALL MODULES", "-", "WARM", "-", "REVEAL DIR" }));
+}
+
 TEST (FreezeUix, SaveAsksForTheNameAndWritesOnlyTheSection)
 {
     FreezeRig rig;
@@ -232,6 +248,7 @@ TEST (FreezeUix, SaveAsksForTheNameAndWritesOnlyTheSection)
     EXPECT_EQ (rig.prompt.asked[0].message, "ENTER THE NAME OF THE PRESET:");
     EXPECT_EQ (rig.prompt.asked[0].proposed_name, "WARM PAD");
     EXPECT_EQ (rig.prompt.asked[0].area, rig.ui().getScreenBounds());
+    EXPECT_EQ (rig.prompt.asked[0].owner, &rig.ui());
     ASSERT_TRUE (rig.prompt.type ("Warm Pad"));
 
     const auto file = rig.user_folder ("OSC").getChildFile ("WARM PAD");

@@ -298,6 +298,7 @@ TEST (LfoPage, PresetFileRoundTrip)
     EXPECT_EQ (rig.prompt.asked[0].title, "LFO");
     EXPECT_EQ (rig.prompt.asked[0].message, "ENTER THE NAME OF THE PRESET:");
     EXPECT_EQ (rig.prompt.asked[0].proposed_name, "WARM PAD(2)");
+    EXPECT_EQ (rig.prompt.asked[0].owner, &rig.ui());
     ASSERT_TRUE (rig.prompt.type ("my.tri"));
 
     const auto file = rig.folder().getChildFile ("MYTRI");

@@ -103,6 +103,7 @@ TEST (SubPresets, SavingStoresTheDialsUnderTheCleanedName)
     EXPECT_EQ (rig.prompt.asked[0].title, "ADSR");
     EXPECT_EQ (rig.prompt.asked[0].message, "ENTER THE NAME OF THE PRESET:");
     EXPECT_EQ (rig.prompt.asked[0].proposed_name, "NEW PRESET");
+    EXPECT_EQ (rig.prompt.asked[0].owner, &rig.ui());
     ASSERT_NE (PluginUi::get_shared_look_and_feel(), nullptr);
     EXPECT_EQ (PluginUi::get_shared_look_and_feel()->findColour (juce::TextEditor::backgroundColourId), NamedColour ("shade1").get());
     EXPECT_EQ (PluginUi::get_shared_look_and_feel()->findColour (juce::AlertWindow::backgroundColourId),

@@ -164,8 +164,8 @@ TEST (OscPanel, DropOnEachHalfRunsItsModeAfterADelay)
     EXPECT_EQ (zone->text_clr_1.name, "acc_2");
     EXPECT_EQ (zone->text_2, "RE-SYNTHESIZE V2");
     EXPECT_EQ (zone->text_clr_2.name, "pos_bar_v2");
-    EXPECT_EQ (zone->n_lines, 2.0f);
-    EXPECT_EQ (zone->sides, 0.5f);
+    EXPECT_EQ (zone->n_lines, 3.0f);
+    EXPECT_EQ (zone->sides, 0.55f);
     const auto a = rig.wav ("a #1;@.wav").getFullPathName();
     const auto b = rig.wav ("b.wav").getFullPathName();
 
@@ -206,6 +206,9 @@ TEST (OscPanel, DropOnEachHalfRunsItsModeAfterADelay)
 
 TEST (OscPanel, OnlyRegularAudioFilesAreTakenFromDropsAndHostText)
 {
+    // A run shows its progress window.
+    if (! test::has_display())
+        GTEST_SKIP() << "no display";
     OscRig rig;
     rig.open();
     auto* zone = rig.zone();
@@ -265,6 +268,9 @@ TEST (OscPanel, OnlyRegularAudioFilesAreTakenFromDropsAndHostText)
 
 TEST (OscPanel, AResynthesisIsOneUndoStepThatSwitchesTheIrisOnAndRefitsItsLfo)
 {
+    // A run shows its progress window.
+    if (! test::has_display())
+        GTEST_SKIP() << "no display";
     OscRig rig;
     rig.open();
     auto& model = rig.model();
@@ -300,6 +306,9 @@ TEST (OscPanel, AResynthesisIsOneUndoStepThatSwitchesTheIrisOnAndRefitsItsLfo)
 
 TEST (OscPanel, OnlyTheFirstLfoRunningAtTheOldFitAndModulatingThePositionIsRefitted)
 {
+    // A run shows its progress window.
+    if (! test::has_display())
+        GTEST_SKIP() << "no display";
     enum Lfo
     {
         bound,          // the old fit, modulating osc1_pos
@@ -386,6 +395,9 @@ TEST (OscPanel, OnlyTheFirstLfoRunningAtTheOldFitAndModulatingThePositionIsRefit
 
 TEST (OscPanel, NothingIsAppliedWithoutAValidSetOrAfterTheEditorClosed)
 {
+    // A run shows its progress window.
+    if (! test::has_display())
+        GTEST_SKIP() << "no display";
     OscRig rig;
     rig.open();
     const auto old_name = rig.set_name();
@@ -447,6 +459,9 @@ TEST (OscPanel, NothingIsAppliedWithoutAValidSetOrAfterTheEditorClosed)
 
 TEST (OscPanel, TheRealJobReSynthesisesAChosenFileAndAClosedEditorStopsIt)
 {
+    // A run shows its progress window.
+    if (! test::has_display())
+        GTEST_SKIP() << "no display";
     OscRig rig;
     auto& ui = rig.open (false);
     rig.osc->set_runner (make_job_runner (0, [] (Decomposer& d) { d.max_iterations = 40; }));
@@ -492,6 +507,9 @@ TEST (OscPanel, TheRealJobReSynthesisesAChosenFileAndAClosedEditorStopsIt)
 
 TEST (OscPanel, CancelInTheProgressWindowChangesNothingAndAFinishedSetArrivesAfterTheWindowClosed)
 {
+    // A run shows its progress window.
+    if (! test::has_display())
+        GTEST_SKIP() << "no display";
     OscRig rig;
     rig.open();
     const auto old_name = rig.set_name();
@@ -523,6 +541,9 @@ TEST (OscPanel, CancelInTheProgressWindowChangesNothingAndAFinishedSetArrivesAft
 
 TEST (OscPanel, OneRunAtATimeAndAClosedEditorCancelsItsRun)
 {
+    // A run shows its progress window.
+    if (! test::has_display())
+        GTEST_SKIP() << "no display";
     OscRig rig;
     rig.open();
     const auto old_name = rig.set_name();
@@ -582,6 +603,9 @@ TEST (OscPanel, TheDisplaysFollowTheKindOfTheModelsSet)
 
 TEST (OscPanel, IrisMenuChoosesFilesSetsLfosAndResetsTheTransformers)
 {
+    // A run shows its progress window.
+    if (! test::has_display())
+        GTEST_SKIP() << "no display";
     OscRig rig;
     auto& ui = rig.open();
     auto& model = rig.model();

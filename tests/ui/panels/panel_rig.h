@@ -1,8 +1,8 @@
 #pragma once
 // The product editor on a real instance, for the panel-controller tests:
 // a fresh log, the processor with its own settings, fake menus, choosers,
-// shell and name prompt, and presses delivered through the window's peer
-// (needs a display).
+// shell and name prompt (or the desktop's, when asked for before opening),
+// and presses delivered through the window's peer (needs a display).
 #include <memory>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,10 +38,10 @@ struct PanelRig
         services.user_message = processor.get_user_message().get();
         services.last_editor_height = &height;
         services.open_editor_count = &count;
-        services.menus = &menus;
+        services.menus = desktop_menus ? nullptr : &menus;
         services.shell = &shell;
-        services.chooser = &chooser;
-        services.name_prompt = &prompt;
+        services.chooser = desktop_dialogs ? nullptr : &chooser;
+        services.name_prompt = desktop_dialogs ? nullptr : &prompt;
         editor.reset (create_plugin_editor (processor, services));
         return ui();
     }
@@ -100,6 +100,9 @@ struct PanelRig
     FakeShell shell;
     FakeFileChooser chooser;
     FakeNamePrompt prompt;
+    // The desktop's real menus, or choosers and name questions, instead of the fakes.
+    bool desktop_menus = false;
+    bool desktop_dialogs = false;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     int clicks = 0;
 };

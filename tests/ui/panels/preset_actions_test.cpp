@@ -231,7 +231,7 @@ TEST (PresetActions, SaveTargetStaysInTheUserPresetsFolder)
     };
     const Case cases[] = {
         { "", "PAD", user.getChildFile ("PAD.tolvar") },
-        { "SUB", "V1.2", user.getChildFile ("SUB").getChildFile ("V1.tolvar") },
+        { "SUB", "V1.2", user.getChildFile ("SUB").getChildFile ("V1.2.tolvar") },
         { "../..", "../X", user.getChildFile ("X.tolvar") },
         { "", "", user.getChildFile ("PRESET.tolvar") },
         { "A/B", "~/Y", user.getChildFile ("AB").getChildFile ("Y.tolvar") },

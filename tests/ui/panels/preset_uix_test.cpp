@@ -383,6 +383,53 @@ TEST (BrowsePanel, ItemMenuOffersRenameAndDeleteOnlyInsideUserPresets)
     outside.getParentDirectory().deleteRecursively();
 }
 
+// A right click on a row opens the row's menu at the row, not below the
+// whole list (its last item deletes without asking): a real menu, opened
+// through the window.
+TEST (BrowsePanel, TheRowMenuOpensAtTheRow)
+{
+    if (! test::has_display())
+        GTEST_SKIP() << "no display";
+    test::forgive_x_errors();
+    test::PanelRig rig;
+    rig.desktop_menus = true;
+    rig.open();
+    ASSERT_TRUE (rig.show());
+    for (const char* name : { "ALPHA", "BRAVO", "CHARLIE" })
+        rig.make_preset (get_user_presets_folder(), name);
+    rig.model().preset_index->rebuild();
+    auto* list = rig.ui().main_kit->get<PresetListWidget> ("preset_list");
+    ASSERT_NE (list, nullptr);
+    ASSERT_TRUE (test::pump_messages ([&] { return list->presets.size() >= 3; }, 5000));
+    const int row = 1;
+    auto* row_component = list->list.getComponentForRowNumber (row);
+    ASSERT_NE (row_component, nullptr);
+    ASSERT_TRUE (row_component->isShowing());
+    ASSERT_GT (list->getHeight(), 4 * row_component->getHeight()) << "the list is much taller than a row";
+    // Menus of an application without the keyboard focus close.
+    rig.editor->grabKeyboardFocus();
+    ASSERT_TRUE (test::pump_messages ([&] { return rig.editor->hasKeyboardFocus (true); }, 3000));
+
+    auto& desktop = juce::Desktop::getInstance();
+    const int windows_before = desktop.getNumComponents();
+    const auto at = rig.editor->getLocalPoint (row_component, row_component->getLocalBounds().getCentre()).toFloat();
+    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    auto* peer = rig.editor->getPeer();
+    const auto now = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, right, 0.0f, 0.0f, now + 10);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f, now + 20);
+    ASSERT_TRUE (test::pump_messages ([&] { return desktop.getNumComponents() > windows_before; }, 3000)) << "a menu opened";
+    auto* menu = desktop.getComponent (desktop.getNumComponents() - 1);
+    const auto shown = menu->getScreenBounds();
+    const auto row_area = row_component->getScreenBounds();
+    const bool below = std::abs (shown.getY() - row_area.getBottom()) <= 2;
+    const bool above = std::abs (shown.getBottom() - row_area.getY()) <= 2;
+    EXPECT_TRUE (below || above) << "menu " << shown.toString() << ", row " << row_area.toString();
+    EXPECT_TRUE (shown.getX() < row_area.getRight() && shown.getRight() > row_area.getX());
+    rig.close();
+}
+
 TEST (BrowsePanel, RenameTable)
 {
     struct Case
@@ -397,7 +444,7 @@ TEST (BrowsePanel, RenameTable)
     };
     const Case cases[] = {
         { "PAD", "Pad", nullptr, false, nullptr, "PAD.tolvar", false },              // the same name: nothing
-        { "Pad", "PAD", nullptr, false, nullptr, "PAD.tolvar", false },              // other case: a real rename here
+        { "Pad", "PAD", nullptr, false, nullptr, "Pad.tolvar", false },              // other case only: nothing
         { "PAD", "pad 2", nullptr, false, nullptr, "PAD 2.tolvar", false },
         { "PAD", "v1.2", nullptr, false, nullptr, "V1.2.tolvar", false },             // dots kept
         { "PAD", "KEYS", "KEYS.tolvar", false, "KEYS.tolvar", "KEYS.tolvar", false }, // overwrite

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 
 #include "../../blocks/block_rig.h"
 #include "blocks/block_registry.h"
@@ -20,9 +21,11 @@
 #include "blocks/time_fx_blocks.h"
 #include "blocks/wave_gen_block.h"
 #include "../../dsp/resonator/test_wav.h"
+#include "allocation_guard.h"
 #include "core/audio_thread.h"
 #include "core/user_folders.h"
 #include "core/user_message.h"
+#include "display_lock.h"
 #include "fake_name_prompt.h"
 #include "fake_ui_services.h"
 #include "params/plugin_param.h"
@@ -43,6 +46,7 @@
 #include "ui/widgets/rate_labels.h"
 #include "strip_rig.h"
 #include "ui/widgets/syncers.h"
+#include "x_errors.h"
 
 namespace vlmk {
 namespace {
@@ -672,6 +676,32 @@ TEST_F (BlockWidgetTest, PresetNamesShowLookAlikesAndLoadByTheirName)
     EXPECT_TRUE (presets.user_file().deleteFile());
 }
 
+// Where both data roots are one folder, the one preset file is the user's:
+// its presets are listed once, not a second time (ticked) as factory ones.
+TEST_F (BlockWidgetTest, ModulePresetsShowOnceWhereBothRootsAreOneFolder)
+{
+    const test::OneDataRoot one_root;
+    add ("GainBlock_1");
+    auto gain = chain->find_block ("GainBlock_1");
+    BlockPresetSet presets (gain->type_id);
+    ASSERT_EQ (presets.user_file(), presets.factory_file());
+    presets.user_presets.clear();
+    auto gain_param = gain->get_param_ptr (GainBlock::gain);
+    gain_param->set_value (-6.0f);
+    ASSERT_TRUE (presets.add_user_preset (gain->create_block_preset ("MINE")));
+    gain_param->set_value (0.0f);
+
+    auto w = make ("GainBlock_1");
+    ASSERT_NE (w, nullptr);
+    w->show_module_menu();
+    auto texts = shown_menu();
+    const int shown = texts.size();
+    texts.removeString ("MINE");
+    EXPECT_EQ (shown - texts.size(), 1) << shown_menu().joinIntoString (" | ");
+    EXPECT_EQ (shown_menu()[shown - 1], "MINE") << "listed last, as the user's";
+    EXPECT_TRUE (presets.user_file().deleteFile());
+}
+
 TEST_F (BlockWidgetTest, SaveAsAsksForTheNameAndBeforeReplacing)
 {
     UserMessage messages;
@@ -698,6 +728,7 @@ TEST_F (BlockWidgetTest, SaveAsAsksForTheNameAndBeforeReplacing)
     EXPECT_EQ (prompt.asked[0].message, "ENTER THE NAME OF THE PRESET:");
     EXPECT_EQ (prompt.asked[0].proposed_name, presets.make_unique_name (*gain));
     EXPECT_EQ (prompt.asked[0].area, editor.getScreenBounds());
+    EXPECT_EQ (prompt.asked[0].owner, &editor);
     ASSERT_TRUE (prompt.type ("my pad.b"));
     EXPECT_NEAR (stored_gain ("MY PADB"), -3.0, 1e-3);
     EXPECT_TRUE (prompt.confirmations.empty());
@@ -714,6 +745,7 @@ TEST_F (BlockWidgetTest, SaveAsAsksForTheNameAndBeforeReplacing)
         EXPECT_NEAR (stored_gain ("MY PADB"), agree ? -9.0 : -3.0, 1e-3);
     }
     EXPECT_EQ (prompt.confirmations.size(), 2u);
+    EXPECT_EQ (prompt.confirmations[0].owner, &editor);
 
     // A save that cannot write says so.
     juce::Array<UserMessage::Msg> shown;
@@ -1252,6 +1284,7 @@ TEST_F (BlockWidgetTest, TempoBlocksOfferRateAndTempoMenus)
         menus.shown.clear();
         w->kit.get_layoutable ("rate_label")->observer._on_mouse_down.emit();
         ASSERT_EQ (menus.shown.size(), 1u);
+        EXPECT_EQ (menus.placements.back().min_columns, 5);
         auto expected = c.bars;
         expected.addArray (notes);
         EXPECT_EQ (shown_menu(), expected);
@@ -1270,6 +1303,7 @@ TEST_F (BlockWidgetTest, TempoBlocksOfferRateAndTempoMenus)
             w->kit.get_layoutable (id)->observer._on_mouse_down.emit();
             ASSERT_EQ (menus.shown.size(), 1u) << id;
             const auto tempos = shown_menu();
+            EXPECT_EQ (menus.placements.back().min_columns, 18);
             EXPECT_EQ (tempos.size(), 180);
             EXPECT_EQ (tempos[0], "20");
             EXPECT_EQ (tempos[179], "199");
@@ -1279,6 +1313,41 @@ TEST_F (BlockWidgetTest, TempoBlocksOfferRateAndTempoMenus)
         EXPECT_EQ (bpm->get_value(), 120.0f);
         undo_once ("change LFO bpm", [&] { return sync->get_value01() > 0.5f && std::abs (bpm->get_value() - 90.0f) < 1e-3f; });
     }
+}
+
+// The framework's own menu lays the 180 tempos out in 18 columns of 10 (a
+// popup of 4 columns ran off a 1080-line screen); where 18 do not fit beside
+// the mouse, the framework takes one column less.
+TEST_F (BlockWidgetTest, TempoMenuOpensInEighteenColumns)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "needs a display";
+    test::forgive_x_errors();
+    test::hold_display();
+    auto w = make ("DelayFx_1");
+    ASSERT_NE (w, nullptr);
+    editor.setSize (800, 800);
+    editor.services.menus = nullptr;
+    const int before = juce::Desktop::getInstance().getNumComponents();
+    // The window is made at once (no message is needed for it).
+    w->kit.get_layoutable ("bpm_value")->observer._on_mouse_down.emit();
+    juce::Component* window = nullptr;
+    for (int i = before; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        window = juce::Desktop::getInstance().getComponent (i);
+    ASSERT_NE (window, nullptr) << "no menu window";
+    std::set<int> columns;
+    int items = 0;
+    for (auto* item : window->getChildren())
+        if (item->isVisible() && item->getWidth() > 0)
+        {
+            columns.insert (item->getX());
+            ++items;
+        }
+    EXPECT_EQ (items, 180);
+    EXPECT_GE (columns.size(), 17u);
+    EXPECT_LE (columns.size(), 18u);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    test::pump_for (50);
 }
 
 // Each tick writes the tempo, the rate name, the rate tooltip and what the
@@ -1333,6 +1402,79 @@ TEST_F (BlockWidgetTest, TempoBlocksRefreshTheirLabels)
         EXPECT_EQ (d->kit.get_layoutable ("p_0")->get_tooltip(), "The rate of the delay is " + delay->get_rate_text());
     }
     EXPECT_EQ (editor_rig.logs.count ("UixSet failed"), 0);
+}
+
+// The blocks whose ticks refresh labels and greys, each on a strip of its own
+// (the chord's sliders in a layout that has them).
+struct TickingBlock
+{
+    const char* strip_id;
+    const char* type;
+};
+constexpr TickingBlock ticking_blocks[] = { { "midi", "MidiArp" }, { "midi", "MidiChords" }, { "fx1", "DelayFx" } };
+
+// A widget may outlive its block (a drag holds it while a host state
+// replaces the strip): its ticks then change nothing and read nothing of the
+// block (the address sanitizer sees any read of it).
+TEST_F (BlockWidgetTest, TicksAfterTheBlockWentDoNothing)
+{
+    for (const auto& c : ticking_blocks)
+    {
+        SCOPED_TRACE (c.type);
+        auto own_strip = std::make_unique<BlockStripState> (c.strip_id, rig.lock, &rig.undo, nullptr);
+        const auto& def = juce::String (c.strip_id) == "midi" ? test::block_defs().get_midi_def() : test::block_defs().get_fx_def();
+        auto own_chain = def->make_chain (own_strip.get(), nullptr, &rig);
+        auto own_factory = std::make_shared<BlockWidgetFactory> (own_chain, &rig.undo);
+        own_factory->widget_overrides["MidiChords"] = "Sliders";
+        auto block = own_chain->blocks_of_type (c.type).getFirst();
+        ASSERT_NE (block, nullptr);
+        std::unique_ptr<BlockWidget> w (own_factory->make_block_widget (&editor, block->make_tree()));
+        ASSERT_NE (w, nullptr);
+        w->timerCallback();
+        // What no tick of these blocks writes.
+        auto* rate_or_interval = w->kit.get_layoutable ("p_0");
+        ASSERT_NE (rate_or_interval, nullptr);
+        rate_or_interval->set_tooltip ("left alone");
+        rate_or_interval->set_gray_out (true);
+
+        const std::weak_ptr<VoiceBlock> gone = block;
+        block.reset();
+        own_factory.reset();
+        own_chain.reset();
+        own_strip.reset();
+        const juce::SharedResourcePointer<ReleasePool> pool;
+        while (pool->sweep() > 0) {}
+        ASSERT_TRUE (gone.expired());
+        w->timerCallback();
+        EXPECT_EQ (rate_or_interval->get_tooltip(), "left alone");
+        EXPECT_TRUE (rate_or_interval->is_grayed_out());
+    }
+}
+
+// While nothing changes, a tick formats no text and allocates nothing.
+TEST_F (BlockWidgetTest, TicksAllocateNothingWhileNothingChanges)
+{
+    for (const auto& c : ticking_blocks)
+    {
+        SCOPED_TRACE (c.type);
+        BlockStripState own_strip { c.strip_id, rig.lock, &rig.undo, nullptr };
+        const auto& def = juce::String (c.strip_id) == "midi" ? test::block_defs().get_midi_def() : test::block_defs().get_fx_def();
+        auto own_chain = def->make_chain (&own_strip, nullptr, &rig);
+        auto own_factory = std::make_shared<BlockWidgetFactory> (own_chain, &rig.undo);
+        own_factory->widget_overrides["MidiChords"] = "Sliders";
+        const auto block = own_chain->blocks_of_type (c.type).getFirst();
+        ASSERT_NE (block, nullptr);
+        std::unique_ptr<BlockWidget> w (own_factory->make_block_widget (&editor, block->make_tree()));
+        ASSERT_NE (w, nullptr);
+        w->timerCallback();
+        test::AllocationGuard guard { test::AllocationGuard::Mode::count_only };
+        for (int tick = 0; tick < 3; ++tick)
+            w->timerCallback();
+        const auto allocations = guard.allocations(), frees = guard.frees();
+        guard.disarm();
+        EXPECT_EQ (allocations, 0u);
+        EXPECT_EQ (frees, 0u);
+    }
 }
 
 // The resonator trains from a dropped WAV or its neighbours in the sample

@@ -173,15 +173,27 @@ TEST_F (MsegFixture, CurvatureFollowsTheDragAndBendsTheWayTheMouseGoes)
     EXPECT_EQ (rig.depth(), 0);
 }
 
-TEST_F (MsegFixture, DoubleClickOnEmptySpaceAddsThenRemovesThePoint)
+TEST_F (MsegFixture, DoubleClickOnEmptySpaceLeavesNoUndoStep)
 {
     display->set_horizontal_divisions (-1);
     Mouse mouse (*display);
+    const auto steps_before = rig.undo().getUndoDescriptions();
     mouse.double_click (px (0.5f, 0.2f));
 
-    EXPECT_EQ (rig.transactions, juce::StringArray ({ "Add MSEG-point", "Drag MSEG-point in MSEG", "Remove MSEG-point" }));
     EXPECT_TRUE (same_shape (stored(), mseg_default())) << describe (stored());
+    EXPECT_EQ (rig.undo().getUndoDescriptions(), steps_before);
+    EXPECT_FALSE (rig.undo().canRedo());
     EXPECT_EQ (rig.depth(), 0);
+
+    // After an add, a double click elsewhere leaves that add the last step.
+    mouse.click (px (0.3f, 0.6f));
+    ASSERT_EQ (stored().size(), 3);
+    const auto steps_after_add = rig.undo().getUndoDescriptions();
+    mouse.double_click (px (0.8f, 0.3f));
+    EXPECT_EQ (rig.undo().getUndoDescriptions(), steps_after_add);
+    EXPECT_EQ (stored().size(), 3);
+    rig.undo().undo();
+    EXPECT_TRUE (same_shape (stored(), mseg_default())) << describe (stored());
 
     // On the first point of a shape whose second point is not at x 0: the
     // first point takes the second's y.

@@ -58,8 +58,8 @@ TEST (TextEdit, MultiLineNotesWithAPlaceholder)
 }
 
 // Focus makes it modal and lights its text; Escape (when asked) gives the
-// focus away and finishes the edit; the first outside click ends the modal
-// state and goes nowhere else.
+// focus away and finishes the edit; the first outside click finishes the
+// edit too and reaches what it clicked.
 TEST (TextEdit, FocusModalStateAndEscape)
 {
     if (! test::DesktopWindow::available())
@@ -110,11 +110,10 @@ TEST (TextEdit, FocusModalStateAndEscape)
         }
 
         window.click_at ({ 100, 175 });
-        test::pump_messages ([&] { return ! notes.isCurrentlyModal(); }, 5000);
         EXPECT_FALSE (notes.isCurrentlyModal()) << c.escape_unfocus;
-        EXPECT_EQ (other_presses, 0) << c.escape_unfocus;
-        window.click_at ({ 100, 175 });
-        EXPECT_EQ (other_presses, 1) << "the next click arrives";
+        EXPECT_FALSE (notes.hasKeyboardFocus (false)) << c.escape_unfocus;
+        EXPECT_EQ (finished, juce::StringArray ("notes")) << "finished once: " << c.escape_unfocus;
+        EXPECT_EQ (other_presses, 1) << "the click arrives: " << c.escape_unfocus;
         listener.disconnect_all();
         other.removeMouseListener (&counter);
     }
@@ -243,6 +242,31 @@ TEST (ToolTipWidget, PaintsOnlyTheHintWithTooltipsOff)
         EXPECT_EQ (image.getPixelAt (0, 0).getAlpha() > 0, c.painted) << c.what;
         EXPECT_EQ (tips.getText(), c.text) << "the text is tracked either way";
     }
+}
+
+// A message in the bar that shares the tooltip's place wins: one message
+// shows at a time, and the tooltip comes back when the message goes.
+TEST (ToolTipWidget, GivesWayToTheMessageBar)
+{
+    test::EditorRig rig;
+    test::TestEditor editor (rig);
+    ToolTipWidget tips (&editor, rig.settings.get());
+    tips.frame_type = "fill";
+    tips.frame_clr.name = "shade9";
+    tips.setBounds (0, 0, 300, 30);
+    tips.set_text ("Turns the filter on.");
+    const auto painted = [&] { return test::render (tips).getPixelAt (0, 0).getAlpha() > 0; };
+    {
+        UserMessageWidget bar (&editor);
+        tips.give_way_to (&bar);
+        EXPECT_TRUE (painted());
+        bar.show_message ({ "Performed UNDO: Change patchname" });
+        EXPECT_FALSE (painted()) << "the message shows alone";
+        bar.show_message ({});
+        EXPECT_TRUE (painted()) << "the message went";
+        bar.show_message ({ "Save failed", true });
+    }
+    EXPECT_TRUE (painted()) << "a bar that is gone hides nothing";
 }
 
 // The editor makes the text widgets in code; the layout kinds make them too.
