@@ -308,7 +308,7 @@ AsyncRelayBase::~AsyncRelayBase()
     AsyncRelayHub::remove_relay (this);
 }
 
-void AsyncRelayBase::request_delivery() noexcept
+void AsyncRelayBase::request_delivery (bool soon) noexcept
 {
     if (pending.exchange (true, std::memory_order_acq_rel))
         return;   // already queued: the delivery will read the latest value
@@ -318,7 +318,7 @@ void AsyncRelayBase::request_delivery() noexcept
         next_pending = head;
     while (! pending_head.compare_exchange_weak (head, this, std::memory_order_release, std::memory_order_relaxed));
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (soon && juce::MessageManager::existsAndIsCurrentThread())
         AsyncRelayHub::deliver_soon();
 }
 

@@ -8,9 +8,11 @@
 // pending relays on a poll, every delivery_interval_ms while posts come in
 // and every idle_interval_ms once idle_polls of them found nothing, so an
 // idle process is woken seldom (or on the beats of whatever holds the poll,
-// see hold_poll). A post on the message thread itself asks for
-// a delivery at once (a posted message). Either way _on_value is emitted once
-// with the latest value, however many posts came in between.
+// see hold_poll). A post() on the message thread itself asks for a delivery
+// at once (a posted message); audio code, which a host may run on the message
+// thread, uses post_from_audio() (and follow() does), which never posts one.
+// Either way _on_value is emitted once with the latest value, however many
+// posts came in between.
 //
 //     AsyncRelay<float> relay { "FloatValue::_on_value01_changed" };
 //     relay.follow (param._on_value01_changed);      // emitted on the audio thread
@@ -62,8 +64,9 @@ protected:
     AsyncRelayBase();
     virtual ~AsyncRelayBase();
 
-    // Any thread; lock-free and allocation-free.
-    void request_delivery() noexcept;
+    // Any thread; lock-free and allocation-free, except that on the message
+    // thread, when `soon`, it posts a message for a delivery at once.
+    void request_delivery (bool soon) noexcept;
 
     // Drops a pending delivery; off the message thread it first waits for a
     // running delivery of this relay. Called by the destructor.
@@ -101,14 +104,22 @@ public:
     void post (T v) noexcept
     {
         latest.store (v, std::memory_order_release);
-        request_delivery();
+        request_delivery (true);
+    }
+
+    // Audio code, which a host may also run on the message thread: as post(),
+    // but never posts a message; the poll delivers it.
+    void post_from_audio (T v) noexcept
+    {
+        latest.store (v, std::memory_order_release);
+        request_delivery (false);
     }
 
     // Message thread: relays every emission of source (on whatever thread
     // source is emitted).
     void follow (Signal<T>& source)
     {
-        source.connect (this, [this] (T v) { post (v); });
+        source.connect (this, [this] (T v) { post_from_audio (v); });
     }
 
     T get_latest() const noexcept { return latest.load (std::memory_order_acquire); }

@@ -42,7 +42,7 @@ void MpeFeed::push_block (const juce::MidiBuffer& midi) noexcept
         pushed = true;
     }
     if (pushed)
-        queued.post (fifo.getNumReady());
+        queued.post_from_audio (fifo.getNumReady());
 }
 
 void MpeFeed::push (const juce::uint8* data, int size) noexcept

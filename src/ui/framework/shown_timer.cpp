@@ -182,8 +182,11 @@ void EditorTick::timerCallback()
     const auto now = juce::Time::getMillisecondCounter();
     if (beating)
     {
-        if (earlier (now - static_cast<juce::uint32> (watch_ms / 2), last_beat_ms))
+        if (earlier (now - static_cast<juce::uint32> (beat_gap_ms), last_beat_ms))
+        {
+            AsyncRelayBase::poll_now();   // may end the tick
             return;
+        }
         beating = false;
         run_timer();
         AsyncRelayBase::hold_poll (false);

@@ -75,9 +75,11 @@ class EditorTick : private juce::Timer
 public:
     // A timer runs at the first beat at most this much before it is due.
     static constexpr int early_ms = 5;
-    // While beats come, the tick's own timer only checks at this interval
-    // that they still do; beats missing for half of it end the beating.
-    static constexpr int watch_ms = 200;
+    // While beats come, the tick's own timer only watches at this interval:
+    // it polls the relays, so a value posted while the beats falter still
+    // arrives in time, and beats missing for beat_gap_ms end the beating.
+    static constexpr int watch_ms = 40;
+    static constexpr int beat_gap_ms = 100;
 
     // The shared tick, null while no ShownTimer runs.
     static EditorTick* get_instance();

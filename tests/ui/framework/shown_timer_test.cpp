@@ -101,6 +101,13 @@ TEST (EditorTick, BeatsCarryTheRelayPollWhileTheyCome)
     EditorTick::beat();
     EXPECT_EQ (got, 3) << "delivered by the beat itself";
 
+    // Beats falter: the watch delivers before it ends the beating.
+    bool beating_at_delivery = false;
+    relay._on_value.connect (&r, [&] (int) { beating_at_delivery = EditorTick::get_instance()->is_beating(); });
+    std::thread ([&] { relay.post (5); }).join();
+    ASSERT_TRUE (test::pump_messages ([&] { return got == 5; }));
+    EXPECT_TRUE (beating_at_delivery);
+
     ASSERT_TRUE (test::pump_messages ([] { return ! EditorTick::get_instance()->is_beating(); }, 3000));
     EXPECT_EQ (AsyncRelayBase::get_poll_interval(), AsyncRelayBase::delivery_interval_ms);
     std::thread ([&] { relay.post (4); }).join();
