@@ -19,7 +19,11 @@
 //                      resize_ms (one step of a drag that grows the window
 //                      by 8 pixels), settings_writes (writes of the
 //                      settings file for a drag of 10 steps, counted until
-//                      it has settled)
+//                      it has settled), resize_paint_ms (a step with the
+//                      painting of the window it leads to), tick_calls_per_s
+//                      and tick_skips_per_s (widget timer callbacks made,
+//                      and passed over for widgets off screen, per second
+//                      of the idle time)
 //   BM_WindowIdle      what the aims of BM_EditorIdle stand on: the same
 //                      10 s with an empty window of the editor's size (the
 //                      framework's own refresh of a window) and with no
@@ -35,6 +39,7 @@
 #include "params/settings_store.h"
 #include "plugin/the_processor.h"
 #include "ui/framework/layout_reader.h"
+#include "ui/framework/shown_timer.h"
 #include "ui/framework/ui_kit.h"
 #include "ui/the_ui.h"
 #include "x_errors.h"
@@ -162,6 +167,7 @@ void BM_EditorIdle (benchmark::State& state)
         return;
     }
     double open_ms = 0.0, cpu_pct = 0.0, stall_ms = 0.0, repaint_ms = 0.0, resize_ms = 0.0, writes = 0.0;
+    double tick_calls_per_s = 0.0, tick_skips_per_s = 0.0, resize_paint_ms = 0.0;
     for (auto _ : state)
     {
         auto& settings = fixture->processor->get_settings();
@@ -181,7 +187,16 @@ void BM_EditorIdle (benchmark::State& state)
         // Settled: shown, first paints done, the first full repaint over.
         run_message_loop (3.0);
 
+        const auto* tick = EditorTick::get_instance();
+        const auto calls_before = tick != nullptr ? tick->get_callbacks() : 0;
+        const auto skips_before = tick != nullptr ? tick->get_skipped() : 0;
         const auto idle = run_idle (10.0);
+        tick = EditorTick::get_instance();
+        if (tick != nullptr)
+        {
+            tick_calls_per_s = static_cast<double> (tick->get_callbacks() - calls_before) / idle.wall_s;
+            tick_skips_per_s = static_cast<double> (tick->get_skipped() - skips_before) / idle.wall_s;
+        }
         stall_ms = idle.stall_ms;
         cpu_pct = idle.cpu_pct;
 
@@ -199,7 +214,7 @@ void BM_EditorIdle (benchmark::State& state)
         const auto identity = settings_identity();
         int changes = 0;
         auto last_identity = identity;
-        std::vector<double> steps;
+        std::vector<double> steps, painted_steps;
         const auto count_change = [&]
         {
             const auto now = settings_identity();
@@ -212,6 +227,7 @@ void BM_EditorIdle (benchmark::State& state)
             const int h = editor->getHeight() + 8;
             const int w = juce::roundToInt (h * static_cast<double> (editor->getWidth()) / editor->getHeight());
             steps.push_back (wall_ms_of ([&] { editor->setSize (w, h); }));
+            painted_steps.push_back (steps.back() + wall_ms_of ([&] { peer->performAnyPendingRepaintsNow(); }));
             run_message_loop (0.03);
             count_change();
         }
@@ -222,6 +238,8 @@ void BM_EditorIdle (benchmark::State& state)
         }
         std::sort (steps.begin(), steps.end());
         resize_ms = steps[steps.size() / 2];
+        std::sort (painted_steps.begin(), painted_steps.end());
+        resize_paint_ms = painted_steps[painted_steps.size() / 2];
         writes = changes;
         state.SetIterationTime (idle.wall_s);
         editor.reset();
@@ -231,7 +249,11 @@ void BM_EditorIdle (benchmark::State& state)
     state.counters["stall_ms"] = stall_ms;
     state.counters["full_repaint_ms"] = repaint_ms;
     state.counters["resize_ms"] = resize_ms;
+    state.counters["resize_paint_ms"] = resize_paint_ms;
     state.counters["settings_writes"] = writes;
+    // Widget timer callbacks made and passed over (off screen) per second.
+    state.counters["tick_calls_per_s"] = tick_calls_per_s;
+    state.counters["tick_skips_per_s"] = tick_skips_per_s;
 }
 BENCHMARK (BM_EditorIdle)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (1);
 
