@@ -19,7 +19,16 @@
 //                      resize_ms (one step of a drag that grows the window
 //                      by 8 pixels), settings_writes (writes of the
 //                      settings file for a drag of 10 steps, counted until
-//                      it has settled)
+//                      it has settled), resize_paint_ms (a step with the
+//                      painting of the window it leads to), tick_calls_per_s
+//                      and tick_skips_per_s (widget timer callbacks made,
+//                      and passed over for widgets off screen, per second
+//                      of the idle time)
+//   BM_WindowIdle      what the aims of BM_EditorIdle stand on: the same
+//                      10 s with an empty window of the editor's size (the
+//                      framework's own refresh of a window) and with no
+//                      window at all (the processor alone). Counters:
+//                      window_cpu_pct, no_window_cpu_pct
 //
 // Without a display the editor sizes itself for a 1920 x 1080 screen, and
 // the idle case is skipped. Run it on a display of 1920 x 1080 or more:
@@ -30,6 +39,7 @@
 #include "params/settings_store.h"
 #include "plugin/the_processor.h"
 #include "ui/framework/layout_reader.h"
+#include "ui/framework/shown_timer.h"
 #include "ui/framework/ui_kit.h"
 #include "ui/the_ui.h"
 #include "x_errors.h"
@@ -124,6 +134,24 @@ double run_message_loop (double seconds)
     return longest;
 }
 
+struct Idle
+{
+    double cpu_pct = 0.0, stall_ms = 0.0, wall_s = 0.0;
+};
+
+// The message loop left alone: the process's CPU time (% of one core) and
+// the longest dispatch.
+Idle run_idle (double seconds)
+{
+    Idle idle;
+    const double cpu_start = cpu_seconds (CLOCK_PROCESS_CPUTIME_ID);
+    const auto wall_start = std::chrono::steady_clock::now();
+    idle.stall_ms = run_message_loop (seconds);
+    idle.wall_s = std::chrono::duration<double> (std::chrono::steady_clock::now() - wall_start).count();
+    idle.cpu_pct = 100.0 * (cpu_seconds (CLOCK_PROCESS_CPUTIME_ID) - cpu_start) / idle.wall_s;
+    return idle;
+}
+
 // The settings file changes its identity with each write (a whole new file
 // replaces it).
 juce::int64 settings_identity()
@@ -139,6 +167,7 @@ void BM_EditorIdle (benchmark::State& state)
         return;
     }
     double open_ms = 0.0, cpu_pct = 0.0, stall_ms = 0.0, repaint_ms = 0.0, resize_ms = 0.0, writes = 0.0;
+    double tick_calls_per_s = 0.0, tick_skips_per_s = 0.0, resize_paint_ms = 0.0;
     for (auto _ : state)
     {
         auto& settings = fixture->processor->get_settings();
@@ -158,11 +187,18 @@ void BM_EditorIdle (benchmark::State& state)
         // Settled: shown, first paints done, the first full repaint over.
         run_message_loop (3.0);
 
-        const double cpu_start = cpu_seconds (CLOCK_PROCESS_CPUTIME_ID);
-        const auto wall_start = std::chrono::steady_clock::now();
-        stall_ms = run_message_loop (10.0);
-        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wall_start).count();
-        cpu_pct = 100.0 * (cpu_seconds (CLOCK_PROCESS_CPUTIME_ID) - cpu_start) / wall;
+        const auto* tick = EditorTick::get_instance();
+        const auto calls_before = tick != nullptr ? tick->get_callbacks() : 0;
+        const auto skips_before = tick != nullptr ? tick->get_skipped() : 0;
+        const auto idle = run_idle (10.0);
+        tick = EditorTick::get_instance();
+        if (tick != nullptr)
+        {
+            tick_calls_per_s = static_cast<double> (tick->get_callbacks() - calls_before) / idle.wall_s;
+            tick_skips_per_s = static_cast<double> (tick->get_skipped() - skips_before) / idle.wall_s;
+        }
+        stall_ms = idle.stall_ms;
+        cpu_pct = idle.cpu_pct;
 
         auto* peer = editor->getPeer();
         std::vector<double> repaints;
@@ -178,7 +214,7 @@ void BM_EditorIdle (benchmark::State& state)
         const auto identity = settings_identity();
         int changes = 0;
         auto last_identity = identity;
-        std::vector<double> steps;
+        std::vector<double> steps, painted_steps;
         const auto count_change = [&]
         {
             const auto now = settings_identity();
@@ -191,6 +227,7 @@ void BM_EditorIdle (benchmark::State& state)
             const int h = editor->getHeight() + 8;
             const int w = juce::roundToInt (h * static_cast<double> (editor->getWidth()) / editor->getHeight());
             steps.push_back (wall_ms_of ([&] { editor->setSize (w, h); }));
+            painted_steps.push_back (steps.back() + wall_ms_of ([&] { peer->performAnyPendingRepaintsNow(); }));
             run_message_loop (0.03);
             count_change();
         }
@@ -201,8 +238,10 @@ void BM_EditorIdle (benchmark::State& state)
         }
         std::sort (steps.begin(), steps.end());
         resize_ms = steps[steps.size() / 2];
+        std::sort (painted_steps.begin(), painted_steps.end());
+        resize_paint_ms = painted_steps[painted_steps.size() / 2];
         writes = changes;
-        state.SetIterationTime (wall);
+        state.SetIterationTime (idle.wall_s);
         editor.reset();
     }
     state.counters["open_ms"] = open_ms;
@@ -210,9 +249,44 @@ void BM_EditorIdle (benchmark::State& state)
     state.counters["stall_ms"] = stall_ms;
     state.counters["full_repaint_ms"] = repaint_ms;
     state.counters["resize_ms"] = resize_ms;
+    state.counters["resize_paint_ms"] = resize_paint_ms;
     state.counters["settings_writes"] = writes;
+    // Widget timer callbacks made and passed over (off screen) per second.
+    state.counters["tick_calls_per_s"] = tick_calls_per_s;
+    state.counters["tick_skips_per_s"] = tick_skips_per_s;
 }
 BENCHMARK (BM_EditorIdle)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (1);
+
+void BM_WindowIdle (benchmark::State& state)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        state.SkipWithError ("no display: run under xvfb-run -a -s \"-screen 0 1920x1080x24\"");
+        return;
+    }
+    double window_pct = 0.0, no_window_pct = 0.0, wall = 0.0;
+    for (auto _ : state)
+    {
+        {
+            juce::Component window;
+            window.setSize (1280, 800);
+            test::forgive_x_errors();
+            window.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable);
+            window.setTopLeftPosition (20, 40);
+            window.setVisible (true);
+            run_message_loop (3.0);
+            const auto idle = run_idle (10.0);
+            window_pct = idle.cpu_pct;
+            wall = idle.wall_s;
+        }
+        run_message_loop (3.0);
+        no_window_pct = run_idle (10.0).cpu_pct;
+        state.SetIterationTime (wall);
+    }
+    state.counters["window_cpu_pct"] = window_pct;
+    state.counters["no_window_cpu_pct"] = no_window_pct;
+}
+BENCHMARK (BM_WindowIdle)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (1);
 
 } // namespace
 

@@ -17,8 +17,14 @@ std::atomic<AsyncRelayBase*> pending_head { nullptr };
 // Delivers the pending relays on the message thread. Lives while relays
 // exist. Relays are made and destroyed on the message thread and on host
 // threads (loads), so the count, the hub and the lists of pending relays are
-// kept under one lock; posting does not take it.
-class AsyncRelayHub : private juce::Timer
+// kept under one lock; posting off the message thread does not take it.
+//
+// The poll (the timer) finds what other threads posted; it slows down to
+// idle_interval_ms after idle_polls empty polls and speeds up again at the
+// first one that finds a relay. A post on the message thread asks for a
+// delivery through a posted message instead (the async update).
+class AsyncRelayHub : private juce::Timer,
+                      private juce::AsyncUpdater
 {
 public:
     static void add_relay()
@@ -59,7 +65,7 @@ public:
 
             // A hub without relays goes on the message thread, at once when it
             // is not delivering, else when its delivery (or, from another
-            // thread, its next tick) finds no relay left.
+            // thread, its next poll) finds no relay left.
             if (--relay_count == 0 && hub != nullptr && ! hub->delivering_now
                 && juce::MessageManager::existsAndIsCurrentThread())
                 unused = std::exchange (hub, nullptr);
@@ -67,9 +73,69 @@ public:
         delete unused;
     }
 
+    // Message thread: the pending relays go out with the next message.
+    static void deliver_soon()
+    {
+        const juce::ScopedLock sl (lock());
+        if (hub != nullptr)
+            hub->triggerAsyncUpdate();
+    }
+
+    static juce::int64 poll_count() { return polls.load (std::memory_order_relaxed); }
+
+    static void hold_poll (bool held)
+    {
+        const juce::ScopedLock sl (lock());
+        poll_held = held;
+        if (hub == nullptr)
+            return;
+        if (held)
+        {
+            hub->stopTimer();
+        }
+        else
+        {
+            hub->empty_polls = 0;
+            hub->startTimer (AsyncRelayBase::delivery_interval_ms);
+        }
+    }
+
+    // Message thread: the hub goes only on this thread, so it outlives the
+    // lock here.
+    static void poll_now()
+    {
+        if (pending_head.load (std::memory_order_acquire) == nullptr)
+            return;
+        AsyncRelayHub* current = nullptr;
+        {
+            const juce::ScopedLock sl (lock());
+            current = hub;
+        }
+        if (current != nullptr)
+        {
+            current->take_pending();
+            current->deliver_taken();
+        }
+    }
+
+    static int poll_interval()
+    {
+        const juce::ScopedLock sl (lock());
+        return hub != nullptr ? hub->getTimerInterval() : 0;
+    }
+
 private:
-    AsyncRelayHub() { startTimer (AsyncRelayBase::delivery_interval_ms); }
-    ~AsyncRelayHub() override { stopTimer(); }
+    // Under the lock.
+    AsyncRelayHub()
+    {
+        if (! poll_held)
+            startTimer (AsyncRelayBase::delivery_interval_ms);
+    }
+    ~AsyncRelayHub() override
+    {
+        stopTimer();
+        cancelPendingUpdate();
+    }
 
     // Never destroyed: relays with static storage may go after it otherwise.
     static juce::CriticalSection& lock()
@@ -80,20 +146,59 @@ private:
 
     void timerCallback() override
     {
+        polls.fetch_add (1, std::memory_order_relaxed);
+        const bool found = take_pending();
+        if (found)
+        {
+            empty_polls = 0;
+            if (getTimerInterval() != AsyncRelayBase::delivery_interval_ms)
+                startTimer (AsyncRelayBase::delivery_interval_ms);
+        }
+        else if (++empty_polls == AsyncRelayBase::idle_polls)
+        {
+            startTimer (AsyncRelayBase::idle_interval_ms);
+        }
+        deliver_taken();
+    }
+
+    void handleAsyncUpdate() override
+    {
+        take_pending();
+        deliver_taken();
+    }
+
+    // Moves the shared list, oldest first, behind the relays still to be
+    // delivered; whether it held any.
+    bool take_pending()
+    {
+        const juce::ScopedLock sl (lock());
+        auto* list = pending_head.exchange (nullptr, std::memory_order_acquire);
+        if (list == nullptr)
+            return false;
+
+        AsyncRelayBase* in_order = nullptr;
+        while (list != nullptr)
+        {
+            auto* next = list->next_pending;
+            list->next_pending = in_order;
+            in_order = list;
+            list = next;
+        }
+        auto** tail = &delivering;
+        while (*tail != nullptr)
+            tail = &(*tail)->next_pending;
+        *tail = in_order;
+        return true;
+    }
+
+    // Emits the taken relays; may delete the hub. A listener that runs the
+    // message loop finds the outer delivery running and leaves the rest to it.
+    void deliver_taken()
+    {
         {
             const juce::ScopedLock sl (lock());
-            auto* list = pending_head.exchange (nullptr, std::memory_order_acquire);
-
-            // Oldest first.
-            AsyncRelayBase* in_order = nullptr;
-            while (list != nullptr)
-            {
-                auto* next = list->next_pending;
-                list->next_pending = in_order;
-                in_order = list;
-                list = next;
-            }
-            delivering = in_order;
+            if (delivering_now)
+                return;
             delivering_now = true;
         }
 
@@ -128,7 +233,7 @@ private:
             }
         }
         if (unused)
-            delete this;
+            delete this;   // the framework touches neither the timer nor the update after its callback
     }
 
     // Under the lock.
@@ -184,9 +289,12 @@ private:
     AsyncRelayBase* delivering = nullptr;
     AsyncRelayBase* delivered_now = nullptr;   // the relay whose listeners run now
     bool delivering_now = false;
+    int empty_polls = 0;
 
     static inline AsyncRelayHub* hub = nullptr;
     static inline int relay_count = 0;
+    static inline bool poll_held = false;
+    static inline std::atomic<juce::int64> polls { 0 };
 };
 
 //==============================================================================
@@ -200,7 +308,7 @@ AsyncRelayBase::~AsyncRelayBase()
     AsyncRelayHub::remove_relay (this);
 }
 
-void AsyncRelayBase::request_delivery() noexcept
+void AsyncRelayBase::request_delivery (bool soon) noexcept
 {
     if (pending.exchange (true, std::memory_order_acq_rel))
         return;   // already queued: the delivery will read the latest value
@@ -209,11 +317,22 @@ void AsyncRelayBase::request_delivery() noexcept
     do
         next_pending = head;
     while (! pending_head.compare_exchange_weak (head, this, std::memory_order_release, std::memory_order_relaxed));
+
+    if (soon && juce::MessageManager::existsAndIsCurrentThread())
+        AsyncRelayHub::deliver_soon();
 }
 
 void AsyncRelayBase::cancel_delivery() noexcept
 {
     AsyncRelayHub::cancel (this);
 }
+
+juce::int64 AsyncRelayBase::get_poll_count() { return AsyncRelayHub::poll_count(); }
+
+int AsyncRelayBase::get_poll_interval() { return AsyncRelayHub::poll_interval(); }
+
+void AsyncRelayBase::hold_poll (bool held) { AsyncRelayHub::hold_poll (held); }
+
+void AsyncRelayBase::poll_now() { AsyncRelayHub::poll_now(); }
 
 } // namespace vlmk

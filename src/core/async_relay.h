@@ -3,10 +3,16 @@
 // included) to message-thread listeners, coalescing bursts.
 //
 // post() stores the value in an atomic and, when no delivery is pending yet,
-// queues the relay on a lock-free list. It never allocates, locks or makes a
-// system call. On the message thread the pending relays are delivered at the
-// next tick (every delivery_interval_ms): _on_value is emitted once with the
-// latest value, however many posts came in between.
+// queues the relay on a lock-free list. Off the message thread it never
+// allocates, locks or makes a system call: the message thread looks for
+// pending relays on a poll, every delivery_interval_ms while posts come in
+// and every idle_interval_ms once idle_polls of them found nothing, so an
+// idle process is woken seldom (or on the beats of whatever holds the poll,
+// see hold_poll). A post() on the message thread itself asks for a delivery
+// at once (a posted message); audio code, which a host may run on the message
+// thread, uses post_from_audio() (and follow() does), which never posts one.
+// Either way _on_value is emitted once with the latest value, however many
+// posts came in between.
 //
 //     AsyncRelay<float> relay { "FloatValue::_on_value01_changed" };
 //     relay.follow (param._on_value01_changed);      // emitted on the audio thread
@@ -34,6 +40,22 @@ class AsyncRelayBase
 {
 public:
     static constexpr int delivery_interval_ms = 10;
+    static constexpr int idle_interval_ms = 40;
+    static constexpr int idle_polls = 25;
+
+    // Message thread: the polls for pending relays made since the process
+    // started, and the poll's interval now (0 while no relay exists or while
+    // the poll is held).
+    static juce::int64 get_poll_count();
+    static int get_poll_interval();
+
+    // Message thread. Something that runs often anyway (the editor's tick,
+    // beaten by its window) may take the poll over: while it holds it, the
+    // relays' own timer is off and it calls poll_now() at each of its beats,
+    // which delivers whatever is pending (and costs an atomic load when
+    // nothing is).
+    static void hold_poll (bool held);
+    static void poll_now();
 
     AsyncRelayBase (const AsyncRelayBase&) = delete;
     AsyncRelayBase& operator= (const AsyncRelayBase&) = delete;
@@ -42,8 +64,9 @@ protected:
     AsyncRelayBase();
     virtual ~AsyncRelayBase();
 
-    // Any thread; lock-free and allocation-free.
-    void request_delivery() noexcept;
+    // Any thread; lock-free and allocation-free, except that on the message
+    // thread, when `soon`, it posts a message for a delivery at once.
+    void request_delivery (bool soon) noexcept;
 
     // Drops a pending delivery; off the message thread it first waits for a
     // running delivery of this relay. Called by the destructor.
@@ -81,14 +104,22 @@ public:
     void post (T v) noexcept
     {
         latest.store (v, std::memory_order_release);
-        request_delivery();
+        request_delivery (true);
+    }
+
+    // Audio code, which a host may also run on the message thread: as post(),
+    // but never posts a message; the poll delivers it.
+    void post_from_audio (T v) noexcept
+    {
+        latest.store (v, std::memory_order_release);
+        request_delivery (false);
     }
 
     // Message thread: relays every emission of source (on whatever thread
     // source is emitted).
     void follow (Signal<T>& source)
     {
-        source.connect (this, [this] (T v) { post (v); });
+        source.connect (this, [this] (T v) { post_from_audio (v); });
     }
 
     T get_latest() const noexcept { return latest.load (std::memory_order_acquire); }

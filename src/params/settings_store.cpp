@@ -156,6 +156,32 @@ void set_show_tooltips (juce::PropertiesFile& settings, bool on)
     write_setting (settings, settings_key::SHOW_TOOLTIPS, on);
 }
 
+bool SettingsFileWatch::Stamp::operator== (const Stamp& other) const
+{
+    return exists == other.exists && identity == other.identity && size == other.size
+           && modified_ms == other.modified_ms;
+}
+
+bool SettingsFileWatch::reload_if_changed()
+{
+    // Looked at before the reload: a save between the two is seen next time.
+    const auto file = settings.getFile();
+    Stamp now;
+    now.exists = file.existsAsFile();
+    if (now.exists)
+    {
+        now.identity = file.getFileIdentifier();
+        now.size = file.getSize();
+        now.modified_ms = file.getLastModificationTime().toMilliseconds();
+    }
+    if (looked && now == last)
+        return false;
+    looked = true;
+    last = now;
+    settings.reload();
+    return true;
+}
+
 juce::File get_author_prop_file()
 {
     return get_user_product_folder().getChildFile ("AUTHOR.prop");

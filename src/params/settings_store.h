@@ -81,6 +81,37 @@ bool write_setting (juce::PropertiesFile& settings, const juce::String& key, con
 bool save_property_file (juce::PropertiesFile& file);
 void set_show_tooltips (juce::PropertiesFile& settings, bool on);
 
+// Reloads a settings file from disk, but only when the file changed since
+// the last look: another instance's save replaces the file, which changes
+// its identity, size or modification time. Reading the file's attributes
+// costs far less than reading and parsing the whole file.
+//
+//     SettingsFileWatch watch (settings);
+//     watch.reload_if_changed();     // on a timer: sees every other save
+//
+// Message thread only.
+class SettingsFileWatch
+{
+public:
+    // The first look always reloads.
+    explicit SettingsFileWatch (juce::PropertiesFile& watched) : settings (watched) {}
+
+    // True when it reloaded the file.
+    bool reload_if_changed();
+
+private:
+    struct Stamp
+    {
+        bool exists = false;
+        juce::int64 identity = 0, size = 0, modified_ms = 0;
+        bool operator== (const Stamp& other) const;
+    };
+
+    juce::PropertiesFile& settings;
+    bool looked = false;
+    Stamp last;
+};
+
 // The model root's own property files.
 inline constexpr const char* author_name_key = "NAME";
 inline constexpr const char* last_saved_time_key = "last_time";

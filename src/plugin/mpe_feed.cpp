@@ -2,24 +2,30 @@
 
 namespace vlmk {
 
-MpeFeed::MpeFeed() = default;
+MpeFeed::MpeFeed()
+{
+    queued._on_value.connect (this, [this] (int)
+    {
+        if (instrument != nullptr)
+            drain();
+    });
+}
 
 MpeFeed::~MpeFeed()
 {
-    stopTimer();
+    disconnect_all();
 }
 
 void MpeFeed::set_instrument (std::shared_ptr<juce::MPEInstrument> new_instrument)
 {
     instrument = std::move (new_instrument);
-    if (instrument != nullptr)
-        startTimer (drain_interval_ms);
-    else
-        stopTimer();
+    if (instrument != nullptr && pending() > 0)
+        queued.post (pending());
 }
 
 void MpeFeed::push_block (const juce::MidiBuffer& midi) noexcept
 {
+    bool pushed = false;
     for (const auto meta : midi)
     {
         const auto* data = meta.data;
@@ -33,7 +39,10 @@ void MpeFeed::push_block (const juce::MidiBuffer& midi) noexcept
                 continue;
         }
         push (data, size);
+        pushed = true;
     }
+    if (pushed)
+        queued.post_from_audio (fifo.getNumReady());
 }
 
 void MpeFeed::push (const juce::uint8* data, int size) noexcept

@@ -5,17 +5,20 @@
 // The instrument takes its own lock and calls its listeners (editor code)
 // from inside processNextMidiEvent, so the audio thread never calls it: the
 // audio thread only filters the controller stream through the RPN detector and
-// pushes short messages into a fixed-size queue; the message thread drains the
-// queue into the instrument on a timer. A full queue drops messages and counts
-// them.
+// pushes short messages into a fixed-size queue and tells the message thread
+// through a relay (core/async_relay.h), which drains the queue into the
+// instrument; nothing wakes the message thread while no MIDI comes. A full
+// queue drops messages and counts them.
 //
 //     MpeFeed feed;
 //     feed.set_instrument (instrument);             // message thread
 //     feed.push_block (midi);                       // audio thread, no allocation
-//     feed.drain();                                 // message thread (also on its timer)
+//     feed.drain();                                 // message thread (also after each push)
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_events/juce_events.h>
+
+#include "core/async_relay.h"
+#include "core/linkable.h"
 
 #include <array>
 #include <atomic>
@@ -23,16 +26,16 @@
 
 namespace vlmk {
 
-class MpeFeed : private juce::Timer
+class MpeFeed : private Receiver
 {
 public:
     static constexpr int capacity = 4096;
-    static constexpr int drain_interval_ms = 15;
 
     MpeFeed();
     ~MpeFeed() override;
 
-    // Message thread; starts the drain timer.
+    // Message thread. Queued messages are drained only while there is an
+    // instrument.
     void set_instrument (std::shared_ptr<juce::MPEInstrument> instrument);
     std::shared_ptr<juce::MPEInstrument> get_instrument() const { return instrument; }
 
@@ -54,7 +57,6 @@ private:
         int size = 0;
     };
 
-    void timerCallback() override { drain(); }
     void push (const juce::uint8* data, int size) noexcept;
 
     std::shared_ptr<juce::MPEInstrument> instrument;
@@ -62,6 +64,7 @@ private:
     juce::AbstractFifo fifo { capacity };
     std::array<Short, (size_t) capacity> slots {};
     std::atomic<int> dropped_count { 0 };
+    AsyncRelay<int> queued { "MpeFeed::queued" };   // posted after a block that queued messages
 
     JUCE_DECLARE_NON_COPYABLE (MpeFeed)
 };

@@ -226,7 +226,7 @@ void PluginProcessor::setup_mpe_instrument()
 
 void PluginProcessor::timerCallback()
 {
-    settings.reload();
+    settings_watch.reload_if_changed();
     on_timer();
 }
 

@@ -8,8 +8,8 @@
 // model's two channels back, forwards the state calls to the model (the
 // blob also keeps the bypass switch, bypass_state.h) and owns
 // the per-instance services the model and the editor reach through it: the
-// settings file (reloaded from disk every second, so instances see each
-// other's saves), the undo manager, the play-head copy, the user messages,
+// settings file (looked at every second and reloaded when another instance
+// saved it), the undo manager, the play-head copy, the user messages,
 // the bypass parameter "byps", the MPE instrument of the editor's note
 // display (fed through MpeFeed, never from the audio thread) and the latency
 // the model asks for.
@@ -25,6 +25,7 @@
 #include "core/logging.h"
 #include "core/release_pool.h"
 #include "model/model.h"
+#include "params/settings_store.h"
 #include "plugin/mpe_feed.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -118,6 +119,7 @@ private:
 
     juce::SharedResourcePointer<ReleasePool> release_pool;
     juce::PropertiesFile settings;
+    SettingsFileWatch settings_watch { settings };
     std::shared_ptr<VlmkUndoManager> undo_manager;
     const int sub_block_size = 32;
     const int voice_count = 24;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -62,6 +63,67 @@ TEST (AsyncRelay, ConcurrentPostsArriveInOrderAndEndWithTheLast)
     // Latest value wins: never an older value after a newer one.
     for (size_t i = 1; i < got.size(); ++i)
         EXPECT_LE (got[i - 1], got[i]);
+}
+
+// Nothing posted: the poll for other threads' posts slows down, so an idle
+// process is woken seldom; the next post is still delivered, and the poll
+// is quick again while posts come in.
+TEST (AsyncRelay, IdlePollSlowsDownAndAPostSpeedsItUp)
+{
+    AsyncRelay<int> relay;
+    Receiver r;
+    int got = 0;
+    relay._on_value.connect (&r, [&] (int v) { got = v; });
+
+    std::thread ([&] { relay.post (1); }).join();
+    ASSERT_TRUE (test::pump_messages ([&] { return got == 1; }));
+    EXPECT_EQ (AsyncRelayBase::get_poll_interval(), AsyncRelayBase::delivery_interval_ms);
+
+    ASSERT_TRUE (test::pump_messages ([&] { return AsyncRelayBase::get_poll_interval() == AsyncRelayBase::idle_interval_ms; },
+                                      4000));
+    const auto before = AsyncRelayBase::get_poll_count();
+    constexpr int idle_ms = 400;
+    test::pump_for (idle_ms);
+    EXPECT_LE (AsyncRelayBase::get_poll_count() - before, idle_ms / AsyncRelayBase::idle_interval_ms + 2);
+
+    std::thread ([&] { relay.post (2); }).join();
+    ASSERT_TRUE (test::pump_messages ([&] { return got == 2; }));
+    EXPECT_EQ (AsyncRelayBase::get_poll_interval(), AsyncRelayBase::delivery_interval_ms);
+}
+
+// On the message thread a post() asks for a message of its own, so it is
+// delivered with the next messages even while nothing polls; a post from
+// audio code (which a host may run on the message thread) and a followed
+// emission post no message: the next poll delivers them.
+TEST (AsyncRelay, OnlyAPlainPostOnTheMessageThreadPostsAMessage)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (AsyncRelay<int>&, Signal<int>&)> send;
+        bool with_the_messages;
+    };
+    const Case cases[] = {
+        { "post", [] (AsyncRelay<int>& relay, Signal<int>&) { relay.post (7); }, true },
+        { "post_from_audio", [] (AsyncRelay<int>& relay, Signal<int>&) { relay.post_from_audio (7); }, false },
+        { "followed emission", [] (AsyncRelay<int>&, Signal<int>& source) { source.emit (7); }, false },
+    };
+    for (const auto& c : cases)
+    {
+        Signal<int> source ("AsyncRelayTest::source");
+        AsyncRelay<int> relay;
+        relay.follow (source);
+        Receiver r;
+        int got = 0;
+        relay._on_value.connect (&r, [&] (int v) { got = v; });
+
+        AsyncRelayBase::hold_poll (true);   // nothing polls
+        c.send (relay, source);
+        test::pump_for (100);
+        EXPECT_EQ (got == 7, c.with_the_messages) << c.name;
+        AsyncRelayBase::hold_poll (false);
+        EXPECT_TRUE (test::pump_messages ([&] { return got == 7; })) << c.name;
+    }
 }
 
 TEST (AsyncRelay, PostAndFollowedEmitDoNotAllocate)

@@ -84,6 +84,41 @@ TEST_F (SettingsStoreTest, WriteReachesTheFileAtOnce)
     EXPECT_TRUE (xml->toString().contains ("SHOW_TOOLTIPS"));
 }
 
+// The timer's reload reads the file only when a save changed it: a value
+// kept in memory survives a look at an unchanged file, and every save of
+// another instance is seen, the second of two quick ones included.
+TEST_F (SettingsStoreTest, WatchReloadsOnlyAChangedFile)
+{
+    juce::PropertiesFile mine (make_settings_file_options());
+    juce::PropertiesFile other (make_settings_file_options());
+    SettingsFileWatch watch (mine);
+    EXPECT_TRUE (watch.reload_if_changed());   // the first look reads
+
+    const auto in_memory = [&] (const char* value)
+    {
+        const juce::ScopedLock lock (mine.getLock());
+        mine.getAllProperties().set (settings_key::LAST_TUTORIAL, value);
+    };
+    in_memory ("only in memory");
+    EXPECT_FALSE (watch.reload_if_changed());
+    EXPECT_EQ (mine.getValue (settings_key::LAST_TUTORIAL), "only in memory");
+
+    for (const auto* value : { "first", "second" })
+    {
+        ASSERT_TRUE (write_setting (other, settings_key::LAST_TUTORIAL, value));
+        EXPECT_TRUE (watch.reload_if_changed()) << value;
+        EXPECT_EQ (mine.getValue (settings_key::LAST_TUTORIAL), value);
+        in_memory ("only in memory");
+        EXPECT_FALSE (watch.reload_if_changed()) << value;
+    }
+
+    // A file that goes away is a change, and the memory is kept.
+    ASSERT_TRUE (settings_file().deleteFile());
+    EXPECT_TRUE (watch.reload_if_changed());
+    EXPECT_EQ (mine.getValue (settings_key::LAST_TUTORIAL), "only in memory");
+    EXPECT_FALSE (watch.reload_if_changed());
+}
+
 TEST_F (SettingsStoreTest, KeysIgnoreCase)
 {
     juce::PropertiesFile settings (make_settings_file_options());

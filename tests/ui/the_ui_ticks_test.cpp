@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "allocation_guard.h"
+#include "core/async_relay.h"
 #include "display_lock.h"
 #include "plugin/the_processor.h"
 #include "pump_messages.h"
@@ -90,7 +91,9 @@ TEST (EditorTicks, APageNotShownGetsNoTickAndCatchesUpWhenShown)
     open.editor->removeFromDesktop();
 }
 
-// One juce::Timer serves every widget timer of the open editor.
+// One tick serves every widget timer of the open editor, the editor's own
+// timer included; the window's refresh beats it, so it adds no wake-ups of
+// its own (nor do the relays' polls).
 TEST (EditorTicks, EveryWidgetTimerRunsOnTheSharedTick)
 {
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
@@ -100,11 +103,16 @@ TEST (EditorTicks, EveryWidgetTimerRunsOnTheSharedTick)
     auto* tick = EditorTick::get_instance();
     ASSERT_NE (tick, nullptr);
     EXPECT_EQ (tick->get_period(), 33) << "the sliders' interval";
+    EXPECT_TRUE (open.ui.isTimerRunning());
     const auto callbacks = tick->get_callbacks(), skipped = tick->get_skipped();
     test::pump_for (1000);
     EXPECT_GT (tick->get_callbacks() - callbacks, 0);
     EXPECT_GT (tick->get_skipped() - skipped, 0) << "the pages not shown hold widgets with timers";
+    EXPECT_TRUE (tick->is_beating()) << "the window's refresh beats the tick";
+    EXPECT_EQ (AsyncRelayBase::get_poll_interval(), 0) << "the beats carry the relays' poll";
     open.editor->removeFromDesktop();
+    EXPECT_TRUE (test::pump_messages ([&] { return ! tick->is_beating(); }, 2000)) << "its own timer takes over";
+    EXPECT_GT (AsyncRelayBase::get_poll_interval(), 0);
     open.editor.reset();
     EXPECT_EQ (EditorTick::get_instance(), nullptr) << "no timer left running";
 }

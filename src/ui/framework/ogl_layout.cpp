@@ -123,6 +123,7 @@ void OGLConfigurator::remove_context()
 //==============================================================================
 OGL_Layout::OGL_Layout (PluginUi* editor, const LayoutGeometry& geometry)
     : Layoutable (editor, this, geometry),
+      ShownTimer (static_cast<juce::Component&> (*this)),
       Logging (editor != nullptr ? editor->instance_number : 0),
       opengl_disabled (editor == nullptr || editor->open_gl_disabled)
 {

@@ -5,10 +5,11 @@
 // The master layout fills the editor (or lets the product editor paint the
 // background through custom_painter), draws the resize grab, is the
 // drag-and-drop container of drags between widgets, and repaints everything
-// every two seconds. Unless the settings disable it (the default), it renders
-// through OpenGL; the configurator judges the driver on the render thread and
-// posts the removal of the context to the message thread when the card is
-// not good enough, after which the software renderer takes over.
+// every two seconds while it is on screen. Unless the settings disable it
+// (the default), it renders through OpenGL; the configurator judges the
+// driver on the render thread and posts the removal of the context to the
+// message thread when the card is not good enough, after which the software
+// renderer takes over.
 //
 // The render thread never reads the colour registry: the background colour it
 // clears with is copied into an atomic on the message thread.
@@ -21,6 +22,7 @@
 
 #include "core/logging.h"
 #include "ui/framework/layoutable.h"
+#include "ui/framework/shown_timer.h"
 
 namespace vlmk {
 
@@ -69,7 +71,7 @@ class OGL_Layout : public juce::Component,
                    public Layoutable,
                    public juce::OpenGLRenderer,
                    public juce::DragAndDropContainer,
-                   public juce::Timer,
+                   public ShownTimer,
                    public Logging
 {
 public:

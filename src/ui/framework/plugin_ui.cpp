@@ -41,6 +41,7 @@ juce::String rect_text (juce::Rectangle<int> r)
 PluginUi::PluginUi (juce::AudioProcessor& processor_, const EditorServices& services_, const juce::String& colour_file_path)
     : juce::AudioProcessorEditor (processor_),
       Layoutable (this, this),
+      ShownTimer (static_cast<juce::Component&> (*this), ShownTimer::Runs::always),
       Logging (services_.instance_number),
       colour_updater (colour_file_path),
       processor (processor_),
@@ -282,15 +283,21 @@ void PluginUi::resized()
 
     if (getWidth() > 0 && getHeight() > 0)
     {
-        if (auto* master = main_kit->get<OGL_Layout> ("ogl_master"))
+        const juce::Rectangle<int> whole (0, 0, getWidth(), getHeight());
+        auto* master = main_kit->get<OGL_Layout> ("ogl_master");
+        const bool drag_step = sizing_done && master != nullptr && ! master->getBounds().isEmpty()
+                               && ! last_step.isEmpty() && whole != last_step
+                               && juce::Time::getMillisecondCounter() - last_resize_ms < static_cast<juce::uint32> (drag_step_ms);
+        last_step = whole;
+        if (drag_step)
         {
-            // A new size lays everything out through the master's setBounds;
-            // the same size (a reload) asks for the layout itself.
-            const juce::Rectangle<int> whole (0, 0, getWidth(), getHeight());
-            if (master->getBounds() == whole)
-                master->relayout();
-            else
-                master->setBounds (whole);
+            master->setTransform (juce::AffineTransform::scale (static_cast<float> (whole.getWidth()) / static_cast<float> (master->getWidth()),
+                                                                static_cast<float> (whole.getHeight()) / static_cast<float> (master->getHeight())));
+            drag_layout_pending = true;
+        }
+        else
+        {
+            lay_out_master();
         }
         last_editor_height->store (getHeight());
     }
@@ -303,10 +310,38 @@ void PluginUi::resized()
     last_resize_ms = juce::Time::getMillisecondCounter();
 }
 
+void PluginUi::lay_out_master()
+{
+    drag_layout_pending = false;
+    auto* master = main_kit->get<OGL_Layout> ("ogl_master");
+    if (master == nullptr || getWidth() <= 0 || getHeight() <= 0)
+        return;
+    master->setTransform ({});
+    // A new size lays everything out through the master's setBounds; the
+    // same size (a reload) asks for the layout itself.
+    const juce::Rectangle<int> whole (0, 0, getWidth(), getHeight());
+    if (master->getBounds() == whole)
+        master->relayout();
+    else
+        master->setBounds (whole);
+}
+
+bool PluginUi::finish_drag_layout()
+{
+    if (! drag_layout_pending)
+        return false;
+    lay_out_master();
+    return true;
+}
+
 void PluginUi::timerCallback()
 {
-    if (size_store_pending && juce::Time::getMillisecondCounter() - last_resize_ms >= static_cast<juce::uint32> (size_settle_ms))
-        store_pending_size();
+    if (juce::Time::getMillisecondCounter() - last_resize_ms >= static_cast<juce::uint32> (size_settle_ms))
+    {
+        finish_drag_layout();
+        if (size_store_pending)
+            store_pending_size();
+    }
     on_timer();
 }
 

@@ -5,7 +5,9 @@
 // "plugin_ui", the layout reader, the selection groups, the colour-registry
 // updater, the look and feel shared by all open editors of the process, the
 // sizing rules (scale from the settings, the instance's remembered height,
-// fit to the display) and the 50 ms editor timer.
+// fit to the display) and the 50 ms editor timer. The timer runs on the
+// shared editor tick (shown_timer.h), which the vertical blanks of the
+// editor's window beat while it is on screen.
 //
 // The processor hands over what it has through EditorServices; anything it
 // does not have yet is left empty and the editor does without (it opens the
@@ -28,6 +30,7 @@
 #include "ui/framework/look_and_feel.h"
 #include "ui/framework/named_colours.h"
 #include "ui/framework/selection_group.h"
+#include "ui/framework/shown_timer.h"
 #include "ui/framework/ui_kit.h"
 
 namespace vlmk {
@@ -61,7 +64,7 @@ struct EditorServices
 
 class PluginUi : public juce::AudioProcessorEditor,
                  public Layoutable,
-                 public juce::Timer,
+                 public ShownTimer,
                  public Logging
 {
 public:
@@ -81,17 +84,25 @@ public:
     // Lays the master layout out once (its setBounds does it when the size
     // changed, else a relayout) and, when the dimensions are remembered,
     // writes the scale once the resizing has settled: a drag of many steps
-    // writes the settings file once.
+    // writes the settings file once. The steps of a drag after its first
+    // show the last layout scaled to the new size and lay out once the drag
+    // has settled: a layout moves every widget shown, and each move asks the
+    // window system whether the window is minimised (a round trip to it).
     void resized() override;
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override { return handle_key (key); }
     void timerCallback() override;
 
-    // Quiet time after the last resize step before the scale is written.
+    // Quiet time after the last resize step before the scale is written
+    // (and a drag's last size laid out).
     static constexpr int size_settle_ms = 300;
+    // A resize step this soon after the previous one belongs to a drag.
+    static constexpr int drag_step_ms = 150;
     // Writes a scale still waiting for its resize to settle (the destructor
     // does too); true when there was one.
     bool store_pending_size();
+    // Lays out the size a drag left scaled; true when there was one.
+    bool finish_drag_layout();
 
     virtual bool handle_key (const juce::KeyPress&) { return false; }
     virtual void idle_hook() {}
@@ -163,8 +174,14 @@ private:
     std::atomic<int>* last_editor_height = nullptr;
     std::atomic<int>* open_editor_count = nullptr;
     juce::Typeface::Ptr typeface;
+    void lay_out_master();
+
     bool size_store_pending = false;
+    bool drag_layout_pending = false;
     juce::uint32 last_resize_ms = 0;
+    juce::Rectangle<int> last_step;
+    // Last: beats the editor tick while the window is on screen.
+    juce::VBlankAttachment beat { this, [] { EditorTick::beat(); } };
 };
 
 // Sets the tooltip of every H_Layout and V_Layout below the root (and of the

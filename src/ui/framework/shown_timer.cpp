@@ -1,27 +1,38 @@
 #include "ui/framework/shown_timer.h"
 
+#include "core/async_relay.h"
+
 #include <algorithm>
+#include <utility>
 
 namespace vlmk {
 
 namespace {
-EditorTick* tick_instance = nullptr;
-}
 
-ShownTimer::ShownTimer (juce::Component& shown_by) : component (shown_by) {}
+EditorTick* tick_instance = nullptr;
+
+// Millisecond counters wrap: compared by their difference.
+bool earlier (juce::uint32 a, juce::uint32 b) noexcept { return static_cast<int> (a - b) < 0; }
+
+} // namespace
+
+ShownTimer::ShownTimer (juce::Component& shown_by, Runs runs_when) : component (shown_by), runs (runs_when) {}
 
 ShownTimer::~ShownTimer() { stopTimer(); }
 
 void ShownTimer::startTimer (int interval_ms)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const bool was_running = isTimerRunning();
+    const int old_interval = interval;
     interval = std::max (1, interval_ms);
     due_ms = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (interval);
-    if (! was_running)
+    if (old_interval == 0)
+    {
         EditorTick::add (*this);
-    else
-        tick_instance->update_period();
+        return;
+    }
+    tick_instance->leave (*this, old_interval);
+    tick_instance->join (*this);
 }
 
 void ShownTimer::stopTimer()
@@ -29,8 +40,8 @@ void ShownTimer::stopTimer()
     if (! isTimerRunning())
         return;
     JUCE_ASSERT_MESSAGE_THREAD
-    interval = 0;
-    EditorTick::remove (*this);
+    const int old_interval = std::exchange (interval, 0);
+    EditorTick::remove (*this, old_interval);
 }
 
 bool ShownTimer::is_on_screen (const juce::Component& shown)
@@ -47,35 +58,30 @@ bool ShownTimer::is_on_screen (const juce::Component& shown)
 //==============================================================================
 EditorTick* EditorTick::get_instance() { return tick_instance; }
 
-EditorTick::~EditorTick() { stopTimer(); }
+EditorTick::~EditorTick()
+{
+    stopTimer();
+    if (beating)
+        AsyncRelayBase::hold_poll (false);
+}
 
 void EditorTick::add (ShownTimer& timer)
 {
     if (tick_instance == nullptr)
         tick_instance = new EditorTick();
-    tick_instance->timers.push_back (&timer);
     ++tick_instance->live;
-    tick_instance->update_period();
+    tick_instance->join (timer);
 }
 
-void EditorTick::remove (ShownTimer& timer)
+void EditorTick::remove (ShownTimer& timer, int interval)
 {
     auto* tick = tick_instance;
     if (tick == nullptr)
         return;
-    auto& all = tick->timers;
-    const auto it = std::find (all.begin(), all.end(), &timer);
-    if (it == all.end())
-        return;
+    tick->leave (timer, interval);
     --tick->live;
-    // A callback may stop timers (its own or others) while the tick walks
-    // the list: the slot is emptied and the list compacted after the walk.
     if (tick->ticking)
-    {
-        *it = nullptr;
-        return;
-    }
-    all.erase (it);
+        return;   // the walk compacts and deletes
     if (tick->live == 0)
     {
         tick_instance = nullptr;
@@ -85,43 +91,153 @@ void EditorTick::remove (ShownTimer& timer)
     tick->update_period();
 }
 
+void EditorTick::join (ShownTimer& timer)
+{
+    auto group = std::find_if (groups.begin(), groups.end(), [&] (const Group& g) { return g.interval == timer.interval; });
+    if (group == groups.end())
+    {
+        groups.push_back ({ timer.interval, timer.due_ms, {}, 0 });
+        group = groups.end() - 1;
+    }
+    group->members.push_back (&timer);
+    ++group->live;
+    note_due (group->due_ms);
+    if (! ticking)
+        update_period();
+}
+
+void EditorTick::leave (ShownTimer& timer, int interval)
+{
+    for (auto& group : groups)
+    {
+        if (group.interval != interval)
+            continue;
+        const auto it = std::find (group.members.begin(), group.members.end(), &timer);
+        if (it == group.members.end())
+            return;
+        --group.live;
+        // A callback may stop timers (its own or others) while the tick walks
+        // the groups: the slot is emptied and the groups compacted after the walk.
+        if (ticking)
+            *it = nullptr;
+        else
+            group.members.erase (it);
+        break;
+    }
+    if (! ticking)
+        groups.erase (std::remove_if (groups.begin(), groups.end(), [] (const Group& g) { return g.live == 0; }),
+                      groups.end());
+}
+
+void EditorTick::note_due (juce::uint32 due) noexcept
+{
+    if (earlier (due, next_due_ms))
+        next_due_ms = due;
+}
+
 void EditorTick::update_period()
 {
     int shortest = 0;
-    for (auto* timer : timers)
-        if (timer != nullptr && (shortest == 0 || timer->interval < shortest))
-            shortest = timer->interval;
+    for (const auto& group : groups)
+        if (group.live > 0 && (shortest == 0 || group.interval < shortest))
+            shortest = group.interval;
     if (shortest == period)
         return;
     period = shortest;
-    if (period > 0)
-        startTimer (period);
-    else
+    run_timer();
+}
+
+void EditorTick::run_timer()
+{
+    const int wanted = period <= 0 ? 0 : (beating ? watch_ms : period);
+    if (wanted == 0)
         stopTimer();
+    else if (getTimerInterval() != wanted)
+        startTimer (wanted);
+}
+
+void EditorTick::beat()
+{
+    if (tick_instance == nullptr || tick_instance->ticking)
+        return;
+    // The relays' poll rides on the beats; a listener may end the tick.
+    AsyncRelayBase::poll_now();
+    auto* tick = tick_instance;
+    if (tick == nullptr || tick->ticking)
+        return;
+    const auto now = juce::Time::getMillisecondCounter();
+    tick->last_beat_ms = now;
+    if (! tick->beating)
+    {
+        tick->beating = true;
+        tick->run_timer();
+        AsyncRelayBase::hold_poll (true);
+    }
+    if (! earlier (now, tick->next_due_ms - static_cast<juce::uint32> (early_ms)))
+        tick->run_due (now);
 }
 
 void EditorTick::timerCallback()
 {
-    ticking = true;
     const auto now = juce::Time::getMillisecondCounter();
-    const int early = period / 2;
-    // Timers started by a callback are appended and may run in this walk.
-    for (size_t i = 0; i < timers.size(); ++i)
+    if (beating)
     {
-        auto* timer = timers[i];
-        if (timer == nullptr || static_cast<int> (now - timer->due_ms) < -early)
-            continue;
-        if (! ShownTimer::is_on_screen (timer->component))
+        if (earlier (now - static_cast<juce::uint32> (beat_gap_ms), last_beat_ms))
         {
-            ++skipped;
+            AsyncRelayBase::poll_now();   // may end the tick
+            return;
+        }
+        beating = false;
+        run_timer();
+        AsyncRelayBase::hold_poll (false);
+    }
+    run_due (now);
+}
+
+void EditorTick::run_due (juce::uint32 now)
+{
+    ticking = true;
+    next_due_ms = now + 60000u;
+    const auto early = static_cast<juce::uint32> (early_ms);
+    // Indices, not references: a callback may start timers, which may add a
+    // group or a member (and may run in this walk).
+    for (size_t g = 0; g < groups.size(); ++g)
+    {
+        if (groups[g].live == 0)
+            continue;
+        if (earlier (now, groups[g].due_ms - early))
+        {
+            note_due (groups[g].due_ms);
             continue;
         }
-        timer->due_ms = now + static_cast<juce::uint32> (timer->interval);
-        ++callbacks;
-        timer->timerCallback();
+        // One interval on, but never sooner than half of it: a late beat
+        // brings no burst of callbacks.
+        const auto step = static_cast<juce::uint32> (groups[g].interval);
+        auto due = groups[g].due_ms + step;
+        if (earlier (due, now + step / 2))
+            due = now + step / 2;
+        groups[g].due_ms = due;
+        note_due (due);
+
+        for (size_t i = 0; i < groups[g].members.size(); ++i)
+        {
+            auto* timer = groups[g].members[i];
+            if (timer == nullptr || earlier (now, timer->due_ms - early))
+                continue;   // started since the group's last round: its first callback comes later
+            timer->due_ms = due;
+            if (timer->runs == ShownTimer::Runs::on_screen && ! ShownTimer::is_on_screen (timer->component))
+            {
+                ++skipped;
+                continue;
+            }
+            ++callbacks;
+            timer->timerCallback();
+        }
     }
     ticking = false;
-    timers.erase (std::remove (timers.begin(), timers.end(), nullptr), timers.end());
+    for (auto& group : groups)
+        group.members.erase (std::remove (group.members.begin(), group.members.end(), nullptr), group.members.end());
+    groups.erase (std::remove_if (groups.begin(), groups.end(), [] (const Group& g) { return g.live == 0; }), groups.end());
     if (live == 0)
     {
         tick_instance = nullptr;

@@ -149,9 +149,11 @@ void ToolTipWidget::give_way_to (juce::Label* message_bar)
 
 void ToolTipWidget::timerCallback()
 {
+    // The buttons as the last mouse event left them: asking the window
+    // system for them now would be a round trip to it on every poll.
     auto& desktop = juce::Desktop::getInstance();
     update_from (desktop.getMainMouseSource().getComponentUnderMouse(),
-                 juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown(),
+                 juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(),
                  juce::Process::isForegroundProcess());
 }
 

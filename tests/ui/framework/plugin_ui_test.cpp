@@ -235,6 +235,50 @@ TEST (PluginUi, ADragWritesTheScaleOnceItSettles)
     }
 }
 
+// A drag lays out at its first step and once more when it has settled; the
+// steps between show that layout scaled to the window (a layout would move
+// every widget shown, and each move asks the window system something).
+TEST (PluginUi, ADragLaysOutAtItsStartAndOnceItSettles)
+{
+    struct Layouts : juce::ComponentListener
+    {
+        void componentMovedOrResized (juce::Component&, bool, bool resized) override { count += resized ? 1 : 0; }
+        int count = 0;
+    };
+    test::EditorRig rig;
+    test::TestEditor editor (rig, { 0, 0, 3000, 3000 });
+    auto* master = new OGL_Layout (&editor);
+    editor.main_kit->add ("ogl_master", master, true);
+    Layouts layouts;
+    master->addComponentListener (&layouts);
+    editor.sizing_done = true;
+
+    editor.setSize (800, 800);
+    EXPECT_EQ (layouts.count, 1) << "a first step lays out at once";
+    EXPECT_FALSE (master->isTransformed());
+    for (int step = 1; step <= 10; ++step)
+    {
+        editor.setSize (800 + 8 * step, 800 + 8 * step);
+        EXPECT_EQ (layouts.count, 1) << step;
+        const auto shown = master->getBoundsInParent();
+        EXPECT_NEAR (shown.getWidth(), editor.getWidth(), 1) << step;
+        EXPECT_NEAR (shown.getHeight(), editor.getHeight(), 1) << step;
+        test::pump_for (30);
+    }
+    ASSERT_TRUE (test::pump_messages ([&] { return ! master->isTransformed(); }, 3000));
+    EXPECT_EQ (layouts.count, 2);
+    EXPECT_EQ (master->getBounds(), editor.getLocalBounds());
+
+    // The same size again (a reload) lays out at once, drag or not.
+    editor.setSize (900, 900);
+    editor.setSize (910, 910);
+    EXPECT_TRUE (master->isTransformed());
+    editor.resized();
+    EXPECT_FALSE (master->isTransformed());
+    EXPECT_EQ (master->getBounds(), editor.getLocalBounds());
+    master->removeComponentListener (&layouts);
+}
+
 TEST (PluginUi, SharedLookAndFeelOutlivesEveryEditor)
 {
     test::EditorRig rig;
