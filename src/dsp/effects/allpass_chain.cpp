@@ -10,11 +10,20 @@ namespace vlmk {
 
 ModulatedAllpass::ModulatedAllpass (float delay_ms_) : ring (4), delay_ms (delay_ms_) {}
 
+int ModulatedAllpass::ring_length (double rate) const noexcept
+{
+    return (int) ((double) delay_ms * rate * 0.001 + 32.0);
+}
+
+void ModulatedAllpass::reserve (double rate) { ring.reserve (ring_length (rate)); }
+
+void ModulatedAllpass::make_resident (double rate) noexcept { ring.make_resident (ring_length (rate)); }
+
 void ModulatedAllpass::prepare (double rate)
 {
     sample_rate = rate;
     ring.write_index = 0;
-    ring.set_size ((int) ((double) delay_ms * rate * 0.001 + 32.0));
+    ring.set_size (ring_length (rate));
     increment = (double) cached_rate / rate;
     if (target_rate != cached_rate)
     {
@@ -193,6 +202,18 @@ void AllpassChain::prepare (double sample_rate)
 {
     for (auto& s : stages)
         s->prepare (sample_rate);
+}
+
+void AllpassChain::reserve (double highest_rate)
+{
+    for (auto& s : stages)
+        s->reserve (highest_rate);
+}
+
+void AllpassChain::make_resident (double sample_rate) noexcept
+{
+    for (auto& s : stages)
+        s->make_resident (sample_rate);
 }
 
 void AllpassChain::reset() noexcept

@@ -2,14 +2,19 @@
 
 namespace vlmk {
 
-void CircularBuffer::set_size (int n)
+int CircularBuffer::power_of_two_at_least (int n) noexcept
 {
     // (n - 1) with every lower bit set, plus one.
     auto bits = (unsigned) juce::jmax (0, n - 1);
     for (unsigned shift = 1; shift < 32; shift <<= 1)
         bits |= bits >> shift;
+    return (int) (bits + 1);
+}
+
+void CircularBuffer::set_size (int n)
+{
     const int old_size = size;
-    size = (int) (bits + 1);
+    size = power_of_two_at_least (n);
     mask = size - 1;
     largest_delay = (float) mask;
     write_index = 0;
