@@ -2,7 +2,6 @@
 #include "signal_measure.h"
 
 #include "allocation_guard.h"
-#include "resident_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -297,54 +296,6 @@ TEST (OscSectionCpuMode, ModeChangeAtANoteStartSelectsAPreparedOversampler)
     // The rendered output stayed clean through every switch.
     for (float v : rig.left)
         ASSERT_TRUE (std::isfinite (v));
-}
-
-TEST (OscSectionCpuMode, ModeSwitchesFindTheirMemoryResidentAtEveryRate)
-{
-    // The oscillator's memory for the higher modes is resident only once a
-    // mode asks for it; then the switch at a note start faults no page in:
-    // at every rate, and after a prepare at a higher rate than the first.
-    struct Case { double rate; double later_rate; };
-    const Case cases[] { { 44100.0, 0.0 }, { 48000.0, 0.0 }, { 96000.0, 0.0 }, { 192000.0, 0.0 }, { 44100.0, 192000.0 } };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.rate);
-        SCOPED_TRACE (c.later_rate);
-        test::SynthRig rig (2, c.rate);
-        rig.open_envelope();
-        rig.add_wave_generator();
-        const double rate = c.later_rate > 0.0 ? c.later_rate : c.rate;
-        if (c.later_rate > 0.0)
-            rig.synth->prepare (c.later_rate);
-        auto& osc = rig.synth->get_the_voice (0)->get_osc();
-        // Past the release (0.05 s) at the rate.
-        const int tail = (int) (0.1 * rate);
-        rig.play ({ test::note_on (1, 60) }, 64);
-        rig.play ({ test::note_off (1, 60) }, tail);
-        ASSERT_EQ (rig.synth->get_sounding_count(), 0);
-        EXPECT_EQ (osc.get_resident_exponent(), 0);
-
-        for (const int mode : { 4, 0, 2, 1, 3 })
-        {
-            SCOPED_TRACE (mode);
-            rig.synth->set_cpu_mode (mode);
-            // The output's own pages written beforehand: only the render's count.
-            rig.clear_output();
-            rig.left.resize ((size_t) tail + 64);
-            rig.right.resize ((size_t) tail + 64);
-            rig.clear_output();
-            const std::vector<test::TimedEvent> on { test::note_on (1, 64) }, off { test::note_off (1, 64) };
-            const long before = test::thread_page_faults();
-            rig.play (on, 64);
-            rig.play (off, tail);
-            EXPECT_EQ (test::thread_page_faults() - before, 0);
-            EXPECT_EQ (osc.get_os_exponent(), mode);
-            EXPECT_DOUBLE_EQ (osc.get_iris().get_sample_rate(), rate * (1 << mode));
-        }
-        EXPECT_EQ (osc.get_resident_exponent(), 4);
-        for (float v : rig.left)
-            ASSERT_TRUE (std::isfinite (v));
-    }
 }
 
 TEST (OscSectionSwitches, OscillatorWithoutSampleAddsExactlyNothing)

@@ -457,14 +457,19 @@ TEST (Recorder, BuffersAreResidentOnlyAheadOfThePhrase)
             feeder.recorder.scan_midi (b == 0 ? on : none);
             const long before = test::thread_page_faults();
             feeder.recorder.capture (feeder.output, block);
-            faults += test::thread_page_faults() - before;
+            // From the second sub-block on: the first brings the code's pages in.
+            if (b > 0)
+                faults += test::thread_page_faults() - before;
             const int position = feeder.recorder.get_recording_position();
             if (position + second / 2 >= resident())
             {
                 ASSERT_TRUE (test::pump_messages ([&] { return resident() > position + second / 2; }));
             }
         }
-        EXPECT_EQ (faults, 0);
+        if (test::page_faults_are_exact())
+        {
+            EXPECT_EQ (faults, 0);
+        }
         const int position = feeder.recorder.get_recording_position();
         EXPECT_EQ (position, blocks * block);
         EXPECT_LE (resident(), position + second + 2048);

@@ -78,11 +78,22 @@ TEST (ZeroedPages, MakingPagesResidentKeepsWhatAnotherThreadWrites)
 
 TEST (ZeroedPages, WritingResidentPagesTakesNoPageFault)
 {
+    const auto write_resident_half = [] (ZeroedPages& b)
+    {
+        for (std::size_t i = 0; i < b.size() / 2; i += 16)
+            b.data()[i] = 1.0f;
+    };
+    // Once on another block, so that the code's own pages are in.
+    ZeroedPages warm_up (block_floats, block_floats / 2);
+    write_resident_half (warm_up);
     ZeroedPages block (block_floats, block_floats / 2);
     const long before = test::thread_page_faults();
-    for (std::size_t i = 0; i < block_floats / 2; i += 16)
-        block.data()[i] = 1.0f;
-    EXPECT_EQ (test::thread_page_faults() - before, 0);
+    write_resident_half (block);
+    const long faults = test::thread_page_faults() - before;
+    if (test::page_faults_are_exact())
+    {
+        EXPECT_EQ (faults, 0);
+    }
     // The rest faults its pages in as it is written (positive control).
     const long resident_part = test::thread_page_faults();
     for (std::size_t i = block_floats / 2; i < block_floats; i += floats_per_page)

@@ -40,6 +40,20 @@ inline std::vector<bool> resident_pages (const void* start, std::size_t bytes)
     return resident;
 }
 
+// Whether thread_page_faults counts only the faults the code takes: the
+// kernel's NUMA balancing adds hinting faults of its own.
+inline bool page_faults_are_exact()
+{
+    int balancing = 0;
+    if (auto* f = std::fopen ("/proc/sys/kernel/numa_balancing", "r"))
+    {
+        if (std::fscanf (f, "%d", &balancing) != 1)
+            balancing = 0;
+        std::fclose (f);
+    }
+    return balancing == 0;
+}
+
 // Minor and major page faults of the calling thread so far.
 inline long thread_page_faults()
 {

@@ -37,7 +37,10 @@ void ModulatedAllpass::prepare (double rate)
 
 void ModulatedAllpass::reset() noexcept
 {
-    ring.clear();
+    // A ring never written holds zeros: its pages stay untouched.
+    if (ring_written)
+        ring.clear();
+    ring_written = false;
     rate_ramp.arm();
     depth_ramp.arm();
     delay_ramp.arm();
@@ -90,6 +93,7 @@ void ModulatedAllpass::start_block (int n) noexcept
 
 void ModulatedAllpass::finish_block (float* data, int n, const float* vd, const LinearRamp& ramp) noexcept
 {
+    ring_written = true;
     float* samples = ring.samples.getRawDataPointer();
     const int mask = ring.mask;
     const int size = ring.size;
@@ -216,6 +220,7 @@ void AllpassChain::make_resident (double sample_rate) noexcept
         s->make_resident (sample_rate);
 }
 
+
 void AllpassChain::reset() noexcept
 {
     for (auto& s : stages)
@@ -318,6 +323,18 @@ void StereoDiffuser::prepare (double sample_rate)
 {
     left_chain.prepare (sample_rate);
     right_chain.prepare (sample_rate);
+}
+
+void StereoDiffuser::reserve (double highest_rate)
+{
+    left_chain.reserve (highest_rate);
+    right_chain.reserve (highest_rate);
+}
+
+void StereoDiffuser::make_resident (double sample_rate) noexcept
+{
+    left_chain.make_resident (sample_rate);
+    right_chain.make_resident (sample_rate);
 }
 
 void StereoDiffuser::reset() noexcept

@@ -49,6 +49,7 @@ public:
     double start_phase = 0.0;     // turns; where reset puts the LFO
 
     int get_size() const noexcept { return ring.size; }
+    const CircularBuffer& get_ring() const noexcept { return ring; }
     double get_phase() const noexcept { return phase; }
 
 private:
@@ -63,6 +64,7 @@ private:
     int ring_length (double rate) const noexcept;
 
     CircularBuffer ring;
+    bool ring_written = false;
     float delay_value = 0.0f;
     float delay_fraction = 0.0f;
     int delay_whole = 0;
@@ -117,6 +119,9 @@ public:
     StereoDiffuser (int stage_count, float delay_ms, int seed);
 
     void prepare (double sample_rate);
+    // The chains' reserve and make_resident.
+    void reserve (double highest_rate);
+    void make_resident (double sample_rate) noexcept;
     void reset() noexcept;
     void set_params (float rate_hz, float depth, float feedback) noexcept;
     void process (float* left, float* right, int n) noexcept;

@@ -20,11 +20,13 @@ void CircularBuffer::set_size (int n)
     write_index = 0;
     // The storage never shrinks, so that a ring sized once for its largest
     // rate changes size again without allocating; samples coming back into
-    // use start silent.
-    const int stored = samples.size();
+    // use start silent (those never in use are zeros: their pages stay
+    // untouched).
+    const int used_before = samples.fresh_from();
     samples.grow_to (size);
     if (size > old_size)
-        juce::FloatVectorOperations::clear (samples.getRawDataPointer() + old_size, juce::jmin (size, stored) - old_size);
+        juce::FloatVectorOperations::clear (samples.getRawDataPointer() + old_size, juce::jmin (size, used_before) - old_size);
+    samples.mark_used (size);
 }
 
 } // namespace vlmk

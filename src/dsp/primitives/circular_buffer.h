@@ -55,14 +55,16 @@ public:
         adopt (std::move (bigger), nullptr, n);
     }
 
-    // grow_to, with the new floats in pages that become resident only when
-    // written or made resident.
+    // grow_to, in pages that become resident only when written or made
+    // resident (those of the values kept: none while all are zeros).
     void reserve (int n)
     {
         if (n <= length)
             return;
-        auto bigger = std::make_unique<ZeroedPages> ((size_t) n, (size_t) length);
-        std::copy (begin(), end(), bigger->data());
+        const bool keeps_values = std::any_of (begin(), end(), [] (float v) { return v != 0.0f; });
+        auto bigger = std::make_unique<ZeroedPages> ((size_t) n, keeps_values ? (size_t) length : 0);
+        if (keeps_values)
+            std::copy (begin(), end(), bigger->data());
         adopt (nullptr, std::move (bigger), n);
     }
 
@@ -73,6 +75,11 @@ public:
         if (pages != nullptr && n > 0)
             pages->make_resident ((size_t) n);
     }
+
+    // The floats from fresh_from() on were never handed out for use (the
+    // owner says how far it uses the store): they still read as zeros.
+    int fresh_from() const noexcept { return used; }
+    void mark_used (int n) noexcept { used = std::max (used, n); }
 
 private:
     void adopt (std::unique_ptr<float[]> heap_block, std::unique_ptr<ZeroedPages> page_block, int n) noexcept
@@ -87,6 +94,7 @@ private:
     std::unique_ptr<ZeroedPages> pages;
     float* values = nullptr;
     int length = 0;
+    int used = 0;
 };
 
 struct CircularBuffer
