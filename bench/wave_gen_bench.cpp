@@ -1,10 +1,12 @@
 // The wave generator's cost for one voice at 48 kHz in 32-sample sub-blocks:
 // the block in its voice's oscillator strip, run the way the voice runs it.
 //
-//   BM_WaveGenChain/u/w/s  the strip with one generator: u = Unison index
+//   BM_WaveGenChain/u/w/s/hz  the strip with one generator: u = Unison index
 //                          (0: one pair, 4: five voices), w = WaveForm index,
-//                          s = PM in percent (the phase bend of sine and triangle)
-//   BM_UnisonBank/u/w/s    the oscillator bank alone (no parameter reads, no mix)
+//                          s = PM in percent (the phase bend of sine and
+//                          triangle), hz the note (the low notes read the
+//                          longest tables)
+//   BM_UnisonBank/u/w/s/hz the oscillator bank alone (no parameter reads, no mix)
 //
 // Counters: ns per voice sample (ns/smp), peak (of the last sub-block; a
 // silent render fails the program).
@@ -40,20 +42,20 @@ struct Fixture
         bank.set_sample_rate (rate);
     }
 
-    void configure (int unison, int wave, int pm_percent)
+    void configure (int unison, int wave, int pm_percent, float hz)
     {
         const float pm = (float) pm_percent / 100.0f;
         rig.param ("osc1_WaveGenBlock_1_PM")->set_value (pm);
         rig.param ("osc1_WaveGenBlock_1_Unison")->set_value ((float) unison);
         rig.param ("osc1_WaveGenBlock_1_WaveForm")->set_value ((float) wave);
         const AudioThread::Scope audio;
-        chain->note_started (220.0f);
+        chain->note_started (hz);
         for (int b = 0; b < 100; ++b)   // ramps and fades settle
             chain->process (buffer, sub_block, 1.0f);
 
         bank.set_mode (wave, true);
         bank.set_voice_count (unison + 1);
-        bank.set_frequency (220.0f);
+        bank.set_frequency (hz);
         bank.set_detune (0.3f);
         bank.set_spread (0.5f);
         bank.set_shape (pm);
@@ -81,7 +83,7 @@ void report (benchmark::State& state, const StereoBuffer& buffer)
 
 void BM_WaveGenChain (benchmark::State& state)
 {
-    fixture->configure ((int) state.range (0), (int) state.range (1), (int) state.range (2));
+    fixture->configure ((int) state.range (0), (int) state.range (1), (int) state.range (2), (float) state.range (3));
     auto& buffer = fixture->buffer;
     const AudioThread::Scope audio;
     for (auto _ : state)
@@ -95,7 +97,7 @@ void BM_WaveGenChain (benchmark::State& state)
 
 void BM_UnisonBank (benchmark::State& state)
 {
-    fixture->configure ((int) state.range (0), (int) state.range (1), (int) state.range (2));
+    fixture->configure ((int) state.range (0), (int) state.range (1), (int) state.range (2), (float) state.range (3));
     auto& buffer = fixture->buffer;
     for (auto _ : state)
     {
@@ -106,14 +108,16 @@ void BM_UnisonBank (benchmark::State& state)
     report (state, buffer);
 }
 
-// Saw with one pair and with five voices; the other waves with one pair,
-// sine and triangle also bent.
+// At 220 Hz: saw with one pair and with five voices; the other waves with
+// one pair, sine and triangle also bent. The saw's pair also at 55 and
+// 1760 Hz.
 void wave_cases (benchmark::internal::Benchmark* b)
 {
-    b->Args ({ 0, UnisonOsc::saw, 0 })->Args ({ 4, UnisonOsc::saw, 0 });
+    b->Args ({ 0, UnisonOsc::saw, 0, 220 })->Args ({ 4, UnisonOsc::saw, 0, 220 });
     for (const int wave : { UnisonOsc::pulse, UnisonOsc::sine, UnisonOsc::triangle, UnisonOsc::noise })
-        b->Args ({ 0, wave, 0 });
-    b->Args ({ 0, UnisonOsc::sine, 50 })->Args ({ 0, UnisonOsc::triangle, 50 });
+        b->Args ({ 0, wave, 0, 220 });
+    b->Args ({ 0, UnisonOsc::sine, 50, 220 })->Args ({ 0, UnisonOsc::triangle, 50, 220 });
+    b->Args ({ 0, UnisonOsc::saw, 0, 55 })->Args ({ 0, UnisonOsc::saw, 0, 1760 });
 }
 
 BENCHMARK (BM_WaveGenChain)->Apply (wave_cases);

@@ -172,7 +172,9 @@ versionize                  = acc_2
 tooltip                     = shade7
 panic                       = red
 save_alert                  = orange
-grayed_out_label            = shade4
+# greyed texts stay readable: at the grey-out's alpha of 0.6 over the
+# panel and block backs they keep a contrast of 3:1
+grayed_out_label            = 0xffa0a0a0
 active_voice_clr            = acc_2
 inactive_voice_clr          = shade3
 semiactive_voice_clr        = acc_2b

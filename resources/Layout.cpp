@@ -42,9 +42,9 @@ SET HEADED          with_header=1 header_h=0.09 header_alpha=0.35 frame_clr2="sh
 SET CAPTION         text_h=0.6 text_clr="block_name" JUST_LEFT
 SET QUIET_TEXT      text_h=0.5 text_clr="shade5"
 SET ACTION_BTN      opacity_normal=0.6 opacity_over=0.8 opacity_down=1.0
-SET BTN_W_FRAME     draw_border=1 border_strength=2 text_h=0.6 text_clr="text_normal"
+SET BTN_W_FRAME     draw_border=1 border_strength=2 text_h=0.6 text_clr="text_normal" off_clr="shade6"
 SET BLOCK_FRAME     frame_type="block" with_header=1 header_h=0.04 header_alpha=0.5f round_corners=0.6 frame_back_clr="block_back" frame_clr="shade3" frame_thick=1.2
-SET BLOCK_BTN       on_clr="block_acc" off_clr="shade4"
+SET BLOCK_BTN       on_clr="block_acc" off_clr="shade6"
 SET BROWSE_FRAME    S=0.01 frame_type="block" frame_clr="edit_frame" frame_back_clr="back_2" frame_thick=1.2 round_corners=0.6
 SET SWITCH_TEXT     text_h=0.5 text_clr="text_search_off" JUST_H_CENTRED
 
@@ -71,15 +71,16 @@ END
 # The oscillator's figures: three for the stereo image and level, seven
 # shapes, seven coloured dots for the partial groups.
 SET o_space         S=0.1 V=0.04
+SET o_shape         S=0.03 V=0.04 text_h=0.65
 DEF fun_osc1_dials( $OSC_ID )
 HL=$OSC_ID_shapes H=4
-    Slider=$OSC_ID_pos sync_to="$OSC_ID_pos" style="irispos" bar_clr="pos_bar" o_space
-    Slider=$OSC_ID_p4 sync_to="$OSC_ID_p4" style="spiral" bar_clr="fm_amt_clr" o_space
-    Slider=$OSC_ID_p5 sync_to="$OSC_ID_p5" style="star" bar_clr="fm_ratio_clr" o_space
-    Slider=$OSC_ID_p6 sync_to="$OSC_ID_p6" style="moire_lines" bar_clr="inharm_clr" o_space
-    Slider=$OSC_ID_p2 sync_to="$OSC_ID_p2" style="rose" bar_clr="anim_clr" o_space
-    Slider=$OSC_ID_wtf sync_to="$OSC_ID_wtf" style="tilt" bar_clr="tilt_clr" o_space
-    Slider=$OSC_ID_smooth sync_to="$OSC_ID_smooth" style="smooth" bar_clr="smooth_clr" o_space
+    Slider=$OSC_ID_pos sync_to="$OSC_ID_pos" style="irispos" bar_clr="pos_bar" o_shape
+    Slider=$OSC_ID_p4 sync_to="$OSC_ID_p4" style="spiral" bar_clr="fm_amt_clr" o_shape
+    Slider=$OSC_ID_p5 sync_to="$OSC_ID_p5" style="star" bar_clr="fm_ratio_clr" o_shape
+    Slider=$OSC_ID_p6 sync_to="$OSC_ID_p6" style="moire_lines" bar_clr="inharm_clr" o_shape
+    Slider=$OSC_ID_p2 sync_to="$OSC_ID_p2" style="rose" bar_clr="anim_clr" o_shape
+    Slider=$OSC_ID_wtf sync_to="$OSC_ID_wtf" style="tilt" bar_clr="tilt_clr" o_shape
+    Slider=$OSC_ID_smooth sync_to="$OSC_ID_smooth" style="smooth" bar_clr="smooth_clr" o_shape
 HL=$OSC_ID_dots H=3
     Slider=$OSC_ID_p0 sync_to="$OSC_ID_p0" CLR_DOT bar_clr="saw_clr" o_space
     Slider=$OSC_ID_p8 sync_to="$OSC_ID_p8" CLR_DOT bar_clr="string_clr" o_space
@@ -97,7 +98,7 @@ END
 # The oscillator's drop zone (a preset, or a WAV to re-synthesise into
 # the first or the second voice) over its display.
 DEF fun_osc( $OSC_ID )
-NL=$OSC_ID_layout text_1="RE-SYNTHESIZE V1" text_clr_1="acc_2" text_2="RE-SYNTHESIZE V2" text_clr_2="pos_bar_v2" n_lines=2 sides=0.5 text_h=0.08
+NL=$OSC_ID_layout text_1="RE-SYNTHESIZE V1" text_clr_1="acc_2" text_2="RE-SYNTHESIZE V2" text_clr_2="pos_bar_v2" n_lines=3 sides=0.55 text_h=0.05
     LL=$OSC_ID_display
         $OSC_ID_iris ro=1.0 r_rnd=0.1 lines=400 p_rnd=0.03 lightness=1.0 alpha=1.7
         $OSC_ID_iris_pos
@@ -112,7 +113,7 @@ HL=$TAB_btn_row H=1
     VL=$TAB_btn_con CON_SIZE frame_type="fill" frame_clr="shade0"
     HL=$TAB_btn_back TL_SIZE frame_type="foval" round_corners=0.25 sharp_left=1 frame_clr="tab_back_non_sel"
         $POWER
-        TextButton=$TAB_btn W=2.3 text="$TEXT" text_h=0.42 JUST_LEFT
+        TextButton=$TAB_btn W=2.3 text="$TEXT" text_h=0.42 off_clr="shade6" JUST_LEFT
     VL=$TAB_btn_indicator IND_SIZE frame_type="fill" frame_clr="invisible"
 END
 
@@ -145,50 +146,57 @@ HL=tags_columns
     VL=tags0_col BLOCK_FRAME S=0.01
         Label=tags0_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags0_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags0 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
+        tags0 H=13 sel_clr="acc_1" text_h=0.48 n_rows=13
+        SPACER H=0.7
     VL=tags1_col BLOCK_FRAME S=0.01
         Label=tags1_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags1_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags1 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
+        tags1 H=13 sel_clr="acc_1" text_h=0.48 n_rows=13
+        SPACER H=0.7
     VL=tags2_col BLOCK_FRAME S=0.01
         Label=tags2_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags2_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags2 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
+        tags2 H=13 sel_clr="acc_1" text_h=0.48 n_rows=13
+        SPACER H=0.7
     VL=tags3_col BLOCK_FRAME S=0.01
         Label=tags3_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags3_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags3 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
+        tags3 H=13 sel_clr="acc_1" text_h=0.48 n_rows=13
+        SPACER H=0.7
     VL=tags4_col BLOCK_FRAME S=0.01
         Label=tags4_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags4_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags4 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
+        tags4 H=13 sel_clr="acc_1" text_h=0.48 n_rows=13
+        SPACER H=0.7
     VL=tags5_col BLOCK_FRAME S=0.01
         Label=tags5_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags5_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags5 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
+        tags5 H=13 sel_clr="acc_1" text_h=0.48 n_rows=13
+        SPACER H=0.7
     VL=tags6_col BLOCK_FRAME S=0.01
         Label=tags6_label H=1 CAPTION text_h=0.5 text_clr="tags_acc"
         VL=tags6_line H=0.05 frame_type="fill" frame_clr="tags_acc"
-        tags6 H=13 sel_clr="acc_1" text_h=0.62 n_rows=13
+        tags6 H=13 sel_clr="acc_1" text_h=0.48 n_rows=13
+        SPACER H=0.7
 END
 
 # ================================================================ main window
 NL=plugin_ui
 ASPECT_RATIO 1.0
     NL=ogl_master
-        NL=main_rows
+        NL=main_rows text_h=0.04
             HL=top_row H=0.75 V=0.12
                 Burger=patch_burger W=0.35 V=0.2
-                tolvar_logo W=2.2 S=0.03 V=0.06 ACTION_BTN
+                tolvar_logo W=2.05 S=0.03 V=0.06 ACTION_BTN
                 Label=version W=1.0 QUIET_TEXT JUST_LEFT
                 TextActionBtn=undo W=0.6 V=0.2 text="UNDO" text_h=0.5 disabled_clr="shade6"
-                TextActionBtn=redo W=0.6 V=0.2 text="REDO" text_h=0.5 disabled_clr="shade5"
+                TextActionBtn=redo W=0.6 V=0.2 L=0.08 text="REDO" text_h=0.5 disabled_clr="shade5"
                 patch_prev W=0.35 V=0.18 ACTION_BTN
                 NL=patch_layout W=4.5 FRAMED text="DROP TO LOAD PRESET" text_h=0.5
                     TextEditor=patch_name text_h=0.55 text_clr="preset_clr" max_len=36 only_uppercase=1 JUST_CENTRED
                 patch_next W=0.35 V=0.18 ACTION_BTN
                 Burger=presets_burger W=0.35 V=0.2
-                Label W=0.25 text="BY" QUIET_TEXT JUST_RIGHT
+                Label W=0.4 R=0.2 text="BY" QUIET_TEXT text_h=0.4 JUST_RIGHT
                 TextEditor=author W=1.35 text_h=0.45 text_clr="acc_1" edit_frame_clr="edit_frame" edit_back_clr="shade3" only_uppercase=1 max_len=48 select_all_on_edit=1 JUST_LEFT tooltip="The author of the current preset. Click to edit. Right-click to edit."
                 fav_icon W=0.35 V=0.22
                 TextActionBtn=save_patch W=0.6 V=0.2 text="SAVE" text_h=0.5 text_clr="acc_2"
@@ -220,22 +228,23 @@ ASPECT_RATIO 1.0
                     ModStrip=mod_strip H=10 allow_drag=0.0 plus_size=0.7 S=0.04
                     preset_notes H=6 A=0.02
                 VL=middle_col W=8
-                    NL=osc_mid_layout H=3 FRAMED HEADED header_h=0.1 S=0.004 V=0.006
+                    NL=osc_mid_layout H=3 FRAMED HEADED header_h=0.04 S=0.004 V=0.006
                         HL=osc_head H=1
                             Label=osc_caption W=6 L=0.02 text="OSC 1" CAPTION
                             SPACER W=2.8
                             copy_to_r W=0.2 V=0.15
                             copy_to_l W=0.2 V=0.15
                         HL=osc1_body H=10
-                            VL=osc1_view W=1.8 A=0.02
+                            VL=osc1_view W=2.3 A=0.02
                                 fun_osc( osc1 )
-                            VL=osc1_dials W=7
+                            VL=osc1_dials W=6.5
                                 fun_osc1_dials( osc1 )
                             VL=osc1_settings W=1
-                                SPACER H=1
+                                SPACER H=1.5
                                 fork1 H=3 S=0.2 V=0.2 ACTION_BTN
                                 Slider=osc1_oct H=3 sync_to="osc1_oct" style="tuning" bar_clr="text_normal" o_space
-                                Choice=osc1_i2_mode H=3 sync_to="z08_iris1_i2_mode" BLOCK_CHOICE o_space
+                                Choice=osc1_i2_mode H=1.5 sync_to="z08_iris1_i2_mode" BLOCK_CHOICE text_h=0.5 dot_area_h=0.3 S=0.05
+                        SPACER H=0.5
                     HL=tab_area H=5
                         VL=main_tabs_panel W=6.6 FRAMED HEADED S=0.01 V=0.004 header_h=0.04
                             HL=main_tabs_head H=1
@@ -268,16 +277,16 @@ ASPECT_RATIO 1.0
                                     HL=browse_cols H=12
                                         VL=browse_frame_0 BROWSE_FRAME
                                             Label=browse_label_0 H=1 text="CLICK TO ADD" text_h=0.55 text_clr="filter_label" JUST_H_CENTRED tooltip="Click to choose the filter of this column."
-                                            browse_col_0 H=14 S=0.03 n_rows=22 text_h=0.8
+                                            browse_col_0 H=14 S=0.03 n_rows=18 text_h=0.8
                                         VL=browse_frame_1 BROWSE_FRAME
                                             Label=browse_label_1 H=1 text="CLICK TO ADD" text_h=0.55 text_clr="filter_label" JUST_H_CENTRED tooltip="Click to choose the filter of this column."
-                                            browse_col_1 H=14 S=0.03 n_rows=22 text_h=0.8
+                                            browse_col_1 H=14 S=0.03 n_rows=18 text_h=0.8
                                         VL=browse_frame_2 BROWSE_FRAME
                                             Label=browse_label_2 H=1 text="CLICK TO ADD" text_h=0.55 text_clr="filter_label" JUST_H_CENTRED tooltip="Click to choose the filter of this column."
-                                            browse_col_2 H=14 S=0.03 n_rows=22 text_h=0.8
+                                            browse_col_2 H=14 S=0.03 n_rows=18 text_h=0.8
                                         VL=browse_frame_3 BROWSE_FRAME
                                             Label=browse_label_3 H=1 text="CLICK TO ADD" text_h=0.55 text_clr="filter_label" JUST_H_CENTRED tooltip="Click to choose the filter of this column."
-                                            browse_col_3 H=14 S=0.03 n_rows=22 text_h=0.8
+                                            browse_col_3 H=14 S=0.03 n_rows=18 text_h=0.8
                                 VL=midi_tab S=0.01 V=0.02
                                     SPACER H=1
                                     midi_strip H=8 allow_drag=0 block_name_clr="midi_block_acc" block_acc_clr="midi_block_acc"
@@ -310,7 +319,7 @@ ASPECT_RATIO 1.0
                                     fx1_strip H=8
                                 TL=mod_tab
                                     VL=NOSRC
-                                        mod_matrix back_clr="back_2" n_lines=10 text_h=0.8
+                                        mod_matrix back_clr="back_2" n_lines=16 text_h=0.8
                             SPACER H=0.65
                         VL=page_chooser W=1.7
                             fun_page_chooser()
@@ -322,7 +331,8 @@ ASPECT_RATIO 1.0
                         HL=preset_column_head H=1
                             Label=preset_column_caption W=6 L=0.04 text="PRESETS" CAPTION
                         preset_list H=24 text_h=0.9 n_rows=36 normal_clr="shade6" sel_clr="acc_1" hoover_clr="acc_2"
-                        Label=preset_cnt H=0.7 QUIET_TEXT JUST_H_CENTRED
+                        Label=preset_cnt H=0.9 QUIET_TEXT text_h=0.6 JUST_H_CENTRED
+                        SPACER H=1.3
             HL=keyboard_row H=1.2 FRAMED S=0.004 V=0.05
                 wave_drag W=0.5 V=0.25
                 Label=keyboard_caption W=1.5 L=0.05 text="KEYS" CAPTION text_h=0.3
@@ -332,23 +342,26 @@ ASPECT_RATIO 1.0
                     HL=porta_layout H=1 S=0.04 V=0.04
                         TextButton=gliss_btn text="GLISS" sync_to="porta_mode" BTN_W_FRAME text_h=0.5 tooltip="Click to glide from note to note in mono mode."
                 Slider=leg_time W=0.8 sync_to="legato_time" DIAL
-                mpe_display W=5.6 V=0.06 black_key_clr="shade41" oct_line_clr="shade6" text_clr="shade5" note_clr="acc_1" c3_size=0.25 top_header=0.2 bot_header=0.2
+                mpe_display W=5.4 V=0.06 black_key_clr="shade41" oct_line_clr="shade6" text_clr="shade5" note_clr="acc_1" c3_size=0.25 top_header=0.2 bot_header=0.2
                 voice_indicator W=1.1 S=0.05 n_rows=1 n_cols=8 space=0.4 active_clr="acc_1"
                 TextActionBtn=panic W=1 V=0.25 text="PANIC!" text_h=0.5
                 Slider=master_gain W=0.8 sync_to="master_gain" DIAL
                 VL=level_meters W=0.9 V=0.3 S=0.03
                     level_meter_L PEAK_METER B=0.1
                     level_meter_R PEAK_METER T=0.1
-                VL=out_switches W=0.6 V=0.1
+                VL=out_switches W=0.8 V=0.1
                     HL=lim_layout H=1 S=0.04 V=0.04
                         TextButton=lim_btn text="LIM" sync_to="limiter_on" BTN_W_FRAME text_h=0.5
                     HL=minus_6db_layout H=1 S=0.04 V=0.04
                         TextButton=minus_6db_btn text="-6 dB" sync_to="minus_6db" BTN_W_FRAME text_h=0.5
-                clip_ind W=0.25 V=0.32
+                clip_ind W=0.25 V=0.32 S=0.1 R=0.2
             HL=bottom_row H=0.45
                 TextButton=tooltips_on W=0.3 text="?" tooltip="Click to activate TOOLTIPs." text_h=0.8
-                tooltips W=5.7 L=0.01
-                user_message W=4 R=0.01
+                # The tooltips and the messages share the row (a message
+                # hides the tooltip while it shows), clear of the resize grip.
+                LL=status_area W=9.7 L=0.01 R=0.04
+                    tooltips text_h=0.7 JUST_LEFT
+                    user_message text_h=0.7 JUST_LEFT
 
 # ================================================================ block widgets
 # One definition per widget layout a block type names. Each holds the
@@ -367,21 +380,34 @@ VL=frame BLOCK_FRAME
     VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
 END
 
+# The frame of the narrow blocks of a modulation source's strip: the name
+# on a row of its own below the power switch and the menu button.
+DEF fun_mod_block_frame()
+VL=frame BLOCK_FRAME
+    HL=header H=1 S=0.03
+        Power=is_on W=0.7 V=0.18 BLOCK_BTN
+        SPACER W=1
+        Burger=burger W=0.7 V=0.22
+    Label=block_name H=0.35 L=0.04 text_h=0.8 text_clr="block_name" JUST_LEFT
+    VL=line H=0.05 S=0.04 frame_type="fill" frame_clr="block_name"
+END
+SET MOD_BLOCK_DIAL  BLOCK_DIAL label_h=0.15 text_h=0.8
+
 # Block dials "p_0" to "p_3" in two rows of two; the five-dial form adds
 # "p_4" in a third row.
 DEF fun_dials_4()
 HL H=3
-    Slider=p_0 H=3 BLOCK_DIAL
-    Slider=p_1 H=3 BLOCK_DIAL
+    Slider=p_0 H=3 BLOCK_DIAL S=0.06
+    Slider=p_1 H=3 BLOCK_DIAL S=0.06
 HL H=3
-    Slider=p_2 H=3 BLOCK_DIAL
-    Slider=p_3 H=3 BLOCK_DIAL
+    Slider=p_2 H=3 BLOCK_DIAL S=0.06
+    Slider=p_3 H=3 BLOCK_DIAL S=0.06
 END
 
 DEF fun_dials_5()
 fun_dials_4()
 HL H=3
-    Slider=p_4 H=3 BLOCK_DIAL
+    Slider=p_4 H=3 BLOCK_DIAL S=0.06
     SPACER
 END
 
@@ -392,6 +418,7 @@ NL=GenericBlockWidget_1 S=0.03
                 Slider=p_0 H=3 BLOCK_DIAL
                 TextButton=s_0 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
         SPACER H=3
+        SPACER H=0.6
 
 NL=DryWetBlock S=0.03
     fun_block_frame()
@@ -400,6 +427,7 @@ NL=DryWetBlock S=0.03
         HL H=3
             Slider=p_1 H=3 BLOCK_DIAL
         TextButton=s_0 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+        SPACER H=0.6
 
 NL=GenericBlockWidget_2 S=0.03
     fun_block_frame()
@@ -411,6 +439,7 @@ NL=GenericBlockWidget_2 S=0.03
             VL
                 Slider=p_1 H=3 BLOCK_DIAL
                 TextButton=s_1 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+        SPACER H=0.6
 
 NL=SaturatorBlock S=0.03
     fun_block_frame()
@@ -421,6 +450,7 @@ NL=SaturatorBlock S=0.03
         HL H=3
             Slider=p_2 H=3 BLOCK_DIAL
         Choice=s_0 H=1 BLOCK_CHOICE
+        SPACER H=0.6
 
 NL=GenericBlockWidget_3 S=0.03
     fun_block_frame()
@@ -435,13 +465,17 @@ NL=GenericBlockWidget_3 S=0.03
             VL
                 Slider=p_2 H=3 BLOCK_DIAL
                 TextButton=s_2 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
-            SPACER
+            VL
+                Slider=p_3 H=3 BLOCK_DIAL
+                SPACER H=0.9
         SPACER H=4
+        SPACER H=0.6
 
 NL=BTTFBlock S=0.03
     fun_block_frame()
         fun_dials_4()
         TextButton=s_0 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+        SPACER H=0.6
 
 NL=AtariPunkWidget S=0.03
     fun_block_frame()
@@ -449,11 +483,13 @@ NL=AtariPunkWidget S=0.03
         HL H=0.9
             TextButton=s_0 H=1 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
             TextButton=s_1 H=1 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+        SPACER H=0.6
 
 NL=GlurpWidget S=0.03
     fun_block_frame()
         fun_dials_4()
         Choice=s_0 H=1 BLOCK_CHOICE
+        SPACER H=0.6
 
 NL=TransposeBlockWidget S=0.03
     fun_block_frame()
@@ -461,6 +497,7 @@ NL=TransposeBlockWidget S=0.03
         HL H=0.9
             TextButton=s_0 H=1 text="IS FIXED" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
             TextButton=s_1 H=1 text="QUANT" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+        SPACER H=0.6
 
 NL=GenericBlockWidget_4 S=0.03
     fun_block_frame()
@@ -478,6 +515,7 @@ NL=GenericBlockWidget_4 S=0.03
             VL
                 Slider=p_3 H=3 BLOCK_DIAL
                 TextButton=s_3 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+        SPACER H=0.6
 
 NL=NoisfyBlock S=0.03
     fun_block_frame()
@@ -488,6 +526,7 @@ NL=NoisfyBlock S=0.03
         HL H=3
             Slider=p_2 H=3 BLOCK_DIAL
         TextButton=s_0 H=0.9 BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+        SPACER H=0.6
 
 NL=MidiChordsWidget S=0.03
     fun_block_frame()
@@ -495,6 +534,7 @@ NL=MidiChordsWidget S=0.03
         HL H=3
             Slider=p_4 H=3 BLOCK_DIAL
             Slider=p_5 H=3 BLOCK_DIAL
+        SPACER H=0.6
 
 NL=MidiScaleWidget S=0.03
     fun_block_frame()
@@ -516,14 +556,15 @@ NL=MidiScaleWidget S=0.03
                 CircleBtn=p_3 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
                 CircleBtn=p_1 H=2 S=0.2 V=0.1 on_clr="block_acc" off_clr="shade4"
                 SPACER H=1
+        SPACER H=0.6
 
 NL=MidiArpWidget S=0.03
     fun_block_frame()
         HL H=1
-            Label=bpm W=1 text="BPM" text_h=0.5 text_clr="shade5" JUST_LEFT
-            Label=bpm_value W=1 text_h=0.5 text_clr="text_normal" JUST_LEFT
-            TextButton=s_0 W=1 text="SYNC" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
-        Slider=p_0 H=1 BLOCK_DIAL style="bar" JUST_LEFT
+            Label=bpm W=0.8 text="BPM" text_h=0.5 text_clr="shade5" JUST_LEFT
+            Label=bpm_value W=0.8 text_h=0.5 text_clr="text_normal" JUST_LEFT
+            TextButton=s_0 W=1.4 text="SYNC" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+        Slider=p_0 H=1.4 BLOCK_DIAL style="bar" label_h=0.45 text_h=0.9 JUST_LEFT
         Label=rate_label H=0.8 text_h=0.6 text_clr="text_normal" JUST_H_CENTRED
         HL H=3
             Slider=p_1 H=3 BLOCK_DIAL
@@ -535,6 +576,7 @@ NL=MidiArpWidget S=0.03
             Slider=p_5 H=3 BLOCK_DIAL
             SPACER
         Choice=s_1 H=1 BLOCK_CHOICE
+        SPACER H=0.6
 
 NL=ModalFilterBlockWidget S=0.03
     fun_block_frame()
@@ -544,6 +586,7 @@ NL=ModalFilterBlockWidget S=0.03
                 prev W=0.6 V=0.2
                 Label=src_label W=3 text_h=0.55 text_clr="text_normal" JUST_H_CENTRED
                 next W=0.6 V=0.2
+        SPACER H=0.6
 
 NL=ResoBlockWid S=0.03
     fun_block_frame()
@@ -553,6 +596,7 @@ NL=ResoBlockWid S=0.03
                 prev W=0.6 V=0.2
                 Label=src_label W=3 text_h=0.55 text_clr="text_normal" JUST_H_CENTRED
                 next W=0.6 V=0.2
+        SPACER H=0.6
 
 NL=WaveGenBlock S=0.03
     fun_block_frame()
@@ -561,29 +605,32 @@ NL=WaveGenBlock S=0.03
             Choice=s_0 H=1 BLOCK_CHOICE
             Choice=s_1 H=1 BLOCK_CHOICE
         HL H=0.9
-            TextButton=s_2 H=1 text="UNI-OCT" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
-            Choice=s_3 H=1 BLOCK_CHOICE
-            TextButton=s_4 H=1 text="RAND" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+            TextButton=s_2 W=1.4 text="UNI-OCT" BTN_W_FRAME BLOCK_BTN text_h=0.5 S=0.04 V=0.08
+            Choice=s_3 W=0.9 BLOCK_CHOICE
+            TextButton=s_4 W=1.1 text="RAND" BTN_W_FRAME BLOCK_BTN text_h=0.5 S=0.04 V=0.08
+        SPACER H=0.6
 
 NL=MultiModeFilter S=0.03
     fun_block_frame()
         fun_dials_4()
         Choice=s_0 H=1 BLOCK_CHOICE
         Choice=s_1 H=1 BLOCK_CHOICE
+        SPACER H=0.6
 
 NL=OTTWidget S=0.03
     fun_block_frame()
         HL H=3
             VL=low_lo
-                Slider=p_0 H=3 BLOCK_DIAL
-            Slider=p_1 H=3 BLOCK_DIAL
+                Slider=p_0 H=3 BLOCK_DIAL text_h=0.55
+            Slider=p_1 H=3 BLOCK_DIAL text_h=0.55
         HL H=3
             VL=high_lo
-                Slider=p_2 H=3 BLOCK_DIAL
-            Slider=p_3 H=3 BLOCK_DIAL
+                Slider=p_2 H=3 BLOCK_DIAL text_h=0.55
+            Slider=p_3 H=3 BLOCK_DIAL text_h=0.55
         HL H=0.9
             TextButton=s_0 H=1 text="USE LOW" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
             TextButton=s_1 H=1 text="USE HIGH" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+        SPACER H=0.6
 
 NL=EQWidget S=0.03
     fun_block_frame()
@@ -593,10 +640,12 @@ NL=EQWidget S=0.03
             Slider=p_1 H=3 BLOCK_DIAL
         HL H=3
             Slider=p_2 H=3 BLOCK_DIAL
+        SPACER H=0.6
 
 NL=SmartEQWidget S=0.03
     fun_block_frame()
         fun_dials_5()
+        SPACER H=0.6
 
 NL=Juno60ChorusWidget S=0.03
     fun_block_frame()
@@ -616,14 +665,15 @@ NL=Juno60ChorusWidget S=0.03
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
         Choice=s_0 H=0.9 BLOCK_CHOICE
+        SPACER H=0.6
 
 NL=FShiftWidget S=0.03
     fun_block_frame()
         HL H=1
-            Label=bpm W=1 text="BPM" text_h=0.5 text_clr="shade5" JUST_LEFT
-            Label=bpm_value W=1 text_h=0.5 text_clr="text_normal" JUST_LEFT
-            TextButton=s_0 W=1 text="SYNC" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
-        Slider=p_0 H=1 BLOCK_DIAL style="bar" JUST_LEFT
+            Label=bpm W=0.8 text="BPM" text_h=0.5 text_clr="shade5" JUST_LEFT
+            Label=bpm_value W=0.8 text_h=0.5 text_clr="text_normal" JUST_LEFT
+            TextButton=s_0 W=1.4 text="SYNC" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+        Slider=p_0 H=1.4 BLOCK_DIAL style="bar" label_h=0.45 text_h=0.9 JUST_LEFT
         Label=rate_label H=0.8 text_h=0.6 text_clr="text_normal" JUST_H_CENTRED
         HL H=3
             Slider=p_1 H=3 BLOCK_DIAL
@@ -631,6 +681,7 @@ NL=FShiftWidget S=0.03
         HL H=3
             Slider=p_3 H=3 BLOCK_DIAL
             SPACER
+        SPACER H=0.6
 
 NL=RouteBlockWidget S=0.03
     fun_block_frame()
@@ -640,22 +691,25 @@ NL=RouteBlockWidget S=0.03
         HL H=3
             Slider=p_0 H=3 BLOCK_DIAL
             Slider=p_1 H=3 BLOCK_DIAL
+        SPACER H=0.6
 
 NL=GenericFxBlockWidget3 S=0.03
     fun_block_frame()
         fun_dials_4()
+        SPACER H=0.6
 
 NL=GenericFxBlockWidget S=0.03
     fun_block_frame()
         fun_dials_5()
+        SPACER H=0.6
 
 NL=DelayFxBlockWidget S=0.03
     fun_block_frame()
         HL H=1
-            Label=bpm W=1 text="BPM" text_h=0.5 text_clr="shade5" JUST_LEFT
-            Label=bpm_value W=1 text_h=0.5 text_clr="text_normal" JUST_LEFT
-            TextButton=s_1 W=1 text="SYNC" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
-        Slider=p_0 H=1 BLOCK_DIAL style="bar" JUST_LEFT
+            Label=bpm W=0.8 text="BPM" text_h=0.5 text_clr="shade5" JUST_LEFT
+            Label=bpm_value W=0.8 text_h=0.5 text_clr="text_normal" JUST_LEFT
+            TextButton=s_1 W=1.4 text="SYNC" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+        Slider=p_0 H=1.4 BLOCK_DIAL style="bar" label_h=0.45 text_h=0.9 JUST_LEFT
         Label=rate_label H=0.8 text_h=0.6 text_clr="text_normal" JUST_H_CENTRED
         HL H=3
             Slider=p_1 H=3 BLOCK_DIAL
@@ -666,6 +720,7 @@ NL=DelayFxBlockWidget S=0.03
         HL H=0.9
             TextButton=s_0 H=1 text="PIPO" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
             TextButton=s_2 H=1 text="SYM" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+        SPACER H=0.6
 
 NL=ThreePlusOne S=0.03
     fun_block_frame()
@@ -675,50 +730,56 @@ NL=ThreePlusOne S=0.03
             Slider=p_1 H=3 BLOCK_DIAL
         HL H=3
             Slider=p_2 H=3 BLOCK_DIAL
+            Slider=p_3 H=3 BLOCK_DIAL
         Choice=s_0 H=1 BLOCK_CHOICE
+        SPACER H=0.6
 
 NL=FourPlusOne S=0.03
     fun_block_frame()
         fun_dials_4()
         Choice=s_0 H=1 BLOCK_CHOICE
+        SPACER H=0.6
 
 NL=CombBlock S=0.03
     fun_block_frame()
         fun_dials_5()
         Choice=s_0 H=1 BLOCK_CHOICE
+        SPACER H=0.6
 
 NL=ModSysBlock1 S=0.04
-    fun_block_frame()
-        Slider=p_0 H=3 BLOCK_DIAL
+    fun_mod_block_frame()
+        Slider=p_0 H=3 MOD_BLOCK_DIAL
         SPACER H=3
+        SPACER H=0.6
 
 NL=RndTrigBlock S=0.04
-    fun_block_frame()
-        Slider=p_0 H=3 BLOCK_DIAL
+    fun_mod_block_frame()
+        Slider=p_0 H=3 MOD_BLOCK_DIAL
         LED=led H=0.5 S=0.4 V=0.1 on_clr="acc_2"
         SPACER H=2.5
+        SPACER H=0.6
 
 NL=LfoOffset S=0.04
-    fun_block_frame()
-        Slider=p_0 H=3 BLOCK_DIAL
-        Choice=s_0 H=1 BLOCK_CHOICE
+    fun_mod_block_frame()
+        Slider=p_0 H=3 MOD_BLOCK_DIAL
+        Choice=s_0 H=1 BLOCK_CHOICE text_h=0.4
         SPACER H=2
+        SPACER H=0.6
 
 NL=ModSysCurveBlock S=0.04
-    fun_block_frame()
-        HL H=3
-            VL W=1
-                Slider=p_0 BLOCK_DIAL
-            curve_display W=1 A=0.05
-        SPACER H=3
+    fun_mod_block_frame()
+        Slider=p_0 H=3 MOD_BLOCK_DIAL
+        curve_display H=3 A=0.05
+        SPACER H=0.6
 
 NL=ModSysBlock2 S=0.04
-    fun_block_frame()
+    fun_mod_block_frame()
         HL H=3
-            Slider=p_0 H=3 BLOCK_DIAL
+            Slider=p_0 H=3 MOD_BLOCK_DIAL
         HL H=3
-            Slider=p_1 H=3 BLOCK_DIAL
+            Slider=p_1 H=3 MOD_BLOCK_DIAL
         SPACER H=1
+        SPACER H=0.6
 
 # ================================================================ modulation items
 SET ATV_TOOLTIP     tooltip="Click and drag to dial in the modulation amount for the currently selected parameter."
@@ -766,8 +827,8 @@ NL=mod_src_cfo_page S=0.01 V=0.01
             flop W=0.5 V=0.15 off_clr="shade9" tooltip="Click to flip vertically."
             SPACER W=0.5
             Label=bpm_txt W=1 text="BPM" JUST_RIGHT text_h=0.5 text_clr="acc_1" tooltip="The tempo of the LFO. Click to change."
-            Label=bpm W=1 L=0.05 text="120" JUST_LEFT text_h=0.5 text_clr="acc_1" tooltip="The tempo of the LFO. Click to change."
-        mseg H=6 dot_size=0.03 thick=0.005 snap_thick=0.2 pos_dot_size=0.04 tooltip="Click and drag points to edit. Right-click to edit as step-sequencer when SNAP is active. Double-click to remove point. "
+            Label=bpm W=1 L=0.15 text="120" JUST_LEFT text_h=0.5 text_clr="acc_1" tooltip="The tempo of the LFO. Click to change."
+        mseg H=6 dot_size=0.03 thick=0.005 snap_thick=0.2 pos_dot_size=0.03 tooltip="Click and drag points to edit. Right-click to edit as step-sequencer when SNAP is active. Double-click to remove point. "
         HL=cfo_rate_row H=1
             Label=rate_label W=1.4 text="RATE" text_h=0.5 text_clr="mod_block_acc" tooltip="Click to change."
             Slider=rate W=4.4 sync_to="cfo$_RATE" style="bar" hide_label=1 bar_margin_w=0.02 bar_margin_h=0.2 slider_back_clr="shade3" grab_clr="shade9" bar_clr="acc_1" selected_clr="acc_1"
@@ -779,9 +840,9 @@ NL=mod_src_cfo_page S=0.01 V=0.01
             TextButton=poly W=1 sync_to="cfo$_POLY" text="POLY" LFO_SWITCH
             Label W=0.9 text="SNAP" text_h=0.42 tooltip="Click to change the sub-division for editing. You can then right-click to use this as a step-sequencer."
             Label=hsnap W=0.3 text="H" text_h=0.42 tooltip="Click to change the sub-division for editing horizontally. You can then right-click to use this as a step-sequencer."
-            Label=hsnap_val W=0.5 text="16" JUST_LEFT text_h=0.42 tooltip="Click to change the sub-division for editing horizontally. You can then right-click to use this as a step-sequencer."
+            Label=hsnap_val W=0.5 L=0.2 text="16" JUST_LEFT text_h=0.42 tooltip="Click to change the sub-division for editing horizontally. You can then right-click to use this as a step-sequencer."
             Label=vsnap W=0.3 text="V" text_h=0.42 tooltip="Click to change the sub-division for editing vertically."
-            Label=vsnap_val W=0.5 text="16" JUST_LEFT text_h=0.42
+            Label=vsnap_val W=0.5 L=0.2 text="16" JUST_LEFT text_h=0.42
     blockchain W=3 PAGE_STRIP
 
 NL=keytrack_page S=0.01 V=0.01
@@ -809,27 +870,38 @@ NL=mod_src_macro_page S=0.01 V=0.01
 
 # ================================================================ block displays
 NL=ModVisBlock S=0.03
-    fun_block_frame()
+    fun_mod_block_frame()
         VL=Visu_frame H=4 frame_type="oval" frame_clr="shade3" S=0.25 V=0.05
             Visu clr="acc_2" size=1.0
+        SPACER H=0.6
 
 NL=LoopholeWidget S=0.03
     fun_block_frame()
-        HL=controls H=9
+        HL=controls H=3.6
             matrix W=1 on_clr="acc_2" off_clr="shade3" size=0.7
+        HL H=3
+            Slider=p_0 H=3 BLOCK_DIAL S=0.06
+            Slider=p_1 H=3 BLOCK_DIAL S=0.06
+        HL H=3
+            Slider=p_2 H=3 BLOCK_DIAL S=0.06
+            VL
+                SPACER H=1.05
+                TextButton=s_0 H=0.9 on_text="REV" off_text="FWD" BTN_W_FRAME BLOCK_BTN S=0.06 V=0.08
+                SPACER H=1.05
+        SPACER H=0.6
 
 # ================================================================ modulation pages
 # The envelope pages: the header with the sub-preset menu and the times,
 # the editable envelope, and the seven dials beside it.
 SET ADSR_FRAME      frame_type="oval" frame_clr="shade0" round_corners=0.1
 SET ADSR_DIAL       DIAL label_h=0.4 bar_clr="mod_block_acc"
-SET ADSR_TIME_TAG   W=0.35 text_h=0.4 text_clr="shade6" JUST_RIGHT
-SET ADSR_TIME       W=1.1 text_h=0.4 text_clr="shade6" JUST_LEFT
+SET ADSR_TIME_TAG   W=0.5 text_h=0.4 text_clr="shade6" JUST_RIGHT
+SET ADSR_TIME       W=1.1 L=0.15 text_h=0.4 text_clr="shade6" JUST_LEFT
 DEF fun_adsr_head()
 HL=adsr_head H=1
     SPACER W=0.1
     burger W=0.5 T=0.1 B=0.1
-    Label=sp_label W=1.4 text="ADSR" JUST_LEFT text_h=0.55 text_clr="acc_2"
+    Label=sp_label W=1.1 text="ADSR" JUST_LEFT text_h=0.55 text_clr="acc_2"
     Label ADSR_TIME_TAG text="A: "
     Label=a_time ADSR_TIME text=" 20ms" tooltip="The attack time."
     Label ADSR_TIME_TAG text="D: "
@@ -913,7 +985,7 @@ NL=SavePresetDialog center_h=0.59
                 TextEditor=directory W=3.5 V=0.1 text_clr="acc_2" DLG_EDIT max_len=30 tooltip="The sub-directory within USER-PRESETS to save this preset. Click to change. Click burger-menu to choose."
                 SPACER W=2.5
             HL=save_body H=14 S=0.02 V=0.01
-                VL=save_notes_col W=1.0
+                VL=save_notes_col W=0.7
                     Label H=1 text="NOTES:" text_clr="shade7" text_h=0.7 JUST_LEFT
                     VL=save_notes_frame H=14 frame_type="fill" frame_clr="shade0"
                         TextEdit=preset_notes text_h=0.045 edit_frame_clr="acc_2"

@@ -107,6 +107,12 @@ void design_init_preset (TheModel& model)
     set_plain (model, "osc1_WaveGenBlock_1_WaveForm", 0.0f);
     set_plain (model, "osc1_WaveGenBlock_1_Unison", 0.0f);
     set_plain (model, "osc1_WaveGenBlock_1_Mix", 1.0f);
+
+    // A note sounds at once and stays: an attack just long enough not to
+    // click, full sustain (the decay stays at its default), a short release.
+    set_plain (model, "z00_main_adsr_A", 0.005f);
+    set_plain (model, "z00_main_adsr_S", 1.0f);
+    set_plain (model, "z00_main_adsr_R", 0.2f);
 }
 
 bool write_init_preset (TheModel& model, const juce::File& folder)

@@ -1,7 +1,7 @@
 #pragma once
 // The factory content the build writes with the system's own code:
 // "INIT.tolvar", a plain playable starting point (one saw in the oscillator
-// strip, the amplitude envelope, everything else at its default), and
+// strip, a short amplitude envelope, everything else at its default), and
 // "THE TOLVAR.tolvar", the designed starting patch that the model root loads
 // when it starts. Both are designed on a freshly built model, INIT first:
 //
@@ -22,7 +22,8 @@ bool write_factory_presets (TheModel& fresh_model, const juce::File& folder);
 
 // Turns a model at its defaults into the init patch: one wave generator
 // (saw, one stereo pair, replacing the strip's silent input) in the
-// oscillator strip; filter and effect strips stay empty.
+// oscillator strip, the main envelope at a 5 ms attack, full sustain and a
+// 0.2 s release; filter and effect strips stay empty.
 void design_init_preset (TheModel& model);
 
 // Saves the model's state as "INIT.tolvar" in the folder; false on failure.

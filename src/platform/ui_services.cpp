@@ -41,7 +41,7 @@ void add_items (juce::PopupMenu& menu, const std::vector<MenuPresenter::Item>& i
 {
     for (const auto& item : items)
     {
-        if (! item.sub_items.empty())
+        if (item.sub_menu || ! item.sub_items.empty())
         {
             juce::PopupMenu sub;
             add_items (sub, item.sub_items);

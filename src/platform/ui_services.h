@@ -60,6 +60,7 @@ public:
         bool enabled = true;
         bool ticked = false;
         std::vector<Item> sub_items;   // a sub-menu when not empty
+        bool sub_menu = false;         // a sub-menu even while sub_items is empty
         bool header = false;           // a section header showing the text
         bool column_break = false;     // the next item starts a new column
     };

@@ -7,6 +7,7 @@
 #include "core/text_case.h"
 #include "core/to_string.h"
 #include "core/user_folders.h"
+#include "platform/system_info.h"
 #include "presets/preset_info.h"
 #include "presets/usage_stats.h"
 
@@ -136,7 +137,12 @@ void BlockPresetSet::reload()
     if (block_type_id.isEmpty())
         return;
     read_file (user_file(), user_presets);
-    read_file (factory_file(), factory_presets);
+    // Where the shared and the user's data root are one folder, the two files
+    // are one: its presets are the user's, not factory presets as well.
+    if (same_path (factory_file().getFullPathName(), user_file().getFullPathName()))
+        factory_presets.clear();
+    else
+        read_file (factory_file(), factory_presets);
 }
 
 void BlockPresetSet::read_file (const juce::File& file, juce::NamedValueSet& target) const

@@ -9,7 +9,9 @@
 //     set.load_user_preset (block, "WIDE");
 //
 // A set only ever names files after a type id of the block catalogue: for
-// any other id it reads and writes nothing. The files are outside input:
+// any other id it reads and writes nothing. Where both data roots are one
+// folder, the one file is the user's: no factory presets are read from it.
+// The files are outside input:
 // regular files within a size cap. Factory files are never written. Message
 // thread.
 

@@ -17,17 +17,47 @@
 //     colour NAME AARRGGBB
 //
 //     tolvar_editor_geometry ID... -- COLOUR...
+//
+// With --check the tool opens the editor of a fresh instance (in a scratch
+// data root) at each scale given and looks at every text it draws (see
+// drawn_texts.h): on each section tab and modulation page, with each block
+// type in its strip, on both preset dialogs, in the message bar, and in
+// every drop zone while a preset and a WAV file hover over it. It prints
+// one line per text that is not drawn whole and readable, and fails when
+// there is one (77, a skip, where there is no display):
+//
+//     tolvar_editor_geometry --check 0.75 1.0 1.5
 
+#include "drawn_texts.h"
+
+#include "blocks/block_chain.h"
+#include "blocks/block_chain_def.h"
+#include "blocks/block_strip_state.h"
+#include "blocks/voice_block.h"
+#include "core/ids.h"
+#include "core/user_folders.h"
+#include "core/user_message.h"
+#include "engine/the_synth.h"
+#include "model/factory_presets.h"
+#include "model/the_model.h"
+#include "modulation/mod_strip_state.h"
+#include "platform/data_roots.h"
 #include "plugin/the_processor.h"
 #include "ui/framework/basic_widgets.h"
+#include "ui/framework/file_drop_layout.h"
 #include "ui/framework/named_colours.h"
 #include "ui/framework/ui_kit.h"
 #include "ui/panels/file_exists_dialog.h"
+#include "ui/panels/mod_sys_uix.h"
+#include "ui/panels/patch_bar_uix.h"
 #include "ui/panels/save_preset_dialog.h"
 #include "ui/the_ui.h"
+#include "ui/widgets/block_widget.h"
 #include "ui/widgets/strip_widget.h"
 #include "ui/widgets/tabbed_layout.h"
+#include "ui/widgets/text_widgets.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
@@ -98,11 +128,310 @@ juce::Component* find_page_widget (vlmk::TheUi& ui, juce::Component* item, const
     return page != nullptr ? find_in_page (ui, *page, id) : nullptr;
 }
 
+//==============================================================================
+// --check
+
+void settle()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+}
+
+// Finds the problems of one picture of the editor and prints each new one
+// with the view's name, counting them.
+struct Checker
+{
+    explicit Checker (float scale_) : scale (scale_) {}
+
+    float scale;
+    int problems = 0;
+    juce::StringArray seen;
+
+    void check (const juce::String& view, juce::Component& root, const juce::Component* focus = nullptr)
+    {
+        vlmk::test::TextCheckLimits limits;
+        limits.min_font_height = 9.0f * scale;
+        limits.min_grey_contrast = 3.0;
+        for (const auto& line : vlmk::test::find_text_problems (root, focus, limits))
+        {
+            // Each fault once per scale, with the first view that shows it.
+            if (seen.contains (line))
+                continue;
+            seen.add (line);
+            std::printf ("%.2f %s: %s\n", static_cast<double> (scale), view.toRawUTF8(), line.toRawUTF8());
+            ++problems;
+        }
+    }
+};
+
+vlmk::TabbedLayout* tabs_of (vlmk::TheUi& ui, const char* id)
+{
+    return dynamic_cast<vlmk::TabbedLayout*> (ui.main_kit->find (id));
+}
+
+void check_tabs (vlmk::TheUi& ui, Checker& checker)
+{
+    auto* main_tabs = tabs_of (ui, "main_tabs");
+    auto* mod_tab = tabs_of (ui, "mod_tab");
+    if (main_tabs == nullptr || mod_tab == nullptr)
+    {
+        std::printf ("no section tabs\n");
+        ++checker.problems;
+        return;
+    }
+    for (const auto& tab : main_tabs->get_tab_names())
+    {
+        main_tabs->show_tab (tab);
+        settle();
+        if (tab != "mod_tab")
+        {
+            checker.check (tab, ui);
+            continue;
+        }
+        for (const auto& page : mod_tab->get_tab_names())
+        {
+            mod_tab->show_tab (page);
+            settle();
+            checker.check ("mod_tab/" + page, ui);
+        }
+        mod_tab->show_tab ("NOSRC");
+    }
+}
+
+// The message bar: a long tooltip alone, a message alone, and both at once
+// (the message then has the row to itself).
+void check_message_bar (vlmk::TheUi& ui, Checker& checker)
+{
+    auto* tips = dynamic_cast<vlmk::ToolTipWidget*> (ui.main_kit->find ("tooltips"));
+    auto* bar = dynamic_cast<vlmk::UserMessageWidget*> (ui.main_kit->find ("user_message"));
+    if (tips == nullptr || bar == nullptr)
+        return;
+    juce::String longest;
+    for (auto* kit : ui.layout_reader->get_kits())
+        for (const auto& id : kit->get_ids())
+            if (auto* part = vlmk::as_layoutable (kit->find (id)))
+                if (part->get_tooltip().length() > longest.length())
+                    longest = part->get_tooltip();
+    const vlmk::UserMessage::Msg message { "Performed UNDO: Restored section FIL with WARM LOWPASS SWEEP FOR PADS" };
+    tips->set_text (longest);
+    checker.check ("tooltip", ui, ui.main_kit->find ("bottom_row"));
+    tips->set_text ({});
+    bar->show_message (message);
+    checker.check ("message", ui, ui.main_kit->find ("bottom_row"));
+    tips->set_text (longest);
+    checker.check ("tooltip and message", ui, ui.main_kit->find ("bottom_row"));
+    tips->set_text ({});
+    bar->show_message ({});
+}
+
+void collect_drop_zones (juce::Component& root, juce::Array<juce::Component*>& zones)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (dynamic_cast<juce::FileDragAndDropTarget*> (child) != nullptr)
+            zones.add (child);
+        collect_drop_zones (*child, zones);
+    }
+}
+
+// Every drop zone that takes the file, while the file hovers over its left
+// part (a two-part zone lights that half).
+void check_drops (vlmk::TheUi& ui, juce::Component& root, const juce::String& view, const juce::StringArray& files,
+                  Checker& checker)
+{
+    juce::Array<juce::Component*> zones;
+    collect_drop_zones (root, zones);
+    for (auto* zone : zones)
+    {
+        auto* target = dynamic_cast<juce::FileDragAndDropTarget*> (zone);
+        if (! zone->isShowing() && ! zone->isVisible())
+            continue;
+        if (auto* two = dynamic_cast<vlmk::File2DropLayout*> (zone))
+            two->mouse_position = [two] { return juce::Point<int> (two->getWidth() / 4, two->getHeight() / 2); };
+        if (! target->isInterestedInFileDrag (files))
+            continue;
+        target->fileDragEnter (files, zone->getWidth() / 4, zone->getHeight() / 2);
+        checker.check (view + " " + files[0].fromLastOccurrenceOf (".", true, false) + " over " + zone->getName(), ui, zone);
+        target->fileDragExit (files);
+    }
+}
+
+struct StripOf
+{
+    const char* tab;
+    std::shared_ptr<vlmk::BlockStripState> state;
+    std::shared_ptr<vlmk::BlockChain> chain;
+    juce::String page;   // the source whose page shows the strip
+};
+
+// Each block type alone in the first strip that offers it, on its tab or page.
+void check_blocks (vlmk::TheUi& ui, vlmk::TheModel& model, const juce::StringArray& drops, Checker& checker)
+{
+    const auto sources = model.get_mod_strip()->get_tree();
+    const auto exp = sources.getChildWithName ("EXP");
+    const auto cfo = sources.getChildWithName ("CFO");
+    const int lfo = cfo.isValid() ? (int) cfo[vlmk::MOD_SRC_INDEX] : 0;
+    std::vector<StripOf> strips {
+        { "midi_tab", model.midi_strip, model.midi_chain, {} },
+        { "osc1_tab", model.osc1_strip, model.synth->first_voice_osc_chain(), {} },
+        { "fil_tab", model.fil_strip, model.synth->first_voice_fil_chain(), {} },
+        { "fx1_tab", model.fx1_strip, model.fx1_chain, {} },
+        { "mod_tab", model.exp1_strip, model.exp1_chain, exp.isValid() ? vlmk::get_object_id (exp) : juce::String() },
+    };
+    if (lfo >= 1 && lfo <= model.cfo_strips.size())
+        strips.push_back ({ "mod_tab", model.cfo_strips[lfo - 1], model.cfo_chains[lfo - 1], vlmk::get_object_id (cfo) });
+    auto* main_tabs = tabs_of (ui, "main_tabs");
+    auto* mod_tab = tabs_of (ui, "mod_tab");
+    auto* mod_sys = ui.uix_set->find_mod_sys_uix();
+
+    for (const auto& type : vlmk::block_types())
+    {
+        const StripOf* home = nullptr;
+        for (const auto& strip : strips)
+            if (home == nullptr && strip.chain != nullptr && ! strip.chain->blocks_of_type (type.type_id).isEmpty())
+                home = &strip;
+        if (home == nullptr)
+            continue;
+        const auto before = home->state->get_tree().createCopy();
+        home->state->remove_all_modules();
+        const auto block = home->chain->blocks_of_type (type.type_id).getFirst();
+        home->state->add_module (vlmk::BlockKey::from_tree (block->make_tree()));
+        settle();
+        main_tabs->show_tab (home->tab);
+        juce::Component* page = nullptr;
+        if (home->page.isNotEmpty() && mod_sys != nullptr)
+            if ((page = mod_sys->find_page (home->page)) != nullptr)
+                for (int i = 0; i < mod_tab->getNumTabs(); ++i)
+                    if (mod_tab->getTabContentComponent (i) == page)
+                        mod_tab->show_tab (mod_tab->get_tab_names()[i]);
+        settle();
+        juce::Component* widget = nullptr;
+        std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+        {
+            for (auto* child : c.getChildren())
+            {
+                if (auto* w = dynamic_cast<vlmk::BlockWidget*> (child); w != nullptr && w->block.lock() == block)
+                    widget = w;
+                find (*child);
+            }
+        };
+        find (ui);
+        if (widget == nullptr)
+        {
+            std::printf ("%.2f no widget for the block type %s\n", static_cast<double> (checker.scale), type.type_id.toRawUTF8());
+            ++checker.problems;
+            continue;
+        }
+        checker.check (type.type_id, ui, widget);
+        check_drops (ui, *widget, type.type_id, drops, checker);
+        home->state->remove_all_modules();
+        for (const auto& module : before)
+            home->state->add_module (vlmk::BlockKey::from_tree (module));
+        settle();
+    }
+    mod_tab->show_tab ("NOSRC");
+}
+
+void check_dialogs (vlmk::TheUi& ui, Checker& checker)
+{
+    auto* save = ui.uix_set->find_first<vlmk::SaveUix>();
+    if (save == nullptr)
+        return;
+    save->show_save_preset_dialog ({}, [] (const juce::File&) {});
+    settle();
+    if (ui.save_preset_dialog != nullptr)
+        checker.check ("SavePresetDialog", *ui.save_preset_dialog);
+    ui.save_preset_dialog.reset();
+    save->show_file_exists_dialog (vlmk::get_user_presets_folder().getChildFile ("PAD.tolvar").getFullPathName(),
+                                   [] (const juce::File&) {});
+    settle();
+    if (ui.file_exists_dialog != nullptr)
+    {
+        checker.check ("FileExistsDialog", *ui.file_exists_dialog);
+        ui.file_exists_dialog->setVisible (false);
+    }
+}
+
+juce::File write_test_wav (const juce::File& folder)
+{
+    const auto file = folder.getChildFile ("DROP.wav");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+    if (writer != nullptr)
+    {
+        juce::AudioBuffer<float> silence (1, 4800);
+        silence.clear();
+        writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples());
+    }
+    return file;
+}
+
+int run_checks (const juce::StringArray& scales)
+{
+    juce::TemporaryFile scratch;
+    const auto root = scratch.getFile();
+    root.createDirectory();
+    vlmk::DataRoots::set_override (root, root, root);
+    int problems = 0;
+    {
+        {
+            vlmk::TheProcessor writer;
+            vlmk::write_factory_presets (*writer.get_model_root(), vlmk::get_factory_folder());
+        }
+        const auto preset = vlmk::get_factory_main_preset_file();
+        const juce::StringArray drops[] = { { preset.getFullPathName() }, { write_test_wav (root).getFullPathName() } };
+
+        vlmk::TheProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        auto* ui = dynamic_cast<vlmk::TheUi*> (editor.get());
+        auto model = processor.get_model_root();
+        if (ui == nullptr || model == nullptr)
+            problems = 1;
+        for (const auto& text : scales)
+        {
+            if (ui == nullptr || model == nullptr)
+                break;
+            const float scale = text.getFloatValue();
+            const int side = juce::roundToInt (800.0f * scale);
+            editor->setSize (side, side);
+            settle();
+            Checker checker (scale);
+            // The iris mode shows for samples of the second kind only.
+            if (auto* mode = ui->main_kit->find ("osc1_i2_mode"))
+                mode->setVisible (true);
+            check_tabs (*ui, checker);
+            check_message_bar (*ui, checker);
+            for (const auto& files : drops)
+                check_drops (*ui, *ui, "main", files, checker);
+            check_blocks (*ui, *model, drops[1], checker);
+            check_dialogs (*ui, checker);
+            std::printf ("%.2f: %d problems (editor %dx%d)\n", static_cast<double> (scale), checker.problems,
+                         editor->getWidth(), editor->getHeight());
+            problems += checker.problems;
+        }
+        editor.reset();
+    }
+    vlmk::DataRoots::clear_override();
+    root.deleteRecursively();
+    return problems == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce_init;
+    if (argc > 1 && juce::String (argv[1]) == "--check")
+    {
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        {
+            std::printf ("skipped: the editor's texts are checked on a display only\n");
+            return 77;
+        }
+        juce::StringArray scales;
+        for (int i = 2; i < argc; ++i)
+            scales.add (argv[i]);
+        return run_checks (scales);
+    }
     int status = 0;
     {
         vlmk::TheProcessor processor;

@@ -123,7 +123,7 @@ interact() {
     # The matrix's header row: its text over a bar of its own colour that
     # fills most of the top of the tab area.
     matrix_heads() {
-        set -- "$1" $(top_of main_tabs 0.13)
+        set -- "$1" $(top_of main_tabs 0.07)
         must "$1" "the matrix column heads (mad_mat_header_text on mad_mat_header_back)" \
             [ "$(count_colour "$@" "$(colour mad_mat_header_text)")" -gt 0 \
               -a "$(area_exact "$@" "$(colour mad_mat_header_back)")" -gt $(($4 * $5 / 2)) ]

@@ -1,8 +1,9 @@
 // The shipped factory presets, as the build writes them, loaded by the real
 // processor: "THE TOLVAR" lets its re-synthesis oscillator be heard, "INIT"
-// plays a plain saw at the note's pitch.
+// plays a plain saw at the note's pitch, and its waves carry no aliases.
 #include <gtest/gtest.h>
 
+#include "harmonic_energy.h"
 #include "pump_messages.h"
 #include "temp_data_roots.h"
 
@@ -16,9 +17,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace vlmk {
 namespace {
@@ -81,8 +85,9 @@ struct Stereo
     std::vector<float> left, right;
 };
 
-// One held note from a fresh start, then its release for tail_blocks.
-Stereo play_note (TheProcessor& processor, int blocks, int note = 57, int tail_blocks = 400)
+// One held note from a fresh start, then its release for tail_blocks (into
+// `tail` when given).
+Stereo play_note (TheProcessor& processor, int blocks, int note = 57, int tail_blocks = 400, Stereo* tail = nullptr)
 {
     constexpr int block = 512;
     processor.reset();
@@ -108,6 +113,11 @@ Stereo play_note (TheProcessor& processor, int blocks, int note = 57, int tail_b
     {
         processor.processBlock (buffer, midi);
         midi.clear();
+        if (tail != nullptr)
+        {
+            tail->left.insert (tail->left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+            tail->right.insert (tail->right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + block);
+        }
     }
     return out;
 }
@@ -183,6 +193,16 @@ void settle (TheProcessor& processor)
                                       20000));
 }
 
+// Loads INIT the way the patch menu does, once the start-up load has settled.
+void load_init (TheProcessor& processor)
+{
+    auto& model = *processor.get_model_root();
+    settle (processor);
+    model.load_init_patch ({});
+    settle (processor);
+    ASSERT_EQ (model.get_state()->get_patch_name(), "INIT");
+}
+
 TEST_F (FactoryPresetSound, TheTolvarPlaysItsResynthesisOscillator)
 {
 
@@ -218,11 +238,8 @@ TEST_F (FactoryPresetSound, InitPlaysAPlainSawAtTheNotesPitch)
 {
 
     TheProcessor processor;
+    ASSERT_NO_FATAL_FAILURE (load_init (processor));
     auto& model = *processor.get_model_root();
-    settle (processor);
-    model.load_init_patch ({});
-    settle (processor);
-    ASSERT_EQ (model.get_state()->get_patch_name(), "INIT");
     // One generator in the oscillator strip; nothing in the filter and effect strips.
     ASSERT_EQ (model.osc1_strip->get_tree().getNumChildren(), 1);
     EXPECT_EQ (BlockKey::from_tree (model.osc1_strip->get_tree().getChild (0)).type_id, "WaveGenBlock");
@@ -251,6 +268,122 @@ TEST_F (FactoryPresetSound, InitPlaysAPlainSawAtTheNotesPitch)
         // One pair without spread: both sides alike.
         const std::vector<float> held_right (out.right.begin() + 12000, out.right.end());
         EXPECT_NEAR (rms (held_right), rms (held), 1.0e-3 * rms (held));
+    }
+}
+
+TEST_F (FactoryPresetSound, InitNoteSoundsAtOnceHoldsAndEndsWithoutAClick)
+{
+    TheProcessor processor;
+    ASSERT_NO_FATAL_FAILURE (load_init (processor));
+    // A4 at 48 kHz: 11 whole cycles in 1200 samples, so the note's level at
+    // any moment is its gain against one steady cycle, taken just before the
+    // note-off, fitted over 1 ms windows.
+    constexpr double rate = 48000.0;
+    constexpr int cycle = 1200, window = 48;
+    processor.prepareToPlay (rate, 512);
+    Stereo tail;
+    const auto held = play_note (processor, 200, 69, 60, &tail);   // 2.13 s held, 0.64 s after
+    auto x = held.left;
+    const int note_off = (int) x.size();
+    x.insert (x.end(), tail.left.begin(), tail.left.end());
+    const int steady = (note_off - 2 * cycle) / cycle * cycle;
+    const auto level = [&] (int w)
+    {
+        double along = 0.0, energy = 0.0;
+        for (int n = w * window; n < (w + 1) * window; ++n)
+        {
+            const double s = x[(size_t) (steady + n % cycle)];
+            along += x[(size_t) n] * s;
+            energy += s * s;
+        }
+        return along / energy;
+    };
+    ASSERT_GT (rms (std::vector<float> (x.begin() + steady, x.begin() + steady + cycle)), 1.0e-2);
+
+    const double within_1_db = std::pow (10.0, -1.0 / 20.0);
+    const int windows = note_off / window;
+    int full_at = -1;
+    double previous = 0.0;   // silence before the note
+    for (int w = 0; w < (int) x.size() / window; ++w)
+    {
+        const double now = level (w);
+        // No click: the level never jumps by half of it within a millisecond.
+        ASSERT_LT (std::abs (now - previous), 0.5) << "at " << w << " ms";
+        previous = now;
+        if (w >= windows)
+            continue;
+        if (full_at < 0 && now >= within_1_db)
+            full_at = w;
+        // Once there it holds, within 1 dB, up to the note-off.
+        if (full_at >= 0)
+        {
+            ASSERT_GT (now, within_1_db) << "at " << w << " ms";
+            ASSERT_LT (now, 1.0 / within_1_db) << "at " << w << " ms";
+        }
+    }
+    EXPECT_GE (full_at, 0);
+    EXPECT_LE (full_at, 20) << "ms to full level";
+    EXPECT_GE (windows - full_at, 2000) << "ms held";
+
+    // Silent within half a second of the note-off.
+    float after = 0.0f;
+    for (size_t n = (size_t) note_off + (size_t) (0.5 * rate); n < x.size(); ++n)
+        after = std::max (after, std::abs (x[n]));
+    EXPECT_LT (after, 1.0e-5f);
+}
+
+TEST_F (FactoryPresetSound, InitWavesCarryNoAliasBetweenTheirHarmonics)
+{
+    // The measurement: a saw summed in double precision is clean, one
+    // without a band limit is not.
+    constexpr int order = 16;
+    const auto saw = [] (double hz, double rate, bool band_limited)
+    {
+        std::vector<double> x ((size_t) 1 << order);
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const double phase = hz * (double) i / rate;
+            double sum = 0.0;
+            for (int k = 1; band_limited && k * hz < rate / 2.0; ++k)
+                sum += (k % 2 == 1 ? 1.0 : -1.0) * std::sin (2.0 * M_PI * k * phase) / k;
+            x[i] = band_limited ? 2.0 / M_PI * sum : 2.0 * (phase - std::floor (phase + 0.5));
+        }
+        return x;
+    };
+    EXPECT_LT (test::inharmonic_energy_db (saw (32.7, 96000.0, true), order, 96000.0, 32.7), -140.0);
+    EXPECT_GT (test::inharmonic_energy_db (saw (32.7, 96000.0, false), order, 96000.0, 32.7), -60.0);
+
+    TheProcessor processor;
+    ASSERT_NO_FATAL_FAILURE (load_init (processor));
+    auto& model = *processor.get_model_root();
+    // A steady note: the envelope opens at once and stays open.
+    for (const auto& [id, value] : { std::pair { "z00_main_adsr_A", 0.0f }, { "z00_main_adsr_D", 0.001f },
+                                     { "z00_main_adsr_S", 1.0f } })
+        model.get_param (id)->set_value (value);
+    auto wave = model.get_param ("osc1_WaveGenBlock_1_WaveForm");
+
+    struct Wave { const char* name; float index; };
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        processor.prepareToPlay (rate, 512);
+        const int skip = (int) (0.1 * rate);
+        const int blocks = (skip + (1 << order)) / 512 + 1;
+        for (const auto& w : { Wave { "SAW", 0.0f }, Wave { "TRI", 3.0f } })
+        {
+            wave->set_value (w.index);
+            for (const int note : { 24, 48, 72, 96 })
+            {
+                const auto out = play_note (processor, blocks, note, 1);
+                ASSERT_TRUE (run_until_silent (processor));
+                std::vector<double> mono ((size_t) 1 << order);
+                for (size_t i = 0; i < mono.size(); ++i)
+                    mono[i] = (double) out.left[(size_t) skip + i] + (double) out.right[(size_t) skip + i];
+                ASSERT_GT (rms (out.left), 1.0e-2);
+                const double hz = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+                EXPECT_LE (test::inharmonic_energy_db (mono, order, rate, hz), -90.0)
+                    << w.name << " note " << note << " at " << rate << " Hz";
+            }
+        }
     }
 }
 

@@ -45,4 +45,15 @@ TempDataRoots::~TempDataRoots()
     folder.deleteRecursively();
 }
 
+OneDataRoot::OneDataRoot()
+    : user (DataRoots::user_base()), shared (DataRoots::shared_base()), home (DataRoots::home())
+{
+    DataRoots::set_override (user, user, home);
+}
+
+OneDataRoot::~OneDataRoot()
+{
+    DataRoots::set_override (user, shared, home);
+}
+
 } // namespace vlmk::test

@@ -25,4 +25,19 @@ private:
     juce::File folder;
 };
 
+// For its life, the shared data root is the user's (as on Linux without a
+// system install); the roots in use before come back afterwards.
+class OneDataRoot
+{
+public:
+    OneDataRoot();
+    ~OneDataRoot();
+
+    OneDataRoot (const OneDataRoot&) = delete;
+    OneDataRoot& operator= (const OneDataRoot&) = delete;
+
+private:
+    juce::File user, shared, home;
+};
+
 } // namespace vlmk::test

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "panels/panel_rig.h"
 #include "pump_messages.h"
@@ -20,6 +21,7 @@
 #include "core/user_folders.h"
 #include "engine/the_synth.h"
 #include "modulation/mod_strip_state.h"
+#include "params/plugin_param.h"
 #include "ui/framework/binary_resources.h"
 #include "ui/framework/layout_reader.h"
 #include "ui/framework/layout_script.h"
@@ -28,6 +30,7 @@
 #include "ui/panels/patch_bar_uix.h"
 #include "ui/widgets/block_widget.h"
 #include "ui/widgets/mod_src_items.h"
+#include "ui/widgets/syncers.h"
 #include "ui/widgets/text_toggle_button.h"
 
 namespace vlmk {
@@ -107,11 +110,78 @@ protected:
         return own_page.get();
     }
 
+    // Puts each block type alone into the first strip whose chain holds it
+    // and hands the widget that the strip's controller made for it.
+    void for_each_block_widget (const std::function<void (const BlockType&, const std::shared_ptr<VoiceBlock>&, BlockWidget&)>& check)
+    {
+        auto& model = rig.model();
+        // The modulation blocks live in the strip of an LFO's page.
+        if (! model.get_mod_strip()->get_tree().getChildWithName ("CFO").isValid())
+        {
+            model.get_mod_strip()->add_mod_src ("CFO");
+            settle();
+        }
+        const auto cfo = model.get_mod_strip()->get_tree().getChildWithName ("CFO");
+        ASSERT_TRUE (cfo.isValid());
+        const int lfo = (int) cfo[MOD_SRC_INDEX];
+        ASSERT_TRUE (lfo >= 1 && lfo <= model.cfo_strips.size());
+        struct Strip
+        {
+            std::shared_ptr<BlockStripState> state;
+            std::shared_ptr<BlockChain> chain;
+        };
+        const Strip strips[] = {
+            { model.midi_strip, model.midi_chain },
+            { model.osc1_strip, model.synth->first_voice_osc_chain() },
+            { model.fil_strip, model.synth->first_voice_fil_chain() },
+            { model.fx1_strip, model.fx1_chain },
+            { model.exp1_strip, model.exp1_chain },
+            { model.cfo_strips[lfo - 1], model.cfo_chains[lfo - 1] },
+        };
+        for (const auto& type : block_types())
+        {
+            SCOPED_TRACE (type.type_id);
+            const Strip* home = nullptr;
+            for (const auto& strip : strips)
+                if (home == nullptr && ! strip.chain->blocks_of_type (type.type_id).isEmpty())
+                    home = &strip;
+            ASSERT_NE (home, nullptr) << "no strip offers the type";
+            home->state->remove_all_modules();
+            const auto block = home->chain->blocks_of_type (type.type_id).getFirst();
+            ASSERT_TRUE (home->state->add_module (BlockKey::from_tree (block->make_tree())).isValid());
+
+            // The editor's strips and the pages (a hidden tab is out of the window).
+            juce::Array<BlockWidget*> widgets;
+            for (const char* id : { "midi_strip", "osc1_strip", "fil_strip", "fx1_strip" })
+                collect_block_widgets (*ui->main_kit->find (id), widgets);
+            for (const auto& source : model.get_mod_strip()->get_tree())
+                if (auto* page = mod_sys->find_page (get_object_id (source)))
+                    collect_block_widgets (*page, widgets);
+            BlockWidget* shown = nullptr;
+            for (auto* widget : widgets)
+                if (widget->block.lock() == block)
+                    shown = widget;
+            ASSERT_NE (shown, nullptr) << "no widget for the block";
+            check (type, block, *shown);
+        }
+    }
+
     test::PanelRig rig;
     TheUi* ui = nullptr;
     ModSysUix* mod_sys = nullptr;
     juce::StringArray built;
 };
+
+void collect_bound_params (juce::Component& root, std::set<PluginParam*>& bound)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* control = as_syncable (child))
+            if (auto param = control->get_synced_param())
+                bound.insert (param.get());
+        collect_bound_params (*child, bound);
+    }
+}
 
 TEST_F (LayoutLint, EveryOwnerBuildsItsDefinitionsCleanly)
 {
@@ -155,56 +225,61 @@ TEST_F (LayoutLint, EveryOwnerBuildsItsDefinitionsCleanly)
 
     // Every block type, added to the first strip whose chain holds it; the
     // strip's controller makes the widget.
-    const auto cfo = model.get_mod_strip()->get_tree().getChildWithName ("CFO");
-    ASSERT_TRUE (cfo.isValid());
-    const int lfo = (int) cfo[MOD_SRC_INDEX];
-    ASSERT_TRUE (lfo >= 1 && lfo <= model.cfo_strips.size());
-    struct Strip
-    {
-        std::shared_ptr<BlockStripState> state;
-        std::shared_ptr<BlockChain> chain;
-    };
-    const Strip strips[] = {
-        { model.midi_strip, model.midi_chain },
-        { model.osc1_strip, model.synth->first_voice_osc_chain() },
-        { model.fil_strip, model.synth->first_voice_fil_chain() },
-        { model.fx1_strip, model.fx1_chain },
-        { model.exp1_strip, model.exp1_chain },
-        { model.cfo_strips[lfo - 1], model.cfo_chains[lfo - 1] },
-    };
     EXPECT_EQ (block_types().size(), 38u);
-    for (const auto& type : block_types())
+    for_each_block_widget ([&] (const BlockType& type, const std::shared_ptr<VoiceBlock>&, BlockWidget& shown)
     {
-        SCOPED_TRACE (type.type_id);
-        const Strip* home = nullptr;
-        for (const auto& strip : strips)
-            if (home == nullptr && ! strip.chain->blocks_of_type (type.type_id).isEmpty())
-                home = &strip;
-        ASSERT_NE (home, nullptr) << "no strip offers the type";
-        home->state->remove_all_modules();
-        const auto block = home->chain->blocks_of_type (type.type_id).getFirst();
-        ASSERT_TRUE (home->state->add_module (BlockKey::from_tree (block->make_tree())).isValid());
-
-        // The editor's strips and the pages (a hidden tab is out of the window).
-        juce::Array<BlockWidget*> widgets;
-        for (const char* id : { "midi_strip", "osc1_strip", "fil_strip", "fx1_strip" })
-            collect_block_widgets (*ui->main_kit->find (id), widgets);
-        for (const auto& source : model.get_mod_strip()->get_tree())
-            if (auto* page = mod_sys->find_page (get_object_id (source)))
-                collect_block_widgets (*page, widgets);
-        BlockWidget* shown = nullptr;
-        for (auto* widget : widgets)
-            if (widget->block.lock() == block)
-                shown = widget;
-        ASSERT_NE (shown, nullptr) << "no widget for the block";
         for (const char* part : { "frame", "is_on", "burger", "block_name", "line" })
-            EXPECT_TRUE (shown->isParentOf (shown->kit.find (part))) << part;
+            EXPECT_TRUE (shown.isParentOf (shown.kit.find (part))) << part;
         note_built();
-        expect_clean (type.type_id + " (" + shown->layout_name + ")");
-    }
+        expect_clean (type.type_id + " (" + shown.layout_name + ")");
+    });
 
     for (const auto& name : ui->layout_reader->get_definition_names())
         EXPECT_TRUE (built.contains (name) || ownerless_definitions.contains (name)) << name << " is built by no owner";
+}
+
+// Every parameter of every block type can be set from its widget: some
+// control of the widget is bound to it, and so is the power switch.
+TEST_F (LayoutLint, EveryBlockWidgetHasAControlForEachParameter)
+{
+    // The delay's tempo is set through the tempo menu of its tempo label.
+    struct ByMenu
+    {
+        const char* type;
+        const char* param;
+        const char* label;
+    };
+    const ByMenu by_menu[] = { { "DelayFx", "BPM", "bpm_value" } };
+
+    for_each_block_widget ([&] (const BlockType& type, const std::shared_ptr<VoiceBlock>& block, BlockWidget& shown)
+    {
+        std::set<PluginParam*> bound;
+        collect_bound_params (shown, bound);
+        const int count = block->get_generic_count() + block->get_specific_count();
+        for (int i = 0; i < count; ++i)
+        {
+            const auto param = block->get_param_ptr (i);
+            ASSERT_NE (param, nullptr) << i;
+            const auto name = param->get_spec().short_name;
+            const ByMenu* menu = nullptr;
+            for (const auto& m : by_menu)
+                if (type.type_id == m.type && name == m.param)
+                    menu = &m;
+            if (menu != nullptr)
+            {
+                EXPECT_TRUE (shown.isParentOf (shown.kit.find (menu->label))) << type.type_id << ": " << menu->label;
+            }
+            else
+            {
+                EXPECT_EQ (bound.count (param.get()), 1u)
+                    << type.type_id << " (" << shown.layout_name << "): no control for " << name;
+            }
+        }
+        if (block->on_param != nullptr)
+        {
+            EXPECT_EQ (bound.count (block->on_param.get()), 1u) << type.type_id << ": no power switch";
+        }
+    });
 }
 
 // Every component the editor makes in code has a place in the main window

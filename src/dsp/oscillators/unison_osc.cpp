@@ -156,19 +156,23 @@ inline float run_phases (Sink sink, int offset, float phase, float increment, in
 #if VLMK_SIMD_SSE
 // read_wave_table at four phases: lane for lane its operations, so the same
 // values. The two neighbours of each point are one 8-byte load.
-inline __m128 read_wave_table4 (const float* table, __m128 x) noexcept
+inline __m128 read_wave_table4 (const WaveTable& table, __m128 x) noexcept
 {
-    const __m128 p = _mm_mul_ps (_mm_set1_ps ((float) (BandlimitedWaveLookupTables::table_points - 1)), x);
+    const __m128 p = _mm_mul_ps (_mm_set1_ps (table.points), x);
     const __m128i whole = _mm_cvttps_epi32 (p);
     const __m128 fraction = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
-    // The points lie in 0..1023: each is the low half of its lane.
-    const auto pairs = [table] (int i, int j) noexcept
+    const float* cycle = table.cycle;
+    const auto pairs = [cycle] (int i, int j) noexcept
     {
-        const __m128 first = _mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (table + i)));
-        return _mm_loadh_pi (first, (const __m64*) (table + j));
+        const __m128 first = _mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (cycle + i)));
+        return _mm_loadh_pi (first, (const __m64*) (cycle + j));
     };
-    const __m128 low_pairs = pairs (_mm_extract_epi16 (whole, 0), _mm_extract_epi16 (whole, 2));    // a0 b0 a1 b1
-    const __m128 high_pairs = pairs (_mm_extract_epi16 (whole, 4), _mm_extract_epi16 (whole, 6));   // a2 b2 a3 b3
+    const int i0 = _mm_cvtsi128_si32 (whole);
+    const int i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (whole, _MM_SHUFFLE (1, 1, 1, 1)));
+    const int i2 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (whole, _MM_SHUFFLE (2, 2, 2, 2)));
+    const int i3 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (whole, _MM_SHUFFLE (3, 3, 3, 3)));
+    const __m128 low_pairs = pairs (i0, i1);    // a0 b0 a1 b1
+    const __m128 high_pairs = pairs (i2, i3);   // a2 b2 a3 b3
     const __m128 a = _mm_shuffle_ps (low_pairs, high_pairs, _MM_SHUFFLE (2, 0, 2, 0));
     const __m128 b = _mm_shuffle_ps (low_pairs, high_pairs, _MM_SHUFFLE (3, 1, 3, 1));
     return _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction));
@@ -182,7 +186,7 @@ constexpr double max_noise_hold = 16777216.0;
 template <bool halved>
 struct TableWave
 {
-    const float* table;
+    WaveTable table;
     float operator() (float x) const noexcept
     {
         const float y = read_wave_table (table, x);
@@ -200,8 +204,8 @@ struct TableWave
 // The pulse at a phase: a rising and a falling saw half a width apart.
 struct PulseWave
 {
-    const float* rising;
-    const float* falling;
+    WaveTable rising;
+    WaveTable falling;
     float half_width;
     float operator() (float at) const noexcept
     {
@@ -236,8 +240,8 @@ struct Lanes
     float increment[max_lanes];
     float gain_left[max_lanes];
     float gain_right[max_lanes];
-    const float* table[max_lanes];
-    const float* falling[max_lanes];
+    WaveTable table[max_lanes];
+    WaveTable falling[max_lanes];
     float half_width[max_lanes];
 };
 
@@ -322,7 +326,7 @@ void run_lanes (float* left, float* right, int n, const Lanes& lanes) noexcept
 
 // The phase bend of sine and triangle: x^e, skipped while e rests at 1.
 template <typename Sink>
-float bent_table_loop (Sink& sink, int offset, int n, const float* table, float phase, float increment,
+float bent_table_loop (Sink& sink, int offset, int n, const WaveTable& table, float phase, float increment,
                        ParamRamp& exponent) noexcept
 {
     if (! exponent.isSmoothing() && exponent.getCurrentValue() == 1.0f)

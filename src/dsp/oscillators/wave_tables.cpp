@@ -2,8 +2,12 @@
 
 #include "core/logging.h"
 
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <mutex>
 
 namespace vlmk {
@@ -26,7 +30,7 @@ SetList& set_list()
 }
 
 // Harmonics 1..n with n·f below Nyquist; 0 when the fundamental is not.
-int harmonic_count (double fundamental, double sample_rate)
+int count_harmonics (double fundamental, double sample_rate)
 {
     const double nyquist = sample_rate / 2.0;
     if (fundamental >= nyquist)
@@ -37,6 +41,67 @@ int harmonic_count (double fundamental, double sample_rate)
     return k;
 }
 
+constexpr int guard_after = 2;
+constexpr int min_cycle_order = 10, max_cycle_order = 18;
+
+// What linear interpolation keeps of a harmonic at x cycles per entry:
+// sinc² (the transform of its triangular kernel). Its images at m ± x come
+// out at sinc² (m ± x), (x / (m ± x))² of the harmonic.
+double interpolation_gain (double x)
+{
+    if (x == 0.0)
+        return 1.0;
+    const double s = std::sin (juce::MathConstants<double>::pi * x) / (juce::MathConstants<double>::pi * x);
+    return s * s;
+}
+
+// The shortest cycle whose images of a wave with these harmonics (level (h)
+// each) stay 100 dB under it: in all, against the harmonics' energy, and
+// each alone, against the fundamental. Any image may fold below 16 kHz.
+int cycle_order (int harmonics, double (*level) (int))
+{
+    constexpr double limit = 1.0e-5;   // -100 dB
+    const double fundamental = std::abs (level (1));
+    for (int order = min_cycle_order; order < max_cycle_order; ++order)
+    {
+        const double points = (double) (1 << order);
+        if (2.0 * harmonics >= points)
+            continue;
+        double energy = 0.0, images = 0.0, largest = 0.0;
+        for (int h = 1; h <= harmonics; ++h)
+        {
+            const double amplitude = std::abs (level (h)) / fundamental, x = h / points;
+            energy += amplitude * amplitude;
+            for (int m = 1; m <= 3; ++m)
+                for (const double ratio : { x / (m - x), x / (m + x) })
+                {
+                    const double image = amplitude * ratio * ratio;
+                    images += image * image;
+                    largest = std::max (largest, image);
+                }
+        }
+        if (images <= limit * limit * energy && largest <= limit)
+            return order;
+    }
+    return max_cycle_order;
+}
+
+double saw_level (int h)
+{
+    return (h % 2 == 1 ? 2.0 : -2.0) / (juce::MathConstants<double>::pi * h);
+}
+
+double triangle_level (int h)
+{
+    const double scale = 8.0 / (juce::MathConstants<double>::pi * juce::MathConstants<double>::pi);
+    return h % 2 == 0 ? 0.0 : ((h - 1) / 2 % 2 == 0 ? scale : -scale) / ((double) h * h);
+}
+
+double sine_level (int h)
+{
+    return h == 1 ? 1.0 : 0.0;
+}
+
 } // namespace
 
 double BandlimitedWaveLookupTables::band_frequency (int band) noexcept
@@ -44,15 +109,14 @@ double BandlimitedWaveLookupTables::band_frequency (int band) noexcept
     return 440.0 * std::pow (2.0, (band_note (band) - 69.0) / 12.0);
 }
 
-BandlimitedWaveLookupTables::BandlimitedWaveLookupTables (double rate)
-    : sample_rate (rate),
-      storage ((size_t) (1 + 3 * num_bands) * (size_t) table_size, 0.0f)
+int BandlimitedWaveLookupTables::harmonic_count (int band) const noexcept
 {
-    auto* sine_entries = table (sine_table, 0);
-    for (int i = 0; i < table_points; ++i)
-        sine_entries[i] = (float) std::sin (2.0 * juce::MathConstants<double>::pi * (double) ((float) i / 1023.0f));
-    sine_entries[table_points] = sine_entries[table_points - 1];
+    return count_harmonics (band_frequency (band), sample_rate);
+}
 
+BandlimitedWaveLookupTables::BandlimitedWaveLookupTables (double rate)
+    : sample_rate (rate)
+{
     const auto start = juce::Time::getMillisecondCounter();
     build();
     const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
@@ -76,54 +140,70 @@ int BandlimitedWaveLookupTables::count_live_sets()
 
 void BandlimitedWaveLookupTables::build()
 {
-    // Every band is a partial sum of the same two series, so each table point
-    // runs the series once, up to the lowest band's harmonic count, and
-    // hands each band its sum when the band's count is reached. sin (kθ)
-    // comes from the Chebyshev recurrence in double precision.
-    int counts[num_bands];
+    // Every table's length first, then one block of storage for all.
+    struct Layout { int order; size_t offset; };
+    const auto size_of = [] (int order) { return (size_t) ((1 << order) + guard_after); };
+    size_t total = 0;
+    const auto place = [&] (int order)
+    {
+        const Layout layout { order, total };
+        total += size_of (order);
+        return layout;
+    };
+    const Layout sine_layout = place (cycle_order (1, sine_level));
+    std::array<Layout, num_bands> triangle_layouts, rising_layouts, falling_layouts;
     for (int band = 0; band < num_bands; ++band)
-        counts[band] = harmonic_count (band_frequency (band), sample_rate);
-    const int most = counts[0];
-
-    const double saw_scale = 2.0 / juce::MathConstants<double>::pi;
-    const double triangle_scale = 8.0 / (juce::MathConstants<double>::pi * juce::MathConstants<double>::pi);
-
-    for (int i = 0; i < table_points; ++i)
     {
-        const double theta = 2.0 * juce::MathConstants<double>::pi * (double) ((float) i / 1023.0f);
-        const double two_cos = 2.0 * std::cos (theta);
-        double previous = 0.0;              // sin (0θ)
-        double current = std::sin (theta);  // sin (1θ)
-        double saw_sum = 0.0;               // Σ (−1)^(k+1) sin (kθ) / k
-        double triangle_sum = 0.0;          // Σ odd k of (−1)^((k−1)/2) sin (kθ) / k²
-
-        int band = num_bands - 1;           // bands in rising harmonic count
-        auto store = [&] (int b)
-        {
-            table (rising_tables, b)[i] = (float) (saw_scale * saw_sum);
-            table (falling_tables, b)[i] = (float) (-saw_scale * saw_sum);
-            table (triangle_tables, b)[i] = (float) (triangle_scale * triangle_sum);
-        };
-        while (band >= 0 && counts[band] == 0)
-            store (band--);
-
-        for (int k = 1; k <= most && band >= 0; ++k)
-        {
-            saw_sum += ((k & 1) != 0 ? current : -current) / (double) k;
-            if ((k & 1) != 0)
-                triangle_sum += (((k - 1) / 2) % 2 == 0 ? current : -current) / ((double) k * (double) k);
-            while (band >= 0 && counts[band] == k)
-                store (band--);
-            const double next = two_cos * current - previous;
-            previous = current;
-            current = next;
-        }
+        const int harmonics = harmonic_count (band);
+        const int saw_order = cycle_order (harmonics, saw_level);
+        triangle_layouts[(size_t) band] = place (cycle_order (harmonics, triangle_level));
+        rising_layouts[(size_t) band] = place (saw_order);
+        falling_layouts[(size_t) band] = place (saw_order);
     }
+    storage.assign (total, 0.0f);
 
-    for (int t = 1; t < 1 + 3 * num_bands; ++t)
+    // A cycle from its harmonics by an inverse transform: the sines
+    // sin (2π h i / points) at level (h), each raised by what the
+    // interpolation takes from it.
+    std::array<std::unique_ptr<juce::dsp::FFT>, max_cycle_order + 1> transforms;
+    std::vector<float> bins;
+    const auto fill = [&] (WaveTable& table, const Layout& layout, int harmonics, double (*level) (int))
     {
-        auto* entries = storage.data() + t * table_size;
-        entries[table_points] = entries[table_points - 1];
+        const int points = 1 << layout.order;
+        float* cycle = storage.data() + layout.offset;
+        table = { cycle, (float) points };
+        // No accepted rate asks for more than the longest cycle holds; kept within it all the same.
+        harmonics = std::min (harmonics, points / 2 - 1);
+        if (harmonics > 0)
+        {
+            auto& fft = transforms[(size_t) layout.order];
+            if (fft == nullptr)
+                fft = std::make_unique<juce::dsp::FFT> (layout.order);
+            bins.assign ((size_t) points * 2, 0.0f);
+            for (int h = 1; h <= harmonics; ++h)
+            {
+                // The real inverse transform of bin h = -i · a · points / 2 is a · sin.
+                const double amplitude = level (h) / interpolation_gain ((double) h / points);
+                bins[(size_t) (2 * h + 1)] = (float) (-0.5 * amplitude * points);
+            }
+            fft->performRealOnlyInverseTransform (bins.data());
+            std::copy (bins.begin(), bins.begin() + points, cycle);
+        }
+        for (int i = 0; i < guard_after; ++i)
+            cycle[points + i] = cycle[i];
+    };
+    fill (sine_table, sine_layout, 1, sine_level);
+    for (int band = 0; band < num_bands; ++band)
+    {
+        const int harmonics = harmonic_count (band);
+        fill (triangles[(size_t) band], triangle_layouts[(size_t) band], harmonics, triangle_level);
+        fill (rising_saws[(size_t) band], rising_layouts[(size_t) band], harmonics, saw_level);
+        // The falling saw is the rising one negated, entry for entry.
+        const auto& rising = rising_saws[(size_t) band];
+        float* falling = storage.data() + falling_layouts[(size_t) band].offset;
+        std::transform (rising.cycle, rising.cycle + size_of (falling_layouts[(size_t) band].order), falling,
+                        [] (float x) { return -x; });
+        falling_saws[(size_t) band] = { falling, rising.points };
     }
 }
 

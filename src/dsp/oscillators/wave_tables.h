@@ -4,15 +4,22 @@
 //
 // Triangle, rising saw and falling saw come in 42 bands, band j built for the
 // MIDI note 3.5 + 3j and holding only the harmonics below Nyquist for it; the
-// sine is one table. Every table has 1024 points over the phase 0..1 (entry i
-// holds the shape at i / 1023) plus a guard copy of the last entry, and is
-// read with linear interpolation.
+// sine is one table. Tables are read with linear interpolation, which makes
+// images of every harmonic h of a table of n points at (m·n ± h) times the
+// note's frequency, far above Nyquist, from where they fold back into the
+// audible range. So each table is as long as its harmonics need for those
+// images to stay 100 dB under the wave: 1024 points for the top bands, up to
+// 2^17 for a saw in the lowest bands at 48 kHz (a triangle's harmonics fall
+// faster, its tables are shorter). The entries raise each harmonic by what
+// the interpolation takes from it, so that a read carries it at its level.
+//
+// At 48 kHz a set holds about 9 MB, at 96 kHz 14 MB.
 //
 // A set takes tens of milliseconds to build, so sets are shared per rate:
 //
 //     WaveTablesRef tables;
 //     tables.acquire (48000.0);                       // message thread
-//     const float* saw = tables->rising_saw (band_index (hz));
+//     const auto& saw = tables->rising_saw (band_index (hz));
 //     float y = read_wave_table (saw, phase);         // audio thread, phase in [0, 1]
 //
 // Building, acquiring and releasing happen off the audio thread; the audio
@@ -21,9 +28,19 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <vector>
 
 namespace vlmk {
+
+// One cycle of a wave: `points` entries (a power of two), entry i at the
+// phase i / points, and behind them two entries that repeat the first two,
+// so that a read at any phase in [0, 1] finds both its neighbours.
+struct WaveTable
+{
+    const float* cycle = nullptr;   // entry 0
+    float points = 0.0f;            // entries per cycle, the phase's scale
+};
 
 class BandlimitedWaveLookupTables : public juce::ReferenceCountedObject
 {
@@ -32,8 +49,6 @@ public:
 
     static constexpr int num_bands = 42;
     static constexpr int band_step = 3;       // semitones
-    static constexpr int table_points = 1024;
-    static constexpr int table_size = table_points + 1;   // with the guard entry
 
     // Builds every table (logs the time taken) and registers the set.
     explicit BandlimitedWaveLookupTables (double sample_rate);
@@ -42,26 +57,29 @@ public:
     double get_sample_rate() const noexcept { return sample_rate; }
 
     // band in 0..41 (unchecked).
-    const float* triangle (int band) const noexcept { return table (triangle_tables, band); }
-    const float* rising_saw (int band) const noexcept { return table (rising_tables, band); }
-    const float* falling_saw (int band) const noexcept { return table (falling_tables, band); }
-    const float* sine() const noexcept { return storage.data(); }
+    const WaveTable& triangle (int band) const noexcept { return triangles[(size_t) band]; }
+    const WaveTable& rising_saw (int band) const noexcept { return rising_saws[(size_t) band]; }
+    const WaveTable& falling_saw (int band) const noexcept { return falling_saws[(size_t) band]; }
+    const WaveTable& sine() const noexcept { return sine_table; }
 
     // The MIDI note band j is built for, and its fundamental in Hz.
     static double band_note (int band) noexcept { return band_step + 0.5 + band_step * band; }
     static double band_frequency (int band) noexcept;
 
+    // The harmonics 1..n that band j holds at this rate (0: its fundamental
+    // lies at or above Nyquist, and its tables are silent).
+    int harmonic_count (int band) const noexcept;
+
     // Every live set, in creation order (message thread).
     static int count_live_sets();
 
 private:
-    enum Offsets { sine_table = 0, triangle_tables = 1, rising_tables = 1 + num_bands, falling_tables = 1 + 2 * num_bands };
-    const float* table (int first, int band) const noexcept { return storage.data() + (first + band) * table_size; }
-    float* table (int first, int band) noexcept { return storage.data() + (first + band) * table_size; }
     void build();
 
     const double sample_rate;
-    std::vector<float> storage;   // sine, then the triangles, rising and falling saws band by band
+    std::vector<float> storage;   // every table's entries, guard entries included
+    WaveTable sine_table;
+    std::array<WaveTable, num_bands> triangles, rising_saws, falling_saws;
 
     JUCE_DECLARE_NON_COPYABLE (BandlimitedWaveLookupTables)
 };
@@ -78,13 +96,13 @@ int band_index (float hz) noexcept;
 struct BandRange { float low, high; };
 BandRange band_range (int band) noexcept;
 
-// Interpolated read of a table at x in [0, 1] (unchecked).
-inline float read_wave_table (const float* table, float x) noexcept
+// The wave at the phase x in [0, 1] (unchecked).
+inline float read_wave_table (const WaveTable& table, float x) noexcept
 {
-    const float p = (float) (BandlimitedWaveLookupTables::table_points - 1) * x;
+    const float p = table.points * x;
     const int i = (int) p;
-    const float a = table[i];
-    return a + (table[i + 1] - a) * (p - (float) i);
+    const float a = table.cycle[i];
+    return a + (table.cycle[i + 1] - a) * (p - (float) i);
 }
 
 // Holds one reference to the shared set of a sample rate. acquire and

@@ -34,6 +34,49 @@ juce::Colour zone_colour (const Layoutable& zone, NamedColour& c)
     return zone.is_high_contrast() ? get_named_colour_high_contrast (c.name) : c.get();
 }
 
+// The hover text centred in the area on at most max_lines lines, each line
+// squeezed as the framework's fitted text squeezes it. Lines break only
+// between words (after a blank or a hyphen): the framework's fitted text
+// cuts a word that is long for a narrow zone ("RE-/SYNT/HESIZE V1"). Text
+// whose words need more lines is fitted as the framework fits it.
+void draw_hover_text (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, int max_lines)
+{
+    constexpr float squeeze = 0.7f;
+    const auto font = g.getCurrentFont();
+    const auto fits = [&] (const juce::String& line) { return font.getStringWidthFloat (line.trim()) * squeeze <= (float) area.getWidth(); };
+    juce::StringArray lines;
+    juce::String line;
+    for (int start = 0; start < text.length();)
+    {
+        int end = start;
+        while (end < text.length() && text[end] != ' ' && text[end] != '-')
+            ++end;
+        const auto word = text.substring (start, std::min (end + 1, text.length()));
+        if (line.isEmpty() || fits (line + word))
+            line += word;
+        else
+        {
+            lines.add (line.trim());
+            line = word;
+        }
+        start = end + 1;
+    }
+    if (line.trim().isNotEmpty())
+        lines.add (line.trim());
+    if (lines.isEmpty() || lines.size() > std::max (1, max_lines))
+    {
+        g.drawFittedText (text, area, juce::Justification::centred, max_lines, 0.0f);
+        return;
+    }
+    const int line_h = juce::roundToInt (font.getHeight());
+    int y = area.getCentreY() - line_h * lines.size() / 2;
+    for (const auto& l : lines)
+    {
+        g.drawFittedText (l, { area.getX(), y, area.getWidth(), line_h }, juce::Justification::centred, 1, squeeze);
+        y += line_h;
+    }
+}
+
 } // namespace
 
 juce::String parse_host_drag_xml (const juce::String& text, const std::function<void (const juce::String&)>& log)
@@ -229,8 +272,7 @@ bool FileDropBehaviour::paint_drop_zone (juce::Graphics& g)
     const juce::Rectangle<int> area ((c->getWidth() - width) / 2, 0, width, c->getHeight());
     font.setHeight (std::max (static_cast<float> (c->getHeight()) * text_h, 2.0f));
     g.setFont (font);
-    g.drawFittedText (hover_text.isNotEmpty() ? hover_text : text, area, juce::Justification::centred,
-                      static_cast<int> (n_lines), 0.0f);
+    draw_hover_text (g, hover_text.isNotEmpty() ? hover_text : text, area, static_cast<int> (n_lines));
     return true;
 }
 
@@ -289,8 +331,8 @@ void File2DropLayout::paint (juce::Graphics& g)
     const auto draw_half = [&] (int left, bool highlighted, NamedColour& highlight, const juce::String& own_text)
     {
         g.setColour (zone_colour (*this, highlighted ? highlight : text_clr));
-        g.drawFittedText (hover_text.isNotEmpty() ? hover_text : own_text, { left + off, 0, m, height },
-                          juce::Justification::centred, static_cast<int> (n_lines));
+        draw_hover_text (g, hover_text.isNotEmpty() ? hover_text : own_text, { left + off, 0, m, height },
+                         static_cast<int> (n_lines));
         if (highlighted && square > 0)
         {
             // A 2-unit line centred on the square's edges.

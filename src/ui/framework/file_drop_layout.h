@@ -2,8 +2,9 @@
 // File-drop layouts: H_Layout or V_Layout containers that accept files from
 // the system, host text naming a file, and drags inside the editor. While an
 // accepted drag hovers, the layout hides its children and shows a drop zone
-// (a fill and a short text). What is accepted and what a drop does is up to
-// the callbacks its controller assigns.
+// (a fill and a short text, broken into lines between words only). What is
+// accepted and what a drop does is up to the callbacks its controller
+// assigns.
 //
 //     drop.is_interested_in_files = [] (const juce::StringArray& f) { return f.size() == 1; };
 //     drop.on_files_dropped = [this] (const juce::StringArray& f) { load (f[0]); };

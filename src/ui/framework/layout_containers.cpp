@@ -93,17 +93,19 @@ void draw_corner_marks (juce::Graphics& g, juce::Rectangle<float> area, juce::Co
 {
     const float shorter = std::min (area.getWidth(), area.getHeight());
     const float arm = finite_or_zero (fraction) * shorter;
-    const float thick = std::max (1.0f, shorter / 15.0f);
+    const float thick = std::min (std::max (1.0f, shorter / 15.0f), arm);
+    // Each mark lies inside the area (none is cut in half by its edge), its
+    // two arms meeting in the corner.
     const float l = area.getX(), t = area.getY(), r = area.getRight(), b = area.getBottom();
-    const juce::Line<float> lines[] = {
-        { l, t, l + arm, t }, { l, t, l, t + arm },
-        { r, t, r - arm, t }, { r, t, r, t + arm },
-        { l, b, l + arm, b }, { l, b, l, b - arm },
-        { r, b, r - arm, b }, { r, b, r, b - arm },
+    const juce::Rectangle<float> arms[] = {
+        { l, t, arm, thick },         { l, t, thick, arm },
+        { r - arm, t, arm, thick },   { r - thick, t, thick, arm },
+        { l, b - thick, arm, thick }, { l, b - arm, thick, arm },
+        { r - arm, b - thick, arm, thick }, { r - thick, b - arm, thick, arm },
     };
     g.setColour (colour);
-    for (const auto& line : lines)
-        g.drawLine (line, thick);
+    for (const auto& a : arms)
+        g.fillRect (a);
 }
 
 void draw_two_tone_frame (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour light, juce::Colour dark)

@@ -48,6 +48,12 @@ Layoutable::Layoutable (PluginUi* owner_, juce::Component* component_, const Lay
 
     if (component != nullptr)
         component->setName ("layoutable");
+    // A greyed part moved under another one takes that one's grey into account.
+    observer._on_parent_changed.connect (this, [this] (juce::Component*)
+    {
+        if (grayed_out)
+            update_alpha (false);
+    });
 }
 
 Layoutable::~Layoutable()
@@ -159,7 +165,8 @@ void Layoutable::set_gray_out (bool gray)
         }
     }
     grayed_out = gray;
-    update_alpha (false);
+    // The parts inside take the new state of their parent into account.
+    update_alpha (true);
 }
 
 bool Layoutable::is_grayed_out() const
@@ -182,7 +189,19 @@ void Layoutable::update_alpha (bool recursive)
 {
     if (component == nullptr)
         return;
-    const float alpha = ! grayed_out ? 1.0f : (is_high_contrast() ? 0.9f : gray_out_alpha);
+    // Inside a part that is greyed out already, the parent's alpha makes
+    // this one as faint as a greyed part should look: a second alpha would
+    // multiply the two until the text no longer reads.
+    bool inside_grey = false;
+    for (auto* parent = component->getParentComponent(); parent != nullptr && ! inside_grey;
+         parent = parent->getParentComponent())
+    {
+        auto* part = as_layoutable (parent);
+        if (part == nullptr)
+            break;
+        inside_grey = part->grayed_out;
+    }
+    const float alpha = ! grayed_out || inside_grey ? 1.0f : (is_high_contrast() ? 0.9f : gray_out_alpha);
     component->setAlpha (alpha);
     if (! recursive)
         return;

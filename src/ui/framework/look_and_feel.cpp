@@ -223,6 +223,12 @@ void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, con
     int icon_size = std::min (icon_width + 50, bounds.getHeight() + 20);
     if (alert.containsAnyExtraComponents() || alert.getNumButtons() > 2)
         icon_size = std::min (icon_size, text_area.getHeight() + 50);
+    // The icon stays above the window's fields (a name prompt's text field
+    // starts right below the message): none of it lies under them.
+    for (auto* child : alert.getChildren())
+        if (child->isVisible() && (dynamic_cast<juce::TextEditor*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr))
+            icon_size = std::min (icon_size, (child->getY() - 4) * 10 / 9);
+    icon_size = std::max (0, icon_size);
     const juce::Rectangle<int> icon_rect (icon_size / -10, icon_size / -10, icon_size, icon_size);
 
     if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)

@@ -6,7 +6,8 @@ namespace {
 
 void drop_trailing_separators (std::vector<MenuPresenter::Item>& list)
 {
-    while (! list.empty() && list.back().id == 0 && ! list.back().header && list.back().sub_items.empty())
+    while (! list.empty() && list.back().id == 0 && ! list.back().header && ! list.back().sub_menu
+           && list.back().sub_items.empty())
         list.pop_back();
     for (auto& item : list)
         drop_trailing_separators (item.sub_items);
@@ -14,7 +15,7 @@ void drop_trailing_separators (std::vector<MenuPresenter::Item>& list)
 
 bool is_separator (const MenuPresenter::Item& item)
 {
-    return item.id == 0 && ! item.header && item.sub_items.empty();
+    return item.id == 0 && ! item.header && ! item.sub_menu && item.sub_items.empty();
 }
 
 } // namespace
@@ -59,13 +60,15 @@ void MenuBuilder::add_column_break()
         list.back().column_break = true;
 }
 
-void MenuBuilder::begin_sub_menu (const juce::String& text, bool enabled)
+void MenuBuilder::begin_sub_menu (const juce::String& text, bool enabled, bool keep_when_empty)
 {
     Item head;
     head.text = text;
     head.enabled = enabled;
+    head.sub_menu = true;
     open_sub_menu_heads.push_back (std::move (head));
     open_sub_menus.emplace_back();
+    open_sub_menu_kept.push_back (keep_when_empty);
 }
 
 void MenuBuilder::end_sub_menu()
@@ -74,10 +77,12 @@ void MenuBuilder::end_sub_menu()
         return;
     auto head = std::move (open_sub_menu_heads.back());
     head.sub_items = std::move (open_sub_menus.back());
+    const bool kept = open_sub_menu_kept.back();
     open_sub_menu_heads.pop_back();
     open_sub_menus.pop_back();
-    // An empty sub-menu has nothing to open.
-    if (! head.sub_items.empty())
+    open_sub_menu_kept.pop_back();
+    // An empty sub-menu has nothing to open, unless it is asked to stay.
+    if (kept || ! head.sub_items.empty())
         current().push_back (std::move (head));
 }
 

@@ -11,7 +11,8 @@
 //     menu.show (presenter);
 //
 // As the framework's popup menu does, a separator at the top of a menu or
-// right after another one is left out; so is one at the end. The action runs
+// right after another one is left out; so is one at the end, and a sub-menu
+// that ends up empty unless it is asked to stay. The action runs
 // later (when the user picks the item), so it must not hold raw pointers to
 // things that may be gone by then. Message thread.
 
@@ -35,8 +36,9 @@ public:
     void add_section_header (const juce::String& text);
     // The last item added so far ends its column.
     void add_column_break();
-    // Items added until end_sub_menu go into a sub-menu of that name.
-    void begin_sub_menu (const juce::String& text, bool enabled);
+    // Items added until end_sub_menu go into a sub-menu of that name. An
+    // empty sub-menu is left out, unless kept (then it shows with nothing in it).
+    void begin_sub_menu (const juce::String& text, bool enabled, bool keep_when_empty = false);
     void end_sub_menu();
 
     // The items of the top level (trailing separators dropped).
@@ -53,6 +55,7 @@ private:
     std::vector<Item> items;
     std::vector<std::vector<Item>> open_sub_menus;
     std::vector<Item> open_sub_menu_heads;
+    std::vector<bool> open_sub_menu_kept;
     std::shared_ptr<std::vector<std::function<void()>>> actions;
 };
 

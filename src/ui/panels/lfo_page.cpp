@@ -4,6 +4,7 @@
 #include "core/ids.h"
 #include "core/logging.h"
 #include "core/printable_text.h"
+#include "core/text_case.h"
 #include "core/user_folders.h"
 #include "model/the_model.h"
 #include "modulation/lfo_preset_values.h"
@@ -84,7 +85,7 @@ juce::String lfo_preset_menu_name (const juce::File& file)
 {
     const auto name = file.getFileName();
     const int dot = name.lastIndexOfChar ('.');
-    return (dot >= 0 ? name.substring (0, dot) : name).toUpperCase();
+    return upper_case (dot >= 0 ? name.substring (0, dot) : name);
 }
 
 //==============================================================================
@@ -334,7 +335,7 @@ void ModSrcCfoUix::show_rate_menu (const juce::String& widget_id)
 void ModSrcCfoUix::ask_lfo_preset_name (const juce::File& folder)
 {
     auto patch = model != nullptr ? model->get_state()->get_patch_name() : juce::String();
-    patch = make_legal_file_name (patch.isEmpty() ? juce::String ("PRESET") : patch, "PRESET").toUpperCase();
+    patch = upper_case (make_legal_file_name (patch.isEmpty() ? juce::String ("PRESET") : patch, "PRESET"));
     const auto proposal = lfo_preset_menu_name (folder.getNonexistentChildFile (patch, {}, true));
     name_prompt_of (*ui).ask_preset_name ("LFO", "ENTER THE NAME OF THE PRESET:", proposal, ui->getScreenBounds(), ui,
                                           [alive = std::weak_ptr<int> (life), self = this, folder] (const juce::String& name)

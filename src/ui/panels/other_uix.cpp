@@ -75,6 +75,9 @@ void OtherUix::update_view()
 {
     set_label_text ("version", product_version);
     bind_user_message_widget ("user_message");
+    // The tooltips and the messages share the status row, one at a time.
+    if (auto* tips = get<ToolTipWidget> ("tooltips"))
+        tips->give_way_to (get<UserMessageWidget> ("user_message"));
     update_notes_view();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/panels/patch_bar_uix.h"
 
+#include "core/text_case.h"
 #include "core/user_folders.h"
 #include "core/user_message.h"
 #include "model/the_model.h"
@@ -142,12 +143,12 @@ void SaveUix::show_presets_menu (std::function<void (const juce::File&)> chosen)
     };
     for (const auto& folder : list_preset_folders())
     {
-        auto label = strip_order_prefix (folder.getFileName().toUpperCase());
+        auto label = strip_order_prefix (upper_case (folder.getFileName()));
         const auto files = list_preset_files (folder, ! roots.contains (folder));
         if (files.isEmpty())
             continue;
         if (folder.getParentDirectory().isAChildOf (packs))
-            enter_group (folder.getParentDirectory().getFileName().toUpperCase(), label);
+            enter_group (upper_case (folder.getParentDirectory().getFileName()), label);
         if (folder.isAChildOf (user))
             enter_group ("USER", label);
         if (folder.isAChildOf (factory))
@@ -156,7 +157,7 @@ void SaveUix::show_presets_menu (std::function<void (const juce::File&)> chosen)
         if (! label.containsChar ('/'))
             header = label;
         for (const auto& file : files)
-            menu.add_item (menu_look_alike_text (file.getFileNameWithoutExtension().toUpperCase()), true,
+            menu.add_item (menu_look_alike_text (upper_case (file.getFileNameWithoutExtension())), true,
                            same_path (file.getFullPathName(), current.getFullPathName()),
                            [weak = juce::WeakReference<Receiver> (this), shared_chosen, file]
             {

@@ -5,6 +5,7 @@
 #include "core/logging.h"
 #include "core/printable_text.h"
 #include "core/product.h"
+#include "core/text_case.h"
 #include "core/user_folders.h"
 #include "model/the_model.h"
 #include "params/settings_store.h"
@@ -51,7 +52,8 @@ void SaveUix::show_patch_menu()
     {
         if (i == 2)
             menu.add_separator();
-        menu.begin_sub_menu (menu_look_alike_text (roots[i].getFileName().toUpperCase()), true);
+        // Every root has its sub-menu, empty while the folder holds nothing.
+        menu.begin_sub_menu (menu_look_alike_text (upper_case (roots[i].getFileName())), true, true);
         make_root_menu (menu, roots[i]);
         menu.end_sub_menu();
     }
@@ -127,7 +129,7 @@ void SaveUix::make_root_menu (MenuBuilder& menu, const juce::File& root)
                { return a.getFileName().compareIgnoreCase (b.getFileName()) < 0; });
     for (const auto& sub : subfolders)
     {
-        menu.begin_sub_menu (menu_look_alike_text (strip_order_prefix (sub.getFileName().toUpperCase())), true);
+        menu.begin_sub_menu (menu_look_alike_text (strip_order_prefix (upper_case (sub.getFileName()))), true, true);
         make_folder_menu (menu, sub);
         menu.end_sub_menu();
     }
@@ -142,7 +144,7 @@ void SaveUix::add_preset_items (MenuBuilder& menu, const juce::File& folder, boo
     for (const auto& extension : preset_extensions())
         patterns.add ("*" + extension);
     for (const auto& file : filter_files_by_wildcards (find_files_sorted (folder, recursive), patterns))
-        menu.add_item (menu_look_alike_text (file.getFileNameWithoutExtension().toUpperCase()), true, false, guarded (this, [this, file]
+        menu.add_item (menu_look_alike_text (upper_case (file.getFileNameWithoutExtension())), true, false, guarded (this, [this, file]
         {
             load_preset_file (file.getFullPathName(), {});
             if (model->browser != nullptr)

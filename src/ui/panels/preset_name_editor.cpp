@@ -1,12 +1,14 @@
 #include "ui/panels/preset_name_editor.h"
 
+#include "core/text_case.h"
+
 #include <memory>
 
 namespace vlmk {
 
 juce::String clean_preset_name (const juce::String& text)
 {
-    return text.toUpperCase().removeCharacters ("[]',.\"");
+    return upper_case (text).removeCharacters ("[]',.\"");
 }
 
 //==============================================================================

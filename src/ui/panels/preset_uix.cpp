@@ -1,5 +1,7 @@
 #include "ui/panels/preset_uix.h"
 
+#include "core/text_case.h"
+
 #include "model/the_model.h"
 #include "presets/preset_browser.h"
 #include "presets/preset_collection.h"
@@ -126,7 +128,7 @@ void PresetUix::connect_user_actions()
     if (auto* search = get_text_label ("search_word"))
         search->_on_text_changing.connect (this, [this] (juce::String text) {
             if (auto* b = get_browser())
-                b->set_search_text (text.toUpperCase());
+                b->set_search_text (upper_case (text));
         });
     on_mouse_down ("clear_search_word", [this] {
         if (auto* b = get_browser())

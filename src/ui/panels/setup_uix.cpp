@@ -5,6 +5,7 @@
 #include "core/file_utils.h"
 #include "core/logging.h"
 #include "core/printable_text.h"
+#include "core/text_case.h"
 #include "core/to_string.h"
 #include "core/user_folders.h"
 #include "model/the_model.h"
@@ -119,7 +120,7 @@ void TheSetupUix::refresh()
     if (synth_setup == nullptr)
         return;
     const auto name = synth_setup->SetupName.get() + (synth_setup->is_modified() ? "*" : "");
-    set_label_text ("setup_name", name.toUpperCase());
+    set_label_text ("setup_name", upper_case (name));
     const auto number = [] (double v) { return format_rate_number (static_cast<float> (v), -1); };
     set_label_text ("master_pitch", number (synth_setup->MasterTune.get()));
     set_label_text ("glide_range", number (synth_setup->GlideRange.get()));

@@ -1,6 +1,10 @@
 #include "ui/panels/undo_uix.h"
 
 #include "model/the_model.h"
+#include "modulation/mod_src.h"
+#include "modulation/mod_src_provider.h"
+#include "params/param_registry.h"
+#include "params/plugin_param.h"
 #include "state/lock_with_counter.h"
 #include "state/the_state.h"
 #include "state/undo.h"
@@ -43,10 +47,10 @@ void UndoUix::update_tooltips()
 {
     auto* undo_manager = model->get_undo_manager();
     if (auto* button = get_layoutable ("undo"))
-        button->set_tooltip (undo_manager->canUndo() ? "Click to UNDO the last action: " + undo_manager->getUndoDescription()
+        button->set_tooltip (undo_manager->canUndo() ? "Click to UNDO the last action: " + shown_name (undo_manager->getUndoDescription())
                                                      : juce::String ("There is no UNDO possible."));
     if (auto* button = get_layoutable ("redo"))
-        button->set_tooltip (undo_manager->canRedo() ? "Click to REDO the last undone action: " + undo_manager->getRedoDescription()
+        button->set_tooltip (undo_manager->canRedo() ? "Click to REDO the last undone action: " + shown_name (undo_manager->getRedoDescription())
                                                      : juce::String ("There is no REDO possible."));
 }
 
@@ -62,6 +66,8 @@ void UndoUix::perform (bool redo)
 
     const juce::String word = redo ? "redo: " : "undo: ";
     const auto name = redo ? undo_manager->getRedoDescription() : undo_manager->getUndoDescription();
+    // Named before the step: an undone addition takes its source away.
+    const auto shown = shown_name (name);
     log (word + name);
     model->_on_before_state_change.emit();
     const auto state = model->get_state();
@@ -69,8 +75,31 @@ void UndoUix::perform (bool redo)
     model->perform_undo_step (redo);
     state->begin_undo_redo_delay();
     model->_on_after_state_change.emit();
-    ui->show_info ((redo ? "Performed REDO: " : "Performed UNDO: ") + name);
+    ui->show_info ((redo ? "Performed REDO: " : "Performed UNDO: ") + shown);
     log (word + name + " DONE ==============");
+}
+
+juce::String UndoUix::shown_name (const juce::String& step_name) const
+{
+    const auto sources = model != nullptr ? model->get_mod_src_provider() : nullptr;
+    const auto params = model != nullptr ? model->get_param_registry() : nullptr;
+    auto words = juce::StringArray::fromTokens (step_name, " ", "");
+    for (auto& word : words)
+    {
+        if (word.isEmpty())
+            continue;
+        if (sources != nullptr && sources->has_mod_src (word))
+        {
+            if (const auto source = sources->get_mod_src (word))
+                word = source->get_display_kind();
+        }
+        else if (const auto param = params != nullptr ? params->get_param (word) : nullptr)
+        {
+            const auto& spec = param->get_spec();
+            word = spec.short_name + (spec.module.isNotEmpty() ? " (" + spec.module.toUpperCase() + ")" : juce::String());
+        }
+    }
+    return words.joinIntoString (" ");
 }
 
 } // namespace vlmk

@@ -7,6 +7,9 @@
 // is running (so the step does not mark it dirty) and with the model's
 // before/after state-change signals around it; a "switch sound" step is
 // muted and the audio reset before and after it (TheModel::perform_undo_step).
+// Tooltips and the message after a step name it as the user knows it: ids of
+// modulation sources and parameters in the step's name ("Add modulation :
+// CFO_2 osc1_p5") become the names the editor shows ("LFO 2", "BRIGHT").
 //
 // Message thread only.
 
@@ -28,6 +31,8 @@ public:
     void update_tooltips();
     void undo() { perform (false); }
     void redo() { perform (true); }
+    // The step's name with the ids it holds shown as the editor names them.
+    juce::String shown_name (const juce::String& step_name) const;
 
 private:
     void perform (bool redo);

@@ -217,7 +217,7 @@ void BlockUix::show_sync_rate_menu (const juce::String&, const juce::String& sli
     {
         step ([&] { param->set_value (static_cast<float> (rate)); });
     });
-    show_menu (menu);
+    show_menu (menu, 5);
 }
 
 void BlockUix::show_bpm_menu (const juce::String&, std::shared_ptr<PluginParam> sync,
@@ -236,7 +236,7 @@ void BlockUix::show_bpm_menu (const juce::String&, std::shared_ptr<PluginParam> 
             bpm->set_value ((float) tempo);
         });
     });
-    show_menu (menu);
+    show_menu (menu, 18);
 }
 
 void BlockUix::add_slider_value_menu (const juce::String& id, const juce::StringArray& names,
@@ -296,13 +296,14 @@ MenuPresenter& BlockUix::get_menus()
     return editor != nullptr ? editor->services.get_menus() : MenuPresenter::standard();
 }
 
-void BlockUix::show_menu (const MenuBuilder& menu)
+void BlockUix::show_menu (const MenuBuilder& menu, int min_columns)
 {
     if (menu.is_empty())
         return;
-    // At the mouse, at least one column, rows a thirtieth of the editor.
+    // At the mouse, rows a thirtieth of the editor.
     MenuPresenter::Placement placement;
     placement.owner = editor;
+    placement.min_columns = min_columns;
     placement.item_height = editor != nullptr ? editor->getHeight() / 30 : 0;
     get_menus().show_placed (menu.get_items(), placement, [menu] (int id) { menu.pick (id); });
 }
@@ -455,6 +456,18 @@ BlockWidget* BlockWidgetFactory::make_block_widget (PluginUi* editor, const juce
     for (int k = specific; k < generic; ++k)
         if (auto* control = kit.find ("s_" + juce::String (k)))
             control->setVisible (false);
+    // A dial for a parameter the block does not have gives its place to
+    // the others of its row (layouts shared by types of fewer parameters).
+    bool collapsed = false;
+    for (int i = generic; auto* control = kit.find ("p_" + juce::String (i)); ++i)
+    {
+        control->setVisible (false);
+        if (auto* part = as_layoutable (control))
+            part->W = part->H = 0.0f;
+        collapsed = true;
+    }
+    if (collapsed)
+        widget->relayout();
 
     widget->bind_controls();
 

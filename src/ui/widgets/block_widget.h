@@ -90,7 +90,8 @@ public:
 
     void on_right_mouse_down (const juce::String& id, std::function<void()> callback);
     // Asynchronously, at the mouse position.
-    void show_menu (const MenuBuilder& menu);
+    // At the mouse, with at least that many columns.
+    void show_menu (const MenuBuilder& menu, int min_columns = 1);
 
     PluginUi* const editor;
 

@@ -17,8 +17,9 @@ void TagListItem::paint (juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     g.setColour (list_owner->is_selected (row) ? list_owner->sel_clr.get() : list_owner->normal_clr.get());
     g.setFont (static_cast<float> (h) * list_owner->text_h);
+    // The same margin on the right, so that a long tag ends inside its row.
     const int x = std::max (2, static_cast<int> (static_cast<float> (w) * 0.03f));
-    g.drawText (list_owner->get_name (row), x, 0, w, h, juce::Justification::centredLeft, true);
+    g.drawText (list_owner->get_name (row), x, 0, std::max (0, w - 2 * x), h, juce::Justification::centredLeft, true);
 }
 
 TagListWidget::TagListWidget (PluginUi* editor) : SemiSimpleListBox<TagListItem> (editor)

@@ -108,9 +108,9 @@ juce::Colour TextToggleButton::state_colour (bool over, bool down)
     return over ? brighter_clr (current) : current;
 }
 
-void TextToggleButton::draw_fitted (juce::Graphics& g) const
+void TextToggleButton::draw_fitted (juce::Graphics& g, juce::Rectangle<int> area) const
 {
-    g.drawFittedText (getButtonText(), 0, 0, getWidth(), getHeight(), justification_of (h_just, v_just), 10, 0.0f);
+    g.drawFittedText (getButtonText(), area, justification_of (h_just, v_just), 10, 0.0f);
 }
 
 void TextToggleButton::paintButton (juce::Graphics& g, bool over, bool down)
@@ -141,12 +141,19 @@ void TextToggleButton::paintButton (juce::Graphics& g, bool over, bool down)
     }
     else
     {
+        auto text_area = getLocalBounds();
         if (draw_border > 0.0f)
+        {
             g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, w, h), border_strength);
+            // The text keeps clear of the frame: inside it, with a gap of a
+            // tenth of the height.
+            const float thick = std::isfinite (border_strength) ? juce::jlimit (0.0f, h, border_strength) : 0.0f;
+            text_area = text_area.reduced (juce::roundToInt (thick + std::max (1.0f, 0.1f * h)), juce::roundToInt (thick));
+        }
         if (draw_text > 0.5f)
         {
             g.setFont (g.getCurrentFont().withHeight (font_height (h, text_h)));
-            draw_fitted (g);
+            draw_fitted (g, text_area);
         }
         if (underline > 0.0f && getToggleState())
         {
@@ -173,7 +180,7 @@ void RoundedTextButton::paintButton (juce::Graphics& g, bool over, bool down)
         text_colour = off_clr.get();
     g.setColour (lit ? brighter_clr (text_colour) : text_colour);
     g.setFont (g.getCurrentFont().withHeight (font_height (h, text_h)));
-    draw_fitted (g);
+    draw_fitted (g, getLocalBounds());
 }
 
 } // namespace vlmk

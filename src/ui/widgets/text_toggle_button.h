@@ -75,7 +75,7 @@ public:
 
 protected:
     void paintButton (juce::Graphics& g, bool over, bool down) override;
-    void draw_fitted (juce::Graphics& g) const;
+    void draw_fitted (juce::Graphics& g, juce::Rectangle<int> area) const;
 };
 
 class RoundedTextButton : public TextToggleButton

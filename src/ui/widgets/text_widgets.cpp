@@ -131,7 +131,21 @@ ToolTipWidget::ToolTipWidget (PluginUi* editor, juce::PropertiesFile* settings_)
     startTimer (100);
 }
 
-ToolTipWidget::~ToolTipWidget() { stopTimer(); }
+ToolTipWidget::~ToolTipWidget()
+{
+    stopTimer();
+    give_way_to (nullptr);
+}
+
+void ToolTipWidget::give_way_to (juce::Label* message_bar)
+{
+    if (bar != nullptr)
+        bar->removeListener (this);
+    bar = message_bar;
+    if (bar != nullptr)
+        bar->addListener (this);
+    repaint();
+}
 
 void ToolTipWidget::timerCallback()
 {
@@ -176,6 +190,8 @@ void ToolTipWidget::update_from (juce::Component* c, bool button_held, bool fore
 
 void ToolTipWidget::paint (juce::Graphics& g)
 {
+    if (bar != nullptr && bar->getText().isNotEmpty())
+        return;
     const auto shown = getText();
     const bool tooltips_on = settings != nullptr && settings->getBoolValue (settings_key::SHOW_TOOLTIPS, true);
     // With tooltips off the hint of the switch that turns them on still shows.

@@ -14,6 +14,8 @@
 // ToolTipWidget ("tooltips"): every 100 ms shows the tooltip of the
 // Layoutable directly under the mouse; with the SHOW_TOOLTIPS setting off it
 // paints only texts that mention "TOOLTIPS" (the hint that turns them on).
+// Given a message bar that shares its place, it paints nothing while the bar
+// shows a text, so that one message shows at a time.
 //
 // Message thread only.
 
@@ -77,7 +79,8 @@ public:
 };
 
 class ToolTipWidget : public TextLabel,
-                      private ShownTimer
+                      private ShownTimer,
+                      private juce::Label::Listener
 {
 public:
     // The settings store is not owned and may be null.
@@ -85,6 +88,8 @@ public:
     ~ToolTipWidget() override;
 
     void paint (juce::Graphics& g) override;
+    // The bar (not owned; null for none) whose texts win over the tooltips.
+    void give_way_to (juce::Label* message_bar);
 
     // One poll with what the timer reads from the desktop: the component
     // directly under the mouse, whether a mouse button is held, and whether
@@ -98,6 +103,9 @@ public:
 
 private:
     void timerCallback() override;
+    void labelTextChanged (juce::Label*) override { repaint(); }
+
+    juce::Component::SafePointer<juce::Label> bar;
 };
 
 // Installs "TextEdit" as a built-in kind of the layout reader.

@@ -39,6 +39,14 @@ std::vector<float> render_osc (UnisonOsc& osc, int samples)
     return out;
 }
 
+// Holds the rate's table set while a test makes bank after bank, which
+// would otherwise build it anew each time.
+struct SharedTables
+{
+    SharedTables() { tables.acquire (rate); }
+    WaveTablesRef tables;
+};
+
 void set_up (UnisonOscBank& bank, int mode, float hz, int voices)
 {
     bank.set_sample_rate (rate);
@@ -64,20 +72,21 @@ std::vector<float> naive_saw (double hz, int samples)
     return out;
 }
 
-// Linear reads of the 1024-point tables leave images of the high harmonics
-// of low notes above Nyquist; they stay below these levels (dB under the
-// fundamental). A narrow pulse has the strongest high harmonics.
-constexpr double alias_floor_db = -60.0;
-constexpr double narrow_pulse_alias_floor_db = -50.0;
+// The table reads' images of the high harmonics stay 100 dB under the
+// wave; nothing but the window's own side lobes (-92 dB) shows between the
+// harmonics, also for a narrow pulse, which has the strongest high harmonics
+// (dB under the fundamental).
+constexpr double alias_floor_db = -90.0;
 
 TEST (UnisonOsc, TableWavesCarryNoAliasAcrossTheNoteRange)
 {
-    struct Case { const char* name; int mode; float shape; double floor_db; };
+    const SharedTables shared;
+    struct Case { const char* name; int mode; float shape; };
     const Case cases[] = {
-        { "saw", UnisonOsc::saw, 0.0f, alias_floor_db },
-        { "square", UnisonOsc::pulse, 0.0f, alias_floor_db },
-        { "narrow pulse", UnisonOsc::pulse, 0.8f, narrow_pulse_alias_floor_db },
-        { "triangle", UnisonOsc::triangle, 0.0f, alias_floor_db },
+        { "saw", UnisonOsc::saw, 0.0f },
+        { "square", UnisonOsc::pulse, 0.0f },
+        { "narrow pulse", UnisonOsc::pulse, 0.8f },
+        { "triangle", UnisonOsc::triangle, 0.0f },
     };
     const int order = 15;
     for (const auto& c : cases)
@@ -91,7 +100,7 @@ TEST (UnisonOsc, TableWavesCarryNoAliasAcrossTheNoteRange)
             render_bank (bank, 4096);   // the ramps settle
             const auto out = render_bank (bank, 1 << order);
             const auto spectrum = test::measure_spectrum (out.left, order, rate);
-            EXPECT_LT (test::worst_inharmonic_db (spectrum, hz, 6), c.floor_db) << c.name << " note " << note;
+            EXPECT_LT (test::worst_inharmonic_db (spectrum, hz, 6), alias_floor_db) << c.name << " note " << note;
         }
     }
 
@@ -248,6 +257,7 @@ TEST (UnisonOsc, SubBlocksOfAnyLengthReadTheTablesAtTheirPhases)
 
 TEST (UnisonOsc, WritingOverTheBuffersGivesWhatAddingIntoClearedOnesGives)
 {
+    const SharedTables shared;
     // render_over against render into cleared buffers, bit for bit (zeros'
     // signs too): every wave, pair count, a full spread (gains of 0), a
     // frequency that gives nothing, and sub-blocks of several lengths.
@@ -346,6 +356,7 @@ TEST (UnisonOsc, TheBankSumsWhatItsVoicesOwnPairsGive)
 
 TEST (UnisonOsc, PhaseWrapsBothWaysAndBrokenInputsStaySilentOrBounded)
 {
+    const SharedTables shared;
     // A negative frequency plays the mirrored wave at |f|.
     for (const int mode : { UnisonOsc::saw, UnisonOsc::sine, UnisonOsc::triangle })
     {

@@ -1,12 +1,16 @@
 #include "../../state/log_capture.h"
+#include "harmonic_energy.h"
 
 #include "dsp/oscillators/wave_tables.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,7 +19,15 @@ namespace {
 
 using Tables = BandlimitedWaveLookupTables;
 
-// The shape of band `band` at x, summed directly in double precision.
+// The sine amplitude of harmonic k of the rising saw (2/π) Σ (-1)^(k+1) sin (2πkx) / k
+// and of the triangle (8/π²) Σ odd k (-1)^((k-1)/2) sin (2πkx) / k².
+double reference_saw_level (int k) { return (k % 2 == 1 ? 2.0 : -2.0) / (M_PI * k); }
+double reference_triangle_level (int k)
+{
+    return k % 2 == 0 ? 0.0 : (((k - 1) / 2) % 2 == 0 ? 8.0 : -8.0) / (M_PI * M_PI * k * k);
+}
+
+// The harmonics each band holds: those below Nyquist at its fundamental.
 struct Reference
 {
     double rate;
@@ -25,25 +37,37 @@ struct Reference
         const double f = 440.0 * std::pow (2.0, (3.5 + 3.0 * band - 69.0) / 12.0);
         return f >= rate / 2.0 ? 0 : (int) std::ceil (rate / 2.0 / f) - 1;
     }
-    double saw (int band, double x) const
-    {
-        double sum = 0.0;
-        for (int k = 1; k <= harmonics (band); ++k)
-            sum += (k % 2 == 1 ? 1.0 : -1.0) * std::sin (2.0 * M_PI * k * x) / k;
-        return 2.0 / M_PI * sum;
-    }
-    double triangle (int band, double x) const
-    {
-        double sum = 0.0;
-        for (int k = 1; k <= harmonics (band); k += 2)
-            sum += (((k - 1) / 2) % 2 == 0 ? 1.0 : -1.0) * std::sin (2.0 * M_PI * k * x) / ((double) k * k);
-        return 8.0 / (M_PI * M_PI) * sum;
-    }
 };
 
-TEST (WaveTables, EveryTableIsItsTruncatedSeries)
+TEST (WaveTables, EveryTableReadsAsItsTruncatedSeries)
 {
-    for (const double rate : { 44100.0, 48000.0 })
+    // A table read at 2^16 phases over the cycle, analysed in double
+    // precision: each harmonic at its level, and anything else (the read's
+    // images, folded into the analysis) at least 100 dB under the saw's
+    // fundamental. In every kind of band: the lowest (whose harmonics reach
+    // far beyond what 1024 entries could hold), the middle, the top, the
+    // band of one harmonic; the sine too.
+    constexpr int order = 16, size = 1 << order;
+    const auto check = [] (const WaveTable& table, const auto& level, int harmonics, const std::string& what)
+    {
+        std::vector<std::complex<double>> bins (size);
+        for (int j = 0; j < size; ++j)
+            bins[(size_t) j] = read_wave_table (table, (float) j / (float) size);
+        test::fft_double (bins);
+        double worst_harmonic = 0.0, worst_other = 0.0;
+        for (int k = 1; k < size / 2; ++k)
+        {
+            // A sine of amplitude a gives -i · a · size / 2.
+            const auto measured = bins[(size_t) k] * std::complex<double> (0.0, 2.0 / size);
+            if (k <= harmonics)
+                worst_harmonic = std::max (worst_harmonic, std::abs (measured - level (k)));
+            else
+                worst_other = std::max (worst_other, std::abs (measured));
+        }
+        EXPECT_LT (worst_harmonic, 1e-6) << what;
+        EXPECT_LT (worst_other, 1e-5) << what;
+    };
+    for (const double rate : { 44100.0, 96000.0 })
     {
         WaveTablesRef tables;
         tables.acquire (rate);
@@ -51,17 +75,43 @@ TEST (WaveTables, EveryTableIsItsTruncatedSeries)
         const Reference reference { rate };
         for (const int band : { 0, 7, 22, 35, 41 })
         {
-            for (const int i : { 0, 1, 100, 255, 256, 511, 512, 700, 1022, 1023 })
-            {
-                const double x = (double) ((float) i / 1023.0f);
-                const double saw = reference.saw (band, x);
-                EXPECT_NEAR (tables->rising_saw (band)[i], saw, 2e-6) << rate << " band " << band << " point " << i;
-                EXPECT_NEAR (tables->falling_saw (band)[i], -saw, 2e-6) << rate << " band " << band << " point " << i;
-                EXPECT_NEAR (tables->triangle (band)[i], reference.triangle (band, x), 2e-6) << rate << " " << band << " " << i;
-            }
+            const int harmonics = reference.harmonics (band);
+            ASSERT_EQ (tables->harmonic_count (band), harmonics) << rate << " band " << band;
+            const std::string where = std::to_string (rate) + " band " + std::to_string (band);
+            check (tables->rising_saw (band), [] (int k) { return reference_saw_level (k); }, harmonics, "saw " + where);
+            check (tables->falling_saw (band), [] (int k) { return -reference_saw_level (k); }, harmonics, "falling " + where);
+            check (tables->triangle (band), [] (int k) { return reference_triangle_level (k); }, harmonics, "triangle " + where);
         }
-        for (const int i : { 0, 200, 511, 512, 1023 })
-            EXPECT_NEAR (tables->sine()[i], std::sin (2.0 * M_PI * (double) ((float) i / 1023.0f)), 1e-7) << i;
+        check (tables->sine(), [] (int) { return 1.0; }, 1, "sine");
+    }
+}
+
+TEST (WaveTables, TablesCloseTheirCycleAndHoldTheirHarmonics)
+{
+    WaveTablesRef tables;
+    tables.acquire (96000.0);
+    const auto& sine = tables->sine();
+    for (int band = 0; band < Tables::num_bands; ++band)
+    {
+        for (const auto* t : { &sine, &tables->triangle (band), &tables->rising_saw (band), &tables->falling_saw (band) })
+        {
+            const int points = (int) t->points;
+            // A power of two of at least 1024 entries, more than twice its top harmonic.
+            ASSERT_GE (points, 1024) << band;
+            ASSERT_EQ (points & (points - 1), 0) << band;
+            ASSERT_GT (points, 2 * (t == &sine ? 1 : tables->harmonic_count (band))) << band;
+            // The entries behind the cycle repeat its start: the phases 0 and 1 read alike.
+            EXPECT_EQ (t->cycle[points], t->cycle[0]) << band;
+            EXPECT_EQ (t->cycle[points + 1], t->cycle[1]) << band;
+            EXPECT_EQ (read_wave_table (*t, 0.0f), read_wave_table (*t, 1.0f)) << band;
+        }
+        EXPECT_EQ (tables->falling_saw (band).points, tables->rising_saw (band).points);
+        // The lowest bands, with the most harmonics, have the longest tables.
+        if (band > 0)
+        {
+            EXPECT_LE (tables->rising_saw (band).points, tables->rising_saw (band - 1).points);
+            EXPECT_LE (tables->triangle (band).points, tables->triangle (band - 1).points);
+        }
     }
 }
 
@@ -69,30 +119,23 @@ TEST (WaveTables, ShapesAndReadsAtTheEnds)
 {
     WaveTablesRef tables;
     tables.acquire (48000.0);
-    const float* tri = tables->triangle (0);
+    const auto& tri = tables->triangle (0);
     EXPECT_NEAR (read_wave_table (tri, 0.25f), 1.0f, 2e-3f);
     EXPECT_NEAR (read_wave_table (tri, 0.75f), -1.0f, 2e-3f);
     // The saw rises from 0 toward +1 before the middle, then from -1 back to 0.
-    const float* saw = tables->rising_saw (0);
+    const auto& saw = tables->rising_saw (0);
     EXPECT_NEAR (read_wave_table (saw, 0.25f), 0.5f, 1e-3f);
     EXPECT_NEAR (read_wave_table (saw, 0.75f), -0.5f, 1e-3f);
-    for (const float* t : { tables->sine(), saw, tri, tables->falling_saw (41) })
-    {
-        EXPECT_EQ (read_wave_table (t, 0.0f), t[0]);
-        EXPECT_EQ (read_wave_table (t, 1.0f), t[1023]);
-        EXPECT_EQ (t[1024], t[1023]);   // the guard entry
-    }
     EXPECT_NEAR (read_wave_table (tables->sine(), 0.5f), 0.0f, 1e-6f);
 
     // At 22050 Hz the top band's fundamental lies above Nyquist: silent tables.
     WaveTablesRef low;
     low.acquire (22050.0);
-    for (int i = 0; i < Tables::table_size; ++i)
-    {
-        ASSERT_EQ (low->rising_saw (41)[i], 0.0f) << i;
-        ASSERT_EQ (low->triangle (41)[i], 0.0f) << i;
-    }
-    EXPECT_NE (low->rising_saw (40)[100], 0.0f);
+    EXPECT_EQ (low->harmonic_count (41), 0);
+    for (const auto* t : { &low->rising_saw (41), &low->falling_saw (41), &low->triangle (41) })
+        for (int i = 0; i < (int) t->points + 2; ++i)
+            ASSERT_EQ (t->cycle[i], 0.0f) << i;
+    EXPECT_NE (read_wave_table (low->rising_saw (40), 0.1f), 0.0f);
 }
 
 TEST (WaveTables, BandOfAFrequency)

@@ -399,6 +399,10 @@ TEST_F (FrameLooks, CornerMarks)
         EXPECT_GT (image.getPixelAt (x, y).getAlpha(), 0) << x << "," << y;
     for (auto [x, y] : { std::pair { 10, 0 }, { 0, 10 }, { 50, 20 }, { 89, 39 } })
         EXPECT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << "," << y;
+    // The marks lie whole inside the area, their arms meeting in the corner:
+    // the second pixel row and column are as solid as the edge ones.
+    for (auto [x, y] : { std::pair { 0, 0 }, { 6, 1 }, { 1, 6 }, { 99, 39 }, { 93, 38 }, { 98, 33 } })
+        EXPECT_EQ (image.getPixelAt (x, y).getAlpha(), 255) << x << "," << y;
 }
 
 } // namespace

@@ -166,6 +166,29 @@ TEST (Layoutable, GrayOutAndAccessibility)
     EXPECT_FLOAT_EQ (outer.getAlpha(), 1.0f);
     EXPECT_EQ (outer.getComponentEffect(), nullptr);
 
+    // A part greyed inside a greyed one takes no second alpha (the two
+    // would multiply into a text too faint to read), whatever was greyed
+    // first, and gets its own alpha back when the outer one is restored.
+    outer.set_gray_out (true);
+    inner.set_gray_out (true);
+    EXPECT_FLOAT_EQ (inner.getAlpha(), 1.0f);
+    outer.set_gray_out (false);
+    EXPECT_NEAR (inner.getAlpha(), 0.9f, 0.005f) << "high contrast still on";
+    editor.high_contrast = false;
+    inner.update_alpha (false);
+    EXPECT_FLOAT_EQ (inner.getAlpha(), 0.6f);
+    outer.set_gray_out (true);
+    EXPECT_FLOAT_EQ (inner.getAlpha(), 1.0f);
+    Widget late (&editor);
+    late.set_gray_out (true);
+    EXPECT_FLOAT_EQ (late.getAlpha(), 0.6f);
+    outer.addAndMakeVisible (late);
+    EXPECT_FLOAT_EQ (late.getAlpha(), 1.0f) << "placed under a greyed part";
+    outer.removeChildComponent (&late);
+    EXPECT_FLOAT_EQ (late.getAlpha(), 0.6f);
+    outer.set_gray_out (false);
+    inner.set_gray_out (false);
+
     inner.tooltip = "tip";
     inner.update_accessibility();
     EXPECT_EQ (inner.getTitle(), "");

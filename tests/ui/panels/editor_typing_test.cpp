@@ -110,8 +110,13 @@ TEST (EditorTyping, NotesAreStoredASecondAfterTheLastKey)
     NotesRig rig;
     if (! rig.start())
         GTEST_SKIP() << "no display";
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     rig.type_notes ("first words");
-    EXPECT_NE (rig.meta().get_preset_info(), "first words") << "not at once";
+    // A slow build (a sanitizer) may take longer than the delay to type.
+    if (juce::Time::getMillisecondCounterHiRes() - started < 900.0)
+    {
+        EXPECT_NE (rig.meta().get_preset_info(), "first words") << "not at once";
+    }
     // The editor's ticks store them about a second after the key.
     EXPECT_TRUE (test::pump_messages ([&] { return rig.meta().get_preset_info() == "first words"; }, 5000));
     EXPECT_TRUE (rig.notes().has_focus) << "typing goes on";

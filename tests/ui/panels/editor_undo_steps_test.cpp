@@ -47,6 +47,9 @@ TEST (EditorUndoSteps, OneTurnOfTheWheelIsOneStep)
         const auto param = rig.model().get_param_registry()->get_param ("master_gain");
         param->set_value01 (0.3f);
         auto* undo = rig.model().get_undo_manager();
+        // The host values reach the state tree on a timer, which a slow build
+        // may run only after the history is cleared: flushed here.
+        rig.model().get_host_parameters().copyState();
         test::pump_for (200);
         undo->clearUndoHistory();
 

@@ -9,6 +9,7 @@
 
 #include "fake_name_prompt.h"
 #include "panel_rig.h"
+#include "temp_data_roots.h"
 #include "blocks/block_chain.h"
 #include "blocks/block_strip_state.h"
 #include "blocks/voice_block.h"
@@ -217,6 +218,21 @@ TEST (FreezeUix, SectionMenusListSharedThenUserPresetsInListingOrder)
     ASSERT_TRUE (rig.pick ("REVEAL DIR"));
     ASSERT_EQ (rig.shell.revealed.size(), 1u);
     EXPECT_EQ (rig.shell.revealed.back(), user);
+}
+
+// Where both data roots are one folder (Linux without a system install),
+// the menu lists each section preset once, as a user preset.
+TEST (FreezeUix, SectionMenuListsEachPresetOnceWhereBothRootsAreOneFolder)
+{
+    FreezeRig rig;
+    const test::OneDataRoot one_root;
+    const auto user = rig.user_folder ("FIL");
+    ASSERT_EQ (FreezeUix::get_section_presets_folder (get_shared_section_presets_folder(), "FIL"), user);
+    ASSERT_TRUE (user.getChildFile ("WARM").replaceWithText ("x"));
+    rig.menus.shown.clear();
+    rig.freeze->show_section_menu ("FIL");
+    EXPECT_EQ (rig.shown_items(),
+               juce::StringArray ({ "SAVE FIL AS PRESET ... ", "-", "REMOVE ALL MODULES", "-", "WARM", "-", "REVEAL DIR" }));
 }
 
 TEST (FreezeUix, SaveAsksForTheNameAndWritesOnlyTheSection)

@@ -164,8 +164,8 @@ TEST (OscPanel, DropOnEachHalfRunsItsModeAfterADelay)
     EXPECT_EQ (zone->text_clr_1.name, "acc_2");
     EXPECT_EQ (zone->text_2, "RE-SYNTHESIZE V2");
     EXPECT_EQ (zone->text_clr_2.name, "pos_bar_v2");
-    EXPECT_EQ (zone->n_lines, 2.0f);
-    EXPECT_EQ (zone->sides, 0.5f);
+    EXPECT_EQ (zone->n_lines, 3.0f);
+    EXPECT_EQ (zone->sides, 0.55f);
     const auto a = rig.wav ("a #1;@.wav").getFullPathName();
     const auto b = rig.wav ("b.wav").getFullPathName();
 

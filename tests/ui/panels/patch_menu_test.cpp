@@ -44,7 +44,7 @@ struct MenuRig : test::PanelRig
 
 juce::String describe (const MenuPresenter::Item& item)
 {
-    if (! item.sub_items.empty())
+    if (item.sub_menu || ! item.sub_items.empty())
         return "> " + item.text;
     if (item.header)
         return "# " + item.text;
@@ -83,6 +83,26 @@ TEST (PatchMenu, ItemsInOrderWithASeparatorBeforeThePacks)
     ASSERT_NE (reveal, nullptr);
     EXPECT_EQ (describe_all (reveal->sub_items),
                "LOGFILE | -- | USER PRESET DIR | FACTORY DIR | PACKS DIR | RENDERS DIR | CHANGELOG");
+}
+
+// The user and factory roots keep their sub-menus while they hold nothing
+// (a user with no presets of their own still sees where they would go), and
+// so does an empty sub-folder.
+TEST (PatchMenu, RootAndFolderSubMenusStayWhenEmpty)
+{
+    MenuRig rig;
+    ASSERT_TRUE (get_user_presets_folder().getChildFile ("EMPTY").createDirectory());
+    rig.open_menu();
+    for (const char* root : { "USER PRESETS", "FACTORY" })
+    {
+        const auto* item = rig.menus.find (root);
+        ASSERT_NE (item, nullptr) << root;
+        EXPECT_TRUE (item->sub_menu) << root;
+    }
+    const auto* user = rig.menus.find ("USER PRESETS");
+    ASSERT_EQ (user->sub_items.size(), 1u);
+    EXPECT_EQ (describe (user->sub_items[0]), "> EMPTY");
+    EXPECT_TRUE (user->sub_items[0].sub_items.empty());
 }
 
 TEST (PatchMenu, RootSubMenusListFoldersWithoutPrefixAndNamesLiterally)

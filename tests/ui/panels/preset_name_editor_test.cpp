@@ -5,6 +5,8 @@
 #include "display_lock.h"
 #include "pump_messages.h"
 #include "x_errors.h"
+#include "ui/framework/look_and_feel.h"
+#include "ui/framework/named_colours.h"
 #include "ui/panels/preset_name_editor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -135,6 +137,61 @@ TEST (PresetNameEditor, TheReplaceQuestionAnswersOnceAndNotAfterItsOwnerWent)
         test::pump_for (20);
         EXPECT_EQ (answer, c.answer);
     }
+}
+
+// The question's icon, drawn by the product's look and feel, keeps clear of
+// the name field: none of its pixels lies where the field sits, and so
+// both prompts (name and OK/CANCEL) still show it.
+TEST (PresetNameEditor, QuestionIconKeepsClearOfTheNameField)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+    test::forgive_x_errors();
+    test::hold_display();
+    load_default_named_colours();
+    const juce::Colour icon (0xff00ff01);
+    set_named_colour ("alert_icon_clr", icon);
+    LookAndFeel look;
+
+    for (const bool with_field : { true, false })
+    {
+        SCOPED_TRACE (with_field ? "name" : "ok/cancel");
+        const juce::Rectangle<int> area (100, 50, 400, 300);
+        Owner owner;
+        if (with_field)
+            PresetNamePrompt::standard().ask_preset_name ("LFO", "ENTER THE NAME OF THE PRESET:", "PAD", area,
+                                                          owner.get(), [] (const juce::String&) {});
+        else
+            PresetNamePrompt::standard().ask_ok_cancel ("REPLACE", "A preset of that name exists. Replace it?", area,
+                                                        owner.get(), [] (bool) {});
+        auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE (window, nullptr);
+        window->setLookAndFeel (&look);
+        juce::Image picture (juce::Image::ARGB, window->getWidth(), window->getHeight(), true);
+        {
+            juce::Graphics g (picture);
+            static_cast<juce::Component*> (window)->paint (g);
+        }
+        const auto icon_pixels = [&] (juce::Rectangle<int> r)
+        {
+            int n = 0;
+            r = r.getIntersection (picture.getBounds());
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    n += picture.getPixelAt (x, y).withAlpha (1.0f) == icon ? 1 : 0;
+            return n;
+        };
+        EXPECT_GT (icon_pixels (picture.getBounds()), 100) << "the icon shows";
+        if (auto* field = window->getTextEditor ("preset_name"))
+        {
+            EXPECT_EQ (icon_pixels (field->getBounds()), 0);
+        }
+        window->setLookAndFeel (nullptr);
+        window->exitModalState (-1);
+        ASSERT_TRUE (test::pump_messages ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+        test::pump_for (20);
+    }
+    load_default_named_colours();
 }
 
 TEST (PresetNameEditor, CleaningKeepsWhatTheFieldAccepts)

@@ -6,6 +6,10 @@
 #include "panel_rig.h"
 #include "core/user_message.h"
 #include "engine/the_synth.h"
+#include "modulation/mod_src.h"
+#include "modulation/mod_src_provider.h"
+#include "modulation/mod_strip_state.h"
+#include "modulation/modulation_registry.h"
 #include "params/plugin_param.h"
 #include "state/the_state.h"
 #include "state/undo.h"
@@ -85,6 +89,34 @@ TEST (UndoButtons, FollowTheHistoryAndNameTheStep)
     }
     EXPECT_EQ (model.get_user_message()->info_text, "Performed REDO: Change patchname");
     EXPECT_TRUE (test::pump_messages ([&] { return ! model.get_state()->is_undo_redo_mode(); }, 3000)) << "left after the delay";
+}
+
+// A step whose name holds a source's and a parameter's id is offered and
+// reported with the names the editor shows for them, not with the ids.
+TEST (UndoButtons, NameTheStepAsTheEditorShowsIt)
+{
+    test::PanelRig rig;
+    auto& model = rig.model();
+    auto& ui = rig.open();
+    model.get_mod_strip()->add_mod_src ("CFO");
+    std::shared_ptr<IModSrc> lfo;
+    for (const auto& source : *model.get_mod_src_provider()->get_mod_srcs())
+        if (source->get_display_kind().startsWith ("LFO"))
+            lfo = source;
+    ASSERT_NE (lfo, nullptr);
+    const auto param = model.get_param_registry()->get_param ("osc1_p5");
+    ASSERT_NE (param, nullptr);
+    ASSERT_TRUE (param->get_spec().module.isEmpty());
+
+    model.get_modulation_registry()->add_modulation (lfo->get_name(), "osc1_p5", 0.5f, true);
+    const auto step = "Add modulation : " + lfo->get_name() + " osc1_p5";
+    const auto shown = "Add modulation : " + lfo->get_display_kind() + " " + param->get_spec().short_name;
+    ASSERT_TRUE (test::pump_messages ([&] { return model.get_undo_manager()->getUndoDescription() == step; }, 2000));
+    EXPECT_TRUE (test::pump_messages ([&] { return look_of (ui, "undo").tooltip == "Click to UNDO the last action: " + shown; }, 2000))
+        << look_of (ui, "undo").tooltip;
+    rig.press ("undo");
+    EXPECT_EQ (model.get_user_message()->info_text, "Performed UNDO: " + shown);
+    EXPECT_FALSE (model.get_user_message()->info_text.contains (lfo->get_name()));
 }
 
 TEST (UndoButtons, OnlyASwitchSoundStepResetsTheAudio)

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 
 #include "../../blocks/block_rig.h"
 #include "blocks/block_registry.h"
@@ -24,6 +25,7 @@
 #include "core/audio_thread.h"
 #include "core/user_folders.h"
 #include "core/user_message.h"
+#include "display_lock.h"
 #include "fake_name_prompt.h"
 #include "fake_ui_services.h"
 #include "params/plugin_param.h"
@@ -44,6 +46,7 @@
 #include "ui/widgets/rate_labels.h"
 #include "strip_rig.h"
 #include "ui/widgets/syncers.h"
+#include "x_errors.h"
 
 namespace vlmk {
 namespace {
@@ -673,6 +676,32 @@ TEST_F (BlockWidgetTest, PresetNamesShowLookAlikesAndLoadByTheirName)
     EXPECT_TRUE (presets.user_file().deleteFile());
 }
 
+// Where both data roots are one folder, the one preset file is the user's:
+// its presets are listed once, not a second time (ticked) as factory ones.
+TEST_F (BlockWidgetTest, ModulePresetsShowOnceWhereBothRootsAreOneFolder)
+{
+    const test::OneDataRoot one_root;
+    add ("GainBlock_1");
+    auto gain = chain->find_block ("GainBlock_1");
+    BlockPresetSet presets (gain->type_id);
+    ASSERT_EQ (presets.user_file(), presets.factory_file());
+    presets.user_presets.clear();
+    auto gain_param = gain->get_param_ptr (GainBlock::gain);
+    gain_param->set_value (-6.0f);
+    ASSERT_TRUE (presets.add_user_preset (gain->create_block_preset ("MINE")));
+    gain_param->set_value (0.0f);
+
+    auto w = make ("GainBlock_1");
+    ASSERT_NE (w, nullptr);
+    w->show_module_menu();
+    auto texts = shown_menu();
+    const int shown = texts.size();
+    texts.removeString ("MINE");
+    EXPECT_EQ (shown - texts.size(), 1) << shown_menu().joinIntoString (" | ");
+    EXPECT_EQ (shown_menu()[shown - 1], "MINE") << "listed last, as the user's";
+    EXPECT_TRUE (presets.user_file().deleteFile());
+}
+
 TEST_F (BlockWidgetTest, SaveAsAsksForTheNameAndBeforeReplacing)
 {
     UserMessage messages;
@@ -1255,6 +1284,7 @@ TEST_F (BlockWidgetTest, TempoBlocksOfferRateAndTempoMenus)
         menus.shown.clear();
         w->kit.get_layoutable ("rate_label")->observer._on_mouse_down.emit();
         ASSERT_EQ (menus.shown.size(), 1u);
+        EXPECT_EQ (menus.placements.back().min_columns, 5);
         auto expected = c.bars;
         expected.addArray (notes);
         EXPECT_EQ (shown_menu(), expected);
@@ -1273,6 +1303,7 @@ TEST_F (BlockWidgetTest, TempoBlocksOfferRateAndTempoMenus)
             w->kit.get_layoutable (id)->observer._on_mouse_down.emit();
             ASSERT_EQ (menus.shown.size(), 1u) << id;
             const auto tempos = shown_menu();
+            EXPECT_EQ (menus.placements.back().min_columns, 18);
             EXPECT_EQ (tempos.size(), 180);
             EXPECT_EQ (tempos[0], "20");
             EXPECT_EQ (tempos[179], "199");
@@ -1282,6 +1313,41 @@ TEST_F (BlockWidgetTest, TempoBlocksOfferRateAndTempoMenus)
         EXPECT_EQ (bpm->get_value(), 120.0f);
         undo_once ("change LFO bpm", [&] { return sync->get_value01() > 0.5f && std::abs (bpm->get_value() - 90.0f) < 1e-3f; });
     }
+}
+
+// The framework's own menu lays the 180 tempos out in 18 columns of 10 (a
+// popup of 4 columns ran off a 1080-line screen); where 18 do not fit beside
+// the mouse, the framework takes one column less.
+TEST_F (BlockWidgetTest, TempoMenuOpensInEighteenColumns)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "needs a display";
+    test::forgive_x_errors();
+    test::hold_display();
+    auto w = make ("DelayFx_1");
+    ASSERT_NE (w, nullptr);
+    editor.setSize (800, 800);
+    editor.services.menus = nullptr;
+    const int before = juce::Desktop::getInstance().getNumComponents();
+    // The window is made at once (no message is needed for it).
+    w->kit.get_layoutable ("bpm_value")->observer._on_mouse_down.emit();
+    juce::Component* window = nullptr;
+    for (int i = before; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        window = juce::Desktop::getInstance().getComponent (i);
+    ASSERT_NE (window, nullptr) << "no menu window";
+    std::set<int> columns;
+    int items = 0;
+    for (auto* item : window->getChildren())
+        if (item->isVisible() && item->getWidth() > 0)
+        {
+            columns.insert (item->getX());
+            ++items;
+        }
+    EXPECT_EQ (items, 180);
+    EXPECT_GE (columns.size(), 17u);
+    EXPECT_LE (columns.size(), 18u);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    test::pump_for (50);
 }
 
 // Each tick writes the tempo, the rate name, the rate tooltip and what the

@@ -128,6 +128,9 @@ struct ItemWindow : ModSrcItems
         }
         for (auto* c : std::initializer_list<juce::Component*> { &lfo, &adsr, &exp })
             as_layoutable (c)->relayout();
+        // The display's pointer is wherever an earlier test left it: over
+        // no item, so that no hover starts before the test's own moves.
+        juce::Desktop::setMousePosition (rig.editor->localPointToGlobal (juce::Point<int> (350, 290)));
         test::pump_for (50);
     }
     void TearDown() override { rig.editor->removeAllChildren(); }

@@ -244,6 +244,31 @@ TEST (ToolTipWidget, PaintsOnlyTheHintWithTooltipsOff)
     }
 }
 
+// A message in the bar that shares the tooltip's place wins: one message
+// shows at a time, and the tooltip comes back when the message goes.
+TEST (ToolTipWidget, GivesWayToTheMessageBar)
+{
+    test::EditorRig rig;
+    test::TestEditor editor (rig);
+    ToolTipWidget tips (&editor, rig.settings.get());
+    tips.frame_type = "fill";
+    tips.frame_clr.name = "shade9";
+    tips.setBounds (0, 0, 300, 30);
+    tips.set_text ("Turns the filter on.");
+    const auto painted = [&] { return test::render (tips).getPixelAt (0, 0).getAlpha() > 0; };
+    {
+        UserMessageWidget bar (&editor);
+        tips.give_way_to (&bar);
+        EXPECT_TRUE (painted());
+        bar.show_message ({ "Performed UNDO: Change patchname" });
+        EXPECT_FALSE (painted()) << "the message shows alone";
+        bar.show_message ({});
+        EXPECT_TRUE (painted()) << "the message went";
+        bar.show_message ({ "Save failed", true });
+    }
+    EXPECT_TRUE (painted()) << "a bar that is gone hides nothing";
+}
+
 // The editor makes the text widgets in code; the layout kinds make them too.
 TEST (TextWidgets, CodeMadeAndLayoutMade)
 {
