@@ -228,9 +228,11 @@ void Recorder::capture (StereoBuffer& output, int n) noexcept
 
 void Recorder::ask_for_pages (const RecordBuffer& buffer) noexcept
 {
-    // Half the lead left: the message thread has half a second to answer.
+    // Asked for once an eighth of the lead is used (the relay folds the asks
+    // of a tick into one): a message thread held up for most of the lead
+    // still answers before the phrase reaches a page that is not resident.
     const int resident = buffer.get_resident();
-    if (resident < buffer.get_capacity() && buffer.get_write_index() + ahead_frames / 2 >= resident)
+    if (resident < buffer.get_capacity() && buffer.get_write_index() + ahead_frames - ahead_frames / 8 >= resident)
         pages_wanted.post (++pages_count);
 }
 

@@ -157,8 +157,8 @@ public:
     static constexpr int silence_frames = 1000;
 
 private:
-    // Audio thread: asks the message thread for pages when the phrase comes
-    // within half the lead of the last resident one.
+    // Audio thread: asks the message thread for pages once the phrase has
+    // used an eighth of the lead.
     void ask_for_pages (const RecordBuffer& buffer) noexcept;
 
     float seconds;

@@ -437,7 +437,8 @@ TEST (Recorder, BuffersAreResidentOnlyAheadOfThePhrase)
     // At each rate: a second of each buffer is resident at first, not 30;
     // while a 5 s phrase records (the message thread answering between
     // sub-blocks, as it does while audio runs), the pages stay a second ahead
-    // of it, so that the capture takes no page fault.
+    // of it, so that the capture takes no page fault; the message thread is
+    // asked for more while most of the lead is left.
     for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         SCOPED_TRACE (rate);
@@ -461,9 +462,11 @@ TEST (Recorder, BuffersAreResidentOnlyAheadOfThePhrase)
             if (b > 0)
                 faults += test::thread_page_faults() - before;
             const int position = feeder.recorder.get_recording_position();
-            if (position + second / 2 >= resident())
+            // Asked for early: with a quarter of the lead used, the message
+            // thread has the pages to make resident.
+            if (position + second * 3 / 4 >= resident())
             {
-                ASSERT_TRUE (test::pump_messages ([&] { return resident() > position + second / 2; }));
+                ASSERT_TRUE (test::pump_messages ([&] { return resident() > position + second * 3 / 4; }, 2000));
             }
         }
         if (test::page_faults_are_exact())
