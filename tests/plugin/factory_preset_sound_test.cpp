@@ -243,7 +243,9 @@ TEST_F (FactoryPresetSound, AFreshInstanceRendersItsFirstChordIntoResidentMemory
     // audio thread writes it: a new instance's first blocks, a chord in
     // "THE TOLVAR" and in "INIT", fault no page in and allocate nothing. A
     // first instance plays the same before, so that the code's own pages and
-    // what the process shares are in.
+    // what the process shares are in. A page the system moved meanwhile
+    // faults once, in one render: a page left to the audio thread faults in
+    // every new instance, so up to three are tried.
     constexpr int block = 512, blocks = 96;
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
@@ -264,11 +266,12 @@ TEST_F (FactoryPresetSound, AFreshInstanceRendersItsFirstChordIntoResidentMemory
     {
         SCOPED_TRACE (init ? "INIT" : "THE TOLVAR");
         std::vector<float> out ((size_t) (blocks * block), 1.0f);
-        std::unique_ptr<TheProcessor> processors[2];
-        long faults = 0;
+        std::unique_ptr<TheProcessor> processors[4];
+        long fewest_faults = -1;
         std::size_t allocations = 0;
-        for (auto& processor : processors)
+        for (int p = 0; p < 4 && fewest_faults != 0; ++p)
         {
+            auto& processor = processors[p];
             processor = std::make_unique<TheProcessor>();
             auto& model = *processor->get_model_root();
             if (init)
@@ -284,13 +287,16 @@ TEST_F (FactoryPresetSound, AFreshInstanceRendersItsFirstChordIntoResidentMemory
             test::AllocationGuard guard;
             const long before = test::thread_page_faults();
             render (*processor, out);
-            faults = test::thread_page_faults() - before;
+            const long faults = test::thread_page_faults() - before;
             guard.disarm();
-            allocations = guard.allocations() + guard.frees();
+            if (p == 0)
+                continue;
+            fewest_faults = fewest_faults < 0 ? faults : std::min (fewest_faults, faults);
+            allocations += guard.allocations() + guard.frees();
         }
         if (test::page_faults_are_exact())
         {
-            EXPECT_EQ (faults, 0);
+            EXPECT_EQ (fewest_faults, 0);
         }
         EXPECT_EQ (allocations, 0u);
         EXPECT_GT (rms (std::vector<float> (out.begin() + 8 * block, out.end())), 1.0e-3);

@@ -2,6 +2,8 @@
 // Resident memory as the system counts it: the process's resident MB from
 // /proc/self/statm (0 when it cannot be read), the pages of a block that are
 // resident (mincore), and the page faults the calling thread has taken.
+#include "sanitizers.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,9 +43,12 @@ inline std::vector<bool> resident_pages (const void* start, std::size_t bytes)
 }
 
 // Whether thread_page_faults counts only the faults the code takes: the
-// kernel's NUMA balancing adds hinting faults of its own.
+// kernel's NUMA balancing adds hinting faults of its own, and a sanitizer's
+// shadow memory takes faults wherever the code touches memory it had not.
 inline bool page_faults_are_exact()
 {
+    if (under_address_sanitizer() || under_thread_sanitizer())
+        return false;
     int balancing = 0;
     if (auto* f = std::fopen ("/proc/sys/kernel/numa_balancing", "r"))
     {
