@@ -57,8 +57,17 @@ void CombFilterBlock::prepare (double rate)
 {
     comb_l.set_sample_rate (rate);
     comb_r.set_sample_rate (rate);
+    if (in_use.load())
+        acquire_dsp();
     amount_ramp.size_for (rate);
     reset();
+}
+
+void CombFilterBlock::acquire_dsp()
+{
+    // Every voice holds the block; the rings take memory only in a strip.
+    comb_l.make_resident();
+    comb_r.make_resident();
 }
 
 void CombFilterBlock::reset()

@@ -5,7 +5,8 @@
 // over 20 ms. PHYSIS runs the loop through the Hilbert pair (FB rotates the
 // phase, Amt also sets the loop gain), scales the input by 0.25 and the
 // output by 4 behind a soft knee at +-1 that limits it to +-1.4. In the
-// effects strip the comb is tuned as if the note were 100 Hz.
+// effects strip the comb is tuned as if the note were 100 Hz. The combs'
+// rings take resident memory only while the block is in a strip (or was).
 
 #include "blocks/voice_block.h"
 #include "dsp/filters/comb_filter.h"
@@ -44,6 +45,7 @@ public:
     void init_block() override;
     void reset() override;
     void prepare (double sample_rate) override;
+    void acquire_dsp() override;
     void process (StereoBuffer& buffer, int n) override;
     void start_voice (float hz) override;
     void set_frequency (float hz) override;

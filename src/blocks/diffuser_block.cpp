@@ -15,10 +15,20 @@ void DiffusorBlock::prepare (double sample_rate)
         dry = std::make_unique<StereoBuffer> (max_block);
     // A block that never joined a chain still renders.
     init_block();
+    // Every voice holds the block; its rings take memory only in a strip.
+    diffuser->reserve (sample_rate);
     diffuser->prepare (sample_rate);
+    if (in_use.load())
+        diffuser->make_resident (sample_rate);
     fade.reset (ramp_steps (4.0f * largest_delay_ms * 0.001f, sample_rate));
     preroll_length = (int) (50.0 * sample_rate / 1000.0);
     start_voice (0.0f);
+}
+
+void DiffusorBlock::acquire_dsp()
+{
+    if (diffuser != nullptr && get_sample_rate() > 0.0)
+        diffuser->make_resident (get_sample_rate());
 }
 
 void DiffusorBlock::reset()

@@ -4,7 +4,8 @@
 // modulation depth is Sugar; the wet signal (x 0.7) is blended with the dry
 // input by Wet. After every reset (every note start) the block passes the
 // dry signal for 50 ms, while the chains run underneath, and then fades the
-// wet signal in over 0.2 s, which hides the chains' start-up.
+// wet signal in over 0.2 s, which hides the chains' start-up. The chains'
+// rings take resident memory only while the block is in a strip (or was).
 
 #include "blocks/paired_block_type.h"
 #include "blocks/voice_block.h"
@@ -41,6 +42,7 @@ public:
     juce::Array<ParamDef> get_param_defs() const override { return make_param_defs(); }
     juce::NamedValueSet get_module_prop_defs() const override { return make_module_prop_defs(); }
     void init_block() override;
+    void acquire_dsp() override;
     void reset() override;
     void prepare (double sample_rate) override;
     void process (StereoBuffer& buffer, int n) override;
@@ -48,6 +50,7 @@ public:
     void set_frequency (float) override {}
 
     int get_preroll_samples() const noexcept { return preroll_length; }
+    const StereoDiffuser* get_diffuser() const noexcept { return diffuser.get(); }
 
 private:
     float largest_delay_ms = 50.0f;

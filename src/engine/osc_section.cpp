@@ -131,6 +131,7 @@ void TheOsc::prepare (double rate)
     oversamplers_l.set_sample_rate (rate);
     oversamplers_r.set_sample_rate (rate);
     iris.reserve_rate (rate * (1 << Oversampler::max_exponent));
+    iris.make_rate_resident (rate * (1 << resident_exponent));
     select_oversampler();
     if (osc_chain != nullptr)
         osc_chain->set_sample_rate (rate);
@@ -159,6 +160,13 @@ void TheOsc::set_cpu_mode (int exponent) noexcept
     os_exponent = exponent;
     if (sample_rate > 0.0)
         select_oversampler();
+}
+
+void TheOsc::reserve_cpu_mode (int exponent) noexcept
+{
+    resident_exponent = juce::jmax (resident_exponent, juce::jlimit (0, Oversampler::max_exponent, exponent));
+    if (sample_rate > 0.0)
+        iris.make_rate_resident (sample_rate * (1 << resident_exponent));
 }
 
 void TheOsc::set_osc_chain (std::shared_ptr<BlockChain> chain)

@@ -86,6 +86,10 @@ public:
     // Clamped to 0..4. When it differs and the section has a rate, the other
     // oversampler is selected; nothing is allocated (audio thread, note start).
     void set_cpu_mode (int exponent) noexcept;
+    // Message thread, before set_cpu_mode (exponent) can run: the memory
+    // the oscillator uses at that mode becomes resident (at this rate and
+    // any later one), so that the switch faults no pages in.
+    void reserve_cpu_mode (int exponent) noexcept;
     // Message thread, while the voice does not render.
     void set_osc_chain (std::shared_ptr<BlockChain> chain);
     void set_master_tune (float hz) noexcept { master_tune.store (hz, std::memory_order_relaxed); }
@@ -134,6 +138,7 @@ public:
     float get_frequency() const noexcept { return frequency; }
     float get_speed_ratio() const noexcept { return speed_ratio; }
     int get_os_exponent() const noexcept { return os_exponent; }
+    int get_resident_exponent() const noexcept { return resident_exponent; }
     double get_sample_rate() const noexcept { return sample_rate; }
     IrisOsc& get_iris() noexcept { return iris; }
 
@@ -226,6 +231,8 @@ private:
     // out of the strip it transposes nothing, so nothing else is read.
     const std::atomic<bool>* transpose_in_use = nullptr;
     int os_exponent = 0;
+    // The highest CPU mode whose memory is resident (message thread).
+    int resident_exponent = 0;
     float* os_buffer_l = nullptr;
     float* os_buffer_r = nullptr;
     // What the last sub-block computed, reused while its inputs stay.

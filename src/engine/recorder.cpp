@@ -34,8 +34,9 @@ constexpr int copy_attempts = 4;
 } // namespace
 
 //==============================================================================
-RecordBuffer::RecordBuffer (int capacity, double rate)
-    : storage (std::make_shared<RecordStorage> (std::max (0, capacity))), sample_rate (rate)
+RecordBuffer::RecordBuffer (int capacity, double rate, int resident)
+    : storage (std::make_shared<RecordStorage> (std::max (0, capacity), std::clamp (resident, 0, std::max (0, capacity)))),
+      sample_rate (rate)
 {
 }
 
@@ -68,6 +69,21 @@ RecordBuffer RecordBuffer::snapshot_of (const RecordBuffer& live)
         copy.phrase = live.storage->phrase.load (std::memory_order_acquire);
     copy.write_index.store (live.write_index.load (std::memory_order_acquire), std::memory_order_relaxed);
     return copy;
+}
+
+int RecordBuffer::get_resident() const noexcept
+{
+    if (storage == nullptr)
+        return 0;
+    return (int) std::min ({ storage->left.get_resident(), storage->right.get_resident(), (std::size_t) get_capacity() });
+}
+
+void RecordBuffer::make_resident (int frames) noexcept
+{
+    if (storage == nullptr || frames <= 0)
+        return;
+    storage->left.make_resident ((std::size_t) frames);
+    storage->right.make_resident ((std::size_t) frames);
 }
 
 bool RecordBuffer::append (const StereoBuffer& view, int n) noexcept
@@ -136,6 +152,7 @@ void RecordBuffer::discard() noexcept
 Recorder::Recorder (float seconds_) : seconds (seconds_)
 {
     buffer_full._on_value.connect (this, [] (int) { log_static ("reached end of recording buffer"); });
+    pages_wanted._on_value.connect (this, [this] (int) { keep_pages_ahead(); });
 }
 
 Recorder::~Recorder() = default;
@@ -143,12 +160,14 @@ Recorder::~Recorder() = default;
 void Recorder::prepare (double rate)
 {
     const int capacity = (int) ((double) seconds * rate);
+    ahead_frames = std::max (1, (int) ((double) resident_ahead_seconds * rate));
+    const std::lock_guard<std::mutex> lock (buffers_lock);
     for (auto& buffer : buffers)
     {
         if (buffer.can_reuse (capacity, rate))
             buffer.discard();
         else
-            buffer = RecordBuffer (capacity, rate);
+            buffer = RecordBuffer (capacity, rate, ahead_frames);
     }
     active.store (0, std::memory_order_relaxed);
     state.store (off, std::memory_order_relaxed);
@@ -198,10 +217,30 @@ void Recorder::capture (StereoBuffer& output, int n) noexcept
         const int start = std::clamp (start_offset, 0, n);
         const StereoBuffer view (output, start);
         buffers[next].append (view, n - start);
+        ask_for_pages (buffers[next]);
         return;
     }
-    if (buffers[active.load (std::memory_order_relaxed)].append (output, n))
+    auto& buffer = buffers[active.load (std::memory_order_relaxed)];
+    if (buffer.append (output, n))
         buffer_full.post (++full_count);
+    ask_for_pages (buffer);
+}
+
+void Recorder::ask_for_pages (const RecordBuffer& buffer) noexcept
+{
+    // Asked for once an eighth of the lead is used (the relay folds the asks
+    // of a tick into one): a message thread held up for most of the lead
+    // still answers before the phrase reaches a page that is not resident.
+    const int resident = buffer.get_resident();
+    if (resident < buffer.get_capacity() && buffer.get_write_index() + ahead_frames - ahead_frames / 8 >= resident)
+        pages_wanted.post (++pages_count);
+}
+
+void Recorder::keep_pages_ahead()
+{
+    const std::lock_guard<std::mutex> lock (buffers_lock);
+    for (auto& buffer : buffers)
+        buffer.make_resident (buffer.get_write_index() + ahead_frames);
 }
 
 bool Recorder::can_drag() const noexcept

@@ -23,6 +23,11 @@
 // takes the latest phrase instead. The audio thread only stores: no lock,
 // allocation or log line (the full-buffer line is relayed to the message
 // thread).
+//
+// A buffer takes resident memory only as far as phrases reach: its first
+// second is resident from the start, and while a phrase records, the message
+// thread keeps the pages a second ahead of it resident (asked for through a
+// relay), so that the audio thread writes into resident pages.
 
 #include "core/async_relay.h"
 #include "core/linkable.h"
@@ -35,14 +40,19 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace vlmk {
 
 // The samples of one recording buffer and the count of phrases started in it.
-// The channels read as zeros; their pages are resident from the start.
+// The channels read as zeros; the pages of the first `resident` frames are
+// resident from the start.
 struct RecordStorage
 {
-    explicit RecordStorage (int capacity) : left ((std::size_t) capacity), right ((std::size_t) capacity) {}
+    RecordStorage (int capacity, int resident)
+        : left ((std::size_t) capacity, (std::size_t) resident), right ((std::size_t) capacity, (std::size_t) resident)
+    {
+    }
 
     int get_capacity() const noexcept { return (int) left.size(); }
 
@@ -56,8 +66,9 @@ class RecordBuffer
 {
 public:
     RecordBuffer() = default;
-    // Message thread: a zero-filled buffer of `capacity` samples per channel.
-    RecordBuffer (int capacity, double rate);
+    // Message thread: a zero-filled buffer of `capacity` samples per channel,
+    // the first `resident` of them resident.
+    RecordBuffer (int capacity, double rate, int resident);
     RecordBuffer (const RecordBuffer& other);
     RecordBuffer& operator= (const RecordBuffer& other);
 
@@ -75,6 +86,10 @@ public:
     int get_write_index() const noexcept { return write_index.load (std::memory_order_acquire); }
     double get_sample_rate() const noexcept { return sample_rate; }
     bool has_samples() const noexcept { return storage != nullptr; }
+    // Frames from the start whose pages are resident (any thread), and making
+    // more of them resident (not on the audio thread; safe while it records).
+    int get_resident() const noexcept;
+    void make_resident (int frames) noexcept;
 
     // The recorded samples of this copy in a new buffer (message thread).
     // False, with `out` empty, when the shared buffer was restarted since the
@@ -97,6 +112,9 @@ private:
 class Recorder : public Receiver
 {
 public:
+    // How far ahead of a recording phrase the buffer is resident.
+    static constexpr float resident_ahead_seconds = 1.0f;
+
     explicit Recorder (float seconds = 30.0f);
     ~Recorder() override;
 
@@ -105,6 +123,9 @@ public:
     // copies) and discards the recording. At the rate of the buffers it has,
     // buffers no copy shares are kept and only emptied.
     void prepare (double rate);
+    // Message thread: makes the pages up to resident_ahead_seconds past each
+    // buffer's write position resident (what the relay asks for).
+    void keep_pages_ahead();
 
     // Audio thread.
     void scan_midi (const juce::MidiBuffer& midi) noexcept;
@@ -136,14 +157,25 @@ public:
     static constexpr int silence_frames = 1000;
 
 private:
+    // Audio thread: asks the message thread for pages once the phrase has
+    // used an eighth of the lead.
+    void ask_for_pages (const RecordBuffer& buffer) noexcept;
+
     float seconds;
     std::atomic<int> state { off };
     int start_offset = -1;
     int held_notes = 0;
     RecordBuffer buffers[2];
     std::atomic<int> active { 0 };
+    // prepare may run on a host's thread while the relay is delivered (the
+    // relays go first, waiting for a delivery that runs).
+    std::mutex buffers_lock;
     AsyncRelay<int> buffer_full { "Recorder::buffer_full" };
     int full_count = 0;
+    // Frames kept resident ahead of a phrase (set by prepare).
+    int ahead_frames = 0;
+    AsyncRelay<int> pages_wanted { "Recorder::pages_wanted" };
+    int pages_count = 0;
 
     JUCE_DECLARE_NON_COPYABLE (Recorder)
 };

@@ -95,6 +95,12 @@ void TheVoice::prepare (double rate)
 
 void TheVoice::set_osc_chain (std::shared_ptr<BlockChain> chain) { osc->set_osc_chain (std::move (chain)); }
 
+void TheVoice::set_cpu_mode (int mode) noexcept
+{
+    osc->reserve_cpu_mode (mode);
+    cpu_mode.store (mode, std::memory_order_relaxed);
+}
+
 void TheVoice::set_fil_chain (std::shared_ptr<BlockChain> chain)
 {
     fil_chain = std::move (chain);

@@ -64,8 +64,9 @@ public:
     void set_fil_chain (std::shared_ptr<BlockChain> chain);
     std::shared_ptr<BlockChain> get_osc_chain() const;
     std::shared_ptr<BlockChain> get_fil_chain() const { return fil_chain; }
-    // Applied to the oscillator section at the next note start.
-    void set_cpu_mode (int mode) noexcept { cpu_mode.store (mode, std::memory_order_relaxed); }
+    // Message thread: applied to the oscillator section at the next note
+    // start (which finds the memory of the mode's rate resident).
+    void set_cpu_mode (int mode) noexcept;
     void update_master_tune() noexcept;
 
     // Pitch of the note now (note, bends, mono glide); also set on the

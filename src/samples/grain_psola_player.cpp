@@ -64,9 +64,7 @@ void Grain4PsolaPlayer::reserve_rate (double highest_rate)
 {
     if (! (highest_rate > 0.0))
         return;
-    diffuser.prepare (highest_rate);
-    if (sample_rate > 0.0)
-        set_sample_rate (sample_rate);
+    diffuser.reserve (highest_rate);
 }
 
 void Grain4PsolaPlayer::start (const GrainSourceView& source_, float level_position, float frequency, float position_,

@@ -107,8 +107,12 @@ public:
     // reserved or set before, so a switch within reserve_rate() is safe on
     // the audio thread.
     void set_sample_rate (double rate);
-    // Message thread: room for the diffusion up to this rate.
+    // Message thread: room for the diffusion up to this rate, taking memory
+    // only for the rates in use; make_rate_resident makes the memory of a
+    // rate resident beforehand (while the audio thread may run), so that a
+    // switch to it faults no pages in.
     void reserve_rate (double highest_rate);
+    void make_rate_resident (double rate) noexcept { diffuser.make_resident (rate); }
     // A source that is not playable (see GrainSourceView) plays silence in
     // the grain modes.
     void start (const GrainSourceView& source, float level_position, float frequency, float position,

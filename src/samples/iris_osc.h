@@ -60,8 +60,10 @@ public:
     ~IrisOsc();
 
     void set_sample_rate (double rate) noexcept;
-    // Message thread: later rate switches up to this one allocate nothing.
+    // Message thread: later rate switches up to this one allocate nothing;
+    // they fault pages in unless make_rate_resident made the rate's resident.
     void reserve_rate (double highest_rate) { grain_player->reserve_rate (highest_rate); }
+    void make_rate_resident (double rate) noexcept { grain_player->make_rate_resident (rate); }
     double get_sample_rate() const noexcept { return sample_rate; }
     void start_note (const std::shared_ptr<const Wt4Sample>& sample, float hz) noexcept;
     // m samples at hz into both channels.

@@ -2,6 +2,7 @@
 
 #include "allocation_guard.h"
 #include "pump_messages.h"
+#include "resident_memory.h"
 #include "state/log_capture.h"
 
 #include "core/user_folders.h"
@@ -428,6 +429,53 @@ TEST (Recorder, PrepareAtTheSameRateKeepsTheBuffersUnlessACopyHoldsThem)
         EXPECT_EQ (audio.getSample (0, 0), 0.25f);
         EXPECT_EQ (audio.getSample (1, 3 * block - 1), 0.25f);
         EXPECT_EQ (copy.get_sample_rate(), c.rate);
+    }
+}
+
+TEST (Recorder, BuffersAreResidentOnlyAheadOfThePhrase)
+{
+    // At each rate: a second of each buffer is resident at first, not 30;
+    // while a 5 s phrase records (the message thread answering between
+    // sub-blocks, as it does while audio runs), the pages stay a second ahead
+    // of it, so that the capture takes no page fault; the message thread is
+    // asked for more while most of the lead is left.
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const int second = (int) rate;
+        Feeder feeder (30.0f, rate);
+        auto resident = [&] { return feeder.recorder.get_last_recording().get_resident(); };
+        EXPECT_GE (resident(), second);
+        EXPECT_LT (resident(), second + 2048);
+
+        juce::MidiBuffer on, none;
+        const juce::uint8 note[] = { 0x90, 60, 100 };
+        on.addEvent (note, 3, 0);
+        long faults = 0;
+        int blocks = 0;
+        for (int b = 0; b * block < 5 * second; ++b, ++blocks)
+        {
+            feeder.recorder.scan_midi (b == 0 ? on : none);
+            const long before = test::thread_page_faults();
+            feeder.recorder.capture (feeder.output, block);
+            // From the second sub-block on: the first brings the code's pages in.
+            if (b > 0)
+                faults += test::thread_page_faults() - before;
+            const int position = feeder.recorder.get_recording_position();
+            // Asked for early: with a quarter of the lead used, the message
+            // thread has the pages to make resident.
+            if (position + second * 3 / 4 >= resident())
+            {
+                ASSERT_TRUE (test::pump_messages ([&] { return resident() > position + second * 3 / 4; }, 2000));
+            }
+        }
+        if (test::page_faults_are_exact())
+        {
+            EXPECT_EQ (faults, 0);
+        }
+        const int position = feeder.recorder.get_recording_position();
+        EXPECT_EQ (position, blocks * block);
+        EXPECT_LE (resident(), position + second + 2048);
     }
 }
 

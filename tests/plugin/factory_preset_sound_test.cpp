@@ -3,8 +3,10 @@
 // plays a plain saw at the note's pitch, and its waves carry no aliases.
 #include <gtest/gtest.h>
 
+#include "allocation_guard.h"
 #include "harmonic_energy.h"
 #include "pump_messages.h"
+#include "resident_memory.h"
 #include "temp_data_roots.h"
 
 #include "blocks/block_strip_state.h"
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -232,6 +235,74 @@ TEST_F (FactoryPresetSound, TheTolvarPlaysItsResynthesisOscillator)
     EXPECT_GT (rms (with_both), 1.0e-3);
     // The oscillator is a part of the sound one can hear, not a trace.
     EXPECT_GT (rms (difference), 0.1 * rms (with_both));
+}
+
+TEST_F (FactoryPresetSound, AFreshInstanceRendersItsFirstChordIntoResidentMemory)
+{
+    // Memory an instance takes only once in use must be resident before the
+    // audio thread writes it: a new instance's first blocks, a chord in
+    // "THE TOLVAR" and in "INIT", fault no page in and allocate nothing. A
+    // first instance plays the same before, so that the code's own pages and
+    // what the process shares are in. A page the system moved meanwhile
+    // faults once, in one render: a page left to the audio thread faults in
+    // every new instance, so up to three are tried.
+    constexpr int block = 512, blocks = 96;
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    const auto render = [&] (TheProcessor& processor, std::vector<float>& out)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            midi.clear();
+            if (b == 2)
+                for (const int note : { 45, 52, 57, 61, 64, 69, 76, 81 })
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+            processor.processBlock (buffer, midi);
+            std::copy_n (buffer.getReadPointer (0), block, out.begin() + (ptrdiff_t) b * block);
+        }
+    };
+    for (const bool init : { false, true })
+    {
+        SCOPED_TRACE (init ? "INIT" : "THE TOLVAR");
+        std::vector<float> out ((size_t) (blocks * block), 1.0f);
+        std::unique_ptr<TheProcessor> processors[4];
+        long fewest_faults = -1;
+        std::size_t allocations = 0;
+        for (int p = 0; p < 4 && fewest_faults != 0; ++p)
+        {
+            auto& processor = processors[p];
+            processor = std::make_unique<TheProcessor>();
+            auto& model = *processor->get_model_root();
+            if (init)
+            {
+                ASSERT_NO_FATAL_FAILURE (load_init (*processor));
+            }
+            processor->prepareToPlay (48000.0, block);
+            auto state = model.get_state();
+            ASSERT_TRUE (test::pump_messages ([&] { return (init || model.synth->take_osc_sample() != nullptr)
+                                                           && state->get_dirty_hold_count() == 0 && ! model.loading_preset; },
+                                              20000));
+            std::fill (out.begin(), out.end(), 1.0f);
+            test::AllocationGuard guard;
+            const long before = test::thread_page_faults();
+            render (*processor, out);
+            const long faults = test::thread_page_faults() - before;
+            guard.disarm();
+            if (p == 0)
+                continue;
+            fewest_faults = fewest_faults < 0 ? faults : std::min (fewest_faults, faults);
+            allocations += guard.allocations() + guard.frees();
+        }
+        if (test::page_faults_are_exact())
+        {
+            EXPECT_EQ (fewest_faults, 0);
+        }
+        EXPECT_EQ (allocations, 0u);
+        EXPECT_GT (rms (std::vector<float> (out.begin() + 8 * block, out.end())), 1.0e-3);
+        for (float v : out)
+            ASSERT_TRUE (std::isfinite (v));
+    }
 }
 
 TEST_F (FactoryPresetSound, InitPlaysAPlainSawAtTheNotesPitch)

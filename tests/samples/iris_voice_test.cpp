@@ -3,6 +3,7 @@
 #include "../engine/synth_rig.h"
 #include "../support/allocation_guard.h"
 #include "../support/pump_messages.h"
+#include "../support/resident_memory.h"
 #include "dsp/array_helpers.h"
 #include "samples/nmf_set.h"
 #include "samples/psola_index.h"
@@ -11,6 +12,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vlmk {
@@ -136,6 +138,70 @@ TEST (IrisVoice, PlaysAnImportedFileInEveryModeWithoutAllocating)
             energy += (double) rig.left[i] * rig.left[i];
         }
         EXPECT_GT (energy, 1e-3) << "mode " << choice;
+    }
+    folder.deleteRecursively();
+}
+
+
+TEST (IrisVoice, EveryCpuModeFindsItsMemoryResidentAtEveryRate)
+{
+    // The oscillator's memory for a higher CPU mode becomes resident when
+    // the mode is chosen, not before: then the switch at the next note start
+    // and the notes at that mode fault no page in on the audio thread, at
+    // every rate and after a prepare at a higher rate than the first.
+    const auto folder = juce::File::createTempFile ("iris_modes");
+    ASSERT_TRUE (folder.createDirectory());
+    const SampleFile file (write_tone (folder).getFullPathName(), true);
+    ASSERT_TRUE (file.loaded);
+    const auto set = set_from_file (file);
+
+    struct Case { double rate; double later_rate; bool measured; };
+    // The first run only brings the code in (its pages fault in once per process).
+    const Case cases[] { { 48000.0, 0.0, false }, { 44100.0, 0.0, true }, { 48000.0, 0.0, true },
+                         { 96000.0, 0.0, true }, { 192000.0, 0.0, true }, { 44100.0, 192000.0, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " then " + juce::String (c.later_rate));
+        test::SynthRig rig (2, c.rate);
+        rig.open_envelope();
+        const double rate = c.later_rate > 0.0 ? c.later_rate : c.rate;
+        if (c.later_rate > 0.0)
+            rig.synth->prepare (c.later_rate);
+        const auto before = rig.synth->take_osc_sample();
+        rig.synth->set_osc_sample (NMFSet::from_var (set->to_var()));
+        ASSERT_TRUE (test::pump_messages ([&] { return rig.synth->take_osc_sample() != before; }, 20000));
+        auto& osc = rig.synth->get_the_voice (0)->get_osc();
+        // A note at mode 0 first, so that the framework's note list has its room.
+        const int length = (int) (0.25 * rate);
+        rig.play ({ test::note_on (1, 60) }, length);
+        rig.play ({ test::note_off (1, 60) }, length);
+        ASSERT_EQ (rig.synth->get_sounding_count(), 0);
+        EXPECT_EQ (osc.get_resident_exponent(), 0);
+
+        for (const int cpu_mode : { 4, 0, 2, 1, 3 })
+        {
+            SCOPED_TRACE (cpu_mode);
+            rig.synth->set_cpu_mode (cpu_mode);
+            // The output's own pages written beforehand: only the render's count.
+            rig.clear_output();
+            rig.left.resize ((size_t) (2 * length));
+            rig.right.resize ((size_t) (2 * length));
+            rig.clear_output();
+            const long faults_before = test::thread_page_faults();
+            rig.play ({ test::note_on (1, 57 + cpu_mode) }, length);
+            rig.play ({ test::note_off (1, 57 + cpu_mode) }, length);
+            const long faults = test::thread_page_faults() - faults_before;
+            if (c.measured && test::page_faults_are_exact())
+            {
+                EXPECT_EQ (faults, 0);
+            }
+            EXPECT_EQ (osc.get_os_exponent(), cpu_mode);
+            EXPECT_DOUBLE_EQ (osc.get_iris().get_sample_rate(), rate * (1 << cpu_mode));
+            // The note played through the grain player (the level itself is
+            // not this test's: some modes' rates are not stable here).
+            EXPECT_TRUE (std::any_of (rig.left.begin(), rig.left.end(), [] (float v) { return std::abs (v) > 1e-3f; }));
+        }
+        EXPECT_EQ (osc.get_resident_exponent(), 4);
     }
     folder.deleteRecursively();
 }

@@ -10,11 +10,20 @@ namespace vlmk {
 
 ModulatedAllpass::ModulatedAllpass (float delay_ms_) : ring (4), delay_ms (delay_ms_) {}
 
+int ModulatedAllpass::ring_length (double rate) const noexcept
+{
+    return (int) ((double) delay_ms * rate * 0.001 + 32.0);
+}
+
+void ModulatedAllpass::reserve (double rate) { ring.reserve (ring_length (rate)); }
+
+void ModulatedAllpass::make_resident (double rate) noexcept { ring.make_resident (ring_length (rate)); }
+
 void ModulatedAllpass::prepare (double rate)
 {
     sample_rate = rate;
     ring.write_index = 0;
-    ring.set_size ((int) ((double) delay_ms * rate * 0.001 + 32.0));
+    ring.set_size (ring_length (rate));
     increment = (double) cached_rate / rate;
     if (target_rate != cached_rate)
     {
@@ -28,7 +37,10 @@ void ModulatedAllpass::prepare (double rate)
 
 void ModulatedAllpass::reset() noexcept
 {
-    ring.clear();
+    // A ring never written holds zeros: its pages stay untouched.
+    if (ring_written)
+        ring.clear();
+    ring_written = false;
     rate_ramp.arm();
     depth_ramp.arm();
     delay_ramp.arm();
@@ -81,6 +93,7 @@ void ModulatedAllpass::start_block (int n) noexcept
 
 void ModulatedAllpass::finish_block (float* data, int n, const float* vd, const LinearRamp& ramp) noexcept
 {
+    ring_written = true;
     float* samples = ring.samples.getRawDataPointer();
     const int mask = ring.mask;
     const int size = ring.size;
@@ -195,6 +208,19 @@ void AllpassChain::prepare (double sample_rate)
         s->prepare (sample_rate);
 }
 
+void AllpassChain::reserve (double highest_rate)
+{
+    for (auto& s : stages)
+        s->reserve (highest_rate);
+}
+
+void AllpassChain::make_resident (double sample_rate) noexcept
+{
+    for (auto& s : stages)
+        s->make_resident (sample_rate);
+}
+
+
 void AllpassChain::reset() noexcept
 {
     for (auto& s : stages)
@@ -297,6 +323,18 @@ void StereoDiffuser::prepare (double sample_rate)
 {
     left_chain.prepare (sample_rate);
     right_chain.prepare (sample_rate);
+}
+
+void StereoDiffuser::reserve (double highest_rate)
+{
+    left_chain.reserve (highest_rate);
+    right_chain.reserve (highest_rate);
+}
+
+void StereoDiffuser::make_resident (double sample_rate) noexcept
+{
+    left_chain.make_resident (sample_rate);
+    right_chain.make_resident (sample_rate);
 }
 
 void StereoDiffuser::reset() noexcept

@@ -15,7 +15,8 @@
 //
 // The LFO and the rate and depth ramps move once per block (n + 1 ramp steps);
 // the delay ramp moves per sample, so the read position glides linearly
-// between block-rate LFO points. Only prepare allocates.
+// between block-rate LFO points. Only prepare and reserve allocate, prepare
+// not within the rate reserved.
 
 #include "dsp/param_ramp.h"
 #include "dsp/primitives/circular_buffer.h"
@@ -34,6 +35,11 @@ public:
     explicit ModulatedAllpass (float delay_ms);
 
     void prepare (double sample_rate);
+    // Message thread: room for prepare up to this rate without allocating,
+    // taking memory only once in use; make_resident makes what prepare at a
+    // rate uses resident beforehand, while the audio thread may run.
+    void reserve (double highest_rate);
+    void make_resident (double sample_rate) noexcept;
     void reset() noexcept;
     void process (float* data, int n) noexcept;
 
@@ -43,6 +49,7 @@ public:
     double start_phase = 0.0;     // turns; where reset puts the LFO
 
     int get_size() const noexcept { return ring.size; }
+    const CircularBuffer& get_ring() const noexcept { return ring; }
     double get_phase() const noexcept { return phase; }
 
 private:
@@ -54,8 +61,10 @@ private:
     void start_block (int n) noexcept;
     static void fill_delays (LinearRamp& ramp, float* vd, int n) noexcept;
     void finish_block (float* data, int n, const float* vd, const LinearRamp& ramp) noexcept;
+    int ring_length (double rate) const noexcept;
 
     CircularBuffer ring;
+    bool ring_written = false;
     float delay_value = 0.0f;
     float delay_fraction = 0.0f;
     int delay_whole = 0;
@@ -76,6 +85,9 @@ public:
     AllpassChain (int stage_count, float delay_ms, int seed);
 
     void prepare (double sample_rate);
+    // The stages' reserve and make_resident.
+    void reserve (double highest_rate);
+    void make_resident (double sample_rate) noexcept;
     void reset() noexcept;
     // Nothing happens when all three equal the values last applied.
     void set_params (float rate_hz, float depth, float feedback) noexcept;
@@ -107,6 +119,9 @@ public:
     StereoDiffuser (int stage_count, float delay_ms, int seed);
 
     void prepare (double sample_rate);
+    // The chains' reserve and make_resident.
+    void reserve (double highest_rate);
+    void make_resident (double sample_rate) noexcept;
     void reset() noexcept;
     void set_params (float rate_hz, float depth, float feedback) noexcept;
     void process (float* left, float* right, int n) noexcept;

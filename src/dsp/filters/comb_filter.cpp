@@ -19,6 +19,7 @@ void LoopSection::set (const float* coefficients) noexcept
 CombFilter::CombFilter()
 {
     delay.slew = 0.3f;
+    ring.reserve ((int) (44100.0f / lowest_frequency));
     ring.set_size ((int) (44100.0f / lowest_frequency));
     sample_rate = 44100.0;
     feedback_ramp.reset (sample_rate, 0.02);
@@ -33,6 +34,7 @@ void CombFilter::set_sample_rate (double rate)
     sample_rate = rate;
     loop_dc.set_sample_rate (rate);
     physis_dc.set_sample_rate (rate);
+    ring.reserve ((int) (rate / (double) lowest_frequency));
     ring.set_size ((int) (rate / (double) lowest_frequency));
     // The loop filters are designed again for this rate at their next setting.
     allpass_frequency = -1.0f;
@@ -151,7 +153,10 @@ void CombFilter::set_damping (float cutoff) noexcept
 
 void CombFilter::clear() noexcept
 {
-    ring.clear();
+    // A ring never written holds zeros: its pages stay untouched.
+    if (ring_written)
+        ring.clear();
+    ring_written = false;
     delay.init();
     allpass.reset();
     lowpass.reset();
@@ -164,6 +169,7 @@ void CombFilter::process (const float* in, float* out, int n) noexcept
 {
     if (delay_stale || physis != delay_physis || lowpass_on != delay_lowpass)
         update_delay();
+    ring_written = true;
     float* buf = ring.samples.getRawDataPointer();
     const int mask = ring.mask;
     int w = ring.write_index;

@@ -59,7 +59,12 @@ public:
 
     CombFilter();
 
+    // Sizes the ring for the rate (message thread), in pages that take
+    // memory only once make_resident is called or the ring is written.
     void set_sample_rate (double rate);
+    // Message thread: the ring's pages resident, so that the audio thread
+    // faults none in (safe while it runs the filter).
+    void make_resident() noexcept { ring.make_resident (ring.size); }
     void set_frequency (float hz) noexcept;
     void set_feedback (float x, bool jump) noexcept;
     void set_allpass (float hz) noexcept;
@@ -79,6 +84,7 @@ public:
     float get_compensation_target() const noexcept { return compensation_ramp.getTargetValue(); }
     float get_damping_cutoff() const noexcept { return damping_cutoff; }
     int get_buffer_size() const noexcept { return ring.size; }
+    const CircularBuffer& get_ring() const noexcept { return ring; }
     double get_sample_rate() const noexcept { return sample_rate; }
 
 private:
@@ -91,6 +97,7 @@ private:
     LoopSection allpass, lowpass;
     HilbertTransformer hilbert;
     CircularBuffer ring;
+    bool ring_written = false;
     SlewedDelayTime delay;
     double sample_rate = -1.0;
     float last_frequency = -1.0f;

@@ -201,11 +201,11 @@ struct TableWave
 #endif
 };
 
-// The pulse at a phase: a rising and a falling saw half a width apart.
+// The pulse at a phase: a rising and a falling saw half a width apart (the
+// falling one is the rising one's read negated).
 struct PulseWave
 {
     WaveTable rising;
-    WaveTable falling;
     float half_width;
     float operator() (float at) const noexcept
     {
@@ -213,7 +213,7 @@ struct PulseWave
         a = a > 1.0f ? a - 1.0f : a;
         float b = at - half_width;
         b = b < 0.0f ? b + 1.0f : b;
-        return (read_wave_table (rising, a) + read_wave_table (falling, b)) * 0.5f;
+        return (read_wave_table (rising, a) - read_wave_table (rising, b)) * 0.5f;
     }
 #if VLMK_SIMD_SSE
     __m128 operator() (__m128 at) const noexcept
@@ -223,7 +223,7 @@ struct PulseWave
         a = _mm_sub_ps (a, _mm_and_ps (_mm_cmpgt_ps (a, one), one));
         __m128 b = _mm_sub_ps (at, h);
         b = _mm_add_ps (b, _mm_and_ps (_mm_cmplt_ps (b, _mm_setzero_ps()), one));
-        const __m128 y = _mm_add_ps (read_wave_table4 (rising, a), read_wave_table4 (falling, b));
+        const __m128 y = _mm_sub_ps (read_wave_table4 (rising, a), read_wave_table4 (rising, b));
         return _mm_mul_ps (y, _mm_set1_ps (0.5f));
     }
 #endif
@@ -231,7 +231,7 @@ struct PulseWave
 
 // The voices of a bank for one pass: lane v plays its wave from phase[v] on
 // and goes into both buffers with its gains. The wave reads table[v] (the
-// pulse: and falling[v], half_width[v] apart).
+// pulse: read again half_width[v] apart).
 struct Lanes
 {
     static constexpr int max_lanes = 5;
@@ -241,7 +241,6 @@ struct Lanes
     float gain_left[max_lanes];
     float gain_right[max_lanes];
     WaveTable table[max_lanes];
-    WaveTable falling[max_lanes];
     float half_width[max_lanes];
 };
 
@@ -249,7 +248,7 @@ template <bool halved>
 TableWave<halved> lane_wave (const Lanes& lanes, int v, TableWave<halved>) noexcept { return { lanes.table[v] }; }
 PulseWave lane_wave (const Lanes& lanes, int v, PulseWave) noexcept
 {
-    return { lanes.table[v], lanes.falling[v], lanes.half_width[v] };
+    return { lanes.table[v], lanes.half_width[v] };
 }
 
 // The lanes' waves at frac (phase + i · increment) summed into the buffers
@@ -447,7 +446,7 @@ void UnisonOsc::generate (Sink& sink, int offset, int n, const Setup& setup) noe
             break;
         case pulse:
         {
-            PulseWave wave { set.rising_saw (setup.band), set.falling_saw (setup.band), 0.0f };
+            PulseWave wave { set.rising_saw (setup.band), 0.0f };
             pulse_width.assign (0.5f - 0.49998999f * shape);
             if (! pulse_width.isSmoothing())
             {
@@ -725,7 +724,6 @@ bool UnisonOscBank::render_lanes (float* left, float* right, int n) noexcept
                 if (leader.pulse_width.isSmoothing())
                     return false;
                 lanes.table[count] = set.rising_saw (setup.band);
-                lanes.falling[count] = set.falling_saw (setup.band);
                 lanes.half_width[count] = leader.pulse_width.getCurrentValue() * 0.5f;
                 break;
             case UnisonOsc::sine:

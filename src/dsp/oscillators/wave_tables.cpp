@@ -151,14 +151,12 @@ void BandlimitedWaveLookupTables::build()
         return layout;
     };
     const Layout sine_layout = place (cycle_order (1, sine_level));
-    std::array<Layout, num_bands> triangle_layouts, rising_layouts, falling_layouts;
+    std::array<Layout, num_bands> triangle_layouts, rising_layouts;
     for (int band = 0; band < num_bands; ++band)
     {
         const int harmonics = harmonic_count (band);
-        const int saw_order = cycle_order (harmonics, saw_level);
         triangle_layouts[(size_t) band] = place (cycle_order (harmonics, triangle_level));
-        rising_layouts[(size_t) band] = place (saw_order);
-        falling_layouts[(size_t) band] = place (saw_order);
+        rising_layouts[(size_t) band] = place (cycle_order (harmonics, saw_level));
     }
     storage.assign (total, 0.0f);
 
@@ -198,12 +196,6 @@ void BandlimitedWaveLookupTables::build()
         const int harmonics = harmonic_count (band);
         fill (triangles[(size_t) band], triangle_layouts[(size_t) band], harmonics, triangle_level);
         fill (rising_saws[(size_t) band], rising_layouts[(size_t) band], harmonics, saw_level);
-        // The falling saw is the rising one negated, entry for entry.
-        const auto& rising = rising_saws[(size_t) band];
-        float* falling = storage.data() + falling_layouts[(size_t) band].offset;
-        std::transform (rising.cycle, rising.cycle + size_of (falling_layouts[(size_t) band].order), falling,
-                        [] (float x) { return -x; });
-        falling_saws[(size_t) band] = { falling, rising.points };
     }
 }
 

@@ -2,9 +2,10 @@
 // BandlimitedWaveLookupTables: the single-cycle tables the wave generator's
 // oscillators read, for one sample rate.
 //
-// Triangle, rising saw and falling saw come in 42 bands, band j built for the
-// MIDI note 3.5 + 3j and holding only the harmonics below Nyquist for it; the
-// sine is one table. Tables are read with linear interpolation, which makes
+// Triangle and saw come in 42 bands, band j built for the MIDI note 3.5 + 3j
+// and holding only the harmonics below Nyquist for it; the sine is one table.
+// The falling saw is the rising one read negated (negating a read is exact,
+// so a table of its own would hold the same values with their signs turned). Tables are read with linear interpolation, which makes
 // images of every harmonic h of a table of n points at (m·n ± h) times the
 // note's frequency, far above Nyquist, from where they fold back into the
 // audible range. So each table is as long as its harmonics need for those
@@ -13,7 +14,7 @@
 // faster, its tables are shorter). The entries raise each harmonic by what
 // the interpolation takes from it, so that a read carries it at its level.
 //
-// At 48 kHz a set holds about 9 MB, at 96 kHz 14 MB.
+// At 48 kHz a set holds about 4.5 MB, at 96 kHz 7 MB.
 //
 // A set takes tens of milliseconds to build, so sets are shared per rate:
 //
@@ -59,7 +60,6 @@ public:
     // band in 0..41 (unchecked).
     const WaveTable& triangle (int band) const noexcept { return triangles[(size_t) band]; }
     const WaveTable& rising_saw (int band) const noexcept { return rising_saws[(size_t) band]; }
-    const WaveTable& falling_saw (int band) const noexcept { return falling_saws[(size_t) band]; }
     const WaveTable& sine() const noexcept { return sine_table; }
 
     // The MIDI note band j is built for, and its fundamental in Hz.
@@ -79,7 +79,7 @@ private:
     const double sample_rate;
     std::vector<float> storage;   // every table's entries, guard entries included
     WaveTable sine_table;
-    std::array<WaveTable, num_bands> triangles, rising_saws, falling_saws;
+    std::array<WaveTable, num_bands> triangles, rising_saws;
 
     JUCE_DECLARE_NON_COPYABLE (BandlimitedWaveLookupTables)
 };

@@ -234,7 +234,7 @@ TEST (UnisonOsc, SubBlocksOfAnyLengthReadTheTablesAtTheirPhases)
             a = a > 1.0f ? a - 1.0f : a;
             float b = x - half_width;
             b = b < 0.0f ? b + 1.0f : b;
-            return (read_wave_table (tables.rising_saw (band), a) + read_wave_table (tables.falling_saw (band), b)) * 0.5f;
+            return (read_wave_table (tables.rising_saw (band), a) - read_wave_table (tables.rising_saw (band), b)) * 0.5f;
         };
         const float increment = 1.0f / ((1.0f / hz) * (float) rate);
         float phase = 0.0f;

@@ -79,7 +79,6 @@ TEST (WaveTables, EveryTableReadsAsItsTruncatedSeries)
             ASSERT_EQ (tables->harmonic_count (band), harmonics) << rate << " band " << band;
             const std::string where = std::to_string (rate) + " band " + std::to_string (band);
             check (tables->rising_saw (band), [] (int k) { return reference_saw_level (k); }, harmonics, "saw " + where);
-            check (tables->falling_saw (band), [] (int k) { return -reference_saw_level (k); }, harmonics, "falling " + where);
             check (tables->triangle (band), [] (int k) { return reference_triangle_level (k); }, harmonics, "triangle " + where);
         }
         check (tables->sine(), [] (int) { return 1.0; }, 1, "sine");
@@ -93,7 +92,7 @@ TEST (WaveTables, TablesCloseTheirCycleAndHoldTheirHarmonics)
     const auto& sine = tables->sine();
     for (int band = 0; band < Tables::num_bands; ++band)
     {
-        for (const auto* t : { &sine, &tables->triangle (band), &tables->rising_saw (band), &tables->falling_saw (band) })
+        for (const auto* t : { &sine, &tables->triangle (band), &tables->rising_saw (band) })
         {
             const int points = (int) t->points;
             // A power of two of at least 1024 entries, more than twice its top harmonic.
@@ -105,7 +104,6 @@ TEST (WaveTables, TablesCloseTheirCycleAndHoldTheirHarmonics)
             EXPECT_EQ (t->cycle[points + 1], t->cycle[1]) << band;
             EXPECT_EQ (read_wave_table (*t, 0.0f), read_wave_table (*t, 1.0f)) << band;
         }
-        EXPECT_EQ (tables->falling_saw (band).points, tables->rising_saw (band).points);
         // The lowest bands, with the most harmonics, have the longest tables.
         if (band > 0)
         {
@@ -132,7 +130,7 @@ TEST (WaveTables, ShapesAndReadsAtTheEnds)
     WaveTablesRef low;
     low.acquire (22050.0);
     EXPECT_EQ (low->harmonic_count (41), 0);
-    for (const auto* t : { &low->rising_saw (41), &low->falling_saw (41), &low->triangle (41) })
+    for (const auto* t : { &low->rising_saw (41), &low->triangle (41) })
         for (int i = 0; i < (int) t->points + 2; ++i)
             ASSERT_EQ (t->cycle[i], 0.0f) << i;
     EXPECT_NE (read_wave_table (low->rising_saw (40), 0.1f), 0.0f);

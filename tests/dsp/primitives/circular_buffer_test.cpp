@@ -1,9 +1,11 @@
 #include "dsp/primitives/circular_buffer.h"
 
 #include "allocation_guard.h"
+#include "resident_memory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vlmk {
@@ -50,6 +52,33 @@ TEST (CircularBuffer, ShrinkingKeepsTheFirstSamples)
     EXPECT_EQ (ring.samples[1500], 0.0f);
     ring.clear();
     EXPECT_EQ (ring.samples[1000], 0.0f);
+}
+
+TEST (CircularBuffer, ReservedRoomTakesMemoryOnlyOnceInUse)
+{
+    // Room for a size far above the one in use: the samples stay, growing
+    // into the room allocates nothing, and only what is made resident (or
+    // written) is resident.
+    CircularBuffer ring (4096);
+    for (int i = 0; i < 4096; ++i)
+        ring.samples.set (i, (float) i + 1.0f);
+    ring.reserve (65536 - 100);
+    ASSERT_EQ (ring.size, 4096);
+    ASSERT_EQ (ring.samples.size(), 65536);
+    EXPECT_EQ (ring.samples[4095], 4096.0f);
+    ring.make_resident (16384 - 100);
+    const auto pages = test::resident_pages (ring.samples.getRawDataPointer(), 65536 * sizeof (float));
+    ASSERT_EQ (pages.size(), 64u);
+    EXPECT_EQ (std::count (pages.begin(), pages.begin() + 16, true), 16);
+    EXPECT_EQ (std::count (pages.begin() + 16, pages.end(), true), 0);
+
+    test::AllocationGuard guard;
+    ring.set_size (16384);
+    ring.set_size (65536);
+    guard.disarm();
+    EXPECT_EQ (guard.allocations(), 0u);
+    EXPECT_EQ (ring.samples[4095], 4096.0f);
+    EXPECT_EQ (ring.samples[40000], 0.0f);
 }
 
 // A ring takes exactly the floats its size needs, whether new or grown.
