@@ -222,7 +222,7 @@ void Recorder::capture (StereoBuffer& output, int n) noexcept
     }
     auto& buffer = buffers[active.load (std::memory_order_relaxed)];
     if (buffer.append (output, n))
-        buffer_full.post (++full_count);
+        buffer_full.post_from_audio (++full_count);
     ask_for_pages (buffer);
 }
 
@@ -233,7 +233,7 @@ void Recorder::ask_for_pages (const RecordBuffer& buffer) noexcept
     // still answers before the phrase reaches a page that is not resident.
     const int resident = buffer.get_resident();
     if (resident < buffer.get_capacity() && buffer.get_write_index() + ahead_frames - ahead_frames / 8 >= resident)
-        pages_wanted.post (++pages_count);
+        pages_wanted.post_from_audio (++pages_count);
 }
 
 void Recorder::keep_pages_ahead()
