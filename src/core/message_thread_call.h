@@ -11,7 +11,10 @@
 //         report_failure();
 //
 // Called off the message thread (on it, the call would wait for itself).
+// A thread that holds the message manager's lock runs the call itself.
 // The caller must hold no lock that the call takes while it waits.
+
+#include <juce_events/juce_events.h>
 
 #include <functional>
 
@@ -32,5 +35,26 @@ enum class IfLate
 };
 
 MessageThreadCall call_on_message_thread (std::function<void()> call, int timeout_ms, IfLate if_late = IfLate::withdraw);
+
+// Keeps the message thread parked (this thread holds the message manager's
+// lock) while it lives, so that what another thread builds (an instance a
+// host makes on its own thread) races with none of the timers, deliveries
+// and posted calls its parts start. Waits at most timeout_ms for the message
+// thread to park: one that is busy for longer, or runs no loop, is not held.
+// On the message thread, or with the lock held already, it does nothing.
+class MessageThreadHold
+{
+public:
+    explicit MessageThreadHold (int timeout_ms);
+    ~MessageThreadHold();
+
+    bool holds() const noexcept { return held; }
+
+private:
+    juce::MessageManager::Lock lock;
+    bool held = false;
+
+    JUCE_DECLARE_NON_COPYABLE (MessageThreadHold)
+};
 
 } // namespace vlmk

@@ -2,16 +2,24 @@
 
 #include "plugin/editor_factory.h"
 
+#include "core/message_thread_call.h"
 #include "core/user_folders.h"
 #include "model/factory_presets.h"
 #include "model/the_model.h"
 #include "params/global_params.h"
 #include "params/param_spec.h"
+#include "state/the_state.h"
 
 namespace vlmk {
 
 TheProcessor::TheProcessor()
 {
+    // A host may make the instance on its own thread while the plug-in's
+    // message thread runs: that thread waits until the model is whole, so
+    // no timer or delivery of a part already made meets the parts being made.
+    // A validation host may run no message loop: nothing to hold there.
+    const bool validation_host = TheState::is_validation_host_description (juce::PluginHostType().getHostDescription());
+    const MessageThreadHold hold (validation_host ? 0 : TheState::host_load_wait_ms);
     build_chain_definitions (chain_defs);
     log ("TheProcessor::ctor ... ");
     chain_defs.build_catalogue();
