@@ -2,9 +2,12 @@
 
 #include "core/logging.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_core/juce_core.h>
+
+#include <fftw3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -160,11 +163,29 @@ void BandlimitedWaveLookupTables::build()
     }
     storage.assign (total, 0.0f);
 
-    // A cycle from its harmonics by an inverse transform: the sines
-    // sin (2π h i / points) at level (h), each raised by what the
-    // interpolation takes from it.
-    std::array<std::unique_ptr<juce::dsp::FFT>, max_cycle_order + 1> transforms;
-    std::vector<float> bins;
+    // A cycle from its harmonics by an inverse real transform: bin h holds
+    // -i a / 2 for the sine a sin (2π h i / points), each level (h) raised by
+    // what the interpolation takes from it. One plan per length, for the
+    // inverse real transform alone (a planner's work dwarfs the transforms).
+    struct InversePlan
+    {
+        explicit InversePlan (int points)
+            : bins (fftwf_alloc_complex ((size_t) points / 2 + 1)),
+              cycle (fftwf_alloc_real ((size_t) points)),
+              plan (fftwf_plan_dft_c2r_1d (points, bins, cycle, FFTW_ESTIMATE))
+        {
+        }
+        ~InversePlan()
+        {
+            fftwf_destroy_plan (plan);
+            fftwf_free (cycle);
+            fftwf_free (bins);
+        }
+        fftwf_complex* bins;
+        float* cycle;
+        fftwf_plan plan;
+    };
+    std::array<std::unique_ptr<InversePlan>, max_cycle_order + 1> plans;
     const auto fill = [&] (WaveTable& table, const Layout& layout, int harmonics, double (*level) (int))
     {
         const int points = 1 << layout.order;
@@ -174,18 +195,14 @@ void BandlimitedWaveLookupTables::build()
         harmonics = std::min (harmonics, points / 2 - 1);
         if (harmonics > 0)
         {
-            auto& fft = transforms[(size_t) layout.order];
-            if (fft == nullptr)
-                fft = std::make_unique<juce::dsp::FFT> (layout.order);
-            bins.assign ((size_t) points * 2, 0.0f);
+            auto& inverse = plans[(size_t) layout.order];
+            if (inverse == nullptr)
+                inverse = std::make_unique<InversePlan> (points);
+            std::fill_n (&inverse->bins[0][0], 2 * (points / 2 + 1), 0.0f);
             for (int h = 1; h <= harmonics; ++h)
-            {
-                // The real inverse transform of bin h = -i · a · points / 2 is a · sin.
-                const double amplitude = level (h) / interpolation_gain ((double) h / points);
-                bins[(size_t) (2 * h + 1)] = (float) (-0.5 * amplitude * points);
-            }
-            fft->performRealOnlyInverseTransform (bins.data());
-            std::copy (bins.begin(), bins.begin() + points, cycle);
+                inverse->bins[h][1] = (float) (-0.5 * level (h) / interpolation_gain ((double) h / points));
+            fftwf_execute (inverse->plan);
+            std::copy_n (inverse->cycle, points, cycle);
         }
         for (int i = 0; i < guard_after; ++i)
             cycle[points + i] = cycle[i];
