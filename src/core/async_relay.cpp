@@ -102,20 +102,20 @@ public:
 
     // Message thread: the hub goes only on this thread, so it outlives the
     // lock here.
-    static void poll_now()
+    static bool poll_now()
     {
         if (pending_head.load (std::memory_order_acquire) == nullptr)
-            return;
+            return false;
         AsyncRelayHub* current = nullptr;
         {
             const juce::ScopedLock sl (lock());
             current = hub;
         }
-        if (current != nullptr)
-        {
-            current->take_pending();
-            current->deliver_taken();
-        }
+        if (current == nullptr)
+            return false;
+        current->take_pending();
+        current->deliver_taken();
+        return true;
     }
 
     static int poll_interval()
@@ -333,6 +333,6 @@ int AsyncRelayBase::get_poll_interval() { return AsyncRelayHub::poll_interval();
 
 void AsyncRelayBase::hold_poll (bool held) { AsyncRelayHub::hold_poll (held); }
 
-void AsyncRelayBase::poll_now() { AsyncRelayHub::poll_now(); }
+bool AsyncRelayBase::poll_now() { return AsyncRelayHub::poll_now(); }
 
 } // namespace vlmk

@@ -7,7 +7,7 @@
 // allocates, locks or makes a system call: the message thread looks for
 // pending relays on a poll, every delivery_interval_ms while posts come in
 // and every idle_interval_ms once idle_polls of them found nothing, so an
-// idle process is woken seldom (or on the beats of whatever holds the poll,
+// idle process is woken seldom (or on the ticks of whatever holds the poll,
 // see hold_poll). A post() on the message thread itself asks for a delivery
 // at once (a posted message); audio code, which a host may run on the message
 // thread, uses post_from_audio() (and follow() does), which never posts one.
@@ -49,13 +49,13 @@ public:
     static juce::int64 get_poll_count();
     static int get_poll_interval();
 
-    // Message thread. Something that runs often anyway (the editor's tick,
-    // beaten by its window) may take the poll over: while it holds it, the
-    // relays' own timer is off and it calls poll_now() at each of its beats,
-    // which delivers whatever is pending (and costs an atomic load when
-    // nothing is).
+    // Message thread. Something that runs often anyway (the editor's tick)
+    // may take the poll over: while it holds it, the relays' own timer is off
+    // and it calls poll_now() at each of its ticks, which delivers whatever
+    // is pending (and costs an atomic load when nothing is) and says whether
+    // anything was.
     static void hold_poll (bool held);
-    static void poll_now();
+    static bool poll_now();
 
     AsyncRelayBase (const AsyncRelayBase&) = delete;
     AsyncRelayBase& operator= (const AsyncRelayBase&) = delete;

@@ -92,8 +92,8 @@ TEST (EditorTicks, APageNotShownGetsNoTickAndCatchesUpWhenShown)
 }
 
 // One tick serves every widget timer of the open editor, the editor's own
-// timer included; the window's refresh beats it, so it adds no wake-ups of
-// its own (nor do the relays' polls).
+// timer included, and carries the relays' poll: one wake-up per period of
+// the sliders.
 TEST (EditorTicks, EveryWidgetTimerRunsOnTheSharedTick)
 {
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
@@ -108,13 +108,12 @@ TEST (EditorTicks, EveryWidgetTimerRunsOnTheSharedTick)
     test::pump_for (1000);
     EXPECT_GT (tick->get_callbacks() - callbacks, 0);
     EXPECT_GT (tick->get_skipped() - skipped, 0) << "the pages not shown hold widgets with timers";
-    EXPECT_TRUE (tick->is_beating()) << "the window's refresh beats the tick";
-    EXPECT_EQ (AsyncRelayBase::get_poll_interval(), 0) << "the beats carry the relays' poll";
+    EXPECT_EQ (AsyncRelayBase::get_poll_interval(), 0) << "the tick carries the relays' poll";
+    EXPECT_TRUE (test::pump_messages ([&] { return tick->get_interval() == 33; }, 2000)) << "idle";
     open.editor->removeFromDesktop();
-    EXPECT_TRUE (test::pump_messages ([&] { return ! tick->is_beating(); }, 2000)) << "its own timer takes over";
-    EXPECT_GT (AsyncRelayBase::get_poll_interval(), 0);
     open.editor.reset();
     EXPECT_EQ (EditorTick::get_instance(), nullptr) << "no timer left running";
+    EXPECT_GT (AsyncRelayBase::get_poll_interval(), 0) << "the relays poll on their own again";
 }
 
 TEST (EditorTicks, VoiceDisplaysReadWithoutAllocating)

@@ -6,8 +6,7 @@
 // updater, the look and feel shared by all open editors of the process, the
 // sizing rules (scale from the settings, the instance's remembered height,
 // fit to the display) and the 50 ms editor timer. The timer runs on the
-// shared editor tick (shown_timer.h), which the vertical blanks of the
-// editor's window beat while it is on screen.
+// shared editor tick (shown_timer.h).
 //
 // The processor hands over what it has through EditorServices; anything it
 // does not have yet is left empty and the editor does without (it opens the
@@ -180,8 +179,6 @@ private:
     bool drag_layout_pending = false;
     juce::uint32 last_resize_ms = 0;
     juce::Rectangle<int> last_step;
-    // Last: beats the editor tick while the window is on screen.
-    juce::VBlankAttachment beat { this, [] { EditorTick::beat(); } };
 };
 
 // Sets the tooltip of every H_Layout and V_Layout below the root (and of the

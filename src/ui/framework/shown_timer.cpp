@@ -3,6 +3,7 @@
 #include "core/async_relay.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace vlmk {
@@ -56,13 +57,54 @@ bool ShownTimer::is_on_screen (const juce::Component& shown)
 }
 
 //==============================================================================
+bool EditorTick::ScreenMemo::is_on_screen (const juce::Component& component) noexcept
+{
+    // Components lie a multiple of a large power of two apart: the address is mixed.
+    const auto slot = [] (const juce::Component* c)
+    {
+        return static_cast<size_t> ((static_cast<std::uint64_t> (reinterpret_cast<std::uintptr_t> (c)) * 0x9E3779B97F4A7C15ull) >> 58);
+    };
+    // The parents walked take the answer of the first one known, the first
+    // one hidden or the top one.
+    std::array<const juce::Component*, 32> walked {};
+    size_t count = 0;
+    bool shown = false;
+    for (auto* c = &component;; c = c->getParentComponent())
+    {
+        if (c != &component)
+        {
+            const auto& known = entries[slot (c)];
+            if (known.component == c)
+            {
+                shown = known.shown;
+                break;
+            }
+            if (count < walked.size())
+                walked[count++] = c;
+        }
+        if (! c->isVisible())
+            break;
+        if (c->getParentComponent() == nullptr)
+        {
+            shown = c->isOnDesktop();
+            break;
+        }
+    }
+    for (size_t i = 0; i < count; ++i)
+        entries[slot (walked[i])] = { walked[i], shown };
+    return shown;
+}
+
 EditorTick* EditorTick::get_instance() { return tick_instance; }
+
+// The tick carries the relays' poll for as long as it exists; it starts as
+// if its polls had found nothing for a while.
+EditorTick::EditorTick() : empty_polls (AsyncRelayBase::idle_polls) { AsyncRelayBase::hold_poll (true); }
 
 EditorTick::~EditorTick()
 {
-    stopTimer();
-    if (beating)
-        AsyncRelayBase::hold_poll (false);
+    stop_loop_timer();
+    AsyncRelayBase::hold_poll (false);
 }
 
 void EditorTick::add (ShownTimer& timer)
@@ -119,9 +161,14 @@ void EditorTick::leave (ShownTimer& timer, int interval)
         // A callback may stop timers (its own or others) while the tick walks
         // the groups: the slot is emptied and the groups compacted after the walk.
         if (ticking)
+        {
             *it = nullptr;
+            emptied = true;
+        }
         else
+        {
             group.members.erase (it);
+        }
         break;
     }
     if (! ticking)
@@ -149,54 +196,42 @@ void EditorTick::update_period()
 
 void EditorTick::run_timer()
 {
-    const int wanted = period <= 0 ? 0 : (beating ? watch_ms : period);
+    int wanted = 0;
+    if (period > 0)
+        wanted = empty_polls < AsyncRelayBase::idle_polls
+                     ? AsyncRelayBase::delivery_interval_ms
+                     : std::min (period, AsyncRelayBase::idle_interval_ms);
     if (wanted == 0)
-        stopTimer();
-    else if (getTimerInterval() != wanted)
-        startTimer (wanted);
+        stop_loop_timer();
+    else if (get_loop_timer_interval() != wanted)
+        start_loop_timer (wanted);
 }
 
-void EditorTick::beat()
+void EditorTick::loop_timer_callback()
 {
-    if (tick_instance == nullptr || tick_instance->ticking)
-        return;
-    // The relays' poll rides on the beats; a listener may end the tick.
-    AsyncRelayBase::poll_now();
-    auto* tick = tick_instance;
-    if (tick == nullptr || tick->ticking)
-        return;
-    const auto now = juce::Time::getMillisecondCounter();
-    tick->last_beat_ms = now;
-    if (! tick->beating)
-    {
-        tick->beating = true;
-        tick->run_timer();
-        AsyncRelayBase::hold_poll (true);
-    }
-    if (! earlier (now, tick->next_due_ms - static_cast<juce::uint32> (early_ms)))
-        tick->run_due (now);
-}
+    // A delivery may stop or start timers: the walk's rules hold meanwhile.
+    ticking = true;
+    const bool delivered = AsyncRelayBase::poll_now();
+    ticking = false;
+    const bool was_fast = empty_polls < AsyncRelayBase::idle_polls;
+    if (delivered)
+        empty_polls = 0;
+    else if (was_fast)
+        ++empty_polls;
 
-void EditorTick::timerCallback()
-{
     const auto now = juce::Time::getMillisecondCounter();
-    if (beating)
-    {
-        if (earlier (now - static_cast<juce::uint32> (beat_gap_ms), last_beat_ms))
-        {
-            AsyncRelayBase::poll_now();   // may end the tick
-            return;
-        }
-        beating = false;
+    if (! earlier (now, next_due_ms - static_cast<juce::uint32> (early_ms)))
+        run_due (now);
+    if (! settle())
+        return;   // deleted: the loop timer touches nothing after its callback
+    if (was_fast != (empty_polls < AsyncRelayBase::idle_polls))
         run_timer();
-        AsyncRelayBase::hold_poll (false);
-    }
-    run_due (now);
 }
 
 void EditorTick::run_due (juce::uint32 now)
 {
     ticking = true;
+    screen.clear();
     next_due_ms = now + 60000u;
     const auto early = static_cast<juce::uint32> (early_ms);
     // Indices, not references: a callback may start timers, which may add a
@@ -210,7 +245,7 @@ void EditorTick::run_due (juce::uint32 now)
             note_due (groups[g].due_ms);
             continue;
         }
-        // One interval on, but never sooner than half of it: a late beat
+        // One interval on, but never sooner than half of it: a late tick
         // brings no burst of callbacks.
         const auto step = static_cast<juce::uint32> (groups[g].interval);
         auto due = groups[g].due_ms + step;
@@ -225,7 +260,7 @@ void EditorTick::run_due (juce::uint32 now)
             if (timer == nullptr || earlier (now, timer->due_ms - early))
                 continue;   // started since the group's last round: its first callback comes later
             timer->due_ms = due;
-            if (timer->runs == ShownTimer::Runs::on_screen && ! ShownTimer::is_on_screen (timer->component))
+            if (timer->runs == ShownTimer::Runs::on_screen && ! screen.is_on_screen (timer->component))
             {
                 ++skipped;
                 continue;
@@ -235,16 +270,22 @@ void EditorTick::run_due (juce::uint32 now)
         }
     }
     ticking = false;
-    for (auto& group : groups)
-        group.members.erase (std::remove (group.members.begin(), group.members.end(), nullptr), group.members.end());
+}
+
+bool EditorTick::settle()
+{
+    if (std::exchange (emptied, false))
+        for (auto& group : groups)
+            group.members.erase (std::remove (group.members.begin(), group.members.end(), nullptr), group.members.end());
     groups.erase (std::remove_if (groups.begin(), groups.end(), [] (const Group& g) { return g.live == 0; }), groups.end());
     if (live == 0)
     {
         tick_instance = nullptr;
-        delete this;   // the framework touches no timer after its callback
-        return;
+        delete this;
+        return false;
     }
     update_period();
+    return true;
 }
 
 } // namespace vlmk

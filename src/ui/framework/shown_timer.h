@@ -16,21 +16,25 @@
 //         void timerCallback() override { if (changed()) repaint(); }
 //     };
 //
-// What beats the tick: while an editor's window is on screen, its vertical
-// blanks (the window system's refresh, which the framework runs anyway), so
-// the timers wake the process no more than the window does already;
-// otherwise a juce::Timer of its own at the shortest interval running.
-// While beats come they also carry the poll of the relays that bring values
-// from other threads (core/async_relay.h). Timers of one interval run
-// together, after their first callback, so a beat looks at a few groups,
-// not at every timer. A group runs at the first
-// beat less than `early_ms` before it is due and is due again one interval
-// later, so its interval comes out right on average whatever the beat.
+// What drives the tick: a timer of its own (a LoopTimer, which wakes only the
+// message thread) at the shortest interval running (at most the relays' idle interval), which also carries the poll of
+// the relays that bring values from other threads (core/async_relay.h): while
+// the tick runs, the relays' own timer is off, so an open editor wakes the
+// process once per interval and no more. After a poll that delivered, the
+// tick polls at the relays' delivery interval until as many polls in a row
+// as the relays would wait found nothing. Timers of one interval run
+// together, after their first callback, so a tick looks at a few groups, not
+// at every timer. A group runs at the first tick less than `early_ms` before
+// it is due and is due again one interval later, so its interval comes out
+// right on average whatever the tick.
 //
 // Message thread only.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/framework/loop_timer.h"
+
+#include <array>
 #include <vector>
 
 namespace vlmk {
@@ -70,30 +74,21 @@ private:
 };
 
 // The one tick behind every ShownTimer: exists while a timer runs.
-class EditorTick : private juce::Timer
+class EditorTick : private LoopTimer
 {
 public:
-    // A timer runs at the first beat at most this much before it is due.
+    // A timer runs at the first tick at most this much before it is due.
     static constexpr int early_ms = 5;
-    // While beats come, the tick's own timer only watches at this interval:
-    // it polls the relays, so a value posted while the beats falter still
-    // arrives in time, and beats missing for beat_gap_ms end the beating.
-    static constexpr int watch_ms = 40;
-    static constexpr int beat_gap_ms = 100;
 
     // The shared tick, null while no ShownTimer runs.
     static EditorTick* get_instance();
-
-    // A beat from a shown editor's window: runs the timers that are due. The
-    // editor (PluginUi) calls it at each vertical blank of its window.
-    static void beat();
 
     // The shortest interval running (ms).
     int get_period() const noexcept { return period; }
     // The intervals running, each once.
     int get_group_count() const noexcept { return static_cast<int> (groups.size()); }
-    // Whether beats drive the timers now (else the tick's own timer does).
-    bool is_beating() const noexcept { return beating; }
+    // The tick's own interval now (ms).
+    int get_interval() const noexcept { return get_loop_timer_interval(); }
     // Callbacks delivered and timers passed over because their component
     // was not on screen, since the tick started.
     juce::int64 get_callbacks() const noexcept { return callbacks; }
@@ -111,7 +106,24 @@ private:
         int live = 0;
     };
 
-    EditorTick() = default;
+    // Within one walk, what was found of a parent stands for every timer
+    // below it: a walk goes up each chain of parents once, not once per timer.
+    class ScreenMemo
+    {
+    public:
+        void clear() noexcept { entries.fill ({}); }
+        bool is_on_screen (const juce::Component& component) noexcept;
+
+    private:
+        struct Entry
+        {
+            const juce::Component* component = nullptr;
+            bool shown = false;
+        };
+        std::array<Entry, 64> entries {};
+    };
+
+    EditorTick();
     ~EditorTick() override;
 
     static void add (ShownTimer& timer);
@@ -120,19 +132,23 @@ private:
     void leave (ShownTimer& timer, int interval);
     void update_period();
     void run_timer();
-    void timerCallback() override;
-    // Calls the timers due at `now`; may delete the tick.
+    void loop_timer_callback() override;
+    // Calls the timers due at `now`.
     void run_due (juce::uint32 now);
+    // After a walk: drops the timers stopped meanwhile and deletes the tick
+    // when none is left (false then).
+    bool settle();
     void note_due (juce::uint32 due) noexcept;
 
     std::vector<Group> groups;
     int live = 0;
     int period = 0;
+    int empty_polls;
     bool ticking = false;
-    bool beating = false;
+    bool emptied = false;
     juce::uint32 next_due_ms = 0;
-    juce::uint32 last_beat_ms = 0;
     juce::int64 callbacks = 0, skipped = 0;
+    ScreenMemo screen;
 };
 
 } // namespace vlmk

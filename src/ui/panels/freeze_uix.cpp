@@ -122,12 +122,13 @@ void FreezeUix::connect_user_actions()
 
 void FreezeUix::tick()
 {
-    set_greyed_out ("dice", false);
+    static const juce::String dice ("dice");   // made once: a tick allocates nothing
+    set_greyed_out (dice, false);
     if (! dice_held)
         return;
     if (--dice_countdown > 0)
         return;
-    set_greyed_out ("dice", true);
+    set_greyed_out (dice, true);
     randomize_parameters();
     dice_countdown = 5;
 }

@@ -145,8 +145,9 @@ void OtherUix::tick()
         refresh_countdown = 10;
         update_mpe_margins();
     }
+    static const juce::String send_lo ("fx1_send_lo");   // made once: a tick allocates nothing
     if (model != nullptr && model->get_fx_chain() != nullptr)
-        set_greyed_out ("fx1_send_lo", model->get_fx_chain()->active_count() == 0);
+        set_greyed_out (send_lo, model->get_fx_chain()->active_count() == 0);
     update_wave_look();
 }
 

@@ -23,11 +23,12 @@ SaveUix::~SaveUix() { disconnect_all(); }
 
 void SaveUix::tick()
 {
-    auto* button = get<TextActionButton> ("save_patch");
+    static const juce::String id ("save_patch");   // ids made once: a tick allocates nothing
+    auto* button = get<TextActionButton> (id);
     if (button == nullptr)
         return;
     const bool dirty = model->get_state()->is_dirty();
-    const juce::String wanted = dirty ? "save_alert" : "shade5";
+    const char* const wanted = dirty ? "save_alert" : "shade5";
     if (button->text_clr.name == wanted)
         return;
     button->text_clr.name = wanted;

@@ -1,7 +1,6 @@
-// The shared editor tick driven by beats (as a window's vertical blanks
-// drive it): each timer keeps its interval on average and never runs in a
-// burst, timers of one interval run as one group, callbacks may stop and
-// start timers, and while beats come they carry the relays' poll.
+// The shared editor tick: each timer keeps its interval on average and never
+// runs in a burst, timers of one interval run as one group, callbacks may
+// stop and start timers, and the tick carries the relays' poll.
 #include "ui/framework/shown_timer.h"
 
 #include <gtest/gtest.h>
@@ -32,19 +31,15 @@ struct Probe : public juce::Component, public ShownTimer
     std::function<void()> on_tick;
 };
 
-// Beats every few milliseconds for the given time, as a window does.
-juce::uint32 beat_for (int ms, int every_ms = 10)
+// Runs the message loop for the given time; returns the time it took.
+juce::uint32 run_for (int ms)
 {
     const auto start = juce::Time::getMillisecondCounter();
-    while (juce::Time::getMillisecondCounter() - start < static_cast<juce::uint32> (ms))
-    {
-        EditorTick::beat();
-        std::this_thread::sleep_for (std::chrono::milliseconds (every_ms));
-    }
+    test::pump_for (ms);
     return juce::Time::getMillisecondCounter() - start;
 }
 
-TEST (EditorTick, BeatsKeepEachIntervalWithoutBursts)
+TEST (EditorTick, KeepsEachIntervalWithoutBursts)
 {
     Probe fast (33), mid (50), slow (100), mid_too (50);
     auto* tick = EditorTick::get_instance();
@@ -52,8 +47,8 @@ TEST (EditorTick, BeatsKeepEachIntervalWithoutBursts)
     EXPECT_EQ (tick->get_group_count(), 3);
     EXPECT_EQ (tick->get_period(), 33);
 
-    const auto elapsed = beat_for (600);
-    EXPECT_TRUE (tick->is_beating());
+    EXPECT_EQ (tick->get_interval(), 33) << "one wake-up per period of the fastest";
+    const auto elapsed = run_for (600);
     for (const auto* probe : { &fast, &mid, &slow, &mid_too })
     {
         const auto interval = static_cast<juce::uint32> (probe->getTimerInterval());
@@ -63,7 +58,7 @@ TEST (EditorTick, BeatsKeepEachIntervalWithoutBursts)
         for (size_t i = 1; i < probe->times.size(); ++i)
             EXPECT_GE (probe->times[i] - probe->times[i - 1], interval / 2 - EditorTick::early_ms) << interval;
     }
-    // Timers of one interval run at the same beats.
+    // Timers of one interval run at the same ticks.
     ASSERT_EQ (mid.times.size(), mid_too.times.size());
 }
 
@@ -77,7 +72,7 @@ TEST (EditorTick, CallbacksMayStopAndRestartTimers)
         if (changer.getTimerInterval() == 33)
             changer.startTimer (50);   // into another group, during the walk
     };
-    beat_for (400);
+    run_for (400);
     EXPECT_EQ (doomed, nullptr);
     EXPECT_EQ (changer.getTimerInterval(), 50);
     EXPECT_GE (changer.times.size(), 2u) << "it runs on in its new group";
@@ -85,30 +80,30 @@ TEST (EditorTick, CallbacksMayStopAndRestartTimers)
     EXPECT_FALSE (later.times.empty());
 }
 
-// While beats come, the relays' own timer is off and the beats deliver; when
-// they stop, the tick's watch gives the poll back.
-TEST (EditorTick, BeatsCarryTheRelayPollWhileTheyCome)
+// While the tick runs, the relays' own timer is off and the tick delivers:
+// at the relays' pace after a delivery, at its own once they are quiet; when
+// the tick ends, the relays' timer is back.
+TEST (EditorTick, CarriesTheRelayPoll)
 {
     AsyncRelay<int> relay;
     Receiver r;
     int got = 0;
     relay._on_value.connect (&r, [&] (int v) { got = v; });
-    Probe probe (33);
-
-    EditorTick::beat();
+    auto probe = std::make_unique<Probe> (33);
+    auto* tick = EditorTick::get_instance();
     EXPECT_EQ (AsyncRelayBase::get_poll_interval(), 0);
+
     std::thread ([&] { relay.post (3); }).join();
-    EditorTick::beat();
-    EXPECT_EQ (got, 3) << "delivered by the beat itself";
+    ASSERT_TRUE (test::pump_messages ([&] { return got == 3; }, 1000));
+    EXPECT_EQ (tick->get_interval(), AsyncRelayBase::delivery_interval_ms) << "after a delivery";
+    EXPECT_EQ (AsyncRelayBase::get_poll_interval(), 0);
+    ASSERT_TRUE (test::pump_messages ([&] { return tick->get_interval() == 33; }, 2000)) << "quiet again";
 
-    // Beats falter: the watch delivers before it ends the beating.
-    bool beating_at_delivery = false;
-    relay._on_value.connect (&r, [&] (int) { beating_at_delivery = EditorTick::get_instance()->is_beating(); });
+    // A delivery that stops the last timer ends the tick.
+    relay._on_value.connect (&r, [&] (int) { probe.reset(); });
     std::thread ([&] { relay.post (5); }).join();
-    ASSERT_TRUE (test::pump_messages ([&] { return got == 5; }));
-    EXPECT_TRUE (beating_at_delivery);
-
-    ASSERT_TRUE (test::pump_messages ([] { return ! EditorTick::get_instance()->is_beating(); }, 3000));
+    ASSERT_TRUE (test::pump_messages ([&] { return got == 5; }, 1000));
+    EXPECT_EQ (EditorTick::get_instance(), nullptr);
     EXPECT_EQ (AsyncRelayBase::get_poll_interval(), AsyncRelayBase::delivery_interval_ms);
     std::thread ([&] { relay.post (4); }).join();
     EXPECT_TRUE (test::pump_messages ([&] { return got == 4; }));
