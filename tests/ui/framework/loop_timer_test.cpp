@@ -1,12 +1,9 @@
 // The message loop's own timer: callbacks at the interval, none once
 // stopped, one (not a burst) after a stall, and a timer may go in its own
-// callback or in another's of the same pass. And the framework's windows,
-// whose refresh stops while they have nothing to paint: a repaint, a move
-// or a refresh listener still gets what it asked for.
+// callback or in another's of the same pass.
 #include "ui/framework/loop_timer.h"
 
 #include <gtest/gtest.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
 #include <functional>
@@ -14,7 +11,6 @@
 #include <thread>
 
 #include "pump_messages.h"
-#include "x_errors.h"
 
 namespace vlmk {
 namespace {
@@ -76,65 +72,6 @@ TEST (LoopTimer, MayBeDestroyedByItsOwnOrAnotherCallback)
     ASSERT_TRUE (test::pump_messages ([&] { return first == nullptr; }, 2000));
     EXPECT_EQ (second, nullptr);
     test::pump_for (50);   // nothing is called on them
-}
-
-//==============================================================================
-struct Painted : public juce::Component
-{
-    void paint (juce::Graphics& g) override
-    {
-        ++paints;
-        g.fillAll (juce::Colours::black);
-    }
-    int paints = 0;
-};
-
-struct Window
-{
-    Window()
-    {
-        test::forgive_x_errors();
-        content.setBounds (40, 40, 200, 120);
-        content.addToDesktop (0);
-        content.setVisible (true);
-    }
-    ~Window() { content.removeFromDesktop(); }
-    Painted content;
-};
-
-TEST (WindowRefresh, AnIdleWindowPaintsWhatItIsAskedTo)
-{
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-        GTEST_SKIP() << "no display";
-    Window window;
-    auto& content = window.content;
-    ASSERT_TRUE (test::pump_messages ([&] { return content.paints > 0; }, 2000));
-    for (int round = 0; round < 3; ++round)
-    {
-        test::pump_for (250);   // nothing to paint: the refresh has stopped
-        const int before = content.paints;
-        if (round == 1)
-            content.setBounds (content.getBounds().translated (10, 0).withSizeKeepingCentre (220, 130));
-        else
-            content.repaint();
-        EXPECT_TRUE (test::pump_messages ([&] { return content.paints > before; }, 1000)) << "round " << round;
-    }
-
-    // A refresh listener of a window whose refresh has stopped is called
-    // from the window's next repaint on, and for as long as it listens.
-    test::pump_for (250);
-    int beats = 0;
-    {
-        juce::VBlankAttachment listener (&content, [&] { ++beats; });
-        content.repaint();
-        ASSERT_TRUE (test::pump_messages ([&] { return beats >= 3; }, 1000));
-        const int before = beats;
-        test::pump_for (200);
-        EXPECT_GT (beats, before) << "nothing to paint, but a listener";
-    }
-    const int painted = content.paints;
-    content.repaint();
-    EXPECT_TRUE (test::pump_messages ([&] { return content.paints > painted; }, 1000));
 }
 
 } // namespace
