@@ -3,7 +3,6 @@
 #include "core/async_relay.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <utility>
 
 namespace vlmk {
@@ -57,44 +56,6 @@ bool ShownTimer::is_on_screen (const juce::Component& shown)
 }
 
 //==============================================================================
-bool EditorTick::ScreenMemo::is_on_screen (const juce::Component& component) noexcept
-{
-    // Components lie a multiple of a large power of two apart: the address is mixed.
-    const auto slot = [] (const juce::Component* c)
-    {
-        return static_cast<size_t> ((static_cast<std::uint64_t> (reinterpret_cast<std::uintptr_t> (c)) * 0x9E3779B97F4A7C15ull) >> 58);
-    };
-    // The parents walked take the answer of the first one known, the first
-    // one hidden or the top one.
-    std::array<const juce::Component*, 32> walked {};
-    size_t count = 0;
-    bool shown = false;
-    for (auto* c = &component;; c = c->getParentComponent())
-    {
-        if (c != &component)
-        {
-            const auto& known = entries[slot (c)];
-            if (known.component == c)
-            {
-                shown = known.shown;
-                break;
-            }
-            if (count < walked.size())
-                walked[count++] = c;
-        }
-        if (! c->isVisible())
-            break;
-        if (c->getParentComponent() == nullptr)
-        {
-            shown = c->isOnDesktop();
-            break;
-        }
-    }
-    for (size_t i = 0; i < count; ++i)
-        entries[slot (walked[i])] = { walked[i], shown };
-    return shown;
-}
-
 EditorTick* EditorTick::get_instance() { return tick_instance; }
 
 // The tick carries the relays' poll for as long as it exists; it starts as
@@ -231,7 +192,6 @@ void EditorTick::loop_timer_callback()
 void EditorTick::run_due (juce::uint32 now)
 {
     ticking = true;
-    screen.clear();
     next_due_ms = now + 60000u;
     const auto early = static_cast<juce::uint32> (early_ms);
     // Indices, not references: a callback may start timers, which may add a
@@ -260,7 +220,7 @@ void EditorTick::run_due (juce::uint32 now)
             if (timer == nullptr || earlier (now, timer->due_ms - early))
                 continue;   // started since the group's last round: its first callback comes later
             timer->due_ms = due;
-            if (timer->runs == ShownTimer::Runs::on_screen && ! screen.is_on_screen (timer->component))
+            if (timer->runs == ShownTimer::Runs::on_screen && ! ShownTimer::is_on_screen (timer->component))
             {
                 ++skipped;
                 continue;

@@ -34,7 +34,6 @@
 
 #include "ui/framework/loop_timer.h"
 
-#include <array>
 #include <vector>
 
 namespace vlmk {
@@ -106,23 +105,6 @@ private:
         int live = 0;
     };
 
-    // Within one walk, what was found of a parent stands for every timer
-    // below it: a walk goes up each chain of parents once, not once per timer.
-    class ScreenMemo
-    {
-    public:
-        void clear() noexcept { entries.fill ({}); }
-        bool is_on_screen (const juce::Component& component) noexcept;
-
-    private:
-        struct Entry
-        {
-            const juce::Component* component = nullptr;
-            bool shown = false;
-        };
-        std::array<Entry, 64> entries {};
-    };
-
     EditorTick();
     ~EditorTick() override;
 
@@ -148,7 +130,6 @@ private:
     bool emptied = false;
     juce::uint32 next_due_ms = 0;
     juce::int64 callbacks = 0, skipped = 0;
-    ScreenMemo screen;
 };
 
 } // namespace vlmk
