@@ -20,11 +20,12 @@ struct Counter : public LoopTimer
     void loop_timer_callback() override
     {
         ++calls;
-        if (on_call)
-            on_call();
+        if (on_call != nullptr)
+            (*on_call)();   // may destroy this counter: nothing is touched after it
     }
     int calls = 0;
-    std::function<void()> on_call;
+    // Held outside, so that a call that destroys the counter outlives it.
+    const std::function<void()>* on_call = nullptr;
 };
 
 TEST (LoopTimer, CallsAtItsIntervalUntilStopped)
@@ -63,9 +64,9 @@ TEST (LoopTimer, MayBeDestroyedByItsOwnOrAnotherCallback)
     auto second = std::make_unique<Counter>();
     // Both are due in the same pass of the loop; whichever comes first
     // destroys both.
-    const auto destroy_both = [&] { first.reset(); second.reset(); };
-    first->on_call = destroy_both;
-    second->on_call = destroy_both;
+    const std::function<void()> destroy_both = [&] { first.reset(); second.reset(); };
+    first->on_call = &destroy_both;
+    second->on_call = &destroy_both;
     first->start_loop_timer (10);
     second->start_loop_timer (10);
     std::this_thread::sleep_for (std::chrono::milliseconds (30));
