@@ -95,8 +95,8 @@ public:
         }
         else
         {
-            hub->empty_polls = 0;
-            hub->startTimer (AsyncRelayBase::delivery_interval_ms);
+            hub->pace.restart();
+            hub->startTimer (hub->pace.interval());
         }
     }
 
@@ -129,7 +129,7 @@ private:
     AsyncRelayHub()
     {
         if (! poll_held)
-            startTimer (AsyncRelayBase::delivery_interval_ms);
+            startTimer (pace.interval());
     }
     ~AsyncRelayHub() override
     {
@@ -147,17 +147,8 @@ private:
     void timerCallback() override
     {
         polls.fetch_add (1, std::memory_order_relaxed);
-        const bool found = take_pending();
-        if (found)
-        {
-            empty_polls = 0;
-            if (getTimerInterval() != AsyncRelayBase::delivery_interval_ms)
-                startTimer (AsyncRelayBase::delivery_interval_ms);
-        }
-        else if (++empty_polls == AsyncRelayBase::idle_polls)
-        {
-            startTimer (AsyncRelayBase::idle_interval_ms);
-        }
+        if (pace.note (take_pending()))
+            startTimer (pace.interval());
         deliver_taken();
     }
 
@@ -289,7 +280,7 @@ private:
     AsyncRelayBase* delivering = nullptr;
     AsyncRelayBase* delivered_now = nullptr;   // the relay whose listeners run now
     bool delivering_now = false;
-    int empty_polls = 0;
+    AsyncRelayBase::PollPace pace { false };
 
     static inline AsyncRelayHub* hub = nullptr;
     static inline int relay_count = 0;

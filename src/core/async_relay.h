@@ -57,6 +57,32 @@ public:
     static void hold_poll (bool held);
     static bool poll_now();
 
+    // The pace of a poll: every delivery_interval_ms after a poll that found
+    // a relay pending, every idle_interval_ms once idle_polls in a row found
+    // none. The relays' own timer and whatever holds the poll keep one each.
+    class PollPace
+    {
+    public:
+        explicit PollPace (bool start_idle) noexcept : empty_polls (start_idle ? idle_polls : 0) {}
+
+        // After a poll; whether the interval changed.
+        bool note (bool found) noexcept
+        {
+            const bool was_fast = is_fast();
+            if (found)
+                empty_polls = 0;
+            else if (was_fast)
+                ++empty_polls;
+            return was_fast != is_fast();
+        }
+        void restart() noexcept { empty_polls = 0; }
+        int interval() const noexcept { return is_fast() ? delivery_interval_ms : idle_interval_ms; }
+
+    private:
+        bool is_fast() const noexcept { return empty_polls < idle_polls; }
+        int empty_polls;
+    };
+
     AsyncRelayBase (const AsyncRelayBase&) = delete;
     AsyncRelayBase& operator= (const AsyncRelayBase&) = delete;
 

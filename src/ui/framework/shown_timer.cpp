@@ -1,7 +1,5 @@
 #include "ui/framework/shown_timer.h"
 
-#include "core/async_relay.h"
-
 #include <algorithm>
 #include <utility>
 
@@ -60,7 +58,7 @@ EditorTick* EditorTick::get_instance() { return tick_instance; }
 
 // The tick carries the relays' poll for as long as it exists; it starts as
 // if its polls had found nothing for a while.
-EditorTick::EditorTick() : empty_polls (AsyncRelayBase::idle_polls) { AsyncRelayBase::hold_poll (true); }
+EditorTick::EditorTick() { AsyncRelayBase::hold_poll (true); }
 
 EditorTick::~EditorTick()
 {
@@ -157,11 +155,7 @@ void EditorTick::update_period()
 
 void EditorTick::run_timer()
 {
-    int wanted = 0;
-    if (period > 0)
-        wanted = empty_polls < AsyncRelayBase::idle_polls
-                     ? AsyncRelayBase::delivery_interval_ms
-                     : std::min (period, AsyncRelayBase::idle_interval_ms);
+    const int wanted = period > 0 ? std::min (period, pace.interval()) : 0;
     if (wanted == 0)
         stop_loop_timer();
     else if (get_loop_timer_interval() != wanted)
@@ -172,20 +166,15 @@ void EditorTick::loop_timer_callback()
 {
     // A delivery may stop or start timers: the walk's rules hold meanwhile.
     ticking = true;
-    const bool delivered = AsyncRelayBase::poll_now();
+    const bool pace_changed = pace.note (AsyncRelayBase::poll_now());
     ticking = false;
-    const bool was_fast = empty_polls < AsyncRelayBase::idle_polls;
-    if (delivered)
-        empty_polls = 0;
-    else if (was_fast)
-        ++empty_polls;
 
     const auto now = juce::Time::getMillisecondCounter();
     if (! earlier (now, next_due_ms - static_cast<juce::uint32> (early_ms)))
         run_due (now);
     if (! settle())
         return;   // deleted: the loop timer touches nothing after its callback
-    if (was_fast != (empty_polls < AsyncRelayBase::idle_polls))
+    if (pace_changed)
         run_timer();
 }
 

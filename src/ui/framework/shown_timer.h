@@ -32,6 +32,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "core/async_relay.h"
 #include "ui/framework/loop_timer.h"
 
 #include <vector>
@@ -125,7 +126,7 @@ private:
     std::vector<Group> groups;
     int live = 0;
     int period = 0;
-    int empty_polls;
+    AsyncRelayBase::PollPace pace { true };   // the relays' poll, which the tick carries
     bool ticking = false;
     bool emptied = false;
     juce::uint32 next_due_ms = 0;
